@@ -1,0 +1,39 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+# Both install missing system packages first (tools/bootstrap.sh).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+RELEASE := build/release
+ASAN := build/asan
+HEADLESS_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+.PHONY: all bootstrap build run test asan bench clean
+
+all: build
+
+bootstrap:
+	@bash tools/bootstrap.sh
+
+$(RELEASE)/CMakeCache.txt: | bootstrap
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+
+build: bootstrap $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: build
+	./$(RELEASE)/qavrelin2 $(ARGS)
+
+test: build
+	mkdir -p $(RELEASE)/test-out
+	cd $(RELEASE) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+asan: bootstrap
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DQ2_SANITIZE=ON
+	cmake --build $(ASAN) -j $(JOBS)
+	mkdir -p $(ASAN)/test-out
+	cd $(ASAN) && $(HEADLESS_ENV) ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@for b in $(RELEASE)/bench_*; do [ -x "$$b" ] && echo "# $$b" && $(HEADLESS_ENV) "$$b"; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/display/BitmapData.h"
+#include "platform/display/Container.h"
+
+namespace rt {
+
+inline constexpr int stageWidth = 880;
+inline constexpr int stageHeight = 495;
+inline constexpr int frameRate = 30;
+
+// The root of the display tree. It turns raw pointer and key input into display events,
+// runs the frame event and renders. The SDL window and the headless runner both drive it.
+class Stage : public Container {
+public:
+    Stage();
+    ~Stage() override;
+
+    // The one stage of the program (set by the constructor; tests may make their own).
+    static Stage* current();
+
+    // --- input, in stage coordinates ------------------------------------------------
+    void pointerMove(double x, double y);
+    void pointerDown(double x, double y);
+    void pointerUp(double x, double y);
+    void pointerLeave();
+    void wheel(double x, double y, int delta);
+    void keyDown(int keyCode, unsigned charCode = 0, bool shift = false, bool ctrl = false, bool alt = false);
+    void keyUp(int keyCode, unsigned charCode = 0, bool shift = false, bool ctrl = false, bool alt = false);
+    void textInput(const std::string& utf8);
+    double pointerX() const { return pointerX_; }
+    double pointerY() const { return pointerY_; }
+    bool pointerButtonDown() const { return buttonDown_; }
+    bool shiftDown() const { return shift_; }
+    bool ctrlDown() const { return ctrl_; }
+
+    // Keyboard focus (text input fields); nullptr gives it to the stage.
+    void setFocus(DisplayObject* obj);
+    DisplayObject* focus() const { return focus_; }
+
+    // Whether the hand cursor should show at the pointer.
+    bool handCursor() const;
+
+    // --- frames ------------------------------------------------------------------------
+    // Sends the frame event to every object that listens for it, on stage or not.
+    void dispatchFrame();
+    long frameCount() const { return frames_; }
+
+    // --- drawing -------------------------------------------------------------------------
+    // Renders the stage into a picture of the given size (the stage scaled uniformly and
+    // letterboxed into it, black bars outside).
+    void renderTo(BitmapData& target) const;
+    BitmapDataPtr render(int width = stageWidth, int height = stageHeight) const;
+    // The transform from stage to a target of that size, and back, for mapping the pointer.
+    static Matrix fitTransform(int targetWidth, int targetHeight);
+
+    // Full screen state as the window shows it; the window sets the handler.
+    bool fullScreen = false;
+    std::function<void(bool)> onFullScreenRequest;
+    void setFullScreen(bool on);
+
+    // Topmost object under a stage point that takes pointer events (nullptr: the stage).
+    DisplayObject* hitTarget(double x, double y) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    double pointerX_ = 0, pointerY_ = 0;
+    bool buttonDown_ = false, shift_ = false, ctrl_ = false;
+    DisplayObject* focus_ = nullptr;
+    long frames_ = 0;
+};
+
+} // namespace rt
