@@ -1,20 +1,30 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObject.h"
 
 namespace rt {
 
+namespace detail { class TintCache; }
+
 // Shows a BitmapData; several bitmaps may view one picture. Hit by its rectangle.
 class Bitmap : public DisplayObject {
 public:
     explicit Bitmap(BitmapDataPtr data = nullptr, bool smoothing = false);
+    ~Bitmap() override;
     BitmapDataPtr bitmapData;
     bool smoothing = false;
 
     Rect contentBounds() const override;
     bool hitContent(Point local) const override;
     void renderContent(RenderContext& ctx) const override;
+    std::uint64_t contentVersion() const override;
+    bool interactive() const override { return false; }
+
+private:
+    mutable std::unique_ptr<detail::TintCache> tint_;   // the picture through a colour transform
 };
 
 using BitmapPtr = std::shared_ptr<Bitmap>;

@@ -43,6 +43,7 @@ public:
     Rect contentBounds() const override;
     bool hitContent(Point local) const override;
     void renderContent(RenderContext& ctx) const override;
+    std::uint64_t contentVersion() const override;
 
 private:
     std::vector<DisplayObjectPtr> children_;
@@ -57,6 +58,8 @@ public:
     Rect contentBounds() const override;
     bool hitContent(Point local) const override;
     void renderContent(RenderContext& ctx) const override;
+    std::uint64_t contentVersion() const override;
+    bool interactive() const override { return false; }
 };
 
 using ShapePtr = std::shared_ptr<Shape>;

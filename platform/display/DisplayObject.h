@@ -94,6 +94,12 @@ public:
     virtual bool hitContent(Point /*local*/) const { return false; }
     // Draws own content (no children) in own space.
     virtual void renderContent(RenderContext& /*ctx*/) const {}
+    // Whether pointer events can target this object. Shapes and bitmaps are not
+    // interactive: their hits go to the nearest container above them.
+    virtual bool interactive() const { return true; }
+    // Changes whenever the own content's look changes (cached renderings compare it);
+    // content that cannot report this calls invalidate() instead.
+    virtual std::uint64_t contentVersion() const { return 0; }
     // Marks cached renderings of this object and its ancestors as stale.
     void invalidate();
     std::uint64_t revision() const { return revision_; }

@@ -35,6 +35,9 @@ struct Matrix {
     static Matrix rotation(double radians);
     // Builds the transform of a display object: scale, then rotate, then translate.
     static Matrix compose(double x, double y, double scaleX, double scaleY, double rotationDegrees);
+    // The runtime's gradient box: maps the unit gradient square (-819.2..819.2) onto a box
+    // of that size at (tx, ty), turned by the rotation.
+    static Matrix gradientBox(double width, double height, double rotationRadians = 0, double tx = 0, double ty = 0);
 
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Point applyDelta(Point p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }

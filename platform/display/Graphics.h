@@ -50,6 +50,9 @@ public:
     // Whether a point lies inside a filled area or on a stroke.
     bool hit(Point p) const;
     void render(RenderContext& ctx) const;
+    // When everything drawn is one fill without strokes, adds its outline to ctx.cr's
+    // path and tells its winding (masks use it as a plain clip). False otherwise.
+    bool singleFillPath(RenderContext& ctx, Winding& winding) const;
     std::uint64_t revision() const { return revision_; }
 
     struct Command;   // defined by the implementation
@@ -61,6 +64,9 @@ public:
 private:
     std::vector<std::shared_ptr<Command>> commands_;
     std::uint64_t revision_ = 0;
+    // The commands turned into fill and stroke paths, rebuilt when the revision moves.
+    mutable std::shared_ptr<struct GraphicsCompiled> compiled_;
+    const GraphicsCompiled& compiled() const;
     friend struct GraphicsImpl;
 };
 

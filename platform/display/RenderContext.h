@@ -15,6 +15,7 @@ struct RenderContext {
     // alphaMultiplier. Content renderers apply it to what they paint (alpha multiplies per
     // object, as the runtime does, not per group).
     ColorTransform color;
+    bool smoothing = false;    // smooth every bitmap (BitmapData::draw's smoothing)
 
     // The colour 0xRRGGBB with an alpha, through `color`, set as Cairo's source.
     void setSourceColor(unsigned rgb, double alpha) const;

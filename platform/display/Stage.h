@@ -66,8 +66,18 @@ public:
     // Topmost object under a stage point that takes pointer events (nullptr: the stage).
     DisplayObject* hitTarget(double x, double y) const;
 
+    // Colour of the stage area inside the letterbox bars.
+    std::uint32_t backgroundColor = 0x000000;
+    // Two clicks on the same target at most this far apart make a double click (every
+    // interactive object gets it; there is no opt-in).
+    static constexpr double doubleClickMs = 500;
+
+    // The tree calls this when an object dies, so the stage holds no stale pointer to it.
+    void forget(const DisplayObject* obj);
+
 private:
     struct State;
+    void updateOver();   // pointer over/out and roll events after the pointer or the tree moved
     std::unique_ptr<State> state_;
     double pointerX_ = 0, pointerY_ = 0;
     bool buttonDown_ = false, shift_ = false, ctrl_ = false;

@@ -1,0 +1,362 @@
+#include "Data/Texts.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Paths.h"
+
+namespace q2 {
+
+int Texts::language = Texts::english;
+bool Texts::useSystemFonts = false;
+std::string Texts::systemFontName;
+int Texts::playerGender = 0;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Entry {
+    std::string text;
+    std::string female;   // empty: no female variant
+    std::string abbr;     // empty: no short form
+    std::string file;
+    int line = 0;
+};
+
+struct State {
+    bool loaded = false;
+    std::map<int, std::map<int, Entry>> tables;   // language -> id -> entry
+    std::map<int, std::string> folders;           // language -> folder name
+    std::vector<std::string> problems;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void ensureLoaded()
+{
+    State& s = state();
+    if (s.loaded) return;
+    for (const std::string& problem : Texts::load(Texts::defaultDirectory()))
+        std::cerr << "texts: " << problem << '\n';
+}
+
+int lineAt(const std::string& content, std::size_t byteOffset)
+{
+    byteOffset = std::min(byteOffset, content.size());
+    return 1 + int(std::count(content.begin(), content.begin() + std::ptrdiff_t(byteOffset), '\n'));
+}
+
+// The line where a top-level key is written, for messages; 0 when it cannot be found.
+int lineOfKey(const std::string& content, const std::string& key)
+{
+    const std::string quoted = "\"" + key + "\"";
+    for (std::size_t at = content.find(quoted); at != std::string::npos;
+         at = content.find(quoted, at + 1)) {
+        std::size_t after = at + quoted.size();
+        while (after < content.size() && std::isspace(static_cast<unsigned char>(content[after]))) ++after;
+        if (after < content.size() && content[after] == ':') return lineAt(content, at);
+    }
+    return 0;
+}
+
+std::string where(const std::string& file, int line)
+{
+    return line > 0 ? file + ":" + std::to_string(line) : file;
+}
+
+bool readFile(const fs::path& path, std::string& content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    content = buffer.str();
+    return true;
+}
+
+// Parses one JSON object, noting top-level keys written twice (the library keeps the
+// last one silently). False, with the problem noted, when the file is no JSON object.
+bool parseObject(const std::string& file, const std::string& content, json& out,
+                 std::vector<std::string>& problems)
+{
+    std::set<std::string> seen;
+    std::vector<std::string> repeated;
+    auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::key && depth == 1) {
+            const std::string key = parsed.get<std::string>();
+            if (!seen.insert(key).second) repeated.push_back(key);
+        }
+        return true;
+    };
+    try {
+        out = json::parse(content, callback);
+    } catch (const json::parse_error& e) {
+        problems.push_back(where(file, lineAt(content, e.byte > 0 ? e.byte - 1 : 0)) +
+                           ": not valid JSON: " + e.what());
+        return false;
+    }
+    if (!out.is_object()) {
+        problems.push_back(file + ": the file must hold one object of id -> text");
+        return false;
+    }
+    for (const std::string& key : repeated)
+        problems.push_back(where(file, lineOfKey(content, key)) + ": \"" + key + "\" is written twice");
+    return true;
+}
+
+bool isWholeNumber(const std::string& key)
+{
+    return !key.empty() && key.size() < 10 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool readEntry(const json& value, Entry& entry, std::string& problem)
+{
+    if (value.is_string()) {
+        entry.text = value.get<std::string>();
+        return true;
+    }
+    if (!value.is_object()) {
+        problem = "a text must be a string or an object with \"text\"";
+        return false;
+    }
+    for (const auto& [key, field] : value.items()) {
+        if (key != "text" && key != "female" && key != "abbr") {
+            problem = "unknown key \"" + key + "\" (expected text, female, abbr)";
+            return false;
+        }
+        if (!field.is_string()) {
+            problem = "\"" + key + "\" must be a string";
+            return false;
+        }
+    }
+    if (!value.contains("text")) {
+        problem = "\"text\" is missing";
+        return false;
+    }
+    entry.text = value["text"].get<std::string>();
+    entry.female = value.value("female", std::string());
+    entry.abbr = value.value("abbr", std::string());
+    return true;
+}
+
+void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems)
+{
+    State& s = state();
+    std::map<int, Entry>& table = s.tables[language];
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        problems.push_back(folder.string() + ": missing texts folder of language " + std::to_string(language));
+        return;
+    }
+    std::vector<fs::path> files;
+    for (const auto& item : fs::directory_iterator(folder, error))
+        if (item.is_regular_file() && item.path().extension() == ".json") files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+
+    for (const fs::path& path : files) {
+        const std::string file = path.string();
+        std::string content;
+        json root;
+        if (!readFile(path, content)) {
+            problems.push_back(file + ": cannot be read");
+            continue;
+        }
+        if (!parseObject(file, content, root, problems)) continue;
+        for (const auto& [key, value] : root.items()) {
+            if (key == "//") continue;
+            const int line = lineOfKey(content, key);
+            if (!isWholeNumber(key)) {
+                problems.push_back(where(file, line) + ": \"" + key + "\" is not a text id");
+                continue;
+            }
+            Entry entry;
+            std::string problem;
+            if (!readEntry(value, entry, problem)) {
+                problems.push_back(where(file, line) + ": text " + key + ": " + problem);
+                continue;
+            }
+            entry.file = file;
+            entry.line = line;
+            const int id = std::stoi(key);
+            auto [it, added] = table.emplace(id, entry);
+            if (!added)
+                problems.push_back("text " + key + " is in both " + where(it->second.file, it->second.line) +
+                                   " and " + where(file, line));
+        }
+    }
+}
+
+const Entry* find(int language, int id)
+{
+    ensureLoaded();
+    const State& s = state();
+    for (int lang : {language, Texts::english}) {
+        auto table = s.tables.find(lang);
+        if (table == s.tables.end()) continue;
+        auto entry = table->second.find(id);
+        if (entry != table->second.end()) return &entry->second;
+    }
+    return nullptr;
+}
+
+std::string missing(int id)
+{
+    return "#" + std::to_string(id);
+}
+
+// At most `count` UTF-8 code points, without blanks left hanging at the end.
+std::string cut(const std::string& text, int count)
+{
+    std::size_t i = 0;
+    for (int seen = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == count) break;
+            ++seen;
+        }
+    }
+    std::string out = text.substr(0, i);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::multiset<std::string> placeholders(const std::string& text)
+{
+    static const std::regex pattern("@[A-Za-z0-9_]+@");
+    std::multiset<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        found.insert(it->str());
+    return found;
+}
+
+} // namespace
+
+std::string Texts::fetch(int id)
+{
+    return fetch(id, 0, 0);
+}
+
+std::string Texts::fetch(int id, int gender, int maxLength)
+{
+    const Entry* entry = find(language, id);
+    if (!entry) return missing(id);
+    const int effectiveGender = gender != 0 ? gender : playerGender;
+    const std::string& text = effectiveGender == 2 && !entry->female.empty() ? entry->female : entry->text;
+    return maxLength > 0 ? cut(text, maxLength) : text;
+}
+
+std::string Texts::fetchIn(int inLanguage, int id)
+{
+    const Entry* entry = find(inLanguage, id);
+    return entry ? entry->text : missing(id);
+}
+
+std::string Texts::abbreviation(int id)
+{
+    const Entry* entry = find(language, id);
+    if (!entry) return missing(id);
+    return entry->abbr.empty() ? entry->text : entry->abbr;
+}
+
+bool Texts::has(int id)
+{
+    return find(language, id) != nullptr;
+}
+
+std::string Texts::replace(const std::string& text, const std::string& placeholder, const std::string& value)
+{
+    const std::size_t at = placeholder.empty() ? std::string::npos : text.find(placeholder);
+    if (at == std::string::npos) return text;
+    std::string out = text;
+    out.replace(at, placeholder.size(), value);
+    return out;
+}
+
+std::vector<std::string> Texts::load(const std::string& directory)
+{
+    unload();
+    State& s = state();
+    s.loaded = true;
+    std::vector<std::string> problems;
+
+    const fs::path root(directory);
+    const std::string languagesFile = (root / "languages.json").string();
+    std::string content;
+    json languages;
+    if (!readFile(languagesFile, content)) {
+        problems.push_back(languagesFile + ": cannot be read");
+    } else if (parseObject(languagesFile, content, languages, problems)) {
+        for (const auto& [key, value] : languages.items()) {
+            if (key == "//") continue;
+            if (!isWholeNumber(key) || !value.is_string() || value.get<std::string>().empty()) {
+                problems.push_back(where(languagesFile, lineOfKey(content, key)) +
+                                   ": expected a language number and its folder name");
+                continue;
+            }
+            s.folders[std::stoi(key)] = value.get<std::string>();
+        }
+    }
+    if (!s.folders.count(english)) {
+        problems.push_back(languagesFile + ": language 1 (English) has no folder; using \"en\"");
+        s.folders[english] = "en";
+    }
+    for (const auto& [lang, folder] : s.folders) loadLanguageFolder(lang, root / folder, problems);
+
+    s.problems = problems;
+    return problems;
+}
+
+std::string Texts::defaultDirectory()
+{
+    return rt::resourceRoot() + "/content/texts";
+}
+
+std::vector<std::string> Texts::check()
+{
+    ensureLoaded();
+    const State& s = state();
+    std::vector<std::string> problems = s.problems;
+    const auto englishTable = s.tables.find(english);
+    static const std::map<int, Entry> none;
+    const std::map<int, Entry>& base = englishTable == s.tables.end() ? none : englishTable->second;
+
+    for (const auto& [lang, table] : s.tables) {
+        for (const auto& [id, entry] : table) {
+            const std::string at = where(entry.file, entry.line) + ": text " + std::to_string(id);
+            if (entry.text.empty()) problems.push_back(at + " is empty");
+            const auto own = placeholders(entry.text);
+            if (!entry.female.empty() && placeholders(entry.female) != own)
+                problems.push_back(at + ": the female variant has other placeholders than the text");
+            if (lang == english) continue;
+            auto original = base.find(id);
+            if (original == base.end())
+                problems.push_back(at + " has no English original");
+            else if (placeholders(original->second.text) != own)
+                problems.push_back(at + ": placeholders differ from the English text");
+        }
+    }
+    return problems;
+}
+
+void Texts::unload()
+{
+    State& s = state();
+    s.loaded = false;
+    s.tables.clear();
+    s.folders.clear();
+    s.problems.clear();
+}
+
+} // namespace q2

@@ -1,0 +1,460 @@
+#include "IsoEngine/entities/Item.h"
+
+#include <cmath>
+
+#include "Data/Texts.h"
+#include "IsoEngine/entities/WeaponsData.h"
+#include "platform/text/TextUtil.h"
+
+namespace q2 {
+
+CatalogueTable<ItemTypeEntry> Item::Items;
+CatalogueTable<GoodsType> Item::Goods;
+CatalogueTable<ArmorType> Item::Armor;
+
+namespace {
+
+double rounded(double x) { return std::floor(x + 0.5); }
+double rounded3(double x) { return std::floor(x * 1000 + 0.5) / 1000; }
+std::string number(double x) { return rt::numberToString(x); }
+// A label of an information row: the text upper-cased.
+std::string label(int id) { return rt::toUpper(Texts::fetch(id)); }
+double orZero(double x) { return std::isnan(x) ? 0 : x; }
+
+const std::vector<ItemAmount> noItems;
+
+} // namespace
+
+// --- CatalogueRow --------------------------------------------------------------------
+
+double CatalogueRow::price() const {
+    if (goods) return goods->price;
+    if (weapon) return weapon->price;
+    if (ammo) return ammo->price;
+    if (attachment) return attachment->price;
+    if (armor) return armor->price;
+    return catalogueUnset;
+}
+
+double CatalogueRow::weight() const {
+    if (goods) return goods->weight;
+    if (weapon) return weapon->weight;
+    if (ammo) return ammo->weight;
+    if (attachment) return attachment->weight;
+    if (armor) return armor->weight;
+    return catalogueUnset;
+}
+
+int CatalogueRow::description() const {
+    if (goods) return goods->description;
+    if (weapon) return weapon->description;
+    if (ammo) return ammo->description;
+    if (attachment) return attachment->description;
+    if (armor) return armor->description;
+    return 0;
+}
+
+bool CatalogueRow::categoryFlag(const std::string& flag) const {
+    if (goods) {
+        if (flag == "food") return goods->food;
+        if (flag == "upperBodyClothing") return goods->upperBodyClothing;
+        if (flag == "lowerBodyClothing") return goods->lowerBodyClothing;
+        if (flag == "shoes") return goods->shoes;
+    }
+    if (armor) {
+        if (flag == "upperBodyClothing") return armor->upperBodyClothing;
+        if (flag == "hat") return armor->hat;
+    }
+    return false;
+}
+
+// --- catalogue look-ups --------------------------------------------------------------
+
+CatalogueRow Item::getDataFromType(int type) {
+    const ItemTypeEntry* entry = Items[type];
+    if (!entry) return {};
+    CatalogueRow row;
+    row.category = entry->category;
+    switch (entry->category) {
+    case 1: row.goods = Goods[entry->subCategory]; break;
+    case 2: row.weapon = WeaponsData::Weapons[entry->subCategory]; break;
+    case 3: row.ammo = WeaponsData::Ammo[entry->subCategory]; break;
+    case 4: row.attachment = WeaponsData::Attachments[entry->subCategory]; break;
+    case 5: row.armor = Armor[entry->subCategory]; break;
+    default: break;
+    }
+    if (!row) return {};
+    return row;
+}
+
+std::optional<int> Item::itemNumFromCatSubCat(int category, int subCategory) {
+    for (int type = 0; type < Items.size(); ++type) {
+        const ItemTypeEntry* entry = Items[type];
+        if (entry && entry->category == category && entry->subCategory == subCategory) return type;
+    }
+    return std::nullopt;
+}
+
+// --- the stack -----------------------------------------------------------------------
+
+Item::Item(int type, double amount) : type(type) { setAmount(amount); }
+
+double Item::amount() const {
+    if (!divisible()) return rounded(_amount);
+    // A stack that still holds anything never reads as empty.
+    if (_amount > 0 && _amount < 0.05) return 0.1;
+    return std::floor(_amount * 10 + 0.5) / 10;
+}
+
+int Item::category() const {
+    const ItemTypeEntry* entry = Items[type];
+    return entry ? entry->category : 0;
+}
+
+int Item::subCategory() const {
+    const ItemTypeEntry* entry = Items[type];
+    return entry ? entry->subCategory : 0;
+}
+
+const WeaponType* Item::weaponType() const {
+    CatalogueRow row = itemData();
+    return row.weapon ? WeaponsData::WeaponTypes[row.weapon->type] : nullptr;
+}
+
+namespace {
+
+std::string composedName(int name, int additionalNameText) {
+    if (additionalNameText > 0) return Texts::fetch(name) + " - " + Texts::fetch(additionalNameText);
+    return Texts::fetch(name);
+}
+
+} // namespace
+
+std::string Item::name() const {
+    CatalogueRow row = itemData();
+    if (row.ammo) {
+        const CaliberData* caliber = WeaponsData::Calibers[row.ammo->type];
+        std::string variation = Texts::fetch(row.ammo->variation);
+        return caliber ? Texts::fetch(caliber->name) + " " + variation : variation;
+    }
+    if (row.goods) return composedName(row.goods->name, row.goods->additionalNameText);
+    if (row.weapon) return composedName(row.weapon->name, row.weapon->additionalNameText);
+    if (row.attachment) return composedName(row.attachment->name, row.attachment->additionalNameText);
+    if (row.armor) return composedName(row.armor->name, row.armor->additionalNameText);
+    return "";
+}
+
+double Item::weightPerUnit() const {
+    CatalogueRow row = itemData();
+    if (row.ammo) {
+        // What is carried is the projectile and its case; the row's own weight is the
+        // economy's figure.
+        const CaliberData* caliber = WeaponsData::Calibers[row.ammo->type];
+        double grams = orZero(row.ammo->projectileMass) + (caliber ? orZero(caliber->caseAndPropellantWeight) : 0);
+        return grams / 1000;
+    }
+    return orZero(row.weight());
+}
+
+std::optional<int> Item::filterCategory() const {
+    switch (category()) {
+    case 2: return 0;
+    case 3: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    case 1: break;
+    default: return std::nullopt;
+    }
+    const GoodsType* g = itemData().goods;
+    if (!g) return 9;
+    if (g->food) return 4;
+    if (g->device) return 5;
+    if (g->firstAidKit) return 6;
+    if (g->liquid) return 7;
+    if (g->liquidsContainer) return 8;
+    return 9;
+}
+
+std::string Item::description() const {
+    int id = itemData().description();
+    return id > 0 ? Texts::fetch(id) : "";
+}
+
+bool Item::divisible() const {
+    const GoodsType* g = itemData().goods;
+    return g && g->divisible;
+}
+
+bool Item::shotgunAmmo() const {
+    const AmmoData* ammo = itemData().ammo;
+    if (!ammo) return false;
+    const CaliberData* caliber = WeaponsData::Calibers[ammo->type];
+    return caliber && caliber->shotgun;
+}
+
+double Item::bulletDiameter() const {
+    const AmmoData* ammo = itemData().ammo;
+    if (!ammo) return catalogueUnset;
+    const CaliberData* caliber = WeaponsData::Calibers[ammo->type];
+    if (!caliber) return catalogueUnset;
+    return caliber->shotgun ? ammo->bulletDiameter : caliber->bulletDiameter;
+}
+
+double Item::SD() const {
+    const AmmoData* ammo = itemData().ammo;
+    if (!ammo) return catalogueUnset;
+    double d = bulletDiameter();
+    return ammo->projectileMass * 1.422 / (d * d);
+}
+
+double Item::BC() const {
+    const AmmoData* ammo = itemData().ammo;
+    if (!ammo) return catalogueUnset;
+    return ammo->FF * SD();
+}
+
+double Item::velocityLoss() const {
+    if (!itemData().ammo) return catalogueUnset;
+    return (1 / (25 * BC()) - 0.02) / 100;
+}
+
+std::string Item::getWeaponModeName(int mode) const {
+    const WeaponType* kind = weaponType();
+    if (!kind || mode < 0 || mode >= static_cast<int>(kind->modes.size())) return "";
+    const WeaponMode& m = kind->modes[mode];
+    std::string text = Texts::fetch(m.name);
+    if (m.burst > 0) text += " x" + number(m.burst);
+    return text;
+}
+
+const std::vector<ItemAmount>& Item::consumption() const {
+    const GoodsType* g = itemData().goods;
+    return g ? g->consumption : noItems;
+}
+
+const std::vector<ItemAmount>& Item::production() const {
+    const GoodsType* g = itemData().goods;
+    return g ? g->production : noItems;
+}
+
+double Item::electricityProduction() const {
+    const GoodsType* g = itemData().goods;
+    return g && g->electricityProduction > 0 ? g->electricityProduction : 0;
+}
+
+double Item::electricityConsumption() const {
+    const GoodsType* g = itemData().goods;
+    return g && g->electricityConsumption > 0 ? g->electricityConsumption : 0;
+}
+
+namespace {
+
+struct Improvements {
+    double values[5];
+};
+
+// The five skill improvements of a goods or weapons row, in the order the panel shows them.
+std::optional<Improvements> improvementsOf(const CatalogueRow& row) {
+    if (row.goods)
+        return Improvements{{row.goods->doctorImprove, row.goods->veterinaryImprove, row.goods->mechanicImprove,
+                             row.goods->huntingImprove, row.goods->collectingImprove}};
+    if (row.weapon)
+        return Improvements{{row.weapon->doctorImprove, row.weapon->veterinaryImprove, row.weapon->mechanicImprove,
+                             row.weapon->huntingImprove, row.weapon->collectingImprove}};
+    return std::nullopt;
+}
+
+constexpr const char* improvementKeys[5] = {"doctorImprove", "veterinaryImprove", "mechanicImprove",
+                                            "huntingImprove", "collectingImprove"};
+constexpr int improvementTexts[5] = {932, 933, 934, 935, 936};
+
+double batteriesOf(const CatalogueRow& row) {
+    if (row.goods) return row.goods->batteries;
+    if (row.weapon) return row.weapon->batteries;
+    if (row.ammo) return row.ammo->batteries;
+    if (row.attachment) return row.attachment->batteries;
+    if (row.armor) return row.armor->batteries;
+    return catalogueUnset;
+}
+
+// The name of a listed item type's row, as a device's consumption and production lines show it.
+std::string listedName(int type) {
+    const GoodsType* g = Item::getDataFromType(type).goods;
+    return rt::toUpper(g ? Texts::fetch(g->name) : Item(type, 1).name());
+}
+
+// Estimated wound damage of one shot, from the load's energy (grams and m/s).
+double estimatedDamage(const AmmoData& ammo, const CaliberData* caliber, double diameter) {
+    double m = ammo.projectileMass;
+    double v = caliber && caliber->arrow ? 50 : 0.7 * ammo.muzzleVelocity;
+    double e = m * v * v / 2000;
+    double d = (1 - 1 / (1 + std::exp(0.03 * e - 3))) * std::pow(e, 1.0 / 8) *
+               (0.5 + (e / 2000) * std::exp(-e / 2000) / 2) * diameter * ammo.softTargetDamage * 2;
+    if (ammo.pallets > 0) d *= ammo.pallets;
+    return d;
+}
+
+// The text of a weapon kind in an attachment's list; 0 for a kind the list does not show.
+int attachmentKindText(const std::string& skill) {
+    static const std::pair<const char*, int> kinds[] = {
+        {"rifle", 973}, {"crossbow", 971}, {"pistol", 972},        {"machinegun", 974},
+        {"smg", 975},   {"shotgun", 986},  {"rocketLauncher", 976}, {"flamethrower", 977}};
+    for (const auto& [name, id] : kinds)
+        if (skill == name) return id;
+    return 0;
+}
+
+} // namespace
+
+bool Item::tool() const {
+    CatalogueRow row = itemData();
+    if (row.goods && row.goods->sightAmplifier) return true;
+    auto improvements = improvementsOf(row);
+    if (!improvements) return false;
+    for (double v : improvements->values)
+        if (v > 0) return true;
+    return false;
+}
+
+std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
+    std::vector<InfoPair> pairs;
+    pairs.push_back({rt::toUpper(name()), "", "name"});
+    pairs.push_back({"", "", "blank"});
+    pairs.push_back({label(996) + ": " + number(rounded3(weightPerUnit())), "", "weight"});
+    auto typeRow = [&](const std::string& text) { pairs[1] = {text, "", "type"}; };
+    auto add = [&](const std::string& name, const std::string& value, const std::string& key) {
+        pairs.push_back({name, value, key});
+    };
+
+    CatalogueRow row = itemData();
+
+    if (const GoodsType* g = row.goods) {
+        if (g->firstAidKit) {
+            typeRow(label(197));
+            add(label(1018), number(g->heal), "firtAidHeal");
+        }
+        if (g->food) {
+            typeRow(label(15));
+            add(label(1196), number(rounded(g->calories / 10)), "energy");
+            add(label(1247), number(rounded(g->waterPercentage * 100)) + "%", "waterPercentage");
+            add(label(3769), (g->taste > 0 ? "+" : "") + number(g->taste), "taste");
+        }
+        if (g->liquidsContainer) {
+            typeRow(label(1198));
+            add(label(1219), number(rounded3(g->volume)) + Texts::fetch(11), "volume");
+        }
+        if (g->device) {
+            // One part per direction: the listed goods, then the electricity.
+            auto part = [&](const std::vector<ItemAmount>& list, double electricity, int title,
+                            const std::string& prefix) {
+                add(label(title), "", prefix + "Title");
+                if (!flag) add("(" + label(1240) + ")", "", prefix + "TitlePart2");
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    double a = list[i].amount;
+                    std::string value = flag ? number(rounded3(a))
+                                             : number(rounded3(a * inUse)) + "/" + number(rounded3(a));
+                    add(listedName(list[i].item), value, prefix + "Item" + std::to_string(i));
+                }
+                if (electricity > 0) {
+                    std::string value = flag ? "" : number(electricity * inUse) + "/";
+                    add(label(19), value + number(electricity) + Texts::fetch(940), prefix + "ItemElectricity");
+                }
+            };
+            if (!g->consumption.empty() || g->electricityConsumption > 0)
+                part(g->consumption, g->electricityConsumption, 1242, "consumption");
+            if (!g->production.empty() || g->electricityProduction > 0) {
+                typeRow(label(1199));
+                part(g->production, g->electricityProduction, 1241, "production");
+            }
+        }
+        if (g->sightAmplifier) add(label(937), number(rounded(g->amplification * 100)) + " %", "volume");
+    }
+
+    if (const WeaponData* w = row.weapon) {
+        const WeaponType* kind = WeaponsData::WeaponTypes[w->type];
+        if (kind) {
+            typeRow(label(kind->name));
+            int c = kind->category;
+            if (c >= 2 && c <= 4) {
+                const CaliberData* caliber = WeaponsData::Calibers[w->ammo];
+                add(label(298), caliber ? label(caliber->name) : "", "ammo");
+                add(label(299), number(w->ammoCapacity), "ammoCapacity");
+                add(label(300), number(w->accuracy), "accuracy");
+            }
+            if (c == 2) add(label(301), number(rounded((orZero(w->muzzleVelocityChange) + 1) * 100)), "muzzleVwlocity");
+            if (c == 3) add(label(302), number(w->arrowSpeed), "projectileSpeed");
+            if (c == 1) {
+                add(label(303), number(w->baseDamage), "damage");
+                add(label(304), number(w->armorNeutralization), "armorNeutralization");
+                add(label(305), number(rounded(w->openWoundCoeficient * 1000)), "openWoundInfliction");
+            }
+            if (c == 5) {
+                add(label(306), number(w->explosiveness), "explosiveness");
+                add(label(307), number(w->antiPersonnel), "antiPersonnel");
+            }
+            add(label(1005) + ":", "", "modesTitle");
+            for (std::size_t m = 0; m < kind->modes.size(); ++m)
+                add(rt::toUpper(getWeaponModeName(static_cast<int>(m))),
+                    number(kind->modes[m].AP) + " " + label(1095), "mode" + std::to_string(m));
+            if (kind->reloadAP > 0) add(label(195), number(kind->reloadAP) + " " + label(1095), "reload");
+        }
+    }
+
+    if (const AmmoData* a = row.ammo) {
+        const CaliberData* caliber = WeaponsData::Calibers[a->type];
+        typeRow(label(298));
+        if (!a->flamethrower && !a->explosive)
+            add(label(1012), number(rounded(estimatedDamage(*a, caliber, bulletDiameter()))), "approximateDamage");
+        if (a->explosiveness > 0) add(label(306), number(a->explosiveness), "explosiveness");
+        if (a->antiPersonnel > 0) add(label(307), number(a->antiPersonnel), "antiPersonnel");
+        if (a->projectileMass > 0) add(label(1006), number(a->projectileMass), "projectileMass");
+        if (a->muzzleVelocity > 0) add(label(301), number(a->muzzleVelocity), "muzzleVelocity");
+        if (!std::isnan(a->armorPiercing)) add(label(1007), number(a->armorPiercing), "armorPiercing");
+        if (!std::isnan(a->softTargetDamage)) add(label(1008), number(a->softTargetDamage), "softTargetDamage");
+        if (a->FF > 0) add(label(1011), number(a->FF), "FF");
+        if (!std::isnan(a->pallets)) add(label(1009), number(a->pallets), "pallets");
+        if (!std::isnan(a->bulletDiameter))
+            add(label(1010), number(a->bulletDiameter), "palletDiamater");
+        else if (caliber && !std::isnan(caliber->bulletDiameter))
+            add(label(1013), number(caliber->bulletDiameter), "bulletDiameter");
+    }
+
+    if (const AttachmentData* a = row.attachment) {
+        typeRow(label(1072));
+        // A separator follows every listed kind but the last, even one without a text.
+        std::string kinds;
+        for (std::size_t i = 0; i < a->applicable.size(); ++i) {
+            if (int id = attachmentKindText(a->applicable[i])) kinds += label(id);
+            if (i + 1 < a->applicable.size()) kinds += ", ";
+        }
+        add(label(1001), kinds, "valid");
+        if (!std::isnan(a->affectAccuracy)) add(label(1016), number(a->affectAccuracy), "affectAccuracy");
+        if (!std::isnan(a->affectAP)) add(label(1017), number(0 - a->affectAP), "affectAP");
+    }
+
+    if (const ArmorType* a = row.armor) {
+        if (a->type == 1) typeRow(label(1002));
+        if (a->type == 2) typeRow(label(1003));
+        add(label(1004), number(a->armor), "physicalProtection");
+        add(label(1014), number(a->fireResistance), "fireProtection");
+        add(label(1015), number(a->explosionResistance), "explosionProtection");
+    }
+
+    if (auto improvements = improvementsOf(row)) {
+        bool any = false;
+        for (double v : improvements->values) any = any || !std::isnan(v);
+        if (any) {
+            add(label(4241) + ":", "", "improveTitle");
+            for (int i = 0; i < 5; ++i)
+                if (!std::isnan(improvements->values[i]))
+                    add(label(improvementTexts[i]), number(rounded(improvements->values[i] * 100)), improvementKeys[i]);
+        }
+    }
+
+    double batteries = batteriesOf(row);
+    if (batteries > 0) add(label(6823), number(batteries), "batteries");
+    if (row.description() > 0) pairs.push_back({description(), "", "description", true});
+    return pairs;
+}
+
+} // namespace q2

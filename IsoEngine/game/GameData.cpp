@@ -1,0 +1,56 @@
+#include "IsoEngine/game/GameData.h"
+
+#include "IsoEngine/entities/Item.h"
+
+namespace q2 {
+
+GameData* GameData::currentGame = nullptr;
+bool GameData::soundFXOn = true;
+
+const std::vector<double> GameData::medsDosage{0, 5, 10, 20, 50};
+
+const std::vector<std::string> GameData::itemCategories{"food", "upperBodyClothing", "lowerBodyClothing", "shoes",
+                                                        "hat"};
+const std::map<std::string, int> GameData::itemCategoryNames{
+    {"food", 15}, {"upperBodyClothing", 1413}, {"lowerBodyClothing", 1414}, {"shoes", 1306}, {"hat", 1003}};
+
+const std::vector<ItemAmount> GameData::huntingItems{{45, 0.15}, {71, 0.25}, {73, 0.25}, {75, 0.35}};
+const std::vector<ItemAmount> GameData::huntingEggs{{72, 0.5}, {74, 0.5}};
+
+std::vector<int> GameData::chargers;
+
+bool GameData::belongToTheSameCategory(const CatalogueRow& a, const CatalogueRow& b) {
+    for (const auto& category : itemCategories)
+        if (a.categoryFlag(category) && b.categoryFlag(category)) return true;
+    return false;
+}
+
+void GameData::addItemToArray(std::vector<ItemAmount>& list, const ItemAmount& entry) {
+    for (auto& existing : list) {
+        if (existing.item == entry.item) {
+            existing.amount += entry.amount;
+            return;
+        }
+    }
+    list.push_back(entry);
+}
+
+void GameData::rebuildChargers() {
+    chargers.clear();
+    for (int row = 1; row < Item::Goods.size(); ++row) {
+        const GoodsType* goods = Item::Goods[row];
+        if (!goods || !(goods->batteryCharge > 0)) continue;
+        if (auto type = Item::itemNumFromCatSubCat(1, row)) chargers.push_back(*type);
+    }
+}
+
+GameData::GameData() {
+    currentGame = this;
+    rebuildChargers();
+}
+
+GameData::~GameData() {
+    if (currentGame == this) currentGame = nullptr;
+}
+
+} // namespace q2

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "IsoEngine/entities/ItemAmount.h"
+#include "IsoEngine/entities/ItemTypes.h"
+
+namespace q2 {
+
+// The running game. This is its start: the class-level constants, settings and helpers
+// that people, items, transport and caravans read, and the world fields they use.
+class GameData {
+public:
+    // --- class-level values -----------------------------------------------------------
+    static GameData* currentGame;  // set by the constructor
+    static bool soundFXOn;
+
+    // Game minutes between two upkeep cycles.
+    static constexpr int peopleCycleLength = 360;
+    static constexpr int transportCycleLength = 360;
+    static constexpr int caravanCycleLength = 360;
+    // Game minutes one travel step lasts per speed step.
+    static constexpr int mapModeTimeMultiplier = 4;
+
+    // Grams of medicine (type 63) one person takes per day at dosage levels 0 to 4.
+    static const std::vector<double> medsDosage;
+    // Money per missing health point.
+    static constexpr double healPersonPrice = 40;
+    static constexpr double healAnimalPrice = 20;
+    static constexpr double repairCartPrice = 25;
+    static constexpr double repairCarPrice = 70;
+
+    // Consumption categories of the town economy: a row belongs to one when its flag of
+    // that name is set.
+    static const std::vector<std::string> itemCategories;
+    static const std::map<std::string, int> itemCategoryNames;  // name -> text id
+    static bool belongToTheSameCategory(const CatalogueRow& a, const CatalogueRow& b);
+
+    // Kinds of a hunting catch and of eggs found while hunting, with their chances.
+    static const std::vector<ItemAmount> huntingItems;
+    static const std::vector<ItemAmount> huntingEggs;
+    // Item types of the goods rows that charge batteries, in goods-row order; rebuilt by
+    // every constructor so extension rows count.
+    static std::vector<int> chargers;
+
+    // Adds the entry's amount to the list's first entry of that item, else appends it.
+    static void addItemToArray(std::vector<ItemAmount>& list, const ItemAmount& entry);
+
+    // --- the running game ---------------------------------------------------------------
+    double Time = 2509568400;  // game seconds
+    double squareSize = 500;   // map units per side of a world-grid cell
+    double windDirection = 0;  // radians, 0 north, clockwise; where the wind blows to
+    double windStrength = 0;   // 0 to 60 on the scale of travel speeds
+    bool distributeBatteries = true;
+    bool transportAsPassengers = false;
+    // TODO: Caravans, Towns, Squares, factionRelations, Story and the persistent screens
+    // come with the world builder, modes and saves.
+
+    // A new game. TODO: build the world from the presets (with the world builder).
+    GameData();
+    ~GameData();
+    GameData(const GameData&) = delete;
+    GameData& operator=(const GameData&) = delete;
+
+private:
+    static void rebuildChargers();
+};
+
+} // namespace q2

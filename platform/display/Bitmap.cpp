@@ -1,0 +1,65 @@
+#include "platform/display/Bitmap.h"
+
+#include <algorithm>
+
+#include "platform/display/RenderContext.h"
+#include "platform/display/RenderUtil.h"
+
+namespace rt {
+
+Bitmap::Bitmap(BitmapDataPtr data, bool smooth) : bitmapData(std::move(data)), smoothing(smooth) {}
+
+Bitmap::~Bitmap() = default;
+
+Rect Bitmap::contentBounds() const {
+    if (!bitmapData) return {};
+    return bitmapData->rect();
+}
+
+bool Bitmap::hitContent(Point p) const {
+    return bitmapData && p.x >= 0 && p.y >= 0 && p.x < bitmapData->width() && p.y < bitmapData->height();
+}
+
+std::uint64_t Bitmap::contentVersion() const {
+    if (!bitmapData) return 0;
+    return bitmapData->revision() * 1000003u ^ reinterpret_cast<std::uintptr_t>(bitmapData.get()) ^ (smoothing ? 7 : 0);
+}
+
+void Bitmap::renderContent(RenderContext& ctx) const {
+    if (!bitmapData || bitmapData->width() == 0 || bitmapData->height() == 0) return;
+    cairo_t* cr = ctx.cr;
+    cairo_surface_t* own = nullptr;
+    cairo_surface_t* src;
+    double alpha = 1;
+    if (detail::changesColor(ctx.color)) {
+        if (!tint_) tint_ = std::make_unique<detail::TintCache>();
+        src = tint_->get(*bitmapData, ctx.color);
+    } else {
+        own = src = detail::surfaceFor(*bitmapData);
+        alpha = std::clamp(ctx.color.alphaMultiplier, 0.0, 1.0);
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    bool scaled = !(m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0);
+    // Off means nearest-neighbour, but the stage's own scaling into a big window samples
+    // smoothly, so pictures don't break into uneven blocks there.
+    bool smooth = smoothing || ctx.smoothing || ctx.deviceScale != 1;
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
+    cairo_pattern_set_filter(p, !scaled ? CAIRO_FILTER_NEAREST : smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(p, scaled ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_save(cr);
+    cairo_set_source(cr, p);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, bitmapData->width(), bitmapData->height());
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+    cairo_pattern_destroy(p);
+    if (own) cairo_surface_destroy(own);
+}
+
+} // namespace rt

@@ -1,0 +1,83 @@
+#include "platform/display/RenderUtil.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display/RenderContext.h"
+
+namespace rt {
+
+void RenderContext::transformColor(unsigned rgb, double alpha, double& r, double& g, double& b, double& a) const {
+    auto ch = [](double v) { return std::clamp(v / 255.0, 0.0, 1.0); };
+    r = ch(((rgb >> 16) & 0xFF) * color.redMultiplier + color.redOffset);
+    g = ch(((rgb >> 8) & 0xFF) * color.greenMultiplier + color.greenOffset);
+    b = ch((rgb & 0xFF) * color.blueMultiplier + color.blueOffset);
+    a = std::clamp(alpha * color.alphaMultiplier + color.alphaOffset / 255.0, 0.0, 1.0);
+}
+
+void RenderContext::setSourceColor(unsigned rgb, double alpha) const {
+    double r, g, b, a;
+    transformColor(rgb, alpha, r, g, b, a);
+    cairo_set_source_rgba(cr, r, g, b, a);
+}
+
+namespace detail {
+
+cairo_surface_t* surfaceFor(const BitmapData& bd) {
+    return cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bd.data())), CAIRO_FORMAT_ARGB32, bd.width(),
+        bd.height(), bd.stride());
+}
+
+bool changesColor(const ColorTransform& ct) {
+    return ct.redMultiplier != 1 || ct.greenMultiplier != 1 || ct.blueMultiplier != 1 || ct.redOffset != 0 ||
+           ct.greenOffset != 0 || ct.blueOffset != 0 || ct.alphaOffset != 0;
+}
+
+bool sameTransform(const ColorTransform& a, const ColorTransform& b) {
+    return a.redMultiplier == b.redMultiplier && a.greenMultiplier == b.greenMultiplier &&
+           a.blueMultiplier == b.blueMultiplier && a.alphaMultiplier == b.alphaMultiplier &&
+           a.redOffset == b.redOffset && a.greenOffset == b.greenOffset && a.blueOffset == b.blueOffset &&
+           a.alphaOffset == b.alphaOffset;
+}
+
+void transformPixels(std::uint32_t* px, std::size_t count, const ColorTransform& ct) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t p = px[i];
+        double a = p >> 24;
+        double r = 0, g = 0, b = 0;
+        if (a > 0) {   // un-premultiply: the transform speaks plain colour
+            r = ((p >> 16) & 0xFF) * 255.0 / a;
+            g = ((p >> 8) & 0xFF) * 255.0 / a;
+            b = (p & 0xFF) * 255.0 / a;
+        }
+        double na = std::clamp(a * ct.alphaMultiplier + ct.alphaOffset, 0.0, 255.0);
+        double nr = std::clamp(r * ct.redMultiplier + ct.redOffset, 0.0, 255.0);
+        double ng = std::clamp(g * ct.greenMultiplier + ct.greenOffset, 0.0, 255.0);
+        double nb = std::clamp(b * ct.blueMultiplier + ct.blueOffset, 0.0, 255.0);
+        // Pixels with no coverage stay empty: an offset must not paint outside the shape.
+        if (a == 0) na = 0;
+        double k = na / 255.0;
+        auto q = [](double v) { return static_cast<std::uint32_t>(v + 0.5); };
+        px[i] = (q(na) << 24) | (q(nr * k) << 16) | (q(ng * k) << 8) | q(nb * k);
+    }
+}
+
+TintCache::~TintCache() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+cairo_surface_t* TintCache::get(const BitmapData& bd, const ColorTransform& ct) {
+    if (surface_ && source_ == &bd && revision_ == bd.revision() && sameTransform(ct, ct_)) return surface_;
+    if (surface_) cairo_surface_destroy(surface_);
+    copy_ = bd.clone();
+    transformPixels(copy_->data(), std::size_t(copy_->width()) * copy_->height(), ct);
+    surface_ = surfaceFor(*copy_);
+    source_ = &bd;
+    revision_ = bd.revision();
+    ct_ = ct;
+    return surface_;
+}
+
+} // namespace detail
+} // namespace rt

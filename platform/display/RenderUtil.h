@@ -1,0 +1,43 @@
+#pragma once
+
+// Internal to rt: small Cairo helpers shared by the renderer, Graphics and bitmaps.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/display/BitmapData.h"
+#include "platform/display/DisplayObject.h"
+
+namespace rt::detail {
+
+inline cairo_matrix_t toCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+inline Matrix fromCairo(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
+
+// A Cairo surface over the picture's own pixels (no copy); destroy it after use.
+cairo_surface_t* surfaceFor(const BitmapData& bd);
+
+// Whether the transform changes colours beyond scaling alpha.
+bool changesColor(const ColorTransform& ct);
+// Applies a colour transform to premultiplied ARGB32 pixels in place.
+void transformPixels(std::uint32_t* px, std::size_t count, const ColorTransform& ct);
+
+// A picture seen through a colour transform, kept until the picture or the transform changes.
+class TintCache {
+public:
+    ~TintCache();
+    // A surface (owned by the cache) of `bd` with `ct` applied to its pixels.
+    cairo_surface_t* get(const BitmapData& bd, const ColorTransform& ct);
+
+private:
+    const BitmapData* source_ = nullptr;
+    std::uint64_t revision_ = 0;
+    ColorTransform ct_;
+    std::shared_ptr<BitmapData> copy_;
+    cairo_surface_t* surface_ = nullptr;
+};
+
+bool sameTransform(const ColorTransform& a, const ColorTransform& b);
+
+} // namespace rt::detail

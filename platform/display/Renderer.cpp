@@ -1,0 +1,449 @@
+#include "platform/display/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "platform/display/BitmapData.h"
+#include "platform/display/Container.h"
+#include "platform/display/Filters.h"
+#include "platform/display/RenderContext.h"
+#include "platform/display/RenderUtil.h"
+
+namespace rt::detail {
+
+namespace {
+
+struct Region {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int w() const { return x1 - x0; }
+    int h() const { return y1 - y0; }
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    Region intersect(const Region& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    Region grown(int l, int t, int r, int b) const { return {x0 - l, y0 - t, x1 + r, y1 + b}; }
+};
+
+Region outward(const Rect& r) {
+    auto lo = [](double v) { return int(std::max(-1e8, std::floor(v))); };
+    auto hi = [](double v) { return int(std::min(1e8, std::ceil(v))); };
+    return {lo(r.x), lo(r.y), hi(r.right()), hi(r.bottom())};
+}
+
+Region clipRegion(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    return outward({x1, y1, x2 - x1, y2 - y1});
+}
+
+ColorTransform ownColor(const DisplayObject& o) {
+    ColorTransform c = o.colorTransform;
+    c.alphaMultiplier *= o.alpha;
+    return c;
+}
+
+bool invisible(const ColorTransform& c) { return c.alphaMultiplier <= 0 && c.alphaOffset <= 0; }
+
+// A vector mask paints every covered pixel fully, whatever its alpha.
+ColorTransform coverageColor() {
+    ColorTransform c;
+    c.alphaMultiplier = 0;
+    c.alphaOffset = 255;
+    return c;
+}
+
+bool hasExtent(const Rect& r) { return r.width > 0 || r.height > 0; }
+
+// How far each filter chain reaches beyond a device rectangle, in device pixels.
+Rect growByFilters(const Rect& dev, const std::vector<std::shared_ptr<Filter>>& filters, double scale) {
+    Rect r{dev.x / scale, dev.y / scale, dev.width / scale, dev.height / scale};
+    for (auto& f : filters)
+        if (f) r = f->grow(r);
+    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+}
+
+struct Bounds {
+    bool any = false;
+    double l = 0, t = 0, r = 0, b = 0;
+    void add(const Rect& q) {
+        if (!any) { l = q.x; t = q.y; r = q.right(); b = q.bottom(); any = true; return; }
+        l = std::min(l, q.x); t = std::min(t, q.y); r = std::max(r, q.right()); b = std::max(b, q.bottom());
+    }
+    Rect rect() const { return any ? Rect{l, t, r - l, b - t} : Rect{}; }
+};
+
+void deviceBounds(const DisplayObject& o, const Matrix& m, double scale, Bounds& out) {
+    Bounds mine;
+    Rect own = o.contentBounds();
+    if (hasExtent(own)) mine.add(m.applyRect(own));
+    if (auto* c = dynamic_cast<const Container*>(&o))
+        for (auto& ch : c->children()) {
+            if (!ch->visible || ch->isMask) continue;
+            Matrix cm = m.concat(ch->localMatrix());
+            Bounds sub;
+            deviceBounds(*ch, cm, scale, sub);
+            if (!sub.any) continue;
+            Rect r = sub.rect();
+            if (!ch->filters.empty()) r = growByFilters(r, ch->filters, scale);
+            mine.add(r);
+        }
+    if (mine.any) out.add(mine.rect());
+}
+
+// --- cache signatures -------------------------------------------------------------------
+
+struct Hasher {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    void mix(std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    }
+    void mix(double d) {
+        std::uint64_t v;
+        std::memcpy(&v, &d, sizeof v);
+        mix(v);
+    }
+    void mix(const void* p) { mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    void mix(const ColorTransform& c) {
+        for (double d : {c.redMultiplier, c.greenMultiplier, c.blueMultiplier, c.alphaMultiplier, c.redOffset,
+                         c.greenOffset, c.blueOffset, c.alphaOffset})
+            mix(d);
+    }
+    void mix(const Matrix& m) {
+        for (double d : {m.a, m.b, m.c, m.d, m.tx, m.ty}) mix(d);
+    }
+};
+
+void signature(const DisplayObject& o, bool placement, Hasher& h) {
+    h.mix(static_cast<const void*>(&o));
+    h.mix(o.revision());
+    h.mix(o.contentVersion());
+    if (placement) {
+        for (double d : {o.x, o.y, o.scaleX, o.scaleY, o.rotation, o.alpha}) h.mix(d);
+        h.mix(std::uint64_t(o.visible) | std::uint64_t(o.cacheAsBitmap) << 1 | std::uint64_t(o.blendMode) << 8);
+        h.mix(o.colorTransform);
+        h.mix(std::uint64_t(o.filters.size()));
+        for (auto& f : o.filters) h.mix(static_cast<const void*>(f.get()));
+        if (auto& m = o.getMask()) {
+            h.mix(m->concatenatedMatrix());
+            signature(*m, true, h);
+        }
+    }
+    if (auto* c = dynamic_cast<const Container*>(&o)) {
+        h.mix(std::uint64_t(c->numChildren()));
+        for (auto& ch : c->children()) signature(*ch, true, h);
+    }
+}
+
+struct CacheEntry {
+    std::uint64_t signature = 0;
+    Matrix m;
+    double scale = 0;
+    bool smoothing = false;
+    Region region;
+    std::shared_ptr<BitmapData> content;
+};
+
+bool isWhole(double v) { return v == std::floor(v); }
+
+// --- pixel compositing for the blend modes Cairo lacks ---------------------------------------
+
+std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d, BlendMode mode) {
+    int sa = s >> 24, da = d >> 24;
+    auto ch = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    int out[4];   // a, r, g, b (premultiplied)
+    switch (mode) {
+    case BlendMode::Add:
+        out[0] = std::min(255, sa + da);
+        for (int i = 1; i < 4; ++i) out[i] = std::min(255, ch(s, 24 - 8 * i) + ch(d, 24 - 8 * i));
+        for (int i = 1; i < 4; ++i) out[i] = std::min(out[i], out[0]);
+        break;
+    case BlendMode::Subtract:
+        out[0] = da;
+        for (int i = 1; i < 4; ++i) out[i] = std::max(0, ch(d, 24 - 8 * i) - ch(s, 24 - 8 * i));
+        break;
+    case BlendMode::Invert:
+        out[0] = da;
+        for (int i = 1; i < 4; ++i) {
+            int c = ch(d, 24 - 8 * i);
+            out[i] = (c * (255 - sa) + (da - c) * sa + 127) / 255;
+        }
+        break;
+    case BlendMode::Alpha:
+        for (int i = 0; i < 4; ++i) out[i] = (ch(d, 24 - 8 * i) * sa + 127) / 255;
+        break;
+    case BlendMode::Erase:
+        for (int i = 0; i < 4; ++i) out[i] = (ch(d, 24 - 8 * i) * (255 - sa) + 127) / 255;
+        break;
+    default: return s;
+    }
+    return std::uint32_t(out[0]) << 24 | std::uint32_t(out[1]) << 16 | std::uint32_t(out[2]) << 8 | std::uint32_t(out[3]);
+}
+
+bool customBlend(BlendMode m) {
+    return m == BlendMode::Add || m == BlendMode::Subtract || m == BlendMode::Invert || m == BlendMode::Alpha ||
+           m == BlendMode::Erase;
+}
+
+cairo_operator_t cairoOperator(BlendMode m) {
+    switch (m) {
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Hardlight: return CAIRO_OPERATOR_HARD_LIGHT;
+    default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+std::uint32_t scaleAlpha(std::uint32_t p, int k) {
+    if (k >= 255) return p;
+    auto c = [&](int shift) { return ((((p >> shift) & 0xFF) * std::uint32_t(k) + 127) / 255) << shift; };
+    return c(24) | c(16) | c(8) | c(0);
+}
+
+class Renderer {
+public:
+    explicit Renderer(const DrawRequest& r) : req_(r) {}
+
+    void drawRoot(cairo_t* cr, const DisplayObject& root) {
+        drawObject(cr, root, req_.base, req_.color, req_.blend, nullptr, nullptr, false);
+    }
+
+private:
+    const DrawRequest& req_;
+
+    void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
+        if (!ch.visible || ch.isMask) return;
+        Matrix m = parentM.concat(ch.localMatrix());
+        if (!m.invertible()) return;
+        ColorTransform c = parentC.concat(ownColor(ch));
+        if (invisible(c)) return;
+        drawObject(cr, ch, m, c, ch.blendMode, &ch.filters, ch.getMask().get(), ch.cacheAsBitmap);
+    }
+
+    void drawInner(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c) {
+        cairo_matrix_t cm = toCairo(m);
+        cairo_set_matrix(cr, &cm);
+        RenderContext ctx{cr, req_.deviceScale, c, req_.smoothing};
+        o.renderContent(ctx);
+        if (auto* cont = dynamic_cast<const Container*>(&o))
+            for (auto& ch : cont->children()) drawChild(cr, *ch, m, c);
+    }
+
+    static bool childrenNeedLayer(const DisplayObject& o) {
+        auto* cont = dynamic_cast<const Container*>(&o);
+        if (!cont) return false;
+        for (auto& ch : cont->children())
+            if (ch->visible && (ch->blendMode == BlendMode::Alpha || ch->blendMode == BlendMode::Erase)) return true;
+        return false;
+    }
+
+    // A mask of one plain fill can clip directly, with no offscreen pass.
+    bool clipWithMask(cairo_t* cr, const DisplayObject& mask) {
+        const Graphics* g = nullptr;
+        if (auto* s = dynamic_cast<const Shape*>(&mask)) g = &s->graphics;
+        else if (auto* c = dynamic_cast<const Container*>(&mask); c && c->numChildren() == 0) g = &c->graphics;
+        if (!g || mask.getMask() || !mask.filters.empty()) return false;
+        Matrix mm = req_.worldToDevice.concat(mask.concatenatedMatrix());
+        if (!mm.invertible()) return false;
+        cairo_matrix_t cm = toCairo(mm);
+        cairo_save(cr);
+        cairo_set_matrix(cr, &cm);
+        cairo_new_path(cr);
+        RenderContext ctx{cr, req_.deviceScale, {}, false};
+        Winding w;
+        if (!g->singleFillPath(ctx, w)) {
+            cairo_new_path(cr);
+            cairo_restore(cr);
+            return false;
+        }
+        cairo_set_fill_rule(cr, w == Winding::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+        return true;   // the caller restores
+    }
+
+    std::shared_ptr<BitmapData> renderLayer(const Region& r, const std::function<void(cairo_t*)>& paint) {
+        auto bd = std::make_shared<BitmapData>(r.w(), r.h(), true, 0);
+        cairo_surface_t* s = surfaceFor(*bd);
+        cairo_surface_set_device_offset(s, -r.x0, -r.y0);
+        cairo_t* cr = cairo_create(s);
+        paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        cairo_surface_destroy(s);
+        return bd;
+    }
+
+    void drawObject(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend,
+                    const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool cache) {
+        bool alphaMask = mask && cache && mask->cacheAsBitmap;
+        bool clipped = mask && !alphaMask && clipWithMask(cr, *mask);
+        bool hasFilters = filters && !filters->empty();
+        bool special = blend != BlendMode::Normal && blend != BlendMode::Layer;
+        bool layer = blend == BlendMode::Layer && !c.isIdentity();
+        bool group = special || layer || hasFilters || cache || (mask && !clipped) || childrenNeedLayer(o);
+        if (!group) {
+            drawInner(cr, o, m, c);
+        } else {
+            drawGroup(cr, o, m, c, blend, hasFilters ? filters : nullptr, clipped ? nullptr : mask, alphaMask, cache);
+        }
+        if (clipped) cairo_restore(cr);
+    }
+
+    void drawGroup(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend,
+                   const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool alphaMask,
+                   bool cache) {
+        Bounds b;
+        deviceBounds(o, m, req_.deviceScale, b);
+        if (!b.any) return;
+        Rect dev = b.rect();
+        dev = {dev.x - 2, dev.y - 2, dev.width + 4, dev.height + 4};   // hairlines and antialiasing
+        Rect grown = filters ? growByFilters(dev, *filters, req_.deviceScale) : dev;
+        Region full = outward(grown);
+        Region clip = clipRegion(cr);
+        int reachL = int(std::ceil(dev.x - grown.x)), reachT = int(std::ceil(dev.y - grown.y));
+        int reachR = int(std::ceil(grown.right() - dev.right())), reachB = int(std::ceil(grown.bottom() - dev.bottom()));
+        Region region = full.intersect(clip.grown(reachR, reachB, reachL, reachT));
+        if (region.empty()) return;
+
+        auto paint = [&](const Region& r) {
+            auto content = renderLayer(r, [&](cairo_t* lcr) { drawInner(lcr, o, m, ColorTransform{}); });
+            if (filters)
+                for (auto& f : *filters) {
+                    if (!f) continue;
+                    auto out = std::make_shared<BitmapData>(content->width(), content->height(), true, 0);
+                    f->apply(*content, *out, req_.deviceScale);
+                    content = out;
+                }
+            return content;
+        };
+
+        std::shared_ptr<BitmapData> content;
+        bool cachable = cache && double(full.w()) * full.h() <= 4096.0 * 4096.0;
+        if (cachable) {
+            Hasher h;
+            signature(o, false, h);
+            h.mix(filters ? std::uint64_t(filters->size()) : 0);
+            if (filters)
+                for (auto& f : *filters) h.mix(static_cast<const void*>(f.get()));
+            auto* entry = static_cast<CacheEntry*>(const_cast<DisplayObject&>(o).renderCache.get());
+            double dx = entry ? m.tx - entry->m.tx : 0, dy = entry ? m.ty - entry->m.ty : 0;
+            bool hit = entry && entry->signature == h.h && entry->m.a == m.a && entry->m.b == m.b &&
+                       entry->m.c == m.c && entry->m.d == m.d && isWhole(dx) && isWhole(dy) &&
+                       entry->scale == req_.deviceScale && entry->smoothing == req_.smoothing;
+            if (hit) {
+                region = entry->region;
+                region.x0 += int(dx); region.x1 += int(dx);
+                region.y0 += int(dy); region.y1 += int(dy);
+                entry->region = region;
+                entry->m = m;
+            } else {
+                region = full;
+                auto fresh = std::make_shared<CacheEntry>();
+                fresh->signature = h.h;
+                fresh->m = m;
+                fresh->scale = req_.deviceScale;
+                fresh->smoothing = req_.smoothing;
+                fresh->region = region;
+                fresh->content = paint(region);
+                const_cast<DisplayObject&>(o).renderCache = fresh;
+                entry = fresh.get();
+            }
+            content = entry->content;
+        } else {
+            content = paint(region);
+        }
+
+        if (mask) {
+            auto maskPixels = renderLayer(region, [&](cairo_t* lcr) {
+                Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
+                if (!mm.invertible()) return;
+                ColorTransform mc = alphaMask ? ownColor(*mask) : coverageColor();
+                drawObject(lcr, *mask, mm, mc, BlendMode::Normal, &mask->filters, nullptr,
+                           alphaMask && mask->cacheAsBitmap);
+            });
+            if (cachable) content = content->clone();
+            std::uint32_t* px = content->data();
+            const std::uint32_t* mp = maskPixels->data();
+            std::size_t n = std::size_t(content->width()) * content->height();
+            for (std::size_t i = 0; i < n; ++i) px[i] = scaleAlpha(px[i], int(mp[i] >> 24));
+        }
+        composite(cr, content, region, c, blend);
+    }
+
+    void composite(cairo_t* cr, std::shared_ptr<BitmapData> content, const Region& r, const ColorTransform& c,
+                   BlendMode blend) {
+        double alpha = 1;
+        if (changesColor(c)) {
+            content = content->clone();
+            transformPixels(content->data(), std::size_t(content->width()) * content->height(), c);
+        } else {
+            alpha = std::clamp(c.alphaMultiplier, 0.0, 1.0);
+        }
+        if (customBlend(blend)) {
+            compositeByPixels(cr, *content, r, alpha, blend);
+            return;
+        }
+        cairo_surface_t* s = surfaceFor(*content);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, s, r.x0, r.y0);
+        cairo_set_operator(cr, cairoOperator(blend));
+        cairo_new_path(cr);
+        cairo_rectangle(cr, r.x0, r.y0, r.w(), r.h());
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+    }
+
+    // Blends into a copy of what lies beneath, then puts the copy back through the clip.
+    void compositeByPixels(cairo_t* cr, const BitmapData& src, const Region& r, double alpha, BlendMode blend) {
+        cairo_surface_t* target = cairo_get_target(cr);
+        cairo_surface_flush(target);
+        double ox, oy;
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+        int stride = cairo_image_surface_get_stride(target);
+        unsigned char* data = cairo_image_surface_get_data(target);
+        if (!data) return;
+        int offX = int(ox), offY = int(oy);
+        Region px = Region{r.x0 + offX, r.y0 + offY, r.x1 + offX, r.y1 + offY}.intersect({0, 0, tw, th});
+        if (px.empty()) return;
+        BitmapData out(px.w(), px.h(), true, 0);
+        int k = int(std::lround(alpha * 255));
+        for (int y = 0; y < px.h(); ++y) {
+            auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(px.y0 + y) * stride) + px.x0;
+            const std::uint32_t* srow = src.data() + std::size_t(px.y0 - offY - r.y0 + y) * src.width() + (px.x0 - offX - r.x0);
+            std::uint32_t* orow = out.data() + std::size_t(y) * out.width();
+            for (int x = 0; x < px.w(); ++x) orow[x] = blendPixel(scaleAlpha(srow[x], k), row[x], blend);
+        }
+        cairo_surface_t* s = surfaceFor(out);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, s, px.x0 - offX, px.y0 - offY);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, px.x0 - offX, px.y0 - offY, px.w(), px.h());
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+    }
+};
+
+} // namespace
+
+void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req) {
+    if (!req.base.invertible() || invisible(req.color)) return;
+    Renderer(req).drawRoot(cr, root);
+}
+
+} // namespace rt::detail

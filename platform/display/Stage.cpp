@@ -1,0 +1,382 @@
+#include "platform/display/Stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "platform/core/Clock.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/RenderUtil.h"
+#include "platform/display/TreeInternal.h"
+
+namespace rt {
+
+namespace {
+
+Stage* currentStage = nullptr;
+
+struct Hit {
+    bool hit = false;
+    DisplayObject* target = nullptr;   // nullptr with hit: an ancestor container takes it
+};
+
+// Finds the pointer target under a point: the topmost interactive, mouse-enabled object;
+// hits on shapes and bitmaps go to the nearest mouse-enabled container above them.
+Hit findTarget(const DisplayObject& o, Point local, Point stagePoint) {
+    if (o.getMask() && !detail::maskHits(*o.getMask(), stagePoint)) return {};
+    auto* self = const_cast<DisplayObject*>(&o);
+    if (auto* c = dynamic_cast<const Container*>(&o)) {
+        if (!c->mouseChildren) {
+            if (!c->mouseEnabled) return {};
+            return detail::subtreeHit(o, local, stagePoint) ? Hit{true, self} : Hit{};
+        }
+        auto& kids = c->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            const DisplayObject& ch = **it;
+            if (!ch.visible || ch.isMask) continue;
+            Matrix m = ch.localMatrix();
+            if (!m.invertible()) continue;
+            Hit h = findTarget(ch, m.inverted().apply(local), stagePoint);
+            if (!h.hit) continue;
+            if (h.target) return h;
+            return {true, c->mouseEnabled ? self : nullptr};
+        }
+        if (c->hitContent(local)) return {true, c->mouseEnabled ? self : nullptr};
+        return {};
+    }
+    if (o.interactive()) {
+        if (!o.mouseEnabled) return {};
+        return o.hitContent(local) ? Hit{true, self} : Hit{};
+    }
+    return o.hitContent(local) ? Hit{true, nullptr} : Hit{};
+}
+
+// A pointer target that may be the stage itself (which is not always held by a shared_ptr).
+struct TargetRef {
+    bool set = false;
+    bool isStage = false;
+    std::weak_ptr<DisplayObject> obj;
+    void assign(DisplayObject* t, Stage* stage) {
+        set = t != nullptr;
+        isStage = t == stage;
+        obj = isStage || !t ? std::weak_ptr<DisplayObject>() : std::weak_ptr<DisplayObject>(detail::strongRef(t));
+    }
+    DisplayObject* get(Stage* stage) const {
+        if (!set) return nullptr;
+        if (isStage) return stage;
+        return obj.lock().get();
+    }
+    void reset() { *this = {}; }
+};
+
+bool insideStage(double x, double y) { return x >= 0 && y >= 0 && x < stageWidth && y < stageHeight; }
+
+} // namespace
+
+struct Stage::State {
+    bool inside = false;
+    TargetRef over;
+    std::vector<std::weak_ptr<DisplayObject>> overChain;   // innermost first, the stage left out
+    TargetRef press;
+    TargetRef lastClick;
+    double lastClickTime = -std::numeric_limits<double>::infinity();
+    bool alt = false;
+};
+
+Stage::Stage() : state_(std::make_unique<State>()) { currentStage = this; }
+
+Stage::~Stage() {
+    if (currentStage == this) currentStage = nullptr;
+    focus_ = nullptr;
+}
+
+Stage* Stage::current() { return currentStage; }
+
+void Stage::forget(const DisplayObject* obj) {
+    if (focus_ == obj) focus_ = nullptr;
+}
+
+DisplayObject* Stage::hitTarget(double x, double y) const {
+    Matrix m = localMatrix();
+    if (!m.invertible()) return nullptr;
+    Hit h = findTarget(*this, m.inverted().apply({x, y}), {x, y});
+    return h.target == this ? nullptr : h.target;
+}
+
+namespace {
+
+MouseEvent makeMouse(const char* type, bool bubbles, const Stage& s, bool shift, bool ctrl, bool alt) {
+    MouseEvent e(type, bubbles);
+    e.stageX = s.pointerX();
+    e.stageY = s.pointerY();
+    e.buttonDown = s.pointerButtonDown();
+    e.shiftKey = shift;
+    e.ctrlKey = ctrl;
+    e.altKey = alt;
+    return e;
+}
+
+} // namespace
+
+// Re-evaluates what lies under the pointer and sends out/over and roll events for changes.
+void Stage::updateOver() {
+    Stage& stage = *this;
+    State& st = *state_;
+    bool shift = shift_, ctrl = ctrl_, alt = st.alt;
+    DisplayObject* t = nullptr;
+    if (st.inside) {
+        t = stage.hitTarget(stage.pointerX(), stage.pointerY());
+        if (!t) t = &stage;
+    }
+    DisplayObject* old = st.over.get(&stage);
+    if (t == old && (t != nullptr || !st.over.set)) return;
+
+    std::vector<DisplayObjectPtr> newChain, oldChain;
+    for (DisplayObject* o = t; o && o != &stage; o = o->parent())
+        if (auto s = detail::strongRef(o)) newChain.push_back(s);
+    for (auto& w : st.overChain)
+        if (auto s = w.lock()) oldChain.push_back(s);
+    DisplayObjectPtr keepOld = detail::strongRef(old);
+
+    st.over.assign(t, &stage);
+    st.overChain.clear();
+    for (auto& s : newChain) st.overChain.push_back(s);
+
+    std::unordered_set<const DisplayObject*> inNew, inOld;
+    for (auto& s : newChain) inNew.insert(s.get());
+    for (auto& s : oldChain) inOld.insert(s.get());
+
+    if (old && old != &stage) {
+        MouseEvent e = makeMouse(events::MOUSE_OUT, true, stage, shift, ctrl, alt);
+        e.relatedObject = t;
+        old->dispatchEvent(e);
+    }
+    for (auto& o : oldChain)
+        if (!inNew.count(o.get())) {
+            MouseEvent e = makeMouse(events::ROLL_OUT, false, stage, shift, ctrl, alt);
+            e.relatedObject = t;
+            o->dispatchEvent(e);
+        }
+    for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+        if (!inOld.count(it->get())) {
+            MouseEvent e = makeMouse(events::ROLL_OVER, false, stage, shift, ctrl, alt);
+            e.relatedObject = old;
+            (*it)->dispatchEvent(e);
+        }
+    if (t && t != &stage) {
+        MouseEvent e = makeMouse(events::MOUSE_OVER, true, stage, shift, ctrl, alt);
+        e.relatedObject = old;
+        t->dispatchEvent(e);
+    }
+}
+
+void Stage::pointerMove(double x, double y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    if (!insideStage(x, y)) {
+        if (state_->inside) pointerLeave();
+        return;
+    }
+    state_->inside = true;
+    updateOver();
+    DisplayObject* t = state_->over.get(this);
+    if (!t) return;
+    MouseEvent e = makeMouse(events::MOUSE_MOVE, true, *this, shift_, ctrl_, state_->alt);
+    t->dispatchEvent(e);
+}
+
+void Stage::pointerDown(double x, double y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    if (!insideStage(x, y)) return;
+    state_->inside = true;
+    updateOver();
+    buttonDown_ = true;
+    DisplayObject* t = state_->over.get(this);
+    if (!t) t = this;
+    state_->press.assign(t, this);
+    MouseEvent e = makeMouse(events::MOUSE_DOWN, true, *this, shift_, ctrl_, state_->alt);
+    t->dispatchEvent(e);
+}
+
+void Stage::pointerUp(double x, double y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    buttonDown_ = false;
+    TargetRef press = state_->press;
+    state_->press.reset();
+    DisplayObject* t = this;
+    if (insideStage(x, y)) {
+        state_->inside = true;
+        updateOver();
+        if (DisplayObject* o = state_->over.get(this)) t = o;
+    } else if (state_->inside) {
+        pointerLeave();
+    }
+    DisplayObjectPtr keep = detail::strongRef(t);
+    MouseEvent up = makeMouse(events::MOUSE_UP, true, *this, shift_, ctrl_, state_->alt);
+    t->dispatchEvent(up);
+    if (!press.set || press.get(this) != t || !insideStage(x, y)) return;
+    MouseEvent click = makeMouse(events::CLICK, true, *this, shift_, ctrl_, state_->alt);
+    t->dispatchEvent(click);
+    double now = clock();
+    if (state_->lastClick.get(this) == t && now - state_->lastClickTime <= doubleClickMs) {
+        state_->lastClick.reset();
+        MouseEvent dbl = makeMouse(events::DOUBLE_CLICK, true, *this, shift_, ctrl_, state_->alt);
+        t->dispatchEvent(dbl);
+    } else {
+        state_->lastClick.assign(t, this);
+        state_->lastClickTime = now;
+    }
+}
+
+void Stage::pointerLeave() {
+    state_->inside = false;
+    updateOver();
+    Event leave(events::MOUSE_LEAVE);
+    dispatchEvent(leave);
+    MouseEvent out = makeMouse(events::ROLL_OUT, false, *this, shift_, ctrl_, state_->alt);
+    dispatchEvent(out);
+}
+
+void Stage::wheel(double x, double y, int delta) {
+    pointerX_ = x;
+    pointerY_ = y;
+    if (!insideStage(x, y)) return;
+    state_->inside = true;
+    updateOver();
+    DisplayObject* t = state_->over.get(this);
+    if (!t) t = this;
+    MouseEvent e = makeMouse(events::MOUSE_WHEEL, true, *this, shift_, ctrl_, state_->alt);
+    e.delta = delta;
+    t->dispatchEvent(e);
+}
+
+namespace {
+DisplayObject* keyTarget(Stage& s) {
+    DisplayObject* f = s.focus();
+    return f && f->stage() == &s ? f : &s;
+}
+}
+
+void Stage::keyDown(int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt) {
+    shift_ = shift;
+    ctrl_ = ctrl;
+    state_->alt = alt;
+    KeyboardEvent e(events::KEY_DOWN, true);
+    e.keyCode = keyCode;
+    e.charCode = charCode;
+    e.shiftKey = shift;
+    e.ctrlKey = ctrl;
+    e.altKey = alt;
+    keyTarget(*this)->dispatchEvent(e);
+}
+
+void Stage::keyUp(int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt) {
+    shift_ = shift;
+    ctrl_ = ctrl;
+    state_->alt = alt;
+    KeyboardEvent e(events::KEY_UP, true);
+    e.keyCode = keyCode;
+    e.charCode = charCode;
+    e.shiftKey = shift;
+    e.ctrlKey = ctrl;
+    e.altKey = alt;
+    keyTarget(*this)->dispatchEvent(e);
+}
+
+void Stage::textInput(const std::string& utf8) {
+    if (utf8.empty()) return;
+    TextEvent e(events::TEXT_INPUT, true);
+    e.text = utf8;
+    keyTarget(*this)->dispatchEvent(e);
+}
+
+void Stage::setFocus(DisplayObject* obj) {
+    if (obj == this) obj = nullptr;
+    if (obj == focus_) return;
+    DisplayObject* old = focus_;
+    DisplayObjectPtr keepOld = detail::strongRef(old), keepNew = detail::strongRef(obj);
+    focus_ = obj;
+    if (old) {
+        Event e(events::FOCUS_OUT, true);
+        old->dispatchEvent(e);
+    }
+    if (obj && focus_ == obj) {
+        Event e(events::FOCUS_IN, true);
+        obj->dispatchEvent(e);
+    }
+}
+
+bool Stage::handCursor() const {
+    if (!state_->inside) return false;
+    for (const DisplayObject* o = hitTarget(pointerX_, pointerY_); o; o = o->parent())
+        if (o->buttonMode && o->useHandCursor) return true;
+    return false;
+}
+
+void Stage::dispatchFrame() {
+    ++frames_;
+    // Strong references first: a listener may tear down any other listener's object.
+    std::vector<std::pair<DisplayObject*, DisplayObjectPtr>> all;
+    for (DisplayObject* o : detail::frameListeners()) all.emplace_back(o, detail::strongRef(o));
+    for (auto& [raw, keep] : all) {
+        if (!detail::isFrameListener(raw)) continue;
+        Event e(events::ENTER_FRAME);
+        raw->dispatchEvent(e);
+    }
+    if (state_->inside) updateOver();
+}
+
+Matrix Stage::fitTransform(int w, int h) {
+    double s = std::min(double(w) / stageWidth, double(h) / stageHeight);
+    if (!(s > 0)) s = 1;
+    double ox = std::floor((w - stageWidth * s) / 2 + 0.5), oy = std::floor((h - stageHeight * s) / 2 + 0.5);
+    return {s, 0, 0, s, ox, oy};
+}
+
+void Stage::renderTo(BitmapData& target) const {
+    cairo_surface_t* surface = detail::surfaceFor(target);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    Matrix fit = fitTransform(target.width(), target.height());
+    Rect area = fit.applyRect({0, 0, double(stageWidth), double(stageHeight)});
+    cairo_rectangle(cr, std::floor(area.x + 0.5), std::floor(area.y + 0.5), std::floor(area.width + 0.5),
+                    std::floor(area.height + 0.5));
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, ((backgroundColor >> 16) & 0xFF) / 255.0, ((backgroundColor >> 8) & 0xFF) / 255.0,
+                         (backgroundColor & 0xFF) / 255.0);
+    cairo_paint(cr);
+    detail::DrawRequest req;
+    req.base = fit;
+    Matrix own = localMatrix();
+    req.worldToDevice = fit.concat(own.invertible() ? own.inverted() : Matrix{});
+    req.deviceScale = fit.a;
+    req.color = colorTransform;
+    req.color.alphaMultiplier *= alpha;
+    detail::renderTree(cr, *this, req);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    target.changed();
+}
+
+BitmapDataPtr Stage::render(int width, int height) const {
+    auto bd = std::make_shared<BitmapData>(width, height, true, 0xFF000000u);
+    renderTo(*bd);
+    return bd;
+}
+
+void Stage::setFullScreen(bool on) {
+    bool before = fullScreen;
+    if (onFullScreenRequest) onFullScreenRequest(on);
+    else fullScreen = on;
+    if (fullScreen != before) {
+        Event e(events::FULL_SCREEN);
+        dispatchEvent(e);
+    }
+}
+
+} // namespace rt

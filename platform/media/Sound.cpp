@@ -1,0 +1,203 @@
+#include "platform/media/Sound.h"
+
+#include "platform/media/Library.h"
+#include "platform/media/SoundSynth.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+namespace rt {
+
+namespace {
+
+constexpr int channelCount = 32;
+constexpr int musicChannel = 0;   // reserved; effects use the rest
+constexpr int effectsGroup = 1;
+
+// Bumped by the mixer whenever a channel ends, so a handle can tell its own playback
+// from a later one on the same channel.
+std::atomic<std::uint64_t> generations[channelCount];
+
+void channelFinished(int channel) {
+    if (channel >= 0 && channel < channelCount) generations[channel].fetch_add(1);
+}
+
+struct Mixer {
+    bool opened = false;
+    bool audible = false;
+    std::map<const SoundData*, std::pair<std::shared_ptr<const SoundData>, Mix_Chunk*>> chunks;
+    std::shared_ptr<const SoundData> music;
+    std::string musicName;
+    double musicVolume = 1;
+};
+
+Mixer& mixer() {
+    static Mixer m;
+    return m;
+}
+
+double clamp01(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
+
+int mixVolume(double volume) { return int(std::floor(clamp01(volume) * MIX_MAX_VOLUME + 0.5)); }
+
+// SDL_mixer converts a WAV image to the device's format for us.
+Mix_Chunk* makeChunk(const SoundData& data) {
+    std::uint32_t bytes = std::uint32_t(data.samples.size() * 2);
+    std::vector<std::uint8_t> wav(44 + bytes);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        wav[at] = std::uint8_t(v);
+        wav[at + 1] = std::uint8_t(v >> 8);
+    };
+    std::memcpy(&wav[0], "RIFF", 4);
+    put32(4, 36 + bytes);
+    std::memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);   // PCM
+    put16(22, 1);   // mono
+    put32(24, SoundData::sampleRate);
+    put32(28, SoundData::sampleRate * 2);
+    put16(32, 2);
+    put16(34, 16);
+    std::memcpy(&wav[36], "data", 4);
+    put32(40, bytes);
+    for (std::size_t i = 0; i < data.samples.size(); ++i) put16(44 + 2 * i, std::uint16_t(data.samples[i]));
+    return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+}
+
+Mix_Chunk* chunkFor(const std::string& name, std::shared_ptr<const SoundData>* keep = nullptr) {
+    Mixer& m = mixer();
+    std::shared_ptr<const SoundData> data = Library::shared().sound(name);
+    if (!data || data->samples.empty()) return nullptr;
+    if (keep) *keep = data;
+    auto it = m.chunks.find(data.get());
+    if (it == m.chunks.end()) {
+        Mix_Chunk* chunk = makeChunk(*data);
+        if (!chunk) return nullptr;
+        it = m.chunks.emplace(data.get(), std::make_pair(data, chunk)).first;
+    }
+    return it->second.second;
+}
+
+// The channel and its playback's generation; channel -1 when nothing plays.
+std::pair<int, std::uint64_t> start(const std::string& name, double volume, double pan, bool looping) {
+    const std::pair<int, std::uint64_t> none{-1, 0};
+    Sound::open();
+    if (!mixer().audible) return none;
+    Mix_Chunk* chunk = chunkFor(name);
+    if (!chunk) return none;
+    int channel = Mix_GroupAvailable(effectsGroup);
+    if (channel < 0) return none;   // every channel busy: the sound is dropped
+    // Volume and pan go on before the first sample plays.
+    Mix_Volume(channel, mixVolume(volume));
+    double p = std::isnan(pan) ? 0 : std::clamp(pan, -1.0, 1.0);
+    Mix_SetPanning(channel, std::uint8_t(std::floor(std::min(1.0, 1 - p) * 255 + 0.5)),
+                   std::uint8_t(std::floor(std::min(1.0, 1 + p) * 255 + 0.5)));
+    if (Mix_PlayChannel(channel, chunk, looping ? -1 : 0) < 0) return none;
+    return {channel, generations[channel].load()};
+}
+
+} // namespace
+
+void SoundChannel::stop() {
+    if (playing()) Mix_HaltChannel(channel_);
+}
+
+bool SoundChannel::playing() const {
+    return channel_ >= 0 && mixer().audible && generations[channel_].load() == generation_ && Mix_Playing(channel_);
+}
+
+SoundChannel Sound::play(const std::string& name, double volume, double pan) {
+    auto [channel, generation] = start(name, volume, pan, false);
+    return channel < 0 ? SoundChannel() : SoundChannel(channel, generation);
+}
+
+SoundChannel Sound::loop(const std::string& name, double volume, double pan) {
+    auto [channel, generation] = start(name, volume, pan, true);
+    return channel < 0 ? SoundChannel() : SoundChannel(channel, generation);
+}
+
+void Sound::playMusic(const std::string& name, double volume) {
+    open();
+    Mixer& m = mixer();
+    if (name == m.musicName && musicPlaying()) {
+        setMusicVolume(volume);
+        return;
+    }
+    stopMusic();
+    m.musicVolume = clamp01(volume);
+    std::shared_ptr<const SoundData> data = Library::shared().sound(name);
+    if (!data || data->samples.empty()) return;
+    if (m.audible) {
+        Mix_Chunk* chunk = chunkFor(name);
+        Mix_Volume(musicChannel, mixVolume(m.musicVolume));
+        if (!chunk || Mix_PlayChannel(musicChannel, chunk, -1) < 0) return;
+    }
+    m.musicName = name;
+    m.music = data;
+}
+
+void Sound::setMusicVolume(double volume) {
+    Mixer& m = mixer();
+    m.musicVolume = clamp01(volume);
+    if (m.audible) Mix_Volume(musicChannel, mixVolume(m.musicVolume));
+}
+
+double Sound::musicVolume() { return mixer().musicVolume; }
+
+void Sound::stopMusic() {
+    Mixer& m = mixer();
+    if (m.audible) Mix_HaltChannel(musicChannel);
+    m.music.reset();
+    m.musicName.clear();
+}
+
+// Without audio the track counts as playing from playMusic to stopMusic, so the game's
+// fades and switches behave the same on a machine without sound.
+bool Sound::musicPlaying() {
+    Mixer& m = mixer();
+    return m.music && (!m.audible || Mix_Playing(musicChannel));
+}
+
+void Sound::open(bool silent) {
+    Mixer& m = mixer();
+    if (m.opened) return;
+    m.opened = true;
+    if (silent || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (Mix_OpenAudio(SoundData::sampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(channelCount);
+    Mix_ReserveChannels(1);
+    Mix_GroupChannels(1, channelCount - 1, effectsGroup);
+    Mix_ChannelFinished(channelFinished);
+    m.audible = true;
+}
+
+bool Sound::audible() { return mixer().audible; }
+
+void Sound::shutdown() {
+    Mixer& m = mixer();
+    if (m.audible) {
+        Mix_HaltChannel(-1);
+        Mix_ChannelFinished(nullptr);
+        for (auto& [key, entry] : m.chunks) Mix_FreeChunk(entry.second);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    // Handles from before must never reach a channel of the next device.
+    for (auto& g : generations) g.fetch_add(1);
+    m = Mixer();
+}
+
+} // namespace rt

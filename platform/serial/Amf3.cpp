@@ -1,0 +1,465 @@
+#include "platform/serial/Amf3.h"
+
+#include <bit>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <unordered_map>
+
+namespace rt {
+
+namespace {
+
+enum Marker : std::uint8_t {
+    kUndefined = 0x00,
+    kNull = 0x01,
+    kFalse = 0x02,
+    kTrue = 0x03,
+    kInteger = 0x04,
+    kDouble = 0x05,
+    kString = 0x06,
+    kXmlDoc = 0x07,
+    kDate = 0x08,
+    kArray = 0x09,
+    kObject = 0x0A,
+    kXml = 0x0B,
+    kByteArray = 0x0C,
+    kVectorInt = 0x0D,
+    kVectorUint = 0x0E,
+    kVectorDouble = 0x0F,
+    kVectorObject = 0x10,
+    kDictionary = 0x11,
+};
+
+constexpr std::int64_t kIntMin = -(std::int64_t(1) << 28);
+constexpr std::int64_t kIntMax = (std::int64_t(1) << 28) - 1;
+constexpr std::uint32_t kU29Max = (1u << 29) - 1;
+constexpr std::size_t kMaxInlineLength = (std::size_t(1) << 28) - 1;   // a length shifted left once must fit U29
+
+struct Failure {
+    std::string message;
+};
+
+// ---- writing -----------------------------------------------------------------------------
+
+class Writer {
+public:
+    Bytes out;
+
+    void value(const Value& v, std::size_t depth) {
+        switch (v.type()) {
+        case Value::Type::Undefined: out.push_back(kUndefined); break;
+        case Value::Type::Null: out.push_back(kNull); break;
+        case Value::Type::Bool: out.push_back(v.asBool() ? kTrue : kFalse); break;
+        case Value::Type::Integer: integer(v.asInt()); break;
+        case Value::Type::Double:
+            out.push_back(kDouble);
+            number(v.asNumber());
+            break;
+        case Value::Type::String:
+            out.push_back(kString);
+            string(v.asString());
+            break;
+        case Value::Type::Date:
+            out.push_back(kDate);
+            ++objectCount_;      // the reader enters every date in the object table
+            u29(1);
+            number(v.asDate());
+            break;
+        case Value::Type::ByteArray: byteArray(v); break;
+        case Value::Type::Array: array(v, depth); break;
+        case Value::Type::Object: object(v, depth); break;
+        }
+    }
+
+private:
+    struct Seen {
+        std::uint32_t index;
+        bool done;
+    };
+
+    void integer(std::int64_t i) {
+        if (i < kIntMin || i > kIntMax) {
+            out.push_back(kDouble);
+            number(double(i));
+            return;
+        }
+        out.push_back(kInteger);
+        u29(std::uint32_t(i) & kU29Max);
+    }
+
+    void number(double d) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(std::uint8_t(bits >> shift));
+    }
+
+    void u29(std::uint32_t v) {
+        if (v < 0x80) {
+            out.push_back(std::uint8_t(v));
+        } else if (v < 0x4000) {
+            out.push_back(std::uint8_t((v >> 7) | 0x80));
+            out.push_back(std::uint8_t(v & 0x7F));
+        } else if (v < 0x200000) {
+            out.push_back(std::uint8_t((v >> 14) | 0x80));
+            out.push_back(std::uint8_t(((v >> 7) & 0x7F) | 0x80));
+            out.push_back(std::uint8_t(v & 0x7F));
+        } else {
+            out.push_back(std::uint8_t((v >> 22) | 0x80));
+            out.push_back(std::uint8_t(((v >> 15) & 0x7F) | 0x80));
+            out.push_back(std::uint8_t(((v >> 8) & 0x7F) | 0x80));
+            out.push_back(std::uint8_t(v & 0xFF));
+        }
+    }
+
+    void inlineLength(std::size_t n, const char* what) {
+        if (n > kMaxInlineLength) throw Failure{std::string("AMF3: ") + what + " too long to write"};
+        u29(std::uint32_t(n << 1) | 1);
+    }
+
+    // A string without marker: values, keys and class names share one reference table.
+    void string(const std::string& s) {
+        if (s.empty()) {
+            out.push_back(0x01);
+            return;
+        }
+        auto [it, added] = strings_.try_emplace(s, std::uint32_t(strings_.size()));
+        if (!added) {
+            u29(it->second << 1);
+            return;
+        }
+        inlineLength(s.size(), "string");
+        out.insert(out.end(), s.begin(), s.end());
+    }
+
+    // True when the instance was written before and a reference went out instead.
+    bool reference(const Value& v) {
+        auto [it, added] = seen_.try_emplace(v.identity(), Seen{objectCount_, false});
+        if (added) {
+            ++objectCount_;
+            return false;
+        }
+        if (!it->second.done) throw Failure{"AMF3: a value that contains itself cannot be written"};
+        u29(it->second.index << 1);
+        return true;
+    }
+
+    void finished(const Value& v) { seen_[v.identity()].done = true; }
+
+    void checkDepth(std::size_t depth) {
+        if (depth >= amf3MaxDepth) throw Failure{"AMF3: value nested too deeply to write"};
+    }
+
+    void byteArray(const Value& v) {
+        out.push_back(kByteArray);
+        if (reference(v)) return;
+        const Bytes& b = v.asBytes();
+        inlineLength(b.size(), "byte array");
+        out.insert(out.end(), b.begin(), b.end());
+        finished(v);
+    }
+
+    void dynamicMember(const Value::Member& m, std::size_t depth) {
+        // The empty name ends the member list on the wire.
+        if (m.first.empty()) throw Failure{"AMF3: a member with an empty name cannot be written"};
+        string(m.first);
+        value(m.second, depth + 1);
+    }
+
+    void array(const Value& v, std::size_t depth) {
+        checkDepth(depth);
+        out.push_back(kArray);
+        if (reference(v)) return;
+        inlineLength(v.elements().size(), "array");
+        for (const Value::Member& m : v.members()) dynamicMember(m, depth);
+        out.push_back(0x01);
+        for (const Value& e : v.elements()) value(e, depth + 1);
+        finished(v);
+    }
+
+    void object(const Value& v, std::size_t depth) {
+        checkDepth(depth);
+        out.push_back(kObject);
+        if (reference(v)) return;
+        const std::string& className = v.className();
+        if (className.empty()) {
+            traits(anonymousTraits_, [&] {
+                u29(0x0B);   // inline traits, dynamic, no sealed members
+                out.push_back(0x01);
+            });
+            for (const Value::Member& m : v.members()) dynamicMember(m, depth);
+            out.push_back(0x01);
+        } else {
+            std::string signature = className;
+            for (const Value::Member& m : v.members()) {
+                signature.push_back('\0');
+                signature += m.first;
+            }
+            auto [it, added] = classTraits_.try_emplace(std::move(signature), -1);
+            traits(it->second, [&] {
+                const std::size_t count = v.members().size();
+                if (count >= (std::size_t(1) << 25)) throw Failure{"AMF3: too many members to write"};
+                u29(std::uint32_t(count << 4) | 0x03);   // inline traits, sealed
+                string(className);
+                for (const Value::Member& m : v.members()) string(m.first);
+            });
+            for (const Value::Member& m : v.members()) value(m.second, depth + 1);
+        }
+        finished(v);
+    }
+
+    template <class Inline>
+    void traits(std::int64_t& index, Inline writeInline) {
+        if (index >= 0) {
+            u29(std::uint32_t(index << 2) | 0x01);
+            return;
+        }
+        index = traitCount_++;
+        writeInline();
+    }
+
+    std::unordered_map<std::string, std::uint32_t> strings_;
+    std::unordered_map<const void*, Seen> seen_;
+    std::unordered_map<std::string, std::int64_t> classTraits_;
+    std::int64_t anonymousTraits_ = -1;
+    std::int64_t traitCount_ = 0;
+    std::uint32_t objectCount_ = 0;
+};
+
+// ---- reading -----------------------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> in)
+        : in_(in), copyBudget_(std::size_t(16) << 20) {
+        // Strings taken from the reference table are copied; keep those copies in proportion
+        // to the input so a few bytes cannot ask for gigabytes.
+        copyBudget_ += 32 * in.size();
+    }
+
+    Value value(std::size_t depth) {
+        const std::size_t at = pos_;
+        const std::uint8_t marker = byte();
+        switch (marker) {
+        case kUndefined: return {};
+        case kNull: return nullptr;
+        case kFalse: return false;
+        case kTrue: return true;
+        case kInteger: {
+            const std::uint32_t u = u29();
+            return std::int64_t(u & 0x10000000 ? std::int32_t(u) - 0x20000000 : std::int32_t(u));
+        }
+        case kDouble: return number();
+        case kString: return string();
+        case kDate: return date(at);
+        case kArray: return array(depth, at);
+        case kObject: return object(depth, at);
+        case kByteArray: return byteArray(at);
+        case kXmlDoc:
+        case kXml: fail(at, "XML is not supported");
+        case kVectorInt:
+        case kVectorUint:
+        case kVectorDouble:
+        case kVectorObject: fail(at, "typed vectors are not supported");
+        case kDictionary: fail(at, "dictionaries are not supported");
+        default: fail(at, "unknown marker " + hex(marker));
+        }
+    }
+
+    void finish() {
+        if (pos_ != in_.size()) fail(pos_, std::to_string(in_.size() - pos_) + " trailing bytes after the value");
+    }
+
+private:
+    struct Traits {
+        std::string className;
+        std::vector<std::string> sealed;
+        bool dynamic = false;
+    };
+    struct Entry {
+        Value value;
+        bool complete = false;
+    };
+
+    [[noreturn]] void fail(std::size_t at, const std::string& what) {
+        throw Failure{"AMF3: " + what + " at byte " + std::to_string(at)};
+    }
+
+    static std::string hex(std::uint8_t b) {
+        const char* digits = "0123456789abcdef";
+        return std::string("0x") + digits[b >> 4] + digits[b & 15];
+    }
+
+    std::size_t remaining() const { return in_.size() - pos_; }
+
+    std::uint8_t byte() {
+        if (pos_ >= in_.size()) fail(pos_, "input ends early");
+        return in_[pos_++];
+    }
+
+    std::uint32_t u29() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::uint8_t b = byte();
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80)) return v;
+        }
+        return (v << 8) | byte();
+    }
+
+    double number() {
+        if (remaining() < 8) fail(pos_, "input ends inside a double");
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | in_[pos_++];
+        return std::bit_cast<double>(bits);
+    }
+
+    // Every element takes at least one byte, so a count past the input is a lie.
+    std::size_t count(std::uint32_t header, std::size_t at, std::size_t bytesEach, const char* what) {
+        const std::size_t n = header >> 1;
+        if (n > remaining() / bytesEach) fail(at, std::string(what) + " of " + std::to_string(n) + " runs past the input");
+        return n;
+    }
+
+    std::string string() {
+        const std::size_t at = pos_;
+        const std::uint32_t header = u29();
+        if (!(header & 1)) {
+            const std::size_t index = header >> 1;
+            if (index >= strings_.size()) fail(at, "string reference " + std::to_string(index) + " out of range");
+            const std::string& s = strings_[index];
+            if (s.size() > copyBudget_) fail(at, "string references copy more than the input justifies");
+            copyBudget_ -= s.size();
+            return s;
+        }
+        const std::size_t n = count(header, at, 1, "string");
+        std::string s(reinterpret_cast<const char*>(in_.data() + pos_), n);
+        pos_ += n;
+        if (!s.empty()) strings_.push_back(s);
+        return s;
+    }
+
+    const Value& referenced(std::uint32_t header, std::size_t at, Value::Type expected) {
+        const std::size_t index = header >> 1;
+        if (index >= objects_.size()) fail(at, "object reference " + std::to_string(index) + " out of range");
+        const Entry& e = objects_[index];
+        if (!e.complete) fail(at, "reference to a value that is still being read (a cycle)");
+        if (e.value.type() != expected)
+            fail(at, std::string("reference to a ") + e.value.typeName() + " where another kind was marked");
+        return e.value;
+    }
+
+    void checkDepth(std::size_t depth, std::size_t at) {
+        if (depth >= amf3MaxDepth) fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth));
+    }
+
+    Value date(std::size_t at) {
+        const std::uint32_t header = u29();
+        if (!(header & 1)) return referenced(header, at, Value::Type::Date);
+        Value d = Value::date(number());
+        objects_.push_back({d, true});
+        return d;
+    }
+
+    Value byteArray(std::size_t at) {
+        const std::uint32_t header = u29();
+        if (!(header & 1)) return referenced(header, at, Value::Type::ByteArray);
+        const std::size_t n = count(header, at, 1, "byte array");
+        Value b = Value::byteArray(Bytes(in_.begin() + std::ptrdiff_t(pos_), in_.begin() + std::ptrdiff_t(pos_ + n)));
+        pos_ += n;
+        objects_.push_back({b, true});
+        return b;
+    }
+
+    Value array(std::size_t depth, std::size_t at) {
+        checkDepth(depth, at);
+        const std::uint32_t header = u29();
+        if (!(header & 1)) return referenced(header, at, Value::Type::Array);
+        const std::size_t n = count(header, at, 1, "array");
+        Value a = Value::array();
+        const std::size_t slot = objects_.size();
+        objects_.push_back({a, false});
+        for (;;) {
+            std::string key = string();
+            if (key.empty()) break;
+            a.set(key, value(depth + 1));
+        }
+        a.resize(n);
+        for (std::size_t i = 0; i < n; ++i) a.set(i, value(depth + 1));
+        objects_[slot].complete = true;
+        return a;
+    }
+
+    Value object(std::size_t depth, std::size_t at) {
+        checkDepth(depth, at);
+        const std::uint32_t header = u29();
+        if (!(header & 1)) return referenced(header, at, Value::Type::Object);
+        const Traits& t = traits(header, at);
+        Value o = Value::object(t.className);
+        const std::size_t slot = objects_.size();
+        objects_.push_back({o, false});
+        for (const std::string& name : t.sealed) o.set(name, value(depth + 1));
+        if (t.dynamic) {
+            for (;;) {
+                std::string key = string();
+                if (key.empty()) break;
+                o.set(key, value(depth + 1));
+            }
+        }
+        objects_[slot].complete = true;
+        return o;
+    }
+
+    const Traits& traits(std::uint32_t header, std::size_t at) {
+        if (!(header & 2)) {
+            const std::size_t index = header >> 2;
+            if (index >= traits_.size()) fail(at, "traits reference " + std::to_string(index) + " out of range");
+            return traits_[index];
+        }
+        if (header & 4) fail(at, "externalizable objects are not supported");
+        Traits t;
+        t.dynamic = header & 8;
+        const std::size_t sealed = header >> 4;
+        if (sealed > remaining()) fail(at, "traits with " + std::to_string(sealed) + " members run past the input");
+        t.className = string();
+        t.sealed.reserve(sealed);
+        for (std::size_t i = 0; i < sealed; ++i) t.sealed.push_back(string());
+        traits_.push_back(std::move(t));
+        return traits_.back();
+    }
+
+    std::span<const std::uint8_t> in_;
+    std::size_t pos_ = 0;
+    std::size_t copyBudget_;
+    std::vector<std::string> strings_;
+    std::deque<Traits> traits_;   // objects hold on to their traits while nested ones add more
+    std::vector<Entry> objects_;
+};
+
+} // namespace
+
+Result<Bytes> encodeAmf3(const Value& value) {
+    try {
+        Writer w;
+        w.value(value, 0);
+        return Result<Bytes>::success(std::move(w.out));
+    } catch (const Failure& f) {
+        return Result<Bytes>::failure(f.message);
+    } catch (const std::bad_alloc&) {
+        return Result<Bytes>::failure("AMF3: out of memory while writing");
+    }
+}
+
+Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes) {
+    try {
+        Reader r(bytes);
+        Value v = r.value(0);
+        r.finish();
+        return Result<Value>::success(std::move(v));
+    } catch (const Failure& f) {
+        return Result<Value>::failure(f.message);
+    } catch (const std::bad_alloc&) {
+        return Result<Value>::failure("AMF3: out of memory while reading");
+    }
+}
+
+} // namespace rt

@@ -1,0 +1,325 @@
+#include "platform/serial/Value.h"
+
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+namespace rt {
+
+// Shared storage of arrays and objects. Big records (people carry about a hundred keys)
+// get a hash index on first look-up so loading stays linear.
+struct Value::Node {
+    std::string className;
+    std::vector<Value> dense;
+    std::vector<Member> members;
+
+    const Value* find(std::string_view key) const {
+        if (members.size() <= indexThreshold) {
+            for (const Member& m : members)
+                if (m.first == key) return &m.second;
+            return nullptr;
+        }
+        if (!indexed) {
+            index.clear();
+            index.reserve(members.size());
+            for (std::size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
+            indexed = true;
+        }
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &members[it->second].second;
+    }
+    Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
+
+    void add(std::string_view key, Value v) {
+        const std::size_t capacity = members.capacity();
+        members.emplace_back(std::string(key), std::move(v));
+        // The index holds views into the key strings; a reallocation moves them.
+        if (indexed && members.capacity() == capacity)
+            index.emplace(members.back().first, members.size() - 1);
+        else
+            dropIndex();
+    }
+    void dropIndex() {
+        indexed = false;
+        index.clear();
+    }
+
+private:
+    static constexpr std::size_t indexThreshold = 12;
+    mutable std::unordered_map<std::string_view, std::size_t> index;
+    mutable bool indexed = false;
+};
+
+namespace {
+
+const std::string emptyString;
+const Bytes emptyBytes;
+const std::vector<Value> emptyElements;
+const std::vector<Value::Member> emptyMembers;
+
+bool sameNumber(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+bool numbersEqual(const Value& a, const Value& b) {
+    if (a.isInteger() && b.isInteger()) return a.asInt() == b.asInt();
+    return sameNumber(a.asNumber(), b.asNumber());
+}
+
+} // namespace
+
+Value Value::array() {
+    Value v;
+    v.type_ = Type::Array;
+    v.data_ = std::make_shared<Node>();
+    return v;
+}
+
+Value Value::array(std::initializer_list<Value> elements) {
+    Value v = array();
+    v.node("array").dense.assign(elements.begin(), elements.end());
+    return v;
+}
+
+Value Value::object(std::string className) {
+    Value v;
+    v.type_ = Type::Object;
+    auto n = std::make_shared<Node>();
+    n->className = std::move(className);
+    v.data_ = std::move(n);
+    return v;
+}
+
+Value Value::byteArray(Bytes bytes) {
+    Value v;
+    v.type_ = Type::ByteArray;
+    v.data_ = std::make_shared<Bytes>(std::move(bytes));
+    return v;
+}
+
+Value Value::date(double msSinceEpoch) {
+    Value v;
+    v.type_ = Type::Date;
+    v.data_ = msSinceEpoch;
+    return v;
+}
+
+const char* Value::typeName() const {
+    switch (type_) {
+    case Type::Undefined: return "undefined";
+    case Type::Null: return "null";
+    case Type::Bool: return "bool";
+    case Type::Integer: return "integer";
+    case Type::Double: return "double";
+    case Type::String: return "string";
+    case Type::Array: return "array";
+    case Type::Object: return "object";
+    case Type::ByteArray: return "byte array";
+    case Type::Date: return "date";
+    }
+    return "?";
+}
+
+bool Value::asBool(bool def) const { return type_ == Type::Bool ? std::get<bool>(data_) : def; }
+
+double Value::asNumber(double def) const {
+    if (type_ == Type::Integer) return double(std::get<std::int64_t>(data_));
+    if (type_ == Type::Double) return std::get<double>(data_);
+    return def;
+}
+
+std::int64_t Value::asInt(std::int64_t def) const {
+    if (type_ == Type::Integer) return std::get<std::int64_t>(data_);
+    if (type_ == Type::Double) {
+        const double d = std::trunc(std::get<double>(data_));
+        // 2^63 is exactly representable; anything at or beyond it does not fit.
+        if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return std::int64_t(d);
+    }
+    return def;
+}
+
+const std::string& Value::asString() const {
+    return type_ == Type::String ? std::get<std::string>(data_) : emptyString;
+}
+
+const Bytes& Value::asBytes() const {
+    return type_ == Type::ByteArray ? *std::get<std::shared_ptr<Bytes>>(data_) : emptyBytes;
+}
+
+double Value::asDate(double def) const { return type_ == Type::Date ? std::get<double>(data_) : def; }
+
+std::size_t Value::size() const {
+    if (type_ == Type::Array) return nodeOrNull()->dense.size();
+    if (type_ == Type::Object) return nodeOrNull()->members.size();
+    if (type_ == Type::ByteArray) return asBytes().size();
+    return 0;
+}
+
+const Value::Node* Value::nodeOrNull() const {
+    if (type_ != Type::Array && type_ != Type::Object) return nullptr;
+    return std::get<std::shared_ptr<Node>>(data_).get();
+}
+
+Value::Node& Value::node(const char* op) {
+    if (type_ != Type::Array && type_ != Type::Object)
+        throw std::logic_error(std::string("rt::Value: ") + op + " on a " + typeName());
+    return *std::get<std::shared_ptr<Node>>(data_);
+}
+
+bool Value::has(std::string_view key) const { return find(key) != nullptr; }
+
+const Value* Value::find(std::string_view key) const {
+    const Node* n = nodeOrNull();
+    return n ? n->find(key) : nullptr;
+}
+
+Value Value::get(std::string_view key) const {
+    const Value* v = find(key);
+    return v ? *v : Value();
+}
+
+double Value::getNumber(std::string_view key, double def) const {
+    const Value* v = find(key);
+    return v ? v->asNumber(def) : def;
+}
+
+std::int64_t Value::getInt(std::string_view key, std::int64_t def) const {
+    const Value* v = find(key);
+    return v ? v->asInt(def) : def;
+}
+
+bool Value::getBool(std::string_view key, bool def) const {
+    const Value* v = find(key);
+    return v ? v->asBool(def) : def;
+}
+
+std::string Value::getString(std::string_view key, std::string_view def) const {
+    const Value* v = find(key);
+    return v && v->isString() ? v->asString() : std::string(def);
+}
+
+void Value::set(std::string_view key, Value v) {
+    Node& n = node("set(key)");
+    if (Value* existing = n.find(key))
+        *existing = std::move(v);
+    else
+        n.add(key, std::move(v));
+}
+
+bool Value::erase(std::string_view key) {
+    Node* n = type_ == Type::Array || type_ == Type::Object ? &node("erase") : nullptr;
+    if (!n) return false;
+    for (auto it = n->members.begin(); it != n->members.end(); ++it) {
+        if (it->first == key) {
+            n->members.erase(it);
+            n->dropIndex();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> Value::keys() const {
+    std::vector<std::string> out;
+    for (const Member& m : members()) out.push_back(m.first);
+    return out;
+}
+
+const std::vector<Value::Member>& Value::members() const {
+    const Node* n = nodeOrNull();
+    return n ? n->members : emptyMembers;
+}
+
+Value Value::at(std::size_t i) const {
+    if (type_ != Type::Array) return {};
+    const Node* n = nodeOrNull();
+    if (i < n->dense.size()) return n->dense[i];
+    // Other writers keep the sparse tail of an array as numbered keys.
+    if (n->members.empty()) return {};
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
+    (void)ec;
+    const Value* v = n->find(std::string_view(digits, std::size_t(end - digits)));
+    return v ? *v : Value();
+}
+
+void Value::set(std::size_t i, Value v) {
+    if (type_ != Type::Array) throw std::logic_error(std::string("rt::Value: set(index) on a ") + typeName());
+    auto& dense = node("set(index)").dense;
+    if (i >= dense.size()) dense.resize(i + 1);
+    dense[i] = std::move(v);
+}
+
+void Value::push(Value v) {
+    if (type_ != Type::Array) throw std::logic_error(std::string("rt::Value: push on a ") + typeName());
+    node("push").dense.push_back(std::move(v));
+}
+
+void Value::resize(std::size_t n) {
+    if (type_ != Type::Array) throw std::logic_error(std::string("rt::Value: resize on a ") + typeName());
+    node("resize").dense.resize(n);
+}
+
+const std::vector<Value>& Value::elements() const {
+    return type_ == Type::Array ? nodeOrNull()->dense : emptyElements;
+}
+
+const std::string& Value::className() const {
+    return type_ == Type::Object ? nodeOrNull()->className : emptyString;
+}
+
+void Value::setClassName(std::string name) {
+    if (type_ != Type::Object) throw std::logic_error(std::string("rt::Value: setClassName on a ") + typeName());
+    node("setClassName").className = std::move(name);
+}
+
+Value Value::clone() const {
+    if (type_ == Type::ByteArray) return byteArray(asBytes());
+    const Node* n = nodeOrNull();
+    if (!n) return *this;
+    Value copy = type_ == Type::Array ? array() : object(n->className);
+    Node& c = copy.node("clone");
+    c.dense.reserve(n->dense.size());
+    for (const Value& e : n->dense) c.dense.push_back(e.clone());
+    c.members.reserve(n->members.size());
+    for (const Member& m : n->members) c.members.emplace_back(m.first, m.second.clone());
+    return copy;
+}
+
+const void* Value::identity() const {
+    if (type_ == Type::ByteArray) return std::get<std::shared_ptr<Bytes>>(data_).get();
+    return nodeOrNull();
+}
+
+bool Value::sameInstance(const Value& other) const {
+    const void* id = identity();
+    return id && id == other.identity();
+}
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.isNumber() && b.isNumber()) return numbersEqual(a, b);
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case Value::Type::Undefined:
+    case Value::Type::Null: return true;
+    case Value::Type::Bool: return a.asBool() == b.asBool();
+    case Value::Type::String: return a.asString() == b.asString();
+    case Value::Type::ByteArray: return a.asBytes() == b.asBytes();
+    case Value::Type::Date: return sameNumber(a.asDate(), b.asDate());
+    case Value::Type::Array:
+    case Value::Type::Object: {
+        if (a.sameInstance(b)) return true;
+        if (a.className() != b.className() || a.elements() != b.elements()) return false;
+        if (a.members().size() != b.members().size()) return false;
+        for (const Value::Member& m : a.members()) {
+            const Value* other = b.find(m.first);
+            if (!other || !(m.second == *other)) return false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+} // namespace rt

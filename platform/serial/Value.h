@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace rt {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A dynamically typed value as the saves hold it: scalars, text, arrays, objects, byte
+// arrays and dates.
+//
+// Arrays, objects and byte arrays are handles: copying a Value shares the same storage, as
+// the runtime's objects do, and the AMF writer turns a shared instance into a reference.
+// Use clone() for an independent copy. Scalars and strings are plain values.
+//
+// Reading is forgiving (a missing key or a wrong type gives the default), writing is not:
+// setting a key on something that is not an object or array is a programming error and
+// throws std::logic_error.
+class Value {
+public:
+    enum class Type : std::uint8_t { Undefined, Null, Bool, Integer, Double, String, Array, Object, ByteArray, Date };
+    using Member = std::pair<std::string, Value>;
+    struct Node;
+
+    Value() = default;                                  // undefined
+    Value(std::nullptr_t) : type_(Type::Null) {}
+    Value(bool b) : type_(Type::Bool), data_(b) {}
+    template <class T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    Value(T i) { setInteger(i); }
+    Value(double d) : type_(Type::Double), data_(d) {}
+    Value(float f) : Value(double(f)) {}
+    Value(const char* s) : type_(Type::String), data_(std::string(s)) {}
+    Value(std::string s) : type_(Type::String), data_(std::move(s)) {}
+    Value(std::string_view s) : type_(Type::String), data_(std::string(s)) {}
+
+    static Value array();
+    static Value array(std::initializer_list<Value> elements);
+    static Value object(std::string className = {});
+    static Value byteArray(Bytes bytes = {});
+    static Value date(double msSinceEpoch);              // milliseconds since 1970-01-01 UTC
+
+    Type type() const { return type_; }
+    const char* typeName() const;
+    bool isUndefined() const { return type_ == Type::Undefined; }
+    bool isNull() const { return type_ == Type::Null; }
+    bool isNullish() const { return type_ == Type::Undefined || type_ == Type::Null; }
+    bool isBool() const { return type_ == Type::Bool; }
+    bool isInteger() const { return type_ == Type::Integer; }
+    bool isDouble() const { return type_ == Type::Double; }
+    bool isNumber() const { return type_ == Type::Integer || type_ == Type::Double; }
+    bool isString() const { return type_ == Type::String; }
+    bool isArray() const { return type_ == Type::Array; }
+    bool isObject() const { return type_ == Type::Object; }
+    bool isByteArray() const { return type_ == Type::ByteArray; }
+    bool isDate() const { return type_ == Type::Date; }
+
+    // Scalars; the default comes back when the type does not fit.
+    bool asBool(bool def = false) const;
+    double asNumber(double def = std::numeric_limits<double>::quiet_NaN()) const;
+    // An integer, or a finite double truncated toward zero (big whole numbers come back from
+    // the wire as doubles).
+    std::int64_t asInt(std::int64_t def = 0) const;
+    const std::string& asString() const;                // empty unless a string
+    const Bytes& asBytes() const;                       // empty unless a byte array
+    double asDate(double def = std::numeric_limits<double>::quiet_NaN()) const;
+
+    // Size: elements of an array (its dense part), members of an object, bytes of a byte
+    // array; 0 for anything else.
+    std::size_t size() const;
+
+    // Named members: an object's members, or the associative part of an array.
+    bool has(std::string_view key) const;
+    const Value* find(std::string_view key) const;      // nullptr when absent
+    Value get(std::string_view key) const;              // undefined when absent
+    double getNumber(std::string_view key, double def = std::numeric_limits<double>::quiet_NaN()) const;
+    std::int64_t getInt(std::string_view key, std::int64_t def = 0) const;
+    bool getBool(std::string_view key, bool def = false) const;
+    std::string getString(std::string_view key, std::string_view def = {}) const;
+    void set(std::string_view key, Value v);            // an existing key keeps its place
+    bool erase(std::string_view key);
+    std::vector<std::string> keys() const;              // in order of first setting
+    const std::vector<Member>& members() const;         // empty unless object or array
+
+    // Dense array elements. A hole is an undefined element.
+    Value at(std::size_t i) const;                      // also finds an associative key "i"
+    void set(std::size_t i, Value v);                   // grows the array with holes
+    template <class T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::size_t>)
+    void set(T i, Value v) { setIndex(i, std::move(v)); }
+    void push(Value v);
+    void resize(std::size_t n);
+    const std::vector<Value>& elements() const;         // empty unless array
+
+    // Objects only.
+    const std::string& className() const;               // empty for an anonymous object
+    void setClassName(std::string name);
+
+    Value clone() const;                                 // deep copy, nothing shared
+    bool sameInstance(const Value& other) const;         // the same array/object/byte storage
+
+    // Deep comparison. Numbers compare by value whatever their wire type (5 equals 5.0),
+    // NaN equals NaN and -0 differs from 0, so a value equals its own round trip.
+    friend bool operator==(const Value& a, const Value& b);
+
+    // The storage identity of an array, object or byte array; nullptr otherwise.
+    const void* identity() const;
+
+private:
+    template <class T>
+    void setInteger(T i) {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
+            if (i > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+                type_ = Type::Double;
+                data_ = double(i);
+                return;
+            }
+        }
+        type_ = Type::Integer;
+        data_ = std::int64_t(i);
+    }
+    template <class T>
+    void setIndex(T i, Value v) {
+        if constexpr (std::is_signed_v<T>)
+            if (i < 0) throw std::logic_error("rt::Value: negative array index");
+        set(std::size_t(i), std::move(v));
+    }
+    Node& node(const char* op);
+    const Node* nodeOrNull() const;
+
+    Type type_ = Type::Undefined;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<Node>,
+                 std::shared_ptr<Bytes>>
+        data_;
+};
+
+} // namespace rt

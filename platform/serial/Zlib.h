@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/serial/Result.h"
+#include "platform/serial/Value.h"
+
+namespace rt {
+
+// zlib streams (RFC 1950: header, deflate data, Adler-32), the compression of saves.
+inline constexpr std::size_t zlibDefaultCap = std::size_t(64) << 20;
+
+// level: 0 (store) to 9 (smallest), -1 for zlib's default.
+Result<Bytes> zlibCompress(std::span<const std::uint8_t> data, int level = -1);
+
+// Refuses a stream that is damaged, fails its checksum, stops short of its end, has bytes
+// after its end, or would inflate past maxOutput bytes.
+Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t maxOutput = zlibDefaultCap);
+
+} // namespace rt

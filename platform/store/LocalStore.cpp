@@ -1,0 +1,183 @@
+#include "platform/store/LocalStore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+
+#include <zlib.h>
+
+#include "platform/serial/Amf3.h"
+#include "platform/serial/Zlib.h"
+
+#if __has_include("platform/core/Paths.h")
+#include "platform/core/Paths.h"
+#else
+namespace rt {
+std::string dataDir();
+}
+#endif
+
+namespace rt {
+
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'Q', '2', 'S', 'T'};
+constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kFlagCompressed = 1;
+constexpr std::size_t kHeaderSize = 16;
+
+void putU32(Bytes& b, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(std::uint8_t(v >> shift));
+}
+
+std::uint32_t getU32(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+std::uint32_t crcOf(const std::uint8_t* p, std::size_t n) {
+    return std::uint32_t(crc32_z(crc32_z(0, nullptr, 0), p, n));
+}
+
+bool validName(const std::string& n) {
+    if (n.empty() || n.size() > 64) return false;
+    for (char c : n)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+    return true;
+}
+
+} // namespace
+
+LocalStore::LocalStore(std::string name) : LocalStore(name, dataDir()) {}
+
+LocalStore::LocalStore(std::string name, std::string directory, std::shared_ptr<StoreFiles> files)
+    : name_(std::move(name)), dir_(std::move(directory)), files_(std::move(files)) {
+    // Store names come from code, never from players; anything else is a slip.
+    if (!validName(name_)) throw std::invalid_argument("rt::LocalStore: bad store name \"" + name_ + "\"");
+    if (!files_) files_ = std::make_shared<PosixStoreFiles>();
+    if (dir_.empty()) dir_ = ".";
+    path_ = dir_ + "/" + name_ + ".store";
+    open();
+}
+
+Result<Value> LocalStore::readFile(const std::string& path) {
+    Result<Bytes> raw = files_->read(path, maxFileBytes + kHeaderSize);
+    if (!raw) return Result<Value>::failure(raw.error);
+    const Bytes& b = raw.value;
+    if (b.size() < kHeaderSize || !std::equal(kMagic, kMagic + 4, b.begin()))
+        return Result<Value>::failure("not a store file");
+    if (b[4] != kVersion) return Result<Value>::failure("store format " + std::to_string(b[4]) + " is not known");
+    const std::uint32_t length = getU32(b, 8);
+    if (length != b.size() - kHeaderSize) return Result<Value>::failure("store file is cut short or overlong");
+    const std::uint8_t* payload = b.data() + kHeaderSize;
+    if (crcOf(payload, length) != getU32(b, 12)) return Result<Value>::failure("store file fails its checksum");
+    Result<Value> decoded;
+    if (b[5] & kFlagCompressed) {
+        Result<Bytes> plain = zlibUncompress({payload, length});
+        if (!plain) return Result<Value>::failure(plain.error);
+        decoded = decodeAmf3(plain.value);
+    } else {
+        decoded = decodeAmf3({payload, length});
+    }
+    if (decoded && !decoded.value.isObject()) return Result<Value>::failure("store root is not an object");
+    return decoded;
+}
+
+void LocalStore::open() {
+    const std::string bak = backupPath();
+    const bool hasMain = files_->exists(path_);
+    const bool hasBak = files_->exists(bak);
+    if (!hasMain && !hasBak) {
+        origin_ = StoreOrigin::Fresh;
+        return;
+    }
+    std::string mainProblem = "missing";
+    if (hasMain) {
+        Result<Value> main = readFile(path_);
+        if (main) {
+            data_ = std::move(main.value);
+            origin_ = StoreOrigin::Main;
+            mainIsGood_ = true;
+            return;
+        }
+        mainProblem = main.error;
+    }
+    Result<Value> backup = hasBak ? readFile(bak) : Result<Value>::failure("missing");
+    if (backup) {
+        data_ = std::move(backup.value);
+        origin_ = StoreOrigin::Backup;
+        // A missing main file with a good backup is a flush cut off between its two renames.
+        openStatus_ = {false, "The stored data \"" + name_ + "\" could not be read (" + mainProblem +
+                                  "); the copy from the save before it was used."};
+        return;
+    }
+    origin_ = StoreOrigin::Reset;
+    openStatus_ = {false, "The stored data \"" + name_ + "\" and its backup could not be read (" + mainProblem +
+                              "; backup: " + backup.error + "); it starts empty."};
+}
+
+StoreStatus LocalStore::flush() {
+    StoreStatus status;
+    try {
+        status = attemptFlush();
+    } catch (const std::exception& e) {
+        status = {false, std::string("Saving \"") + name_ + "\" failed: " + e.what()};
+    }
+    if (onStatus) onStatus(status);
+    return status;
+}
+
+StoreStatus LocalStore::attemptFlush() {
+    auto failed = [&](const std::string& why) { return StoreStatus{false, "Saving \"" + name_ + "\" failed: " + why}; };
+    if (!data_.isObject()) return failed("the stored data is not an object");
+    Result<Bytes> encoded = encodeAmf3(data_);
+    if (!encoded) return failed(encoded.error);
+    Bytes payload;
+    if (compress) {
+        Result<Bytes> packed = zlibCompress(encoded.value);
+        if (!packed) return failed(packed.error);
+        payload = std::move(packed.value);
+    } else {
+        payload = std::move(encoded.value);
+    }
+    if (payload.size() > maxFileBytes) return failed("the data is too large to store");
+
+    Bytes file(kMagic, kMagic + 4);
+    file.push_back(kVersion);
+    file.push_back(compress ? kFlagCompressed : 0);
+    file.push_back(0);
+    file.push_back(0);
+    putU32(file, std::uint32_t(payload.size()));
+    putU32(file, crcOf(payload.data(), payload.size()));
+    file.insert(file.end(), payload.begin(), payload.end());
+
+    const std::string tmp = path_ + ".tmp";
+    const std::string bak = backupPath();
+    if (Status s = files_->makeDirs(dir_); !s) return failed(s.error);
+    if (Status s = files_->write(tmp, file); !s) {
+        files_->remove(tmp);
+        return failed(s.error);
+    }
+    if (Status s = files_->sync(tmp); !s) {
+        files_->remove(tmp);
+        return failed(s.error);
+    }
+    // A damaged file is simply replaced; it must not push out a good backup.
+    const bool rotate = mainIsGood_ && files_->exists(path_);
+    if (rotate) {
+        if (Status s = files_->rename(path_, bak); !s) {
+            files_->remove(tmp);
+            return failed(s.error);
+        }
+    }
+    if (Status s = files_->rename(tmp, path_); !s) {
+        if (rotate) files_->rename(bak, path_);   // if this fails too, opening finds the backup
+        files_->remove(tmp);
+        return failed(s.error);
+    }
+    mainIsGood_ = true;
+    if (Status s = files_->syncDir(dir_); !s) return failed(s.error);
+    return {};
+}
+
+} // namespace rt

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/serial/Value.h"
+#include "platform/store/StoreFiles.h"
+
+namespace rt {
+
+// How a store came up when it was opened.
+enum class StoreOrigin {
+    Fresh,     // no file yet: a new, empty store
+    Main,      // read from its file
+    Backup,    // the file was missing or damaged; the copy from the flush before was used
+    Reset,     // file and backup both unreadable: empty
+};
+
+struct StoreStatus {
+    bool ok = true;
+    std::string message;   // what went wrong, for the player; empty when all is well
+};
+
+// A named persistent store ("savedData", "config"): a root object of named fields kept as
+// <name>.store in a folder, AMF 3 behind a small header (magic, version, length, CRC-32),
+// zlib-compressed unless told otherwise.
+//
+// flush() never leaves the store without a whole copy on disk: it writes a temp file,
+// syncs it, moves the current file to <name>.store.bak, moves the temp file in and syncs
+// the folder. A step that fails is reported; the previous file (or its backup) stays whole.
+class LocalStore {
+public:
+    // In the game's data folder (rt::dataDir()).
+    explicit LocalStore(std::string name);
+    // In `directory`, through `files` (POSIX when null). Names are letters, digits, '_' and '-'.
+    LocalStore(std::string name, std::string directory, std::shared_ptr<StoreFiles> files = nullptr);
+
+    const std::string& name() const { return name_; }
+    const std::string& path() const { return path_; }
+    std::string backupPath() const { return path_ + ".bak"; }
+
+    // The root object; a handle, so changes through a copy land in the store.
+    Value& data() { return data_; }
+    const Value& data() const { return data_; }
+    Value get(std::string_view key) const { return data_.get(key); }
+    void set(std::string_view key, Value v) { data_.set(key, std::move(v)); }
+    bool has(std::string_view key) const { return data_.has(key); }
+    bool erase(std::string_view key) { return data_.erase(key); }
+    void clear() { data_ = Value::object(); }
+
+    StoreOrigin origin() const { return origin_; }
+    // Not ok when a damaged file was met on opening; the message says what was kept.
+    const StoreStatus& openStatus() const { return openStatus_; }
+
+    StoreStatus flush();
+
+    bool compress = true;
+    // Called after every flush with its outcome (the storage-full box listens here).
+    std::function<void(const StoreStatus&)> onStatus;
+
+    static constexpr std::size_t maxFileBytes = std::size_t(64) << 20;
+
+private:
+    void open();
+    Result<Value> readFile(const std::string& path);
+    StoreStatus attemptFlush();
+
+    std::string name_, dir_, path_;
+    std::shared_ptr<StoreFiles> files_;
+    Value data_ = Value::object();
+    StoreOrigin origin_ = StoreOrigin::Fresh;
+    StoreStatus openStatus_;
+    bool mainIsGood_ = false;   // false: the file on disk is damaged and must not replace the backup
+};
+
+} // namespace rt

@@ -1,0 +1,65 @@
+#include "platform/text/FontLibrary.h"
+
+#include <strings.h>
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include "platform/core/Paths.h"
+
+namespace rt {
+
+namespace {
+
+constexpr const char* bundledFamily = "Noto Sans Mono";
+constexpr const char* bundledFiles[] = {"NotoSansMono-Regular.ttf", "NotoSansMono-Bold.ttf"};
+
+struct Library {
+    PangoContext* context = nullptr;
+    bool bundledLoaded = true;
+
+    Library() {
+        // Our fonts join the fontconfig setup that Pango reads, before our font map is made.
+        FcConfig* config = FcConfigGetCurrent();
+        std::string dir = resourceRoot() + "/assets/fonts/";
+        for (const char* file : bundledFiles) {
+            std::string path = dir + file;
+            if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
+                bundledLoaded = false;
+        }
+        // A font map of our own, so its cache sees the fonts just added.
+        PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (!map) map = pango_cairo_font_map_new();
+        context = pango_font_map_create_context(map);
+        g_object_unref(map);       // the context keeps the map
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context, FALSE);
+        // A fixed language, so font fallback does not follow the player's locale.
+        pango_context_set_language(context, pango_language_from_string("en"));
+    }
+};
+
+Library& library() {
+    static Library lib;
+    return lib;
+}
+
+} // namespace
+
+PangoContext* FontLibrary::context() { return library().context; }
+
+bool FontLibrary::bundledFontsLoaded() { return library().bundledLoaded; }
+
+std::string FontLibrary::familyFor(const std::string& fontName) {
+    if (fontName.empty() || strcasecmp(fontName.c_str(), "Droid Sans Mono") == 0) return bundledFamily;
+    return fontName;
+}
+
+} // namespace rt

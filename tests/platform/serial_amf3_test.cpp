@@ -1,0 +1,314 @@
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/serial/Amf3.h"
+#include "platform/serial_print.h"
+
+namespace {
+
+using rt::Bytes;
+using rt::Value;
+
+Value decodeOk(const Bytes& b) {
+    rt::Result<Value> r = rt::decodeAmf3(b);
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.value;
+}
+
+Bytes encodeOk(const Value& v) {
+    rt::Result<Bytes> r = rt::encodeAmf3(v);
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.value;
+}
+
+Value roundTrip(const Value& v) { return decodeOk(encodeOk(v)); }
+
+Bytes withString(std::initializer_list<std::uint8_t> head, const std::string& s, std::initializer_list<std::uint8_t> tail = {}) {
+    Bytes b(head);
+    b.insert(b.end(), s.begin(), s.end());
+    b.insert(b.end(), tail);
+    return b;
+}
+
+Value record(std::initializer_list<std::pair<const char*, Value>> members, std::string className = {}) {
+    Value o = Value::object(std::move(className));
+    for (const auto& [k, v] : members) o.set(k, v);
+    return o;
+}
+
+// Wire bytes with a known meaning. Each decodes to the value, and our writer produces
+// exactly these bytes from it.
+struct WireCase {
+    const char* what;
+    Bytes bytes;
+    std::function<Value()> value;
+};
+
+std::vector<WireCase> wireCases() {
+    return {
+        {"undefined", {0x00}, [] { return Value(); }},
+        {"null", {0x01}, [] { return Value(nullptr); }},
+        {"false", {0x02}, [] { return Value(false); }},
+        {"true", {0x03}, [] { return Value(true); }},
+        {"int 5", {0x04, 0x05}, [] { return Value(5); }},
+        {"int 128: two bytes", {0x04, 0x81, 0x00}, [] { return Value(128); }},
+        {"int -1", {0x04, 0xFF, 0xFF, 0xFF, 0xFF}, [] { return Value(-1); }},
+        {"int 2^28-1", {0x04, 0xBF, 0xFF, 0xFF, 0xFF}, [] { return Value((1 << 28) - 1); }},
+        {"int -2^28", {0x04, 0xC0, 0x80, 0x80, 0x00}, [] { return Value(-(1 << 28)); }},
+        {"2^28 goes out as a double", {0x05, 0x41, 0xB0, 0, 0, 0, 0, 0, 0}, [] { return Value(1 << 28); }},
+        {"double 1.5", {0x05, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0}, [] { return Value(1.5); }},
+        {"empty string", {0x06, 0x01}, [] { return Value(""); }},
+        {"string abc", withString({0x06, 0x07}, "abc"), [] { return Value("abc"); }},
+        {"string reference",
+         withString({0x09, 0x05, 0x01, 0x06, 0x07}, "abc", {0x06, 0x00}),
+         [] { return Value::array({"abc", "abc"}); }},
+        {"empty strings are never referenced", {0x09, 0x05, 0x01, 0x06, 0x01, 0x06, 0x01},
+         [] { return Value::array({"", ""}); }},
+        {"dynamic anonymous object", withString({0x0A, 0x0B, 0x01, 0x03}, "x", {0x04, 0x01, 0x01}),
+         [] { return record({{"x", 1}}); }},
+        {"sealed class-named object", withString({0x0A, 0x13, 0x07}, "Pet", {0x09, 'n', 'a', 'm', 'e', 0x06, 0x07, 'R', 'e', 'x'}),
+         [] { return record({{"name", "Rex"}}, "Pet"); }},
+        {"second object reuses traits and key",
+         withString({0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x03}, "a", {0x04, 0x01, 0x01, 0x0A, 0x01, 0x00, 0x04, 0x02, 0x01}),
+         [] { return Value::array({record({{"a", 1}}), record({{"a", 2}})}); }},
+        {"same object twice is a reference", {0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x01, 0x0A, 0x02},
+         [] {
+             Value o = Value::object();
+             return Value::array({o, o});
+         }},
+        {"array with associative part", withString({0x09, 0x03, 0x03}, "k", {0x06, 0x03, 'v', 0x01, 0x04, 0x07}),
+         [] {
+             Value a = Value::array({7});
+             a.set("k", "v");
+             return a;
+         }},
+        {"array hole", {0x09, 0x05, 0x01, 0x00, 0x04, 0x02},
+         [] {
+             Value a = Value::array();
+             a.set(1, 2);
+             return a;
+         }},
+        {"date", {0x08, 0x01, 0x42, 0x77, 0x48, 0x76, 0xE8, 0x00, 0x00, 0x00}, [] { return Value::date(1600000000000.0); }},
+        {"byte array", {0x0C, 0x07, 1, 2, 3}, [] { return Value::byteArray({1, 2, 3}); }},
+        {"dates take object-table slots", {0x09, 0x07, 0x01, 0x08, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x01, 0x0C, 0x04},
+         [] {
+             Value b = Value::byteArray();
+             return Value::array({Value::date(0), b, b});
+         }},
+    };
+}
+
+TEST(Amf3, HandWrittenBytesDecodeAndEncodeBothWays) {
+    for (const WireCase& c : wireCases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(decodeOk(c.bytes), c.value());
+        EXPECT_EQ(encodeOk(c.value()), c.bytes);
+    }
+}
+
+TEST(Amf3, ReferencesDecodeAsOneSharedInstance) {
+    Value decoded = decodeOk({0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x01, 0x0A, 0x02});
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_TRUE(decoded.at(0).sameInstance(decoded.at(1)));
+
+    // A shared branch deep in a tree, a shared byte array, and equal-but-separate objects.
+    Value shared = record({{"stock", Value::array({1, 2, 3})}});
+    Value blob = Value::byteArray({9, 9});
+    Value tree = record({{"a", shared}, {"b", record({{"again", shared}, {"blob", blob}})}, {"c", blob},
+                         {"twin", shared.clone()}});
+    Value back = roundTrip(tree);
+    EXPECT_EQ(back, tree);
+    EXPECT_TRUE(back.get("a").sameInstance(back.get("b").get("again")));
+    EXPECT_TRUE(back.get("c").sameInstance(back.get("b").get("blob")));
+    EXPECT_FALSE(back.get("twin").sameInstance(back.get("a")));
+}
+
+TEST(Amf3, NumbersKeepTheirValueAndBits) {
+    struct Case {
+        Value in;
+        bool staysInteger;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {(1 << 28) - 1, true}, {-(1 << 28), true},  {1 << 28, false}, {-(1 << 28) - 1, false},
+        {std::int64_t(1) << 31, false},            {std::int64_t(2509568400), false},
+        {0.0, false},           {-0.0, false},       {nan, false},     {std::numeric_limits<double>::infinity(), false},
+        {5.0, false},           {1e-310, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        Value back = roundTrip(c.in);
+        EXPECT_EQ(back, c.in);
+        EXPECT_EQ(back.isInteger(), c.staysInteger);
+        if (c.in.isDouble()) {
+            EXPECT_EQ(std::signbit(back.asNumber()), std::signbit(c.in.asNumber()));
+            EXPECT_EQ(std::isnan(back.asNumber()), std::isnan(c.in.asNumber()));
+        }
+    }
+}
+
+TEST(Amf3, RichTreeRoundTrips) {
+    Value people = Value::array();
+    for (int i = 0; i < 40; ++i)
+        people.push(record({{"name", i % 2 ? "Sorreh" : "Wüstenwind ☀ 🐪"}, {"hp", 30 + i}, {"weight", 71.25}, {"dead", i == 7}},
+                           i % 3 ? "" : "Character"));
+    Value sparse = Value::array();
+    sparse.set(9, "last");
+    sparse.set("liquids", record({{"1", 20}}));
+    Value tree = record({{"People", people},
+                         {"sparse", sparse},
+                         {"empty", Value::array()},
+                         {"nothing", nullptr},
+                         {"unset", Value()},
+                         {"when", Value::date(-86400000.0)},
+                         {"bytes", Value::byteArray(Bytes(300, 0xAB))},
+                         {"nested", Value::array({Value::array({Value::array({record({}, "Deep")})})})}},
+                        "SaveGame");
+    Value back = roundTrip(tree);
+    EXPECT_EQ(back, tree);
+    EXPECT_EQ(back.className(), "SaveGame");
+    EXPECT_EQ(back.keys(), tree.keys());
+    EXPECT_EQ(back.get("People").at(3).keys(), people.at(3).keys());
+    EXPECT_EQ(back.get("People").at(3).className(), "Character");
+}
+
+TEST(Amf3, DepthLimitHoldsBothWays) {
+    auto nest = [](std::size_t levels) {
+        Value v = 1;
+        for (std::size_t i = 0; i < levels; ++i) v = Value::array({v});
+        return v;
+    };
+    EXPECT_EQ(roundTrip(nest(rt::amf3MaxDepth)), nest(rt::amf3MaxDepth));
+    rt::Result<Bytes> tooDeep = rt::encodeAmf3(nest(rt::amf3MaxDepth + 1));
+    EXPECT_FALSE(tooDeep.ok);
+
+    Bytes deep;
+    for (int i = 0; i < 100000; ++i) deep.insert(deep.end(), {0x09, 0x03, 0x01});
+    deep.push_back(0x01);
+    rt::Result<Value> r = rt::decodeAmf3(deep);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("nested"), std::string::npos) << r.error;
+}
+
+TEST(Amf3, WhatCannotBeWrittenIsRefusedNotGuessed) {
+    Value loop = Value::array();
+    loop.push(loop);                                // a value that contains itself
+    EXPECT_FALSE(rt::encodeAmf3(loop).ok);
+    loop.resize(0);                                 // break the cycle so the test does not leak
+    EXPECT_FALSE(rt::encodeAmf3(record({{"", 1}})).ok);   // the empty name ends a member list
+    EXPECT_TRUE(rt::encodeAmf3(record({{"", 1}}, "Named")).ok);
+}
+
+struct BadCase {
+    const char* what;
+    Bytes bytes;
+    const char* errorMentions;
+};
+
+TEST(Amf3, MalformedInputIsAnErrorWithAReason) {
+    const BadCase cases[] = {
+        {"empty input", {}, "ends early"},
+        {"unknown marker", {0x12}, "unknown marker 0x12"},
+        {"XML document", {0x07, 0x01}, "XML"},
+        {"XML", {0x0B, 0x01}, "XML"},
+        {"vector", {0x0D, 0x01, 0x00}, "vectors"},
+        {"dictionary", {0x11, 0x01, 0x00}, "dictionaries"},
+        {"cut inside an integer", {0x04, 0x80}, "ends early"},
+        {"cut inside a double", {0x05, 0x3F, 0xF0}, "double"},
+        {"string past the end", {0x06, 0x07, 'a'}, "runs past"},
+        {"string reference out of range", {0x06, 0x02}, "string reference 1"},
+        {"object reference out of range", {0x0A, 0x02}, "object reference 1"},
+        {"traits reference out of range", {0x0A, 0x05}, "traits reference 1"},
+        {"externalizable object", {0x0A, 0x07, 0x01}, "externalizable"},
+        {"array count past the input", {0x09, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, "runs past"},
+        {"byte array past the input", {0x0C, 0xBF, 0xFF, 0xFF, 0xFF}, "runs past"},
+        {"sealed members past the input", {0x0A, 0xBF, 0xFF, 0xFF, 0xF3, 0x01}, "run past"},
+        {"array that contains itself", {0x09, 0x03, 0x01, 0x09, 0x00}, "cycle"},
+        {"object that contains itself", {0x0A, 0x0B, 0x01, 0x03, 'a', 0x0A, 0x00, 0x01}, "cycle"},
+        {"reference to a value of another kind", {0x09, 0x05, 0x01, 0x0C, 0x01, 0x09, 0x02}, "another kind"},
+        {"array members without their end", {0x09, 0x01, 0x03, 'k', 0x04, 0x01}, "ends early"},
+        {"trailing bytes", {0x04, 0x05, 0x00}, "trailing"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::Result<Value> r = rt::decodeAmf3(c.bytes);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.errorMentions), std::string::npos) << r.error;
+    }
+}
+
+TEST(Amf3, StringReferencesCannotMultiplyMemory) {
+    // 4 KB of text, then a hundred thousand two-byte references to it: 400 MB if copied.
+    Bytes b = {0x09, 0x98, 0xB5, 0x03, 0x01, 0x06, 0xC0, 0x01};   // 200001 elements; string of 4096
+    b.insert(b.end(), 4096, 'x');
+    for (int i = 0; i < 200000; ++i) b.insert(b.end(), {0x06, 0x00});
+    rt::Result<Value> r = rt::decodeAmf3(b);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("justifies"), std::string::npos) << r.error;
+}
+
+// A small generator of our own so the mutations are the same on every run.
+struct Mutator {
+    std::uint64_t state;
+    std::uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::uint32_t(state >> 33);
+    }
+    Bytes mutate(Bytes b) {
+        const int edits = 1 + int(next() % 3);
+        for (int e = 0; e < edits && !b.empty(); ++e) {
+            const std::size_t at = next() % b.size();
+            static const std::uint8_t special[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFF, 0x09, 0x0A};
+            switch (next() % 5) {
+            case 0: b[at] ^= std::uint8_t(1u << (next() % 8)); break;
+            case 1: b[at] = special[next() % 8]; break;
+            case 2: b.insert(b.begin() + std::ptrdiff_t(at), std::uint8_t(next())); break;
+            case 3: b.erase(b.begin() + std::ptrdiff_t(at)); break;
+            case 4: b.resize(at); break;
+            }
+        }
+        return b;
+    }
+};
+
+TEST(Amf3, MutatedAndTruncatedInputsFailCleanlyOrDecodeSoundly) {
+    std::vector<Bytes> seeds;
+    for (const WireCase& c : wireCases()) seeds.push_back(c.bytes);
+    Value shared = record({{"k", "shared"}});
+    seeds.push_back(encodeOk(record({{"a", shared},
+                                     {"b", Value::array({shared, Value::byteArray({1, 2}), Value::date(3), -0.0})},
+                                     {"c", record({{"x", 1}, {"y", "two"}}, "Town")},
+                                     {"d", record({{"x", 3}, {"y", "four"}}, "Town")}},
+                                    "SaveGame")));
+
+    // Every proper prefix of a valid encoding is incomplete.
+    for (const Bytes& s : seeds)
+        for (std::size_t n = 0; n < s.size(); ++n)
+            ASSERT_FALSE(rt::decodeAmf3(std::span(s.data(), n)).ok) << "prefix " << n;
+
+    Mutator m{12345};
+    int decodedFine = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Bytes input = m.mutate(seeds[i % seeds.size()]);
+        rt::Result<Value> r = rt::decodeAmf3(input);
+        if (!r.ok) {
+            ASSERT_FALSE(r.error.empty());
+            continue;
+        }
+        ++decodedFine;
+        // Whatever decodes is a sound value: it writes out again and reads back equal.
+        rt::Result<Bytes> again = rt::encodeAmf3(r.value);
+        if (again.ok) {
+            ASSERT_EQ(decodeOk(again.value), r.value) << "case " << i;
+        }
+    }
+    EXPECT_GT(decodedFine, 0);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/serial/Value.h"
+#include "platform/serial_print.h"
+
+namespace {
+
+using rt::Value;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Value, ReadingNeverThrowsAndFallsBackToDefaults) {
+    Value rec = Value::object();
+    rec.set("hp", 12);
+    rec.set("name", "Ilka");
+    rec.set("alive", true);
+
+    EXPECT_EQ(rec.getNumber("hp"), 12.0);
+    EXPECT_TRUE(std::isnan(rec.getNumber("missing")));       // unset numbers read as NaN
+    EXPECT_TRUE(std::isnan(rec.getNumber("name")));          // wrong type: default
+    EXPECT_EQ(rec.getInt("missing", -1), -1);
+    EXPECT_EQ(rec.getString("hp", "none"), "none");
+    EXPECT_EQ(rec.getString("name"), "Ilka");
+    EXPECT_TRUE(rec.getBool("alive"));
+    EXPECT_TRUE(rec.get("nothing").isUndefined());
+
+    Value scalar = 3.5;
+    EXPECT_TRUE(scalar.get("x").isUndefined());
+    EXPECT_TRUE(scalar.at(0).isUndefined());
+    EXPECT_EQ(scalar.size(), 0u);
+    EXPECT_TRUE(scalar.asString().empty());
+    EXPECT_EQ(Value("7").asInt(4), 4);
+}
+
+TEST(Value, WritingToTheWrongKindIsAProgrammingError) {
+    Value s = "text";
+    EXPECT_THROW(s.set("k", 1), std::logic_error);
+    EXPECT_THROW(s.push(1), std::logic_error);
+    Value o = Value::object();
+    EXPECT_THROW(o.push(1), std::logic_error);
+    EXPECT_THROW(o.set(0, 1), std::logic_error);
+    Value a = Value::array();
+    EXPECT_THROW(a.set(-1, 1), std::logic_error);
+    EXPECT_THROW(a.setClassName("X"), std::logic_error);
+}
+
+TEST(Value, AsIntTakesWholeDoublesAndRefusesWhatDoesNotFit) {
+    EXPECT_EQ(Value(2147483648.0).asInt(), 2147483648LL);
+    EXPECT_EQ(Value(-7.9).asInt(), -7);
+    EXPECT_EQ(Value(nan).asInt(5), 5);
+    EXPECT_EQ(Value(1e300).asInt(5), 5);
+    EXPECT_EQ(Value(9223372036854775808.0).asInt(5), 5);
+    Value huge = std::uint64_t(1) << 63;          // past int64: kept as a double
+    EXPECT_TRUE(huge.isDouble());
+    EXPECT_EQ(huge.asNumber(), 9223372036854775808.0);
+}
+
+TEST(Value, EqualityIsByMeaning) {
+    EXPECT_EQ(Value(5), Value(5.0));
+    EXPECT_EQ(Value(nan), Value(nan));
+    EXPECT_FALSE(Value(0.0) == Value(-0.0));
+    EXPECT_FALSE(Value(0) == Value(-0.0));
+    EXPECT_FALSE(Value() == Value(nullptr));
+    EXPECT_FALSE(Value("5") == Value(5));
+    EXPECT_FALSE(Value::date(5) == Value(5));
+
+    Value a = Value::object("Caravan");
+    a.set("x", 1);
+    a.set("y", 2);
+    Value b = Value::object("Caravan");
+    b.set("y", 2);
+    b.set("x", 1.0);
+    EXPECT_EQ(a, b);                               // key order does not matter
+    b.setClassName("Town");
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(Value::array({1, 2}) == Value::array({1, 2, Value()}));
+}
+
+TEST(Value, ContainersAreSharedHandlesAndCloneIsDeep) {
+    Value inner = Value::array({1, 2});
+    Value outer = Value::object();
+    outer.set("list", inner);
+    Value alias = outer;
+    alias.get("list").push(3);                     // through a copy of a copy: same storage
+    EXPECT_EQ(inner.size(), 3u);
+    EXPECT_TRUE(outer.get("list").sameInstance(inner));
+
+    Value copy = outer.clone();
+    copy.get("list").push(4);
+    copy.set("extra", 1);
+    EXPECT_EQ(inner.size(), 3u);
+    EXPECT_FALSE(outer.has("extra"));
+    EXPECT_FALSE(copy.get("list").sameInstance(inner));
+
+    Value bytes = Value::byteArray({1, 2, 3});
+    EXPECT_TRUE(Value(bytes).sameInstance(bytes));
+    EXPECT_FALSE(bytes.clone().sameInstance(bytes));
+    EXPECT_EQ(bytes.clone(), bytes);
+}
+
+TEST(Value, MembersKeepTheirOrderThroughOverwriteAndErase) {
+    // Enough keys that look-ups go through the hash index, with erasures in between.
+    Value rec = Value::object();
+    for (int i = 0; i < 100; ++i) rec.set("k" + std::to_string(i), i);
+    rec.set("k5", "five");                         // overwrite keeps the place
+    EXPECT_TRUE(rec.erase("k0"));
+    EXPECT_FALSE(rec.erase("k0"));
+    for (int i = 100; i < 140; ++i) rec.set("k" + std::to_string(i), i);
+
+    EXPECT_EQ(rec.size(), 139u);
+    EXPECT_EQ(rec.keys().front(), "k1");
+    EXPECT_EQ(rec.members()[4].first, "k5");
+    EXPECT_EQ(rec.getString("k5"), "five");
+    EXPECT_FALSE(rec.has("k0"));
+    for (int i = 1; i < 140; ++i) {
+        if (i != 5) {
+            ASSERT_EQ(rec.getInt("k" + std::to_string(i), -1), i) << i;
+        }
+    }
+}
+
+TEST(Value, ArraysHaveHolesAndAnAssociativePart) {
+    Value a = Value::array();
+    a.set(3, "d");
+    EXPECT_EQ(a.size(), 4u);
+    EXPECT_TRUE(a.at(1).isUndefined());
+    EXPECT_TRUE(a.at(99).isUndefined());
+    a.set("name", "route");                        // named members live beside the elements
+    EXPECT_EQ(a.size(), 4u);
+    EXPECT_EQ(a.getString("name"), "route");
+    // A sparse tail written by another program as numbered keys reads as elements.
+    a.set("10", 42);
+    EXPECT_EQ(a.at(10).asInt(), 42);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/serial/Zlib.h"
+
+namespace {
+
+using rt::Bytes;
+
+// Compressible but not trivial: text-like runs with a drifting pattern.
+Bytes sample(std::size_t n) {
+    Bytes b(n);
+    std::uint32_t x = 7;
+    for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = std::uint8_t("caravan water 0123"[(x >> 16) % 18]);
+    }
+    return b;
+}
+
+TEST(Zlib, RoundTripsAtEveryLevelAndSize) {
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(5000), std::size_t(300000)}) {
+        const Bytes data = sample(n);
+        for (int level : {-1, 0, 1, 9}) {
+            rt::Result<Bytes> packed = rt::zlibCompress(data, level);
+            ASSERT_TRUE(packed.ok) << packed.error;
+            ASSERT_GE(packed.value.size(), 6u);                       // header and Adler-32 at least
+            EXPECT_EQ((packed.value[0] * 256 + packed.value[1]) % 31, 0);   // a zlib stream header
+            rt::Result<Bytes> back = rt::zlibUncompress(packed.value);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.value, data) << n << " bytes at level " << level;
+        }
+    }
+    EXPECT_FALSE(rt::zlibCompress(sample(10), 12).ok);
+}
+
+TEST(Zlib, RefusesDamagedCutAndPaddedStreams) {
+    const Bytes packed = rt::zlibCompress(sample(20000)).value;
+
+    Bytes badChecksum = packed;
+    badChecksum.back() ^= 0x01;
+    Bytes badData = packed;
+    badData[packed.size() / 2] ^= 0x5A;
+    Bytes padded = packed;
+    padded.push_back(0);
+
+    for (const Bytes& b : {badChecksum, badData, padded, Bytes{}, Bytes{0x78}}) {
+        rt::Result<Bytes> r = rt::zlibUncompress(b);
+        EXPECT_FALSE(r.ok) << b.size();
+        EXPECT_FALSE(r.error.empty());
+    }
+    for (std::size_t n = 0; n < packed.size(); n += 1 + n / 8) {
+        rt::Result<Bytes> r = rt::zlibUncompress(std::span(packed.data(), n));
+        EXPECT_FALSE(r.ok) << "cut to " << n;
+    }
+}
+
+TEST(Zlib, OutputCapIsAHardLimit) {
+    const Bytes zeros(1 << 20, 0);                     // a megabyte of zeros packs to about a kilobyte
+    const Bytes packed = rt::zlibCompress(zeros).value;
+    ASSERT_LT(packed.size(), 4096u);
+
+    EXPECT_TRUE(rt::zlibUncompress(packed, zeros.size()).ok);       // exactly at the cap is fine
+    rt::Result<Bytes> over = rt::zlibUncompress(packed, zeros.size() - 1);
+    EXPECT_FALSE(over.ok);
+    EXPECT_NE(over.error.find("limit"), std::string::npos) << over.error;
+    EXPECT_FALSE(rt::zlibUncompress(packed, 1000).ok);
+}
+
+} // namespace
