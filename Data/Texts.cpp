@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <set>
+#include <utility>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -59,15 +59,15 @@ int lineAt(const std::string& content, std::size_t byteOffset)
     return 1 + int(std::count(content.begin(), content.begin() + std::ptrdiff_t(byteOffset), '\n'));
 }
 
-// The line where a top-level key is written, for messages; 0 when it cannot be found.
-int lineOfKey(const std::string& content, const std::string& key)
+// The line where a key is written (its nth time), for messages; 0 when it cannot be found.
+int lineOfKey(const std::string& content, const std::string& key, int nth = 1)
 {
     const std::string quoted = "\"" + key + "\"";
     for (std::size_t at = content.find(quoted); at != std::string::npos;
          at = content.find(quoted, at + 1)) {
         std::size_t after = at + quoted.size();
         while (after < content.size() && std::isspace(static_cast<unsigned char>(content[after]))) ++after;
-        if (after < content.size() && content[after] == ':') return lineAt(content, at);
+        if (after < content.size() && content[after] == ':' && --nth == 0) return lineAt(content, at);
     }
     return 0;
 }
@@ -92,12 +92,13 @@ bool readFile(const fs::path& path, std::string& content)
 bool parseObject(const std::string& file, const std::string& content, json& out,
                  std::vector<std::string>& problems)
 {
-    std::set<std::string> seen;
-    std::vector<std::string> repeated;
+    std::map<std::string, int> seen;
+    std::vector<std::pair<std::string, int>> repeated;   // key, which time it is written
     auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::key && depth == 1) {
             const std::string key = parsed.get<std::string>();
-            if (!seen.insert(key).second) repeated.push_back(key);
+            const int times = ++seen[key];
+            if (times > 1) repeated.emplace_back(key, times);
         }
         return true;
     };
@@ -112,8 +113,9 @@ bool parseObject(const std::string& file, const std::string& content, json& out,
         problems.push_back(file + ": the file must hold one object of id -> text");
         return false;
     }
-    for (const std::string& key : repeated)
-        problems.push_back(where(file, lineOfKey(content, key)) + ": \"" + key + "\" is written twice");
+    for (const auto& [key, times] : repeated)
+        problems.push_back(where(file, lineOfKey(content, key, times)) + ": \"" + key +
+                           "\" is written more than once; the last one counts");
     return true;
 }
 
@@ -232,12 +234,25 @@ std::string cut(const std::string& text, int count)
     return out;
 }
 
+bool isWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The "@word@" placeholders of a text.
 std::multiset<std::string> placeholders(const std::string& text)
 {
-    static const std::regex pattern("@[A-Za-z0-9_]+@");
     std::multiset<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
-        found.insert(it->str());
+    for (std::size_t at = text.find('@'); at != std::string::npos;) {
+        std::size_t end = at + 1;
+        while (end < text.size() && isWordCharacter(text[end])) ++end;
+        if (end < text.size() && text[end] == '@' && end > at + 1) {
+            found.insert(text.substr(at, end - at + 1));
+            at = text.find('@', end + 1);
+        } else {
+            at = text.find('@', at + 1);
+        }
+    }
     return found;
 }
 

@@ -149,7 +149,10 @@ std::string MathFunctions::NumberFormat(double value, int decimals, bool trim)
 
     const std::size_t intLength = digits.size() - std::size_t(decimals);
     std::string text = grouped(digits.substr(0, intLength));
-    if (decimals > 0) text += "." + digits.substr(intLength);
+    if (decimals > 0) {
+        text += '.';
+        text.append(digits, intLength);
+    }
     if (trim && decimals > 0) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();

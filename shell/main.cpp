@@ -1,1 +1,77 @@
-int main() { return 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Paths.h"
+#include "platform/display/Stage.h"
+#include "platform/headless/Headless.h"
+#include "platform/sdl/Window.h"
+#include "shell/PlaceholderScreen.h"
+
+namespace {
+
+const char* usage =
+    "usage: qavrelin2 [options]\n"
+    "  --windowed          run in a window instead of full screen (F12 toggles)\n"
+    "  --scale N           window size as N times the 880x495 stage\n"
+    "  --data-dir DIR      where saves and settings live\n"
+    "  --headless          run without a window\n"
+    "  --frames N          with --headless: frames to run (default 1)\n"
+    "  --screenshot FILE   with --headless: write the last frame as PNG\n"
+    "  --help, --version\n";
+
+bool wholeNumber(const char* s, long& out) {
+    char* end = nullptr;
+    out = std::strtol(s, &end, 10);
+    return end && *end == 0 && end != s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    rt::WindowOptions window;
+    bool headless = false;
+    long frames = 1, scale = 0;
+    std::string screenshot;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--help") { std::fputs(usage, stdout); return 0; }
+        if (a == "--version") { std::printf("qavrelin2 %s\n", Q2_VERSION); return 0; }
+        if (a == "--windowed") window.windowed = true;
+        else if (a == "--headless") headless = true;
+        else if (a == "--scale" && hasValue && wholeNumber(argv[++i], scale) && scale > 0) window.scale = int(scale);
+        else if (a == "--frames" && hasValue && wholeNumber(argv[++i], frames) && frames >= 0) {}
+        else if (a == "--data-dir" && hasValue) rt::setDataDir(argv[++i]);
+        else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
+        else {
+            std::fprintf(stderr, "qavrelin2: bad option '%s'\n%s", a.c_str(), usage);
+            return 2;
+        }
+    }
+
+    rt::Stage stage;
+    auto screen = std::make_shared<q2::PlaceholderScreen>();
+    stage.addChild(screen);
+    int status = 0;
+    if (headless) {
+        int s = window.scale > 0 ? window.scale : 1;
+        rt::Headless runner(stage, rt::stageWidth * s, rt::stageHeight * s);
+        runner.step(int(frames));
+        if (!screenshot.empty()) {
+            std::error_code ec;
+            auto dir = std::filesystem::path(screenshot).parent_path();
+            if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+            if (!runner.save(screenshot)) {
+                std::fprintf(stderr, "qavrelin2: cannot write %s\n", screenshot.c_str());
+                status = 1;
+            }
+        }
+    } else {
+        status = rt::Window::run(stage, window);
+    }
+    screen->remove();
+    return status;
+}

@@ -6,7 +6,7 @@
 namespace q2 {
 
 namespace catalogue_detail {
-// Loads the shipped catalogue the first time any table is touched (CatalogueLoader.cpp).
+// Loads the shipped catalogue the first time any table is touched (Data/CatalogueLoader.cpp).
 void ensureLoaded();
 } // namespace catalogue_detail
 

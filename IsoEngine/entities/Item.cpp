@@ -337,7 +337,9 @@ std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
             typeRow(label(15));
             add(label(1196), number(rounded(g->calories / 10)), "energy");
             add(label(1247), number(rounded(g->waterPercentage * 100)) + "%", "waterPercentage");
-            add(label(3769), (g->taste > 0 ? "+" : "") + number(g->taste), "taste");
+            std::string taste = g->taste > 0 ? "+" : "";
+            taste += number(g->taste);
+            add(label(3769), taste, "taste");
         }
         if (g->liquidsContainer) {
             typeRow(label(1198));
@@ -348,7 +350,12 @@ std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
             auto part = [&](const std::vector<ItemAmount>& list, double electricity, int title,
                             const std::string& prefix) {
                 add(label(title), "", prefix + "Title");
-                if (!flag) add("(" + label(1240) + ")", "", prefix + "TitlePart2");
+                if (!flag) {
+                    std::string part2 = "(";
+                    part2 += label(1240);
+                    part2 += ")";
+                    add(part2, "", prefix + "TitlePart2");
+                }
                 for (std::size_t i = 0; i < list.size(); ++i) {
                     double a = list[i].amount;
                     std::string value = flag ? number(rounded3(a))

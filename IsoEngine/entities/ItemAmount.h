@@ -7,6 +7,8 @@ namespace q2 {
 struct ItemAmount {
     int item = 0;
     double amount = 0;
+
+    bool operator==(const ItemAmount&) const = default;
 };
 
 } // namespace q2

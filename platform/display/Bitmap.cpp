@@ -45,18 +45,12 @@ void Bitmap::renderContent(RenderContext& ctx) const {
     // smoothly, so pictures don't break into uneven blocks there.
     bool smooth = smoothing || ctx.smoothing || ctx.deviceScale != 1;
     cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
-    cairo_pattern_set_filter(p, !scaled ? CAIRO_FILTER_NEAREST : smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(p, scaled ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_pattern_set_filter(p, !scaled ? CAIRO_FILTER_NEAREST : smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
     cairo_save(cr);
     cairo_set_source(cr, p);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, 0, 0, bitmapData->width(), bitmapData->height());
-    if (alpha >= 1) {
-        cairo_fill(cr);
-    } else {
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, alpha);
-    }
+    // Painting (not filling a rectangle) lets pixman take its fast image paths.
+    cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
     cairo_pattern_destroy(p);
     if (own) cairo_surface_destroy(own);

@@ -192,7 +192,7 @@ std::vector<std::uint32_t> copyFitted(const BitmapData& src, int w, int h) {
 void store(const std::vector<std::uint32_t>& pixels, BitmapData& dst) {
     std::uint32_t* d = dst.data();
     if (dst.transparent()) {
-        std::memcpy(d, pixels.data(), pixels.size() * 4);
+        std::copy(pixels.begin(), pixels.end(), d);
     } else {
         // An opaque picture has no alpha to keep: what is left shows over black.
         for (std::size_t i = 0; i < pixels.size(); ++i) d[i] = pixels[i] | 0xFF000000u;
@@ -312,6 +312,7 @@ void applyShading(const BitmapData& src, BitmapData& dst, double scale, double b
                   int quality, const Shading& s) {
     const int w = dst.width(), h = dst.height();
     std::vector<std::uint32_t> pixels = copyFitted(src, w, h);
+    if (pixels.empty()) return;
     std::vector<std::uint8_t> shade(pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) shade[i] = std::uint8_t(pixels[i] >> 24);
     const double sc = clampOr0(scale, 1e6);

@@ -362,8 +362,13 @@ void renderStroke(RenderContext& ctx, const GraphicsCompiled::Item& it) {
     buildPath(cr, it.path);
     cairo_identity_matrix(cr);
     cairo_set_line_width(cr, w);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // On lines this thin round ends and corners look the same as square ones, and square
+    // ones let Cairo stroke straight lines as plain boxes, many times faster.
+    bool thin = w <= 2.5;
+    cairo_set_line_cap(cr, thin ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, thin ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    // A thin line shows no difference between the coarse and the fine coverage grid.
+    if (thin) cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     ctx.setSourceColor(it.line.rgb, it.line.alpha);
     cairo_stroke(cr);
     cairo_restore(cr);
@@ -417,7 +422,7 @@ void renderFill(RenderContext& ctx, const GraphicsCompiled::Item& it) {
     cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
     cairo_pattern_set_extend(p, f.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
     bool smooth = f.smooth || ctx.smoothing || ctx.deviceScale != 1;
-    cairo_pattern_set_filter(p, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(p, smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     cairo_matrix_t cm = detail::toCairo(f.matrix.inverted());
     cairo_pattern_set_matrix(p, &cm);
     cairo_set_source(cr, p);

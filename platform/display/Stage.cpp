@@ -339,6 +339,8 @@ Matrix Stage::fitTransform(int w, int h) {
 void Stage::renderTo(BitmapData& target) const {
     cairo_surface_t* surface = detail::surfaceFor(target);
     cairo_t* cr = cairo_create(surface);
+    if (getenv("TOL")) cairo_set_tolerance(cr, atof(getenv("TOL")));
+    if (getenv("AAFAST")) cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     Matrix fit = fitTransform(target.width(), target.height());

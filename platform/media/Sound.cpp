@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -50,35 +49,33 @@ int mixVolume(double volume) { return int(std::floor(clamp01(volume) * MIX_MAX_V
 // SDL_mixer converts a WAV image to the device's format for us.
 Mix_Chunk* makeChunk(const SoundData& data) {
     std::uint32_t bytes = std::uint32_t(data.samples.size() * 2);
-    std::vector<std::uint8_t> wav(44 + bytes);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) wav[at + i] = std::uint8_t(v >> (8 * i));
+    std::vector<std::uint8_t> wav;
+    wav.reserve(44 + bytes);
+    auto text = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    auto put = [&](std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) wav.push_back(std::uint8_t(v >> (8 * i)));
     };
-    auto put16 = [&](std::size_t at, std::uint16_t v) {
-        wav[at] = std::uint8_t(v);
-        wav[at + 1] = std::uint8_t(v >> 8);
-    };
-    std::memcpy(&wav[0], "RIFF", 4);
-    put32(4, 36 + bytes);
-    std::memcpy(&wav[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);   // PCM
-    put16(22, 1);   // mono
-    put32(24, SoundData::sampleRate);
-    put32(28, SoundData::sampleRate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    std::memcpy(&wav[36], "data", 4);
-    put32(40, bytes);
-    for (std::size_t i = 0; i < data.samples.size(); ++i) put16(44 + 2 * i, std::uint16_t(data.samples[i]));
+    text("RIFF");
+    put(36 + bytes, 4);
+    text("WAVE");
+    text("fmt ");
+    put(16, 4);
+    put(1, 2);   // PCM
+    put(1, 2);   // mono
+    put(SoundData::sampleRate, 4);
+    put(SoundData::sampleRate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    text("data");
+    put(bytes, 4);
+    for (std::int16_t v : data.samples) put(std::uint16_t(v), 2);
     return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
 }
 
-Mix_Chunk* chunkFor(const std::string& name, std::shared_ptr<const SoundData>* keep = nullptr) {
+Mix_Chunk* chunkFor(const std::string& name) {
     Mixer& m = mixer();
     std::shared_ptr<const SoundData> data = Library::shared().sound(name);
     if (!data || data->samples.empty()) return nullptr;
-    if (keep) *keep = data;
     auto it = m.chunks.find(data.get());
     if (it == m.chunks.end()) {
         Mix_Chunk* chunk = makeChunk(*data);

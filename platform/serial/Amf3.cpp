@@ -42,6 +42,65 @@ struct Failure {
 
 // ---- writing -----------------------------------------------------------------------------
 
+// An open-addressing map for the writer's tables: a save has a few hundred thousand
+// instances and keys to look up, and node-based maps spend most of the time allocating.
+template <class K, class V, class Hash>
+class FlatMap {
+public:
+    // The value for k, inserting v when k is new; the pointer holds until the next insert.
+    std::pair<V*, bool> tryEmplace(const K& k, const V& v) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = Hash{}(k) & (slots_.size() - 1);
+        while (slots_[i].used) {
+            if (slots_[i].key == k) return {&slots_[i].value, false};
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = Slot{k, v, true};
+        ++size_;
+        return {&slots_[i].value, true};
+    }
+    V* find(const K& k) {
+        if (slots_.empty()) return nullptr;
+        std::size_t i = Hash{}(k) & (slots_.size() - 1);
+        while (slots_[i].used) {
+            if (slots_[i].key == k) return &slots_[i].value;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        return nullptr;
+    }
+
+private:
+    struct Slot {
+        K key{};
+        V value{};
+        bool used = false;
+    };
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+        size_ = 0;
+        for (Slot& s : old)
+            if (s.used) tryEmplace(s.key, s.value);
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+struct PointerHash {
+    std::size_t operator()(const void* p) const {
+        std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ULL;
+        return std::size_t(h ^ (h >> 29));
+    }
+};
+
+struct TextHash {
+    std::size_t operator()(std::string_view s) const {
+        std::uint64_t h = 1469598103934665603ULL;   // FNV-1a, then a final mix for the low bits
+        for (char c : s) h = (h ^ std::uint8_t(c)) * 1099511628211ULL;
+        return std::size_t(h ^ (h >> 32));
+    }
+};
+
 class Writer {
 public:
     Bytes out;
@@ -74,8 +133,8 @@ public:
 
 private:
     struct Seen {
-        std::uint32_t index;
-        bool done;
+        std::uint32_t index = 0;
+        bool done = false;
     };
 
     void integer(std::int64_t i) {
@@ -122,28 +181,36 @@ private:
             out.push_back(0x01);
             return;
         }
-        auto [it, added] = strings_.try_emplace(s, std::uint32_t(strings_.size()));
+        auto [index, added] = strings_.tryEmplace(s, stringCount_);
         if (!added) {
-            u29(it->second << 1);
+            u29(*index << 1);
             return;
         }
+        ++stringCount_;
         inlineLength(s.size(), "string");
         out.insert(out.end(), s.begin(), s.end());
     }
 
     // True when the instance was written before and a reference went out instead.
     bool reference(const Value& v) {
-        auto [it, added] = seen_.try_emplace(v.identity(), Seen{objectCount_, false});
+        // Held by one handle only, it cannot turn up again: no need to remember it.
+        if (!v.isSharedInstance()) {
+            ++objectCount_;
+            return false;
+        }
+        auto [seen, added] = seen_.tryEmplace(v.identity(), Seen{objectCount_, false});
         if (added) {
             ++objectCount_;
             return false;
         }
-        if (!it->second.done) throw Failure{"AMF3: a value that contains itself cannot be written"};
-        u29(it->second.index << 1);
+        if (!seen->done) throw Failure{"AMF3: a value that contains itself cannot be written"};
+        u29(seen->index << 1);
         return true;
     }
 
-    void finished(const Value& v) { seen_[v.identity()].done = true; }
+    void finished(const Value& v) {
+        if (Seen* seen = seen_.find(v.identity())) seen->done = true;
+    }
 
     void checkDepth(std::size_t depth) {
         if (depth >= amf3MaxDepth) throw Failure{"AMF3: value nested too deeply to write"};
@@ -217,8 +284,10 @@ private:
         writeInline();
     }
 
-    std::unordered_map<std::string, std::uint32_t> strings_;
-    std::unordered_map<const void*, Seen> seen_;
+    // Views into the value being written, which outlives the writer.
+    FlatMap<std::string_view, std::uint32_t, TextHash> strings_;
+    std::uint32_t stringCount_ = 0;
+    FlatMap<const void*, Seen, PointerHash> seen_;
     std::unordered_map<std::string, std::int64_t> classTraits_;
     std::int64_t anonymousTraits_ = -1;
     std::int64_t traitCount_ = 0;
@@ -231,9 +300,10 @@ class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> in)
         : in_(in), copyBudget_(std::size_t(16) << 20) {
-        // Strings taken from the reference table are copied; keep those copies in proportion
-        // to the input so a few bytes cannot ask for gigabytes.
-        copyBudget_ += 32 * in.size();
+        // Strings taken from a table (string references, and the class and member names of
+        // reused traits) are copied; keep those copies in proportion to the input so a few
+        // bytes cannot ask for gigabytes.
+        copyBudget_ += 64 * in.size();
     }
 
     Value value(std::size_t depth) {
@@ -273,6 +343,7 @@ private:
     struct Traits {
         std::string className;
         std::vector<std::string> sealed;
+        std::vector<std::uint32_t> sealedIds;
         bool dynamic = false;
     };
     struct Entry {
@@ -320,6 +391,8 @@ private:
         return n;
     }
 
+    // Also leaves the string's id in lastId_: 0 for the empty string, else one per distinct
+    // text, so member lists can be checked for repeated names without comparing text.
     std::string string() {
         const std::size_t at = pos_;
         const std::uint32_t header = u29();
@@ -327,15 +400,42 @@ private:
             const std::size_t index = header >> 1;
             if (index >= strings_.size()) fail(at, "string reference " + std::to_string(index) + " out of range");
             const std::string& s = strings_[index];
-            if (s.size() > copyBudget_) fail(at, "string references copy more than the input justifies");
-            copyBudget_ -= s.size();
+            countCopy(s, at);
+            lastId_ = stringIds_[index];
             return s;
         }
         const std::size_t n = count(header, at, 1, "string");
         std::string s(reinterpret_cast<const char*>(in_.data() + pos_), n);
         pos_ += n;
-        if (!s.empty()) strings_.push_back(s);
+        lastId_ = 0;
+        if (!s.empty()) {
+            strings_.push_back(s);
+            auto [it, added] = idOf_.try_emplace(strings_.back(), std::uint32_t(seenIn_.size()));
+            if (added) seenIn_.push_back(0);
+            lastId_ = it->second;
+            stringIds_.push_back(lastId_);
+        }
         return s;
+    }
+
+    // Member names are collected on a stack shared by all open member lists; nested lists
+    // pop theirs before the outer list goes on, so each list's names stay contiguous.
+    std::size_t beginMembers() const { return memberIds_.size(); }
+    bool endMembersRepeats(std::size_t start) {
+        const std::uint64_t serial = ++listSerial_;
+        bool repeats = false;
+        for (std::size_t i = start; i < memberIds_.size(); ++i) {
+            std::uint64_t& seen = seenIn_[memberIds_[i]];
+            repeats = repeats || seen == serial;
+            seen = serial;
+        }
+        memberIds_.resize(start);
+        return repeats;
+    }
+
+    void countCopy(const std::string& s, std::size_t at) {
+        if (s.size() > copyBudget_) fail(at, "string references copy more than the input justifies");
+        copyBudget_ -= s.size();
     }
 
     const Value& referenced(std::uint32_t header, std::size_t at, Value::Type expected) {
@@ -378,11 +478,17 @@ private:
         Value a = Value::array();
         const std::size_t slot = objects_.size();
         objects_.push_back({a, false});
+        std::vector<Value::Member> named;
+        const std::size_t names = beginMembers();
         for (;;) {
             std::string key = string();
             if (key.empty()) break;
-            a.set(key, value(depth + 1));
+            memberIds_.push_back(lastId_);
+            Value v = value(depth + 1);
+            named.emplace_back(std::move(key), std::move(v));
         }
+        const bool repeats = endMembersRepeats(names);
+        if (!named.empty()) a.assignMembers(std::move(named), !repeats);
         a.resize(n);
         for (std::size_t i = 0; i < n; ++i) a.set(i, value(depth + 1));
         objects_[slot].complete = true;
@@ -394,17 +500,30 @@ private:
         const std::uint32_t header = u29();
         if (!(header & 1)) return referenced(header, at, Value::Type::Object);
         const Traits& t = traits(header, at);
+        countCopy(t.className, at);
         Value o = Value::object(t.className);
         const std::size_t slot = objects_.size();
         objects_.push_back({o, false});
-        for (const std::string& name : t.sealed) o.set(name, value(depth + 1));
+        std::vector<Value::Member> members;
+        members.reserve(t.sealed.size());
+        const std::size_t names = beginMembers();
+        for (std::size_t i = 0; i < t.sealed.size(); ++i) {
+            countCopy(t.sealed[i], at);
+            memberIds_.push_back(t.sealedIds[i]);
+            Value v = value(depth + 1);
+            members.emplace_back(t.sealed[i], std::move(v));
+        }
         if (t.dynamic) {
             for (;;) {
                 std::string key = string();
                 if (key.empty()) break;
-                o.set(key, value(depth + 1));
+                memberIds_.push_back(lastId_);
+                Value v = value(depth + 1);
+                members.emplace_back(std::move(key), std::move(v));
             }
         }
+        const bool repeats = endMembersRepeats(names);
+        o.assignMembers(std::move(members), !repeats);
         objects_[slot].complete = true;
         return o;
     }
@@ -422,7 +541,11 @@ private:
         if (sealed > remaining()) fail(at, "traits with " + std::to_string(sealed) + " members run past the input");
         t.className = string();
         t.sealed.reserve(sealed);
-        for (std::size_t i = 0; i < sealed; ++i) t.sealed.push_back(string());
+        t.sealedIds.reserve(sealed);
+        for (std::size_t i = 0; i < sealed; ++i) {
+            t.sealed.push_back(string());
+            t.sealedIds.push_back(lastId_);
+        }
         traits_.push_back(std::move(t));
         return traits_.back();
     }
@@ -430,7 +553,13 @@ private:
     std::span<const std::uint8_t> in_;
     std::size_t pos_ = 0;
     std::size_t copyBudget_;
-    std::vector<std::string> strings_;
+    std::deque<std::string> strings_;            // a deque: idOf_ holds views into it
+    std::vector<std::uint32_t> stringIds_;       // per string-table entry
+    std::unordered_map<std::string_view, std::uint32_t> idOf_;
+    std::vector<std::uint64_t> seenIn_{0};       // per id: the member list that last used it
+    std::vector<std::uint32_t> memberIds_;
+    std::uint64_t listSerial_ = 0;
+    std::uint32_t lastId_ = 0;
     std::deque<Traits> traits_;   // objects hold on to their traits while nested ones add more
     std::vector<Entry> objects_;
 };

@@ -1,5 +1,6 @@
 #include "platform/serial/Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -42,6 +43,37 @@ struct Value::Node {
     void dropIndex() {
         indexed = false;
         index.clear();
+    }
+
+    bool hasDuplicateKeys() const {
+        const std::size_t n = members.size();
+        if (n <= indexThreshold) {
+            for (std::size_t i = 1; i < n; ++i)
+                for (std::size_t j = 0; j < i; ++j)
+                    if (members[i].first == members[j].first) return true;
+            return false;
+        }
+        std::vector<std::string_view> sorted;
+        sorted.reserve(n);
+        for (const Member& m : members) sorted.push_back(m.first);
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+
+    void mergeDuplicateKeys() {
+        std::vector<Member> merged;
+        merged.reserve(members.size());   // never reallocates, so the views below stay valid
+        std::unordered_map<std::string_view, std::size_t> at;
+        for (Member& m : members) {
+            auto it = at.find(m.first);
+            if (it != at.end()) {
+                merged[it->second].second = std::move(m.second);
+                continue;
+            }
+            merged.push_back(std::move(m));
+            at.emplace(merged.back().first, merged.size() - 1);
+        }
+        members = std::move(merged);
     }
 
 private:
@@ -226,6 +258,13 @@ std::vector<std::string> Value::keys() const {
     return out;
 }
 
+void Value::assignMembers(std::vector<Member> members, bool keysKnownUnique) {
+    Node& n = node("assignMembers");
+    n.members = std::move(members);
+    n.dropIndex();
+    if (!keysKnownUnique && n.hasDuplicateKeys()) n.mergeDuplicateKeys();
+}
+
 const std::vector<Value::Member>& Value::members() const {
     const Node* n = nodeOrNull();
     return n ? n->members : emptyMembers;
@@ -290,6 +329,12 @@ Value Value::clone() const {
 const void* Value::identity() const {
     if (type_ == Type::ByteArray) return std::get<std::shared_ptr<Bytes>>(data_).get();
     return nodeOrNull();
+}
+
+bool Value::isSharedInstance() const {
+    if (type_ == Type::ByteArray) return std::get<std::shared_ptr<Bytes>>(data_).use_count() > 1;
+    if (type_ == Type::Array || type_ == Type::Object) return std::get<std::shared_ptr<Node>>(data_).use_count() > 1;
+    return false;
 }
 
 bool Value::sameInstance(const Value& other) const {

@@ -92,6 +92,10 @@ public:
     bool erase(std::string_view key);
     std::vector<std::string> keys() const;              // in order of first setting
     const std::vector<Member>& members() const;         // empty unless object or array
+    // Replaces all named members at once, as a reader does; for a repeated key the last
+    // value wins, in the place of the first. A reader that has already checked for repeats
+    // says so and skips the check.
+    void assignMembers(std::vector<Member> members, bool keysKnownUnique = false);
 
     // Dense array elements. A hole is an undefined element.
     Value at(std::size_t i) const;                      // also finds an associative key "i"
@@ -109,6 +113,8 @@ public:
 
     Value clone() const;                                 // deep copy, nothing shared
     bool sameInstance(const Value& other) const;         // the same array/object/byte storage
+    // True when another Value also holds this array, object or byte array.
+    bool isSharedInstance() const;
 
     // Deep comparison. Numbers compare by value whatever their wire type (5 equals 5.0),
     // NaN equals NaN and -0 differs from 0, so a value equals its own round trip.

@@ -51,11 +51,10 @@ bool validName(const std::string& n) {
 LocalStore::LocalStore(std::string name) : LocalStore(name, dataDir()) {}
 
 LocalStore::LocalStore(std::string name, std::string directory, std::shared_ptr<StoreFiles> files)
-    : name_(std::move(name)), dir_(std::move(directory)), files_(std::move(files)) {
+    : name_(std::move(name)), dir_(directory.empty() ? std::string(".") : std::move(directory)), files_(std::move(files)) {
     // Store names come from code, never from players; anything else is a slip.
     if (!validName(name_)) throw std::invalid_argument("rt::LocalStore: bad store name \"" + name_ + "\"");
     if (!files_) files_ = std::make_shared<PosixStoreFiles>();
-    if (dir_.empty()) dir_ = ".";
     path_ = dir_ + "/" + name_ + ".store";
     open();
 }

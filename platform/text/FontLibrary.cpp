@@ -63,3 +63,9 @@ std::string FontLibrary::familyFor(const std::string& fontName) {
 }
 
 } // namespace rt
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its font patterns for the life of the process and links them by offsets,
+// which the leak checker cannot follow; what it reports there is neither ours nor a leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

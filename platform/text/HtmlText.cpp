@@ -295,8 +295,8 @@ std::string HtmlText::escape(const std::string& text) {
 
 std::string HtmlText::write(const std::vector<Run>& runs, const TextFormat& base) {
     // Split the runs into paragraphs at line breaks; a paragraph's alignment is its first run's.
-    struct Piece { std::string text; const Run* run; };
-    std::vector<std::vector<Piece>> paragraphs(1);
+    struct Chunk { std::string text; const Run* run; };
+    std::vector<std::vector<Chunk>> paragraphs(1);
     for (const Run& r : runs) {
         std::size_t start = 0;
         for (;;) {
@@ -314,11 +314,11 @@ std::string HtmlText::write(const std::vector<Run>& runs, const TextFormat& base
         TextFormatAlign align = para.empty() ? base.align : para.front().run->format.align;
         bool aligned = align != base.align;
         if (aligned) out += std::string("<p align=\"") + alignName(align) + "\">";
-        for (const Piece& piece : para) {
-            const TextFormat& f = piece.run->format;
+        for (const Chunk& chunk : para) {
+            const TextFormat& f = chunk.run->format;
             std::string open, close;
-            if (!piece.run->url.empty()) {
-                open += "<a href=\"" + escape(piece.run->url) + "\">";
+            if (!chunk.run->url.empty()) {
+                open += "<a href=\"" + escape(chunk.run->url) + "\">";
                 close = "</a>" + close;
             }
             std::string fontAttrs;
@@ -332,7 +332,7 @@ std::string HtmlText::write(const std::vector<Run>& runs, const TextFormat& base
             if (f.bold && !base.bold) { open += "<b>"; close = "</b>" + close; }
             if (f.italic && !base.italic) { open += "<i>"; close = "</i>" + close; }
             if (f.underline && !base.underline) { open += "<u>"; close = "</u>" + close; }
-            out += open + escape(piece.text) + close;
+            out += open + escape(chunk.text) + close;
         }
         if (aligned) out += "</p>";
         else if (p + 1 < paragraphs.size()) out += "<br>";

@@ -98,7 +98,10 @@ TextField::~TextField() = default;
 // --- content ------------------------------------------------------------------------
 
 void TextField::setText(const std::string& utf8) {
-    text_ = validUtf8(normaliseBreaks(utf8));
+    std::string text = validUtf8(normaliseBreaks(utf8));
+    // Screens often set the same figure every frame; that must not cost a new layout.
+    if (text == text_ && spans_.size() == 1 && spans_[0].format == defaultFormat_ && spans_[0].url.empty()) return;
+    text_ = std::move(text);
     spans_.assign(1, {defaultFormat_, ""});
     formatOfByte_.assign(text_.size(), 0);
     anchor_ = caret_ = std::min(caret_, length());
@@ -147,6 +150,7 @@ void TextField::setDefaultTextFormat(const TextFormat& format) { defaultFormat_ 
 
 void TextField::setTextFormat(const TextFormat& format) {
     if (text_.empty()) return;
+    if (std::all_of(spans_.begin(), spans_.end(), [&](const Span& s) { return s.format == format; })) return;
     for (Span& s : spans_) s.format = format;
     changed();
 }
@@ -167,11 +171,13 @@ unsigned TextField::textColor() const { return getTextFormat().color; }
 // --- the box ----------------------------------------------------------------------------
 
 void TextField::setWidth(double w) {
+    if (std::max(0.0, w) == width_) return;
     width_ = std::max(0.0, w);
     changed();   // wrapping and alignment follow the width
 }
 
 void TextField::setHeight(double h) {
+    if (std::max(0.0, h) == height_) return;
     height_ = std::max(0.0, h);
     changed(false);
 }
@@ -297,11 +303,14 @@ const TextField::Layout& TextField::layout() const {
     fitBox();
     // Alignment per paragraph, within the box (a line wider than the box starts at its left).
     double room = std::max(1.0, width_ - 2 * gutter);
+    auto alignAt = [&](int byte) {
+        // An empty last line takes the alignment of the text before it.
+        if (text_.empty()) return defaultFormat_.align;
+        std::size_t b = std::min(static_cast<std::size_t>(byte), text_.size() - 1);
+        return spans_[static_cast<std::size_t>(formatOfByte_[b])].format.align;
+    };
     for (auto& L : layout_->lines) {
-        TextFormatAlign a = text_.empty() || L.startByte >= static_cast<int>(text_.size())
-                                ? (text_.empty() ? defaultFormat_.align
-                                                 : spans_[static_cast<std::size_t>(formatOfByte_.back())].format.align)
-                                : spans_[static_cast<std::size_t>(formatOfByte_[static_cast<std::size_t>(L.startByte)])].format.align;
+        TextFormatAlign a = alignAt(L.startByte);
         double slack = std::max(0.0, room - L.width);
         L.x = a == TextFormatAlign::Center ? slack / 2 : a == TextFormatAlign::Right ? slack : 0;
     }
@@ -390,7 +399,7 @@ void TextField::userInsert(const std::string& typed) {
         int count = static_cast<int>(g_utf8_strlen(s.data(), static_cast<gssize>(s.size())));
         if (count > room) s.resize(static_cast<std::size_t>(g_utf8_offset_to_pointer(s.data(), room) - s.data()));
     }
-    if (s.empty() && from == to) return;
+    if (s.empty()) return;
     int fromByte = byteOfChar(from), toByte = byteOfChar(to);
     // Typed text takes the format of the character before it (the one after at the start).
     int format = 0;
@@ -566,7 +575,6 @@ Rect TextField::contentBounds() const {
     if (autoSize_ != TextFieldAutoSize::None) layout();
     return {0, 0, width_, height_};
 }
-
 
 bool TextField::hitContent(Point local) const { return contentBounds().contains(local.x, local.y); }
 

@@ -140,7 +140,7 @@ TEST_F(HelpersRandom, ProbabilityRandomCountsEventsWithinTheBudget)
         {-1, {0.1}, 0, 0},
         {1.0, {0.3, 0.4, 0.5}, 2, 3},        // 0.5 exceeds the 0.3 left: ends the count
         {0.5, {0.25, 0.25, 0.9}, 2, 2},      // the budget runs out exactly: no ending draw
-        {0.3, {0.3, 0.1}, 1, 2},             // a draw equal to what is left still counts
+        {0.3, {0.3, 0.1}, 1, 1},             // a draw equal to what is left counts and ends it
         {std::numeric_limits<double>::infinity(), {0.1}, 0, 0},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "platform/media/Library.h"
 
+#include "platform/media/SoundSynth.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -112,6 +114,34 @@ TEST_F(MediaLibrary, PicturesHaveTheSizeTheirArtGivesAndShowIt) {
     EXPECT_EQ(lib->pivot("Square20.png").x, 10);
     EXPECT_EQ(lib->pivot("Square20.png").y, 6);
     EXPECT_EQ(lib->pivot("Teal20.png").x, 0);
+}
+
+TEST_F(MediaLibrary, ARasterFileServesItsPngNameAsItIs) {
+    rt::BitmapData raster(6, 4, true, 0x80102030);
+    raster.setPixel32(0, 0, 0xFF00FF00);
+    ASSERT_TRUE(raster.savePNG((assets / "art" / "Teal20.png").string()));
+    auto lib = open();
+    EXPECT_EQ(lib->size("Teal20.png"), (rt::SymbolSize{6, 4}));
+    auto bd = lib->picture("Teal20.png");
+    ASSERT_TRUE(bd);
+    EXPECT_EQ(bd->getPixel32(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(bd->getPixel32(5, 3) >> 24, 0x80u);
+    // The SVG of the same name keeps its other names.
+    EXPECT_EQ(lib->size("Teal20"), (rt::SymbolSize{20, 12}));
+    EXPECT_TRUE(lib->problems().empty());
+}
+
+TEST_F(MediaLibrary, ABadRecipeGivesNoSoundAndIsReportedOnce) {
+    write(assets / "sounds" / "Croak.json", R"({"duration": 0.1, "layers": [{"source": "frog"}]})");
+    auto lib = open();
+    EXPECT_TRUE(lib->has("Croak"));
+    EXPECT_EQ(lib->sound("Croak"), nullptr);
+    EXPECT_EQ(lib->sound("Croak"), nullptr);
+    ASSERT_EQ(lib->problems().size(), 1u);
+    EXPECT_NE(lib->problems()[0].find("Croak.json: layers[0].source"), std::string::npos) << lib->problems()[0];
+    auto blip = lib->sound("Blip");
+    ASSERT_TRUE(blip);
+    EXPECT_EQ(blip->samples.size(), 2205u);
 }
 
 TEST_F(MediaLibrary, AMissingPictureIsNullOrTheTransparentFallback) {

@@ -129,6 +129,15 @@ TEST(Amf3, ReferencesDecodeAsOneSharedInstance) {
     EXPECT_FALSE(back.get("twin").sameInstance(back.get("a")));
 }
 
+TEST(Amf3, ARepeatedMemberNameKeepsItsFirstPlaceAndLastValue) {
+    // {a: 1, b: {a: 5}, a: 2}: the inner "a" must not hide the outer repeat.
+    const Bytes b = {0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x03, 'b', 0x0A, 0x01, 0x00, 0x04, 0x05, 0x01,
+                     0x00, 0x04, 0x02, 0x01};
+    Value v = decodeOk(b);
+    EXPECT_EQ(v, record({{"a", 2}, {"b", record({{"a", 5}})}}));
+    EXPECT_EQ(v.keys(), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(Amf3, NumbersKeepTheirValueAndBits) {
     struct Case {
         Value in;

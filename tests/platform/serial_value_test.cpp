@@ -10,6 +10,12 @@
 namespace {
 
 using rt::Value;
+
+std::string key(int i) {
+    std::string k = "k";
+    k += std::to_string(i);
+    return k;
+}
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Value, ReadingNeverThrowsAndFallsBackToDefaults) {
@@ -104,11 +110,11 @@ TEST(Value, ContainersAreSharedHandlesAndCloneIsDeep) {
 TEST(Value, MembersKeepTheirOrderThroughOverwriteAndErase) {
     // Enough keys that look-ups go through the hash index, with erasures in between.
     Value rec = Value::object();
-    for (int i = 0; i < 100; ++i) rec.set("k" + std::to_string(i), i);
+    for (int i = 0; i < 100; ++i) rec.set(key(i), i);
     rec.set("k5", "five");                         // overwrite keeps the place
     EXPECT_TRUE(rec.erase("k0"));
     EXPECT_FALSE(rec.erase("k0"));
-    for (int i = 100; i < 140; ++i) rec.set("k" + std::to_string(i), i);
+    for (int i = 100; i < 140; ++i) rec.set(key(i), i);
 
     EXPECT_EQ(rec.size(), 139u);
     EXPECT_EQ(rec.keys().front(), "k1");
@@ -117,8 +123,22 @@ TEST(Value, MembersKeepTheirOrderThroughOverwriteAndErase) {
     EXPECT_FALSE(rec.has("k0"));
     for (int i = 1; i < 140; ++i) {
         if (i != 5) {
-            ASSERT_EQ(rec.getInt("k" + std::to_string(i), -1), i) << i;
+            ASSERT_EQ(rec.getInt(key(i), -1), i) << i;
         }
+    }
+}
+
+TEST(Value, AssignedMembersMergeRepeatedKeys) {
+    for (int n : {3, 40}) {                          // both the small and the sorted check
+        std::vector<Value::Member> ms;
+        for (int i = 0; i < n; ++i) ms.emplace_back(key(i), i);
+        ms.emplace_back(key(1), "again");
+        Value o = Value::object();
+        o.assignMembers(ms);
+        EXPECT_EQ(o.size(), std::size_t(n));
+        EXPECT_EQ(o.members()[1].first, key(1));
+        EXPECT_EQ(o.getString(key(1)), "again");
+        EXPECT_EQ(o.getInt(key(n - 1)), n - 1);
     }
 }
 

@@ -40,7 +40,7 @@ TEST(Zlib, RefusesDamagedCutAndPaddedStreams) {
     const Bytes packed = rt::zlibCompress(sample(20000)).value;
 
     Bytes badChecksum = packed;
-    badChecksum.back() ^= 0x01;
+    badChecksum.at(packed.size() - 1) ^= 0x01;
     Bytes badData = packed;
     badData[packed.size() / 2] ^= 0x5A;
     Bytes padded = packed;

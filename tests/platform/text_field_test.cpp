@@ -90,6 +90,22 @@ TEST(TextFieldBox, WidthDoesNotScaleTheField) {
     EXPECT_DOUBLE_EQ(f->width(), 200);
 }
 
+TEST(TextFieldCache, OnlyRealChangesMarkTheFieldStale) {
+    auto f = makeField("1,250");
+    f->setAutoSize(TextFieldAutoSize::Left);
+    double w = f->width();
+    auto version = f->contentVersion();
+    auto revision = f->revision();
+    f->setText("1,250");   // a counter rewritten every frame
+    f->setWidth(f->width());
+    EXPECT_EQ(f->contentVersion(), version);
+    EXPECT_EQ(f->revision(), revision);
+    f->setText("1,251");
+    EXPECT_NE(f->contentVersion(), version);
+    EXPECT_GT(f->revision(), revision);
+    EXPECT_DOUBLE_EQ(f->width(), w);
+}
+
 TEST(TextFieldAlign, PlacesTheTextWithinAFixedWidth) {
     struct Case { TextFormatAlign align; double inkLeftMin, inkLeftMax, inkCenter, inkRightMin, inkRightMax; };
     // "abc" is 21.6 px wide in a 100-px box with 2-px gutters.

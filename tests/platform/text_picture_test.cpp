@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -33,11 +34,17 @@ std::shared_ptr<TextField> field(rt::Container& parent, double x, double y, cons
     return f;
 }
 
+// Opaque pixels within 8 of the colour on every channel.
 int countPixels(const rt::BitmapData& bmp, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (testfx::nearPixel(bmp.getPixel32(x, y), 0xFF000000 | rgb, 8)) ++n;
+        for (int x = x0; x < x1; ++x) {
+            std::uint32_t p = bmp.getPixel32(x, y);
+            bool near = (p >> 24) == 0xFF;
+            for (int shift = 0; shift < 24 && near; shift += 8)
+                near = std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 8;
+            n += near;
+        }
     return n;
 }
 

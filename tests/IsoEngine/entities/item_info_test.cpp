@@ -14,6 +14,13 @@ namespace {
 
 std::string up(int id) { return rt::toUpper(Texts::fetch(id)); }
 
+std::string inParens(int id) {
+    std::string text = "(";
+    text += up(id);
+    text += ")";
+    return text;
+}
+
 struct Row {
     std::string key, name, value;
 };
@@ -65,7 +72,7 @@ TEST(ItemInfo, Goods) {
     // Only a device that produces is typed; one that only consumes keeps the blank row.
     expectRows(Item(82, 1), {{"blank", "", ""},
                              {"consumptionTitle", up(1242), ""},
-                             {"consumptionTitlePart2", "(" + up(1240) + ")", ""},
+                             {"consumptionTitlePart2", inParens(1240), ""},
                              {"consumptionItemElectricity", up(19), "0/550" + Texts::fetch(940)},
                              {"improveTitle", up(4241) + ":", ""},
                              {"doctorImprove", up(932), "70"}});
@@ -80,10 +87,10 @@ TEST(ItemInfo, DeviceFiguresWithAndWithoutUnitsInUse) {
     generator.inUse = 2;
     expectRows(generator, {{"type", up(1199), ""},
                            {"consumptionTitle", up(1242), ""},
-                           {"consumptionTitlePart2", "(" + up(1240) + ")", ""},
+                           {"consumptionTitlePart2", inParens(1240), ""},
                            {"consumptionItem0", up(18), "14.4/7.2"},
                            {"productionTitle", up(1241), ""},
-                           {"productionTitlePart2", "(" + up(1240) + ")", ""},
+                           {"productionTitlePart2", inParens(1240), ""},
                            {"productionItemElectricity", up(19), "2000/1000" + Texts::fetch(940)}});
     expectRows(generator, {{"type", up(1199), ""},
                            {"consumptionTitle", up(1242), ""},
@@ -94,7 +101,7 @@ TEST(ItemInfo, DeviceFiguresWithAndWithoutUnitsInUse) {
 }
 
 TEST(ItemInfo, Weapons) {
-    const std::string ap = " " + up(1095);
+    const std::string ap = std::string(" ") + up(1095);
     expectRows(Item(22, 1), {{"type", up(285), ""},
                              {"ammo", up(298), up(293)},
                              {"ammoCapacity", up(299), "8"},

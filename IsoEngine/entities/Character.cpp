@@ -1,0 +1,1379 @@
+#include "IsoEngine/entities/Character.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Data/NamePhonetics.h"
+#include "Data/Texts.h"
+#include "Interface/ColorFunctions.h"
+#include "Interface/MathFunctions.h"
+#include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/WeaponsData.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/core/Random.h"
+#include "platform/core/SeededRandom.h"
+#include "platform/display/Container.h"
+#include "platform/text/TextUtil.h"
+
+namespace q2 {
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+double rounded(double x)
+{
+    return std::floor(x + 0.5);
+}
+
+// One seeded draw each; never two in one expression, the order of draws is the person.
+double R()
+{
+    return rt::SeededRandom::real();
+}
+
+double I(long long min, long long max)
+{
+    return double(rt::SeededRandom::integer(min, max));
+}
+
+bool contains(std::initializer_list<double> list, double value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+ColorRecord fromHSV(double h, double s, double v, double bc)
+{
+    // The conversion knows no negative hue.
+    return ColorRecord(ColorFunctions::hsv2rgb(std::max(h, 0.0), s, v), bc);
+}
+
+HSVColor hsvOf(const ColorRecord& c)
+{
+    return ColorFunctions::rgb2hsv(c.r, c.g, c.b);
+}
+
+const ArmorType* armorRow(int row)
+{
+    return row > 0 ? Item::Armor[row] : nullptr;
+}
+
+double orZero(double v)
+{
+    return std::isnan(v) ? 0 : v;
+}
+
+}  // namespace
+
+// --- class-level tables ---------------------------------------------------------------------
+
+const std::array<SkillEntry, 26> Character::skillsList{{
+    {932, "doctorSkill", "doctorExperience", &Character::doctorSkill, &Character::doctorExperience},
+    {933, "veterinarySkill", "veterinaryExperience", &Character::veterinarySkill, &Character::veterinaryExperience},
+    {934, "mechanicSkill", "mechanicExperience", &Character::mechanicSkill, &Character::mechanicExperience},
+    {967, "rangedWeaponsSkill", "rangedWeaponsExperience", &Character::rangedWeaponsSkill, &Character::rangedWeaponsExperience},
+    {968, "meleeSkill", "closeBattleExperience", &Character::meleeSkill, &Character::closeBattleExperience},
+    {969, "unarmedSkill", "unarmedExperience", &Character::unarmedSkill, &Character::unarmedExperience},
+    {970, "throwSkill", "throwExperience", &Character::throwSkill, &Character::throwExperience},
+    {971, "crossbowSkill", "crossbowExperience", &Character::crossbowSkill, &Character::crossbowExperience},
+    {972, "pistolSkill", "pistolExperience", &Character::pistolSkill, &Character::pistolExperience},
+    {973, "rifleSkill", "rifleExperience", &Character::rifleSkill, &Character::rifleExperience},
+    {974, "machinegunSkill", "machinegunExperience", &Character::machinegunSkill, &Character::machinegunExperience},
+    {975, "smgSkill", "smgExperience", &Character::smgSkill, &Character::smgExperience},
+    {986, "shotgunSkill", "shotgunExperience", &Character::shotgunSkill, &Character::shotgunExperience},
+    {976, "rocketLauncherSkill", "rocketLauncherExperience", &Character::rocketLauncherSkill, &Character::rocketLauncherExperience},
+    {977, "flamethrowerSkill", "flamethrowerExperience", &Character::flamethrowerSkill, &Character::flamethrowerExperience},
+    {978, "knivesSkill", "knivesExperience", &Character::knivesSkill, &Character::knivesExperience},
+    {979, "clubsSkill", "clubsExperience", &Character::clubsSkill, &Character::clubsExperience},
+    {980, "choppingSkill", "choppingExperience", &Character::choppingSkill, &Character::choppingExperience},
+    {981, "swordsSkill", "swordsExperience", &Character::swordsSkill, &Character::swordsExperience},
+    {983, "closeBattleDodge", "dodgeExperience", &Character::closeBattleDodge, &Character::dodgeExperience},
+    {982, "painThreshold", "painExperience", &Character::painThreshold, &Character::painExperience},
+    {197, "firstAidSkill", "firstAidExperience", &Character::firstAidSkill, &Character::firstAidExperience},
+    {935, "huntingSkill", "huntingExperience", &Character::huntingSkill, &Character::huntingExperience},
+    {936, "collectingSkill", "collectingExperience", &Character::collectingSkill, &Character::collectingExperience},
+    {938, "smugglingSkill", "smugglingExperience", &Character::smugglingSkill, &Character::smugglingExperience},
+    {937, "sight", "travelExperience", &Character::sight, &Character::travelExperience},
+}};
+
+const std::array<std::string_view, 12> Character::battleModeVariables{
+    "squareX", "squareY", "x", "y", "currFrame", "animationPhase", "direction",
+    "applyPhaseAndFrame", "band", "AP", "bleeding", "burning"};
+
+// --- saved fields -----------------------------------------------------------------------------
+
+namespace {
+
+using Value = rt::Value;
+
+template <double Character::*M>
+Value getNumber(const Character& c)
+{
+    const double v = c.*M;
+    return std::isnan(v) ? Value() : Value(v);
+}
+
+template <double Character::*M>
+bool setNumber(Character& c, const Value& v)
+{
+    if (!v.isNumber()) return false;
+    c.*M = v.asNumber();
+    return true;
+}
+
+// Unset fields that a construction would fill with a drawn value are written as null, so
+// that loading brings back "unset" instead of keeping what the rebuild drew.
+template <double Character::*M>
+Value getNullable(const Character& c)
+{
+    const double v = c.*M;
+    return std::isnan(v) ? Value(nullptr) : Value(v);
+}
+
+template <double Character::*M>
+bool setNullable(Character& c, const Value& v)
+{
+    if (v.isNull()) {
+        c.*M = NaN;
+        return true;
+    }
+    return setNumber<M>(c, v);
+}
+
+bool readWhole(const Value& v, int& out)
+{
+    if (!v.isNumber()) return false;
+    const double d = v.asNumber();
+    if (!std::isfinite(d) || std::fabs(d) > 2147483647.0) return false;
+    out = int(d);
+    return true;
+}
+
+template <int Character::*M>
+Value getInt(const Character& c)
+{
+    return Value(c.*M);
+}
+
+template <int Character::*M>
+bool setInt(Character& c, const Value& v)
+{
+    return readWhole(v, c.*M);
+}
+
+template <bool Character::*M>
+Value getBool(const Character& c)
+{
+    return Value(c.*M);
+}
+
+template <bool Character::*M>
+bool setBool(Character& c, const Value& v)
+{
+    if (v.isBool()) c.*M = v.asBool();
+    else if (v.isNumber()) c.*M = v.asNumber() != 0;
+    else return false;
+    return true;
+}
+
+template <ColorRecord Character::*M>
+Value getColor(const Character& c)
+{
+    const ColorRecord& color = c.*M;
+    Value out = Value::object();
+    out.set("r", color.r);
+    out.set("g", color.g);
+    out.set("b", color.b);
+    out.set("bc", color.bc);
+    return out;
+}
+
+template <ColorRecord Character::*M>
+bool setColor(Character& c, const Value& v)
+{
+    if (!v.isObject()) return false;
+    for (const char* key : {"r", "g", "b"})
+        if (!v.get(key).isNumber()) return false;
+    const Value bc = v.get("bc");
+    if (!bc.isNullish() && !bc.isNumber()) return false;
+    c.*M = ColorRecord(v.getNumber("r"), v.getNumber("g"), v.getNumber("b"), bc.isNumber() ? bc.asNumber() : 1);
+    return true;
+}
+
+// Two whole numbers, one per weapon slot. A zero in a "none" slot is saved as null.
+template <std::array<int, 2> Character::*M, bool zeroIsNull = false>
+Value getPair(const Character& c)
+{
+    Value out = Value::array();
+    for (int n : c.*M) out.push(zeroIsNull && n == 0 ? Value(nullptr) : Value(n));
+    return out;
+}
+
+template <std::array<int, 2> Character::*M, bool zeroIsNull = false>
+bool setPair(Character& c, const Value& v)
+{
+    if (!v.isArray() || v.size() != 2) return false;
+    std::array<int, 2> pair{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Value e = v.at(i);
+        if (zeroIsNull && e.isNullish()) pair[i] = 0;
+        else if (!readWhole(e, pair[i])) return false;
+    }
+    c.*M = pair;
+    return true;
+}
+
+Value getAttachments(const Character& c)
+{
+    Value out = Value::array();
+    for (const auto& slot : c.attachments) {
+        Value list = Value::array();
+        for (int row : slot) list.push(row == 0 ? Value(nullptr) : Value(row));
+        out.push(list);
+    }
+    return out;
+}
+
+bool setAttachments(Character& c, const Value& v)
+{
+    if (!v.isArray() || v.size() != 2) return false;
+    std::array<std::vector<int>, 2> slots;
+    for (std::size_t s = 0; s < 2; ++s) {
+        const Value list = v.at(s);
+        if (!list.isArray()) return false;
+        for (const Value& e : list.elements()) {
+            int row = 0;
+            if (!e.isNullish() && !readWhole(e, row)) return false;
+            slots[s].push_back(row);
+        }
+    }
+    c.attachments = std::move(slots);
+    return true;
+}
+
+Value getName(const Character& c)
+{
+    return Value(c.name);
+}
+
+bool setName(Character& c, const Value& v)
+{
+    if (!v.isString()) return false;
+    c.name = v.asString();
+    return true;
+}
+
+#define Q2_NUM(f) CharacterSavedField{#f, &getNumber<&Character::f>, &setNumber<&Character::f>}
+#define Q2_NULLABLE(f) CharacterSavedField{#f, &getNullable<&Character::f>, &setNullable<&Character::f>}
+#define Q2_INT(f) CharacterSavedField{#f, &getInt<&Character::f>, &setInt<&Character::f>}
+#define Q2_BOOL(f) CharacterSavedField{#f, &getBool<&Character::f>, &setBool<&Character::f>}
+#define Q2_COLOR(f) CharacterSavedField{#f, &getColor<&Character::f>, &setColor<&Character::f>}
+#define Q2_PAIR(f, z) CharacterSavedField{#f, &getPair<&Character::f, z>, &setPair<&Character::f, z>}
+
+}  // namespace
+
+const std::array<CharacterSavedField, 106> Character::variablesToSave{{
+    Q2_BOOL(neverPanic),
+    Q2_BOOL(dontRemoveFromTown),
+    Q2_NUM(specialPortrait),
+    Q2_PAIR(weapons, false),
+    CharacterSavedField{"attachments", &getAttachments, &setAttachments},
+    Q2_PAIR(grenadeAmounts, false),
+    Q2_PAIR(selectedAmmo, true),
+    Q2_NUM(hunger),
+    Q2_NUM(thirst),
+    Q2_PAIR(currModes, false),
+    Q2_INT(category),
+    Q2_NUM(salary),
+    Q2_NUM(minSalary),
+    Q2_NUM(cycleCounter),
+    Q2_BOOL(dead),
+    Q2_NUM(payDay),
+    Q2_BOOL(autoPay),
+    Q2_COLOR(skinColor),
+    Q2_COLOR(hairColor),
+    Q2_COLOR(shirtColor),
+    Q2_COLOR(pantsColor),
+    Q2_COLOR(shoesColor),
+    Q2_COLOR(lipsColor),
+    Q2_COLOR(beardColor),
+    Q2_COLOR(eyebrowsColor),
+    Q2_COLOR(eyesColor),
+    Q2_COLOR(eyeSocketsColor),
+    Q2_COLOR(bristleColor),
+    CharacterSavedField{"name", &getName, &setName},
+    Q2_INT(gender),
+    Q2_NUM(basePhysical),
+    Q2_NUM(baseAgility),
+    Q2_NUM(baseAccuracy),
+    Q2_NUM(baseIntelligence),
+    Q2_NUM(Height),
+    Q2_NUM(_weight),
+    Q2_NUM(idealWeight),
+    Q2_INT(faction),
+    Q2_NUM(_HP),
+    Q2_NUM(oldFaction),
+    Q2_NUM(rangedWeaponsExperience),
+    Q2_NUM(crossbowExperience),
+    Q2_NUM(pistolExperience),
+    Q2_NUM(rifleExperience),
+    Q2_NUM(machinegunExperience),
+    Q2_NUM(smgExperience),
+    Q2_NUM(shotgunExperience),
+    Q2_NUM(rocketLauncherExperience),
+    Q2_NUM(flamethrowerExperience),
+    Q2_NUM(throwExperience),
+    Q2_NUM(unarmedExperience),
+    Q2_NUM(dodgeExperience),
+    Q2_NUM(closeBattleExperience),
+    Q2_NUM(knivesExperience),
+    Q2_NUM(clubsExperience),
+    Q2_NUM(choppingExperience),
+    Q2_NUM(swordsExperience),
+    Q2_NUM(painExperience),
+    Q2_NUM(generalBattleExperience),
+    Q2_INT(sleevesType),
+    Q2_BOOL(hasRightBracelet),
+    Q2_BOOL(hasLeftBracelet),
+    Q2_COLOR(braceletColor),
+    Q2_NULLABLE(originalBodyType),
+    Q2_INT(LegsType),
+    Q2_NUM(originalHead),
+    Q2_NUM(originalBeardType),
+    Q2_NUM(originalBackHairType),
+    Q2_INT(Jacket),
+    Q2_INT(Headgear),
+    Q2_NUM(_morale),
+    Q2_NUM(_battleMorale),
+    Q2_BOOL(eyeDamage),
+    Q2_BOOL(armDamage),
+    Q2_BOOL(legDamage),
+    Q2_NULLABLE(race),
+    Q2_NUM(age),
+    Q2_NUM(portraitShoulders),
+    Q2_NUM(portraitHead),
+    Q2_NUM(portraitNose),
+    Q2_NUM(portraitMouth),
+    Q2_NUM(portraitEyes),
+    Q2_NUM(portraitHair),
+    Q2_NULLABLE(portraitWrinkles),
+    Q2_NUM(portraitBeard),
+    Q2_NUM(portraitEyebrows),
+    Q2_NUM(portraitEars),
+    Q2_NUM(portraitEyeSockets),
+    Q2_NUM(portraitWhiskers),
+    Q2_NUM(portraitMoustache),
+    Q2_NUM(portraitShirt),
+    Q2_NUM(portraitNecklace),
+    Q2_INT(specialPurpose),
+    Q2_NUM(doctorExperience),
+    Q2_NUM(firstAidExperience),
+    Q2_NUM(veterinaryExperience),
+    Q2_NUM(mechanicExperience),
+    Q2_NUM(huntingExperience),
+    Q2_NUM(collectingExperience),
+    Q2_NUM(travelExperience),
+    Q2_NUM(smugglingExperience),
+    Q2_NUM(studyTime),
+    Q2_NUM(startedStudying),
+    Q2_NUM(enslavedAt),
+    Q2_NUM(salaryCoefficient),
+    Q2_BOOL(wasInPlayersCaravan),
+}};
+
+#undef Q2_NUM
+#undef Q2_NULLABLE
+#undef Q2_INT
+#undef Q2_BOOL
+#undef Q2_COLOR
+#undef Q2_PAIR
+
+// --- construction -----------------------------------------------------------------------------
+
+Character::Character() : Character(CharacterSettings{}) {}
+
+Character::Character(const CharacterSettings& settings)
+{
+    generate(settings);
+}
+
+Character::~Character() = default;
+
+void Character::generate(const CharacterSettings& s)
+{
+    // Drawn wherever the stream stands, before the settings count.
+    cycleCounter = I(0, GameData::peopleCycleLength - 1);
+    ownContainer = std::make_shared<rt::Container>();
+
+    if (s.savePointer) randomPointer = rt::SeededRandom::position();
+    // A position the generator refuses is not remembered: rebuilding from it would give
+    // someone else.
+    if (s.setPointer && rt::SeededRandom::setPosition(*s.setPointer)) randomPointer = *s.setPointer;
+    if (s.disableRandom) rt::SeededRandom::setSuspended(true);
+
+    if (s.caravan) caravan = s.caravan;
+    salaryCoefficient = s.salaryCoefficient ? *s.salaryCoefficient : I(1, 5);
+    if (s.faction) {
+        faction = *s.faction;
+        oldFaction = *s.faction;
+    }
+    if (s.specialPurpose) specialPurpose = *s.specialPurpose;
+    specialPortrait = s.specialPortrait && *s.specialPortrait > 0 ? *s.specialPortrait : NaN;
+    category = s.category ? *s.category : 2;
+
+    if (s.gender) gender = *s.gender;
+    else gender = R() < 0.3 ? 2 : 1;
+    age = s.age ? *s.age : I(16, 54);
+
+    const double L = s.levelModifier ? *s.levelModifier : 1;
+    const double E = s.experienceModifier ? *s.experienceModifier : age / 30;
+    const double Fp = gender == 1 ? 1.2 : 0.8;
+    const double Fa = gender == 1 ? 0.8 : 1.2;
+
+    if (s.physical) basePhysical = *s.physical;
+    else basePhysical = std::min(rounded((I(4, 7) - std::fabs(age - 20) / 15) * L * Fp), 10.0);
+    if (s.agility) baseAgility = *s.agility;
+    else baseAgility = std::min(rounded((I(4, 7) - std::fabs(age - 18) / 15) * L * Fa), 10.0);
+    if (s.accuracy) baseAccuracy = *s.accuracy;
+    else baseAccuracy = std::min(rounded((I(4, 7) - std::fabs(age - 25) / 20) * L), 10.0);
+    if (s.intelligence) baseIntelligence = *s.intelligence;
+    else baseIntelligence = std::min(rounded((I(4, 7) + std::min((age - 15) / 15, 1.7)) * L), 10.0);
+
+    for (const SkillEntry& row : skillsList) {
+        const auto given = s.experience.find(std::string(row.experience));
+        this->*row.experienceOf = given != s.experience.end() ? given->second : rounded(100 * R() * E);
+    }
+    generalBattleExperience = rounded(500 * R() * E);
+
+    if (s.salary) {
+        minSalary = *s.salary;
+    } else {
+        recalculateSalary();
+        minSalary = rounded(minSalary * (0.8 + R() * 0.4));
+    }
+
+    if (s.height) {
+        Height = *s.height;
+    } else {
+        const double p = physical();  // no weight yet, so no weight penalty
+        Height = 150 + p * 3 + p * R() * 4;
+    }
+    idealWeight = gender == 1 ? Height - 100 - (Height - 150) / 4 : Height - 100 - (Height - 150) / 2;
+    setWeight(s.weight ? *s.weight : idealWeight * (0.7 + R() * 0.4));
+
+    salary = minSalary;
+    equipment.clear();
+    name = s.name ? *s.name : NamePhonetics::randomName(gender);
+    _morale = category == 4 ? I(5, 30) : I(30, 70);
+    setHP(maxHP());
+    bloodDrops.clear();
+    weapons = {0, 0};
+
+    generateColors(s);
+    generatePortrait(s);
+
+    sleevesType = s.sleevesType ? *s.sleevesType : int(I(0, 5));
+    if (s.hasRightBracelet) hasRightBracelet = *s.hasRightBracelet;
+    else hasRightBracelet = R() > 0.5;
+    if (s.hasLeftBracelet) hasLeftBracelet = *s.hasLeftBracelet;
+    else hasLeftBracelet = R() > 0.5;
+    if (s.braceletColor) {
+        braceletColor = *s.braceletColor;
+    } else {
+        const double h = I(0, 60);
+        const double sat = I(50, 100);
+        const double v = I(0, 20);
+        braceletColor = fromHSV(h, sat, v, 1);
+    }
+    LegsType = s.legsType ? *s.legsType : (gender == 1 ? 1 : 2);
+    updateBattlefieldAppearence();
+
+    rt::SeededRandom::setSuspended(false);
+}
+
+void Character::generateColors(const CharacterSettings& s)
+{
+    // Skin.
+    if (s.skinColor) {
+        skinColor = *s.skinColor;
+    } else {
+        double t = R();
+        race = s.race ? *s.race : R();
+        if (race < 0.3 && t < 0.5) t = 0.5;
+        if (race > 0.7 && t < 0.3) t = 0.3;
+        if (race > 0.7 && t > 0.7) t = 0.7;
+        const double h = 25 - std::fabs(race - 0.5) * 20;
+        const double sat = 20 + t * 15;
+        const double v = 90 - t * 45;
+        skinColor = fromHSV(h, sat, v, 0.9 + R() * 0.2);
+    }
+
+    // Lips.
+    if (s.lipsColor) {
+        lipsColor = *s.lipsColor;
+    } else {
+        HSVColor c = hsvOf(skinColor);
+        double bc;
+        if (gender == 1) {
+            c.h -= I(1, 6);
+            c.s += I(1, 7);
+            c.v -= I(0, 3);
+            bc = 0.85 + R() * 0.2;
+        } else {
+            c.h -= I(5, 15);
+            c.s += I(5, 15);
+            c.v -= I(5, 15);
+            bc = 0.75 + R() * 0.2;
+        }
+        c.h = std::max(c.h, 0.0);
+        c.s = std::min(c.s, 255.0);
+        c.v = std::max(c.v, 0.0);
+        lipsColor = fromHSV(c.h, c.s, c.v, bc);
+    }
+
+    // Hair: the first branch whose test holds.
+    if (s.hairColor) {
+        hairColor = *s.hairColor;
+    } else if (age > 40 && R() < age / 100 - race / 3) {
+        const double v = 60 + R() * 40;
+        hairColor = fromHSV(0, 0, v, 1);
+    } else if (race < 0.1 || R() < 0.5 - race / 2) {
+        const double h = 10 + R() * 10;
+        const double sat = 50 + R() * 30;
+        const double v = 5 + R() * 20;
+        hairColor = fromHSV(h, sat, v, 0.8 + R() * 0.2);
+    } else if (race > 0.9 || R() < race / 4) {
+        const double h = 30 + R() * 10;
+        const double sat = 15 + R() * 7;
+        const double v = 80 + R() * 10;
+        hairColor = fromHSV(h, sat, v, 1 + R() * 0.2);
+    } else if (R() < 0.2 + race / 10) {
+        const double h = 5 + R() * 30;
+        const double sat = 60 + R() * 20;
+        const double v = 40 + R() * 20;
+        hairColor = fromHSV(h, sat, v, 1);
+    } else if (R() < race / 10 + 0.1) {
+        const double h = 40 + R() * 10;
+        const double sat = 15 + R() * 10;
+        const double v = 55 + R() * 20;
+        hairColor = fromHSV(h, sat, v, 1 + R() * 0.1);
+    } else {
+        const double v = 20 + R() * 80;
+        hairColor = fromHSV(40 - v / 5, 100 - v, v, 0.8 + R() * 0.4);
+    }
+
+    // Beard.
+    if (s.beardColor) {
+        beardColor = *s.beardColor;
+    } else if (R() < 0.5) {
+        beardColor = hairColor;
+    } else if (R() < 0.9) {
+        HSVColor c = hsvOf(hairColor);
+        c.h += R() * 10 - 5;
+        c.s += R() * 10 - 5;
+        c.v += R() * 10 - 5;
+        c.s = std::clamp(c.s, 0.0, 100.0);
+        c.v = std::clamp(c.v, 0.0, 100.0);
+        const double bc = hairColor.bc - 0.1 + R() * 0.2;
+        while (c.h < 0) c.h += 360;
+        beardColor = fromHSV(c.h, c.s, c.v, bc);
+    } else {
+        const double h = R() * 360;
+        const double sat = 70 + R() * 20;
+        const double v = 40 + R() * 30;
+        beardColor = fromHSV(h, sat, v, 1);
+    }
+
+    // Eyebrows.
+    if (s.eyebrowsColor) {
+        eyebrowsColor = *s.eyebrowsColor;
+    } else {
+        HSVColor c = hsvOf(hairColor);
+        c.s = std::min(c.s + 5 + R() * 10, 100.0);
+        c.v = std::max(c.v - (10 + R() * 20), 0.0);
+        eyebrowsColor = fromHSV(c.h, c.s, c.v, hairColor.bc * 0.9);
+    }
+
+    // Stubble: a man's takes after his hair, more so the older he is.
+    if (s.bristleColor) {
+        bristleColor = *s.bristleColor;
+    } else {
+        const HSVColor skin = hsvOf(skinColor);
+        if (gender == 1 && R() < 0.8 && age > 18) {
+            HSVColor c = hsvOf(hairColor);
+            c.s = std::min(c.s + 2 + R() * 20, 100.0);
+            c.v = std::max(c.v - (20 + R() * 50), 0.0);
+            const double m = std::min(R() * (age / 18 - 1), 1.0);
+            c.v = std::min(skin.v, c.v);
+            const double h = (c.h * m + skin.h * (1 - m)) / 2;
+            const double sat = (c.s * m + skin.s * (1 - m)) / 2;
+            const double v = (c.v * m + skin.v * (1 - m)) / 2;
+            bristleColor = fromHSV(h, sat, v, hairColor.bc * m + skinColor.bc * (1 - m));
+        } else {
+            bristleColor = fromHSV(std::min(skin.h + 5, 359.0), skin.s, std::max(skin.v - 5, 0.0),
+                                   skinColor.bc - 0.1);
+        }
+    }
+
+    // Dyed hair; eyebrows and stubble keep the natural colour.
+    if (!s.hairColor && R() < 0.05) {
+        const double h = R() * 360;
+        const double sat = 70 + R() * 20;
+        const double v = 40 + R() * 30;
+        hairColor = fromHSV(h, sat, v, 1);
+        if (!s.beardColor && R() < 0.5) beardColor = hairColor;
+    }
+
+    // Eyes.
+    if (s.eyesColor) {
+        eyesColor = *s.eyesColor;
+    } else if (R() < race) {
+        const double h = 120 + R() * 130;
+        const double sat = 5 + R() * 30;
+        const double v = 40 + R() * 20;
+        eyesColor = fromHSV(h, sat, v, 1 + R() * 0.2);
+    } else {
+        const double h = R() * 40;
+        const double sat = 60 + R() * 20;
+        const double v = R() * 20;
+        eyesColor = fromHSV(h, sat, v, 0.8 + R() * 0.2);
+    }
+
+    // Clothes.
+    if (s.pantsColor) {
+        pantsColor = *s.pantsColor;
+    } else {
+        const double h = I(0, 359);
+        const double sat = I(0, 30);
+        const double v = I(0, 70);
+        pantsColor = fromHSV(h, sat, v, 1 + R() * 0.5);
+    }
+    if (s.shoesColor) {
+        shoesColor = *s.shoesColor;
+    } else {
+        const double h = I(0, 60);
+        const double sat = I(30, 70);
+        const double v = I(0, 30);
+        shoesColor = fromHSV(h, sat, v, 1);
+    }
+    if (s.shirtColor) {
+        shirtColor = *s.shirtColor;
+    } else {
+        const double h = I(0, 360);
+        double sat = I(0, 20);
+        const double v = I(10, 100);
+        sat = rounded(sat * (150 - v) / 150);
+        shirtColor = fromHSV(h, sat, v, 0.8 + R() * 0.2);
+    }
+
+    // Eye sockets.
+    if (s.eyeSocketsColor) {
+        eyeSocketsColor = *s.eyeSocketsColor;
+    } else {
+        HSVColor c = hsvOf(skinColor);
+        double bc = 1;
+        if (gender == 1 || R() < 0.5) {
+            if (R() <= 0.05) {
+                c = HSVColor{0, 100, 0};  // black; no brightness drawn, it would not show
+            } else {
+                c.h -= I(2, 10);
+                c.s += I(-5, 10);
+                c.v -= I(0, 3);
+                bc = 0.85 + R() * 0.2;
+            }
+        } else {
+            c.h = I(0, 359);
+            c.s += I(0, 20);
+            c.v -= I(5, 20);
+            bc = 0.75 + R() * 0.2;
+        }
+        c.h = std::max(c.h, 0.0);
+        c.s = std::clamp(c.s, 0.0, 255.0);
+        c.v = std::max(c.v, 0.0);
+        eyeSocketsColor = fromHSV(c.h, c.s, c.v, bc);
+    }
+}
+
+void Character::generatePortrait(const CharacterSettings& s)
+{
+    auto part = [&](const std::optional<double>& given, std::string_view options) {
+        return given ? *given : double(MathFunctions::oneOfArray(getPortraitOptions(options)));
+    };
+    portraitShoulders = part(s.portraitShoulders, "shoulders");
+    portraitHair = part(s.portraitHair, "hair");
+    portraitHead = part(s.portraitHead, "head");
+    portraitMouth = part(s.portraitMouth, "mouth");
+    portraitNose = part(s.portraitNose, "nose");
+    portraitEyebrows = part(s.portraitEyebrows, "eyebrows");
+    portraitEyes = part(s.portraitEyes, "eyes");
+    portraitEars = part(s.portraitEars, "ears");
+    portraitBeard = part(s.portraitBeard, "beard");
+    portraitMoustache = part(s.portraitMoustache, "moustache");
+    if (s.portraitWhiskers) portraitWhiskers = *s.portraitWhiskers;
+    else portraitWhiskers = R() < 0.9 ? 0 : double(MathFunctions::oneOfArray(getPortraitOptions("whiskers")));
+    portraitShirt = part(s.portraitShirt, "shirt");
+    if (s.portraitNecklace) portraitNecklace = *s.portraitNecklace;
+    else portraitNecklace = R() > 0.4 ? double(MathFunctions::oneOfArray(getPortraitOptions("necklace"))) : 0;
+
+    if (!s.portraitBeard && !s.portraitMoustache) {
+        if (R() < 0.5) portraitBeard = 0;
+        if (R() < 0.05) portraitMoustache = 0;
+        if (gender == 1 && beardColor.r + beardColor.g + beardColor.b < 128 && age > 25 && R() < 0.05)
+            portraitMoustache = 6;
+        // Wrinkles by age; past the end of the list none are drawn.
+        const double from = gender == 1 ? 30 : 35;
+        if (age < from) {
+            portraitWrinkles = 0;
+        } else {
+            const std::vector<int> wrinkles = getPortraitOptions("wrinkles");
+            const double place = std::floor((age - from) / 5);
+            portraitWrinkles = place >= 0 && place < double(wrinkles.size()) ? wrinkles[std::size_t(place)] : NaN;
+        }
+    }
+
+    if (s.portraitEyeSockets) {
+        portraitEyeSockets = *s.portraitEyeSockets;
+    } else if (R() < 0.7) {
+        portraitEyeSockets = 1;
+    } else {
+        portraitEyeSockets = 0;
+        eyeSocketsColor = skinColor;
+    }
+}
+
+void Character::remove()
+{
+    weapons = {0, 0};
+    attachments = {};
+    grenadeAmounts = {0, 0};
+    loadedAmmo = {};
+    selectedAmmo = {0, 0};
+    equipment.clear();
+    currModes = {0, 0};
+    group = std::monostate{};
+    applyPhaseAndFrame.reset();
+    ownContainer.reset();
+    Shadow.reset();
+    caravan = nullptr;
+    passengerIn = nullptr;
+    throwGrenadeAt.reset();
+    AICue.clear();
+    savedPortrait.reset();
+    bodyFlame.reset();
+    flameSoundChannel.stop();
+    flameSoundChannel = rt::SoundChannel();
+}
+
+void Character::recalculateSalary(double discount)
+{
+    const double sum = basePhysical + baseAgility + baseAccuracy + baseIntelligence;
+    minSalary = rounded((sum * sum + 8 * std::sqrt(totalExperience())) / 10) * 20 * salaryCoefficient;
+    if (!std::isnan(discount)) minSalary *= std::max(1 - discount / 1000, 0.4);
+    if (salary < minSalary) salary = minSalary;
+}
+
+// --- attributes ---------------------------------------------------------------------------------
+
+namespace {
+
+// The weight ratio; NaN while weight or ideal weight is unset, which penalises nothing.
+double weightRatio(const Character& c)
+{
+    return c.weight() / c.idealWeight;
+}
+
+}  // namespace
+
+double Character::physical() const
+{
+    const double q = weightRatio(*this);
+    const double u = q < 0.5 ? 4 : q < 0.6 ? 3 : q < 0.7 ? 2 : q < 0.8 ? 1 : 0;
+    return std::max(basePhysical - u, 1.0);
+}
+
+double Character::agility() const
+{
+    const double hp = HP();
+    const double max = maxHP();
+    double w = 0;
+    if (hp < 0.25 * max) w += 1;
+    if (hp < 0.15 * max) w += 1;
+    const double q = weightRatio(*this);
+    double o = 0;
+    const double steps[] = {3.6, 3.4, 3.1, 2.8, 2.5, 2.2, 1.9, 1.6, 1.3};
+    for (int i = 0; i < 9; ++i)
+        if (q > steps[i]) {
+            o = 9 - i;
+            break;
+        }
+    return std::max(baseAgility - w - o, 1.0);
+}
+
+double Character::accuracy() const
+{
+    const double hp = HP();
+    const double max = maxHP();
+    double w = 0;
+    if (hp < 0.2 * max) w += 1;
+    if (hp < 0.1 * max) w += 1;
+    const double e = eyeDamage ? 2 : 0;
+    return std::max(baseAccuracy - w - e, 0.0);
+}
+
+double Character::intelligence() const
+{
+    const double f = HP() / maxHP();
+    const double w = f < 0.1 ? 2 : f < 0.2 ? 1 : 0;
+    return std::max(baseIntelligence - w, 0.0);
+}
+
+std::vector<int> Character::physicalLossReasons() const
+{
+    if (weightRatio(*this) < 0.8) return {1554};
+    return {};
+}
+
+std::vector<int> Character::agilityLossReasons() const
+{
+    std::vector<int> reasons;
+    if (HP() < 0.25 * maxHP()) reasons.push_back(1552);
+    if (weightRatio(*this) > 1.3) reasons.push_back(1553);
+    return reasons;
+}
+
+std::vector<int> Character::accuracyLossReasons() const
+{
+    if (HP() < 0.2 * maxHP()) return {1552};
+    return {};
+}
+
+std::vector<int> Character::intelligenceLossReasons() const
+{
+    if (HP() / maxHP() < 0.2) return {1552};
+    return {};
+}
+
+// --- health ---------------------------------------------------------------------------------------
+
+double Character::maxHP() const
+{
+    return std::max(20 * physical(), 1.0);
+}
+
+double Character::HP() const
+{
+    if (std::isnan(_HP)) return NaN;
+    const double max = maxHP();
+    return _HP > max ? max : _HP;
+}
+
+void Character::setHP(double value)
+{
+    _HP = value;
+}
+
+int Character::wounded() const
+{
+    const double hp = HP();
+    const double max = maxHP();
+    if (max - hp < 0.5) return 0;
+    if (hp > 0.8 * max) return 1;
+    if (hp > 0.4 * max) return 2;
+    if (hp > 0.1 * max) return 3;
+    return 4;
+}
+
+// --- action points ----------------------------------------------------------------------------
+
+double Character::maxAP() const
+{
+    double ap = 5 + rounded(agility() * 1.5 + std::sqrt(generalBattleExperience) / 40);
+    const double bm = battleMorale();
+    if (bm < 20) ap -= 1;
+    if (bm < 10) ap -= 1;
+    if (bm > 80) ap += 1;
+    if (bm > 90) ap += 1;
+    if (bm > 99) ap += 1;
+    const double load = equipmentWeight() / capacity();
+    if (load > 1) ap -= 1;
+    if (load > 1.2) ap -= 1;
+    if (load <= 0.5) ap += 1;
+    return std::max(ap, 2.0);
+}
+
+double Character::walkAP() const
+{
+    return legDamage ? 2 : 1;
+}
+
+double Character::pickUpAP() const
+{
+    return armDamage ? basicPickUpAP * 2 : basicPickUpAP;
+}
+
+double Character::healAP() const
+{
+    return armDamage ? basicHealAP * 2 : basicHealAP;
+}
+
+void Character::reduceAP(double points)
+{
+    AP -= points;
+    generalBattleExperience += points * (0.5 + learningCapacity() * 0.5);
+}
+
+// --- needs and body ---------------------------------------------------------------------------
+
+double Character::BMR() const
+{
+    return (66 + 13.7 * weight() + 5 * Height - 6.8 * age) * 1.2;
+}
+
+double Character::GDA() const
+{
+    return (66 + 13.7 * idealWeight + 5 * Height - 6.8 * age) * 1.2;
+}
+
+double Character::waterConsumption() const
+{
+    return weight() * 0.035;
+}
+
+double Character::weight() const
+{
+    const double least = idealWeight / 3;
+    return _weight > least ? _weight : least;
+}
+
+void Character::setWeight(double value)
+{
+    _weight = value;
+}
+
+double Character::capacity() const
+{
+    const double hp = HP();
+    const double max = maxHP();
+    const double f = hp < 0.05 * max ? 0.05
+                     : hp < 0.1 * max ? 0.1
+                     : hp < 0.15 * max ? 0.2
+                     : hp < 0.2 * max ? 0.4
+                     : hp < 0.25 * max ? 0.8
+                                       : 1;
+    return (physical() * 8 + std::pow(travelExperience, 0.3)) * f;
+}
+
+double Character::equipmentWeight() const
+{
+    double sum = 0;
+    for (const auto& stack : equipment)
+        if (stack) sum += stack->weightPerUnit() * stack->amount();
+    return sum;
+}
+
+double Character::availableCapacity() const
+{
+    return capacity() - equipmentWeight();
+}
+
+double Character::speed() const
+{
+    double v = 3 + agility() / 2;
+    switch (wounded()) {
+    case 2: v *= 0.9; break;
+    case 3: v *= 0.8; break;
+    case 4: v *= HP() / maxHP() * 3; break;
+    default: break;
+    }
+    v = std::max(v, 1.0);
+    if (legDamage) v /= 1.5;
+    return v;
+}
+
+double Character::meatAmount() const
+{
+    return weight() * 0.3;
+}
+
+// --- morale -----------------------------------------------------------------------------------
+
+double Character::morale() const
+{
+    return std::isnan(_morale) || _morale == 0 ? 1 : _morale;
+}
+
+void Character::setMorale(double value)
+{
+    _morale = value < 1 ? 1 : value > 100 ? 100 : value;
+}
+
+double Character::battleMorale() const
+{
+    if (neverPanic && _battleMorale < panicMorale + 1) return panicMorale + 1;
+    return _battleMorale;
+}
+
+void Character::setBattleMorale(double value)
+{
+    _battleMorale = value;
+}
+
+// --- combat -----------------------------------------------------------------------------------
+
+namespace {
+
+// Experience of a weapon's own skill; a weapon without one trains nothing and counts 0.
+double weaponExperience(const Character& c, const WeaponData& weapon)
+{
+    return orZero(c.experience(WeaponsData::detectWeaponSkill(weapon)));
+}
+
+}  // namespace
+
+double Character::unarmedDamage() const
+{
+    return (physical() * 1.5 + accuracy() * 0.4 + std::sqrt(closeBattleExperience) / 20 +
+            std::sqrt(unarmedExperience) / 5) *
+           0.5;
+}
+
+double Character::meleeDamage(const WeaponData& weapon) const
+{
+    return physical() * 1.8 + accuracy() * 0.7 + std::sqrt(closeBattleExperience) / 20 +
+           std::sqrt(weaponExperience(*this, weapon)) / 10;
+}
+
+double Character::closeBattleDodge() const
+{
+    return agility() * 2 + std::sqrt(closeBattleExperience) / 10 + std::sqrt(dodgeExperience) / 5;
+}
+
+double Character::unarmedHitChance() const
+{
+    return agility() * 7 + accuracy() * 9 + std::sqrt(unarmedExperience) / 3 + std::sqrt(closeBattleExperience) / 6;
+}
+
+double Character::meleeHitChance(const WeaponData& weapon) const
+{
+    return agility() * 7 + accuracy() * 9 + std::sqrt(weaponExperience(*this, weapon)) / 3 +
+           std::sqrt(closeBattleExperience) / 6;
+}
+
+double Character::armor() const
+{
+    const ArmorType* jacket = armorRow(Jacket);
+    return (jacket ? orZero(jacket->armor) : 0) + headArmor();
+}
+
+double Character::headArmor() const
+{
+    const ArmorType* head = armorRow(Headgear);
+    return head ? orZero(head->armor) : 0;
+}
+
+double Character::explosionResistance() const
+{
+    const ArmorType* jacket = armorRow(Jacket);
+    const ArmorType* head = armorRow(Headgear);
+    return (jacket ? orZero(jacket->explosionResistance) : 0) + (head ? orZero(head->explosionResistance) : 0);
+}
+
+double Character::fireResistance() const
+{
+    const ArmorType* jacket = armorRow(Jacket);
+    const ArmorType* head = armorRow(Headgear);
+    return (jacket ? orZero(jacket->fireResistance) : 0) + (head ? orZero(head->fireResistance) : 0);
+}
+
+double Character::throwingAccuracy() const
+{
+    return std::max(accuracy() * 4, 1.0) + std::sqrt(throwExperience) / 2;
+}
+
+double Character::painThreshold() const
+{
+    return 1 / std::pow(std::max(painExperience * physical() / 10, 1.0), 0.1);
+}
+
+// --- skills -----------------------------------------------------------------------------------
+
+double Character::learningCapacity() const
+{
+    return intelligence() / 7;
+}
+
+double Character::rangedWeaponsSkill() const
+{
+    return rounded(std::max(accuracy() * 8, 1.0) + std::sqrt(rangedWeaponsExperience) / 3);
+}
+
+namespace {
+
+double rangedSkill(const Character& c, double own, double a, double b)
+{
+    return rounded(c.rangedWeaponsSkill() * a + std::sqrt(own) * b);
+}
+
+double meleeWith(const Character& c, double own)
+{
+    return c.physical() * 1.8 + c.accuracy() * 0.7 + std::sqrt(own);
+}
+
+}  // namespace
+
+double Character::pistolSkill() const { return rangedSkill(*this, pistolExperience, 0.7, 0.3); }
+double Character::rifleSkill() const { return rangedSkill(*this, rifleExperience, 0.6, 0.4); }
+double Character::shotgunSkill() const { return rangedSkill(*this, shotgunExperience, 0.6, 0.4); }
+double Character::crossbowSkill() const { return rangedSkill(*this, crossbowExperience, 0.5, 0.5); }
+double Character::rocketLauncherSkill() const { return rangedSkill(*this, rocketLauncherExperience, 0.5, 0.5); }
+double Character::machinegunSkill() const { return rangedSkill(*this, machinegunExperience, 0.5, 0.5); }
+double Character::smgSkill() const { return rangedSkill(*this, smgExperience, 0.5, 0.5); }
+double Character::flamethrowerSkill() const { return rangedSkill(*this, flamethrowerExperience, 0.2, 0.8); }
+
+double Character::throwSkill() const
+{
+    return rounded(physical() * 7 + std::sqrt(throwExperience));
+}
+
+double Character::unarmedSkill() const
+{
+    return physical() * 1.5 + accuracy() * 0.4 + std::sqrt(unarmedExperience);
+}
+
+double Character::meleeSkill() const { return meleeWith(*this, closeBattleExperience); }
+double Character::knivesSkill() const { return meleeWith(*this, knivesExperience); }
+double Character::clubsSkill() const { return meleeWith(*this, clubsExperience); }
+double Character::choppingSkill() const { return meleeWith(*this, choppingExperience); }
+double Character::swordsSkill() const { return meleeWith(*this, swordsExperience); }
+
+double Character::doctorSkill() const
+{
+    const double f = HP() / maxHP();
+    const double p = f < 0.1 ? 30 : f <= 0.2 ? 10 : 0;
+    return std::max(intelligence() * 10 + std::sqrt(doctorExperience) - p, 0.0);
+}
+
+double Character::firstAidSkill() const
+{
+    return doctorSkill() * 0.8 + std::sqrt(firstAidExperience);
+}
+
+double Character::veterinarySkill() const
+{
+    return intelligence() * 6 + 2 * std::sqrt(veterinaryExperience);
+}
+
+double Character::mechanicSkill() const
+{
+    return intelligence() * 3 + agility() * 2 + 3 * std::sqrt(mechanicExperience);
+}
+
+double Character::huntingSkill() const
+{
+    return agility() * 3 + accuracy() * 4 + intelligence() + std::sqrt(huntingExperience);
+}
+
+double Character::collectingSkill() const
+{
+    return 20 + agility() * 5 + std::sqrt(collectingExperience);
+}
+
+double Character::smugglingSkill() const
+{
+    return agility() * 4 + accuracy() * 2 + intelligence() * 3 + std::sqrt(smugglingExperience);
+}
+
+double Character::sight() const
+{
+    return std::sqrt(accuracy() * 10 + std::sqrt(travelExperience)) * 8;
+}
+
+double Character::noticeability() const
+{
+    return std::max(physical() * 10 - agility() * 5, 1.0) / std::max(std::pow(travelExperience, 0.1), 1.0);
+}
+
+double Character::totalExperience() const
+{
+    double sum = 0;
+    for (const SkillEntry& row : skillsList) sum += this->*row.experienceOf;
+    return sum;
+}
+
+const SkillEntry* Character::skillEntry(std::string_view skillName)
+{
+    for (const SkillEntry& row : skillsList)
+        if (row.skill == skillName) return &row;
+    const std::string getter = std::string(skillName) + "Skill";
+    for (const SkillEntry& row : skillsList)
+        if (row.skill == getter) return &row;
+    return nullptr;
+}
+
+double Character::getSkill(std::string_view skillName) const
+{
+    const SkillEntry* row = skillEntry(skillName);
+    return row ? (this->*row->skillOf)() : NaN;
+}
+
+double* Character::experienceField(std::string_view experienceName)
+{
+    for (const SkillEntry& row : skillsList)
+        if (row.experience == experienceName) return &(this->*row.experienceOf);
+    const std::string field = std::string(experienceName) + "Experience";
+    for (const SkillEntry& row : skillsList)
+        if (row.experience == field) return &(this->*row.experienceOf);
+    return nullptr;
+}
+
+double Character::experience(std::string_view experienceName) const
+{
+    const double* field = const_cast<Character*>(this)->experienceField(experienceName);
+    return field ? *field : NaN;
+}
+
+bool Character::setExperience(std::string_view experienceName, double value)
+{
+    double* field = experienceField(experienceName);
+    if (!field) return false;
+    *field = value;
+    return true;
+}
+
+bool Character::addExperience(std::string_view experienceName, double amount)
+{
+    double* field = experienceField(experienceName);
+    if (!field) return false;
+    *field += amount;
+    return true;
+}
+
+// --- value and display --------------------------------------------------------------------------
+
+double Character::price() const
+{
+    const double sum = basePhysical + baseAgility + baseAccuracy + baseIntelligence;
+    double b = rounded((sum * sum + 8 * std::sqrt(totalExperience())) / 10) * 150;
+    if (gender == 2) {
+        if (age < 25) b *= 2;
+        else if (age < 30) b *= 1.5;
+        else if (age < 35) b *= 1.2;
+        else if (age > 40) b *= 0.7;
+    } else if (age > 40) {
+        b *= 0.8;
+    }
+    const double p = b - (maxHP() - HP()) * GameData::healPersonPrice;
+    return rounded(std::max(p, b * 0.1));
+}
+
+std::vector<InfoPair> Character::getInfoPairs(bool) const
+{
+    auto caption = [](int id) { return rt::toUpper(Texts::fetch(id)); };
+    auto withLoss = [](double effective, double base) {
+        std::string text = rt::numberToString(effective);
+        if (effective != base) text += " (" + rt::numberToString(effective - base) + ")";
+        return text;
+    };
+    return {
+        {caption(50),
+         MathFunctions::NumberFormat(rounded(HP()), 0) + "/" + MathFunctions::NumberFormat(rounded(maxHP()), 0),
+         "health"},
+        {caption(944), withLoss(physical(), basePhysical), "physical"},
+        {caption(945), withLoss(agility(), baseAgility), "agility"},
+        {caption(946), rt::numberToString(accuracy()), "accuracy"},
+        {caption(947), rt::numberToString(intelligence()), "intelligence"},
+        {caption(1271), MathFunctions::NumberFormat(capacity(), 1, true), "carringCapacity"},
+        {caption(916), MathFunctions::NumberFormat(speed(), 1, true), "speed"},
+        {caption(984), MathFunctions::NumberFormat(totalExperience(), 0), "totalExperience"},
+        {caption(966), MathFunctions::NumberFormat(learningCapacity() * 100, 0), "learningCapacity"},
+    };
+}
+
+// --- looks --------------------------------------------------------------------------------------
+
+std::vector<int> Character::getPortraitOptions(std::string_view part) const
+{
+    // Anyone who is not a man takes the women's lists.
+    const bool man = gender == 1;
+    const double a = age;
+    if (part == "hair") {
+        if (!man) return {0, 1, 2, 3, 4, 5, 6, 10, 12, 14, 30, 31};
+        if (a < 30) return {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 19, 20, 21, 23, 24, 25, 26, 27, 28};
+        if (a < 45)
+            return {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+        return {0, 1, 6, 7, 8, 9, 12, 13, 15, 16, 18, 19, 20, 21, 22, 24, 29};
+    }
+    if (part == "head") {
+        if (!man) return {1, 2, 9};
+        if (a < 25) return {1, 2, 3, 6, 9};
+        if (a < 40) return {1, 2, 3, 4, 6, 8, 9};
+        return {1, 3, 4, 5, 6, 7, 8, 9};
+    }
+    if (part == "mouth") return man ? std::vector<int>{2, 3, 4, 5, 6, 7, 9, 11} : std::vector<int>{1, 8, 9, 10, 11, 12};
+    if (part == "nose")
+        return man ? std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16}
+                   : std::vector<int>{2, 6, 11, 13, 14, 15, 16};
+    if (part == "eyebrows") return man ? std::vector<int>{1, 3, 4, 6, 7, 8, 9, 10, 11} : std::vector<int>{2, 5, 7};
+    if (part == "eyes")
+        return man ? std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11} : std::vector<int>{1, 3, 10, 11, 12, 13};
+    if (part == "ears") return {1, 2, 3, 4, 5, 6, 7};
+    if (part == "beard") {
+        if (!man || a < 22) return {0};
+        if (a < 30) return {0, 1, 2, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19};
+        if (a < 40) return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19};
+        return {0, 1, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15, 16, 17, 18};
+    }
+    if (part == "moustache") {
+        if (!man || a < 18) return {0};
+        if (a < 24) return {0, 3, 8, 15, 17};
+        if (a < 30) return {0, 1, 4, 5, 8, 9, 10, 11, 13, 14, 15};
+        if (a < 40) return {0, 2, 4, 5, 7, 9, 10, 11, 12, 13, 14};
+        return {0, 2, 7, 9, 11, 12, 13, 14, 16};
+    }
+    if (part == "wrinkles") return man ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 6, 7, 8, 9};
+    if (part == "whiskers") {
+        if (!man || a < 19) return {0};
+        return {0, 1, 2, 3};
+    }
+    if (part == "shirt") return {0, 1, 2, 3, 4};
+    if (part == "necklace") return {0, 1};
+    if (part == "shoulders") return {1};
+    return {};
+}
+
+void Character::updateBattlefieldAppearence()
+{
+    if (portraitShirt == 0) sleevesType = 0;
+    if (gender == 2 && LegsType == 1) LegsType = 2;
+    if (gender == 1 && LegsType == 2) LegsType = 1;
+
+    if (gender == 1) {
+        if (contains({0, 1, 3}, portraitShirt)) originalBodyType = 1;
+        // Not from the seeded stream: a rebuilt person may get the other build.
+        else if (contains({2, 4}, portraitShirt)) originalBodyType = rt::Random::real() < 0.5 ? 2 : 3;
+    } else if (gender == 2) {
+        originalBodyType = 5;
+    }
+
+    const double hair = portraitHair;
+    if (contains({3, 26, 31}, hair)) originalHead = 2;
+    else if (contains({4, 5, 8, 9, 12, 13, 25, 30}, hair)) originalHead = 3;
+    else if (contains({17, 19}, hair)) originalHead = 4;
+    else if (hair == 16) originalHead = 5;
+    else originalHead = 1;
+
+    if (contains({2, 4, 5, 10, 12, 13, 25}, hair)) originalBackHairType = 1;
+    else if (contains({15, 22}, hair)) originalBackHairType = 2;
+    else originalBackHairType = 0;
+
+    const double beard = portraitBeard;
+    const double moustache = portraitMoustache;
+    if (contains({1, 2, 3, 5, 7, 8}, beard)) originalBeardType = 2;
+    else if (contains({6, 14, 15}, beard)) originalBeardType = 3;
+    else if (contains({17, 18}, beard)) originalBeardType = 4;
+    else if (contains({2, 4, 5, 6, 7}, moustache) || (moustache >= 9 && moustache <= 16)) originalBeardType = 1;
+    else originalBeardType = 0;
+}
+
+}  // namespace q2

@@ -1,0 +1,194 @@
+#include "platform/sdl/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/sdl/KeyMap.h"
+
+namespace rt {
+
+namespace {
+
+std::atomic<bool> quitRequested{false};
+
+struct Screen {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int pixelW = 0, pixelH = 0;
+    std::unique_ptr<BitmapData> frame;
+
+    ~Screen() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+
+    // The stage is drawn at the window's own pixel size so vectors and text stay sharp.
+    bool fitToWindow() {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        if (w == pixelW && h == pixelH && texture) return true;
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture) return false;
+        pixelW = w;
+        pixelH = h;
+        frame = std::make_unique<BitmapData>(w, h, true, 0xFF000000u);
+        return true;
+    }
+
+    // Window coordinates -> stage coordinates, through the letterbox.
+    Point toStage(int wx, int wy) const {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        double px = wx * double(pixelW) / std::max(1, ww), py = wy * double(pixelH) / std::max(1, wh);
+        return Stage::fitTransform(pixelW, pixelH).inverted().apply({px, py});
+    }
+};
+
+struct Modifiers {
+    bool shift, ctrl, alt, numLock;
+};
+
+Modifiers modifiers(Uint16 mod) {
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_NUM) != 0};
+}
+
+void setFullScreen(Screen& screen, Stage& stage, bool on) {
+    if (SDL_SetWindowFullscreen(screen.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) stage.fullScreen = on;
+}
+
+void handle(const SDL_Event& ev, Screen& screen, Stage& stage, bool& running) {
+    switch (ev.type) {
+    case SDL_QUIT: running = false; break;
+    case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_LEAVE) stage.pointerLeave();
+        break;
+    case SDL_MOUSEMOTION: {
+        Point p = screen.toStage(ev.motion.x, ev.motion.y);
+        stage.pointerMove(p.x, p.y);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (ev.button.button != SDL_BUTTON_LEFT) break;
+        Point p = screen.toStage(ev.button.x, ev.button.y);
+        if (ev.type == SDL_MOUSEBUTTONDOWN) stage.pointerDown(p.x, p.y);
+        else stage.pointerUp(p.x, p.y);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int notches = ev.wheel.y;
+        if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        if (notches != 0) stage.wheel(stage.pointerX(), stage.pointerY(), notches * 3);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        Modifiers m = modifiers(ev.key.keysym.mod);
+        SDL_Keycode sym = ev.key.keysym.sym;
+        int code = classicKeyCode(sym, m.numLock);
+        unsigned ch = classicCharCode(sym, m.shift, m.numLock);
+        if (ev.type == SDL_KEYDOWN) {
+            if (sym == SDLK_F12 && !ev.key.repeat) stage.setFullScreen(!stage.fullScreen);
+            stage.keyDown(code, ch, m.shift, m.ctrl, m.alt);
+        } else {
+            stage.keyUp(code, ch, m.shift, m.ctrl, m.alt);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT: stage.textInput(ev.text.text); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+int Window::fitScale(int areaWidth, int areaHeight) {
+    int s = std::min(areaWidth / stageWidth, areaHeight / stageHeight);
+    return std::max(1, s);
+}
+
+void Window::quit() { quitRequested = true; }
+
+int Window::run(Stage& stage, const WindowOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        std::fprintf(stderr, "qavrelin2: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    quitRequested = false;
+    int scale = options.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, stageWidth, stageHeight};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = fitScale(usable.w, usable.h - 40);   // room for the title bar
+    }
+    int result = 0;
+    {
+        Screen screen;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (!options.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        screen.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         stageWidth * scale, stageHeight * scale, flags);
+        if (screen.window) {
+            screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED);
+            if (!screen.renderer) screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!screen.renderer || !screen.fitToWindow()) {
+            std::fprintf(stderr, "qavrelin2: cannot open a window: %s\n", SDL_GetError());
+            result = 1;
+        } else {
+            SDL_SetWindowMinimumSize(screen.window, stageWidth / 2, stageHeight / 2);
+            stage.fullScreen = !options.windowed;
+            stage.onFullScreenRequest = [&](bool on) { setFullScreen(screen, stage, on); };
+            SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+            SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+            bool handShown = false;
+            SDL_StartTextInput();
+
+            const double frameMs = 1000.0 / frameRate;
+            const double ticksPerMs = SDL_GetPerformanceFrequency() / 1000.0;
+            auto nowMs = [&] { return SDL_GetPerformanceCounter() / ticksPerMs; };
+            double next = nowMs();
+            bool running = true;
+            long frames = 0;
+            while (running && !quitRequested) {
+                SDL_Event ev;
+                while (SDL_PollEvent(&ev)) handle(ev, screen, stage, running);
+                stage.dispatchFrame();
+                if (screen.fitToWindow()) {
+                    stage.renderTo(*screen.frame);
+                    SDL_UpdateTexture(screen.texture, nullptr, screen.frame->data(), screen.frame->stride());
+                    SDL_RenderClear(screen.renderer);
+                    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
+                    SDL_RenderPresent(screen.renderer);
+                }
+                bool wantHand = stage.handCursor();
+                if (wantHand != handShown && arrow && hand) {
+                    SDL_SetCursor(wantHand ? hand : arrow);
+                    handShown = wantHand;
+                }
+                if (options.maxFrames > 0 && ++frames >= options.maxFrames) break;
+                // A steady beat: each frame is due a fixed time after the last; after a long
+                // stall the beat starts afresh instead of racing to catch up.
+                next += frameMs;
+                double now = nowMs();
+                if (now > next + 5 * frameMs) next = now;
+                else if (next > now) SDL_Delay(Uint32(std::floor(next - now)));
+            }
+            SDL_StopTextInput();
+            stage.onFullScreenRequest = nullptr;
+            if (arrow) SDL_FreeCursor(arrow);
+            if (hand) SDL_FreeCursor(hand);
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    return result;
+}
+
+} // namespace rt
