@@ -49,7 +49,7 @@ void verticalPass(const std::uint8_t* in, std::uint8_t* out, int rowBytes, int r
         for (int i = 0; i < rowBytes; ++i) sum[i] = Sum(sum[i] + p[i]);
     }
     // 16-bit sums hold widths up to 128 (511 * 128 < 65536) and divide by a high-half multiply.
-    const std::uint16_t mul = std::uint16_t(std::min(65535.0, 65536.0 / (2 * width) + 0.5));
+    const std::uint16_t mul = std::uint16_t(65536.0 / (2 * width) + 0.5);
     const float inverse = float(1.0 / (2 * width));
     const Sum half = Sum(width);
     for (int y = 0; y < rows; ++y) {
@@ -182,8 +182,9 @@ void blurInPlace(T* pixels, int w, int h, double widthX, double widthY, int qual
 
 // src copied to dst's size (cut or padded with transparency), so src and dst may be one picture.
 std::vector<std::uint32_t> copyFitted(const BitmapData& src, int w, int h) {
-    std::vector<std::uint32_t> out(std::size_t(w) * h, 0);
-    int cw = std::min(w, src.width()), ch = std::min(h, src.height());
+    std::vector<std::uint32_t> out(std::size_t(std::max(0, w)) * std::max(0, h), 0);
+    const int cw = std::min(w, src.width()), ch = std::min(h, src.height());
+    if (cw <= 0) return out;
     for (int y = 0; y < ch; ++y)
         std::memcpy(&out[std::size_t(y) * w], src.data() + std::size_t(y) * src.width(), std::size_t(cw) * 4);
     return out;
@@ -264,23 +265,21 @@ void shiftInPlace(std::vector<std::uint8_t>& a, int w, int h, double dx, double 
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* in = &a[std::size_t(y) * w];
         auto at = [&](int sx) -> std::uint32_t { return (sx < 0 || sx >= w) ? 0 : in[sx]; };
+        auto mixEdge = [&](int x) { row[x] = std::uint8_t((at(x - ix) * (256 - wx) + at(x - ix - 1) * wx + 128) >> 8); };
+        // Both neighbours lie inside the row for x in [lo, hi).
         const int lo = std::clamp(ix + 1, 0, w), hi = std::clamp(w + ix, lo, w);
-        for (int x = 0; x < w; ++x) {
-            if (x == lo) {
-                for (; x < hi; ++x) row[x] = std::uint8_t((in[x - ix] * (256 - wx) + in[x - ix - 1] * wx + 128) >> 8);
-                if (x == w) break;
-            }
-            row[x] = std::uint8_t((at(x - ix) * (256 - wx) + at(x - ix - 1) * wx + 128) >> 8);
-        }
-        std::memcpy(&out[std::size_t(y) * w], row.data(), std::size_t(w));
+        for (int x = 0; x < lo; ++x) mixEdge(x);
+        for (int x = lo; x < hi; ++x) row[x] = std::uint8_t((in[x - ix] * (256 - wx) + in[x - ix - 1] * wx + 128) >> 8);
+        for (int x = hi; x < w; ++x) mixEdge(x);
+        std::copy(row.begin(), row.end(), out.begin() + std::ptrdiff_t(y) * w);
     }
     // Along columns, the same between whole rows.
     std::vector<std::uint8_t> zeros(w, 0);
     auto line = [&](int sy) { return (sy < 0 || sy >= h) ? zeros.data() : &out[std::size_t(sy) * w]; };
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t *near = line(y - iy), *far = line(y - iy - 1);
+        const std::uint8_t *here = line(y - iy), *above = line(y - iy - 1);
         std::uint8_t* o = &a[std::size_t(y) * w];
-        for (int x = 0; x < w; ++x) o[x] = std::uint8_t((near[x] * (256 - wy) + far[x] * wy + 128) >> 8);
+        for (int x = 0; x < w; ++x) o[x] = std::uint8_t((here[x] * (256 - wy) + above[x] * wy + 128) >> 8);
     }
 }
 
@@ -337,6 +336,12 @@ void applyShading(const BitmapData& src, BitmapData& dst, double scale, double b
     store(pixels, dst);
 }
 
+Point shadowOffset(double distance, double angle) {
+    if (!std::isfinite(distance) || !std::isfinite(angle)) return {0, 0};
+    const double rad = angle * std::numbers::pi / 180;
+    return {distance * std::cos(rad), distance * std::sin(rad)};
+}
+
 } // namespace
 
 Rect BlurFilter::grow(const Rect& r) const {
@@ -361,14 +366,6 @@ void GlowFilter::apply(const BitmapData& src, BitmapData& dst, double scale) con
     s.color = color, s.alpha = alpha, s.strength = strength, s.inner = inner, s.knockout = knockout;
     applyShading(src, dst, scale, blurX, blurY, quality, s);
 }
-
-namespace {
-Point shadowOffset(double distance, double angle) {
-    if (!std::isfinite(distance) || !std::isfinite(angle)) return {0, 0};
-    const double rad = angle * std::numbers::pi / 180;
-    return {distance * std::cos(rad), distance * std::sin(rad)};
-}
-} // namespace
 
 Rect DropShadowFilter::grow(const Rect& r) const {
     if (inner) return r;

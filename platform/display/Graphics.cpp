@@ -367,8 +367,6 @@ void renderStroke(RenderContext& ctx, const GraphicsCompiled::Item& it) {
     bool thin = w <= 2.5;
     cairo_set_line_cap(cr, thin ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, thin ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
-    // A thin line shows no difference between the coarse and the fine coverage grid.
-    if (thin) cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     ctx.setSourceColor(it.line.rgb, it.line.alpha);
     cairo_stroke(cr);
     cairo_restore(cr);

@@ -275,6 +275,7 @@ private:
         cairo_surface_t* s = surfaceFor(*bd);
         cairo_surface_set_device_offset(s, -r.x0, -r.y0);
         cairo_t* cr = cairo_create(s);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
         paint(cr);
         cairo_destroy(cr);
         cairo_surface_flush(s);
@@ -443,7 +444,12 @@ private:
 
 void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req) {
     if (!req.base.invertible() || invisible(req.color)) return;
+    // Edges get a 4x4 coverage grid, as the runtime's high quality does; Cairo's finer
+    // default costs a third more time per frame for no visible gain.
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     Renderer(req).drawRoot(cr, root);
+    cairo_restore(cr);
 }
 
 } // namespace rt::detail

@@ -339,14 +339,15 @@ Matrix Stage::fitTransform(int w, int h) {
 void Stage::renderTo(BitmapData& target) const {
     cairo_surface_t* surface = detail::surfaceFor(target);
     cairo_t* cr = cairo_create(surface);
-    if (getenv("TOL")) cairo_set_tolerance(cr, atof(getenv("TOL")));
-    if (getenv("AAFAST")) cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
     Matrix fit = fitTransform(target.width(), target.height());
     Rect area = fit.applyRect({0, 0, double(stageWidth), double(stageHeight)});
-    cairo_rectangle(cr, std::floor(area.x + 0.5), std::floor(area.y + 0.5), std::floor(area.width + 0.5),
-                    std::floor(area.height + 0.5));
+    double ax = std::floor(area.x + 0.5), ay = std::floor(area.y + 0.5);
+    double aw = std::floor(area.width + 0.5), ah = std::floor(area.height + 0.5);
+    if (ax > 0 || ay > 0 || aw < target.width() || ah < target.height()) {   // the letterbox bars
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_rectangle(cr, ax, ay, aw, ah);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, ((backgroundColor >> 16) & 0xFF) / 255.0, ((backgroundColor >> 8) & 0xFF) / 255.0,
                          (backgroundColor & 0xFF) / 255.0);

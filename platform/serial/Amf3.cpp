@@ -418,10 +418,11 @@ private:
         return s;
     }
 
-    // Member names are collected on a stack shared by all open member lists; nested lists
-    // pop theirs before the outer list goes on, so each list's names stay contiguous.
-    std::size_t beginMembers() const { return memberIds_.size(); }
-    bool endMembersRepeats(std::size_t start) {
+    // Members, and the ids of their names, are collected on stacks shared by all open
+    // member lists; a nested list pops its own before the outer one goes on, so each list
+    // stays contiguous and ends up in one allocation of the right size.
+    std::size_t beginMembers() const { return pending_.size(); }
+    void endMembers(Value& target, std::size_t start) {
         const std::uint64_t serial = ++listSerial_;
         bool repeats = false;
         for (std::size_t i = start; i < memberIds_.size(); ++i) {
@@ -430,7 +431,11 @@ private:
             seen = serial;
         }
         memberIds_.resize(start);
-        return repeats;
+        if (pending_.size() == start) return;
+        std::vector<Value::Member> members(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(start)),
+                                           std::make_move_iterator(pending_.end()));
+        pending_.resize(start);
+        target.assignMembers(std::move(members), !repeats);
     }
 
     void countCopy(const std::string& s, std::size_t at) {
@@ -478,17 +483,15 @@ private:
         Value a = Value::array();
         const std::size_t slot = objects_.size();
         objects_.push_back({a, false});
-        std::vector<Value::Member> named;
         const std::size_t names = beginMembers();
         for (;;) {
             std::string key = string();
             if (key.empty()) break;
             memberIds_.push_back(lastId_);
             Value v = value(depth + 1);
-            named.emplace_back(std::move(key), std::move(v));
+            pending_.emplace_back(std::move(key), std::move(v));
         }
-        const bool repeats = endMembersRepeats(names);
-        if (!named.empty()) a.assignMembers(std::move(named), !repeats);
+        endMembers(a, names);
         a.resize(n);
         for (std::size_t i = 0; i < n; ++i) a.set(i, value(depth + 1));
         objects_[slot].complete = true;
@@ -504,14 +507,12 @@ private:
         Value o = Value::object(t.className);
         const std::size_t slot = objects_.size();
         objects_.push_back({o, false});
-        std::vector<Value::Member> members;
-        members.reserve(t.sealed.size());
         const std::size_t names = beginMembers();
         for (std::size_t i = 0; i < t.sealed.size(); ++i) {
             countCopy(t.sealed[i], at);
             memberIds_.push_back(t.sealedIds[i]);
             Value v = value(depth + 1);
-            members.emplace_back(t.sealed[i], std::move(v));
+            pending_.emplace_back(t.sealed[i], std::move(v));
         }
         if (t.dynamic) {
             for (;;) {
@@ -519,11 +520,10 @@ private:
                 if (key.empty()) break;
                 memberIds_.push_back(lastId_);
                 Value v = value(depth + 1);
-                members.emplace_back(std::move(key), std::move(v));
+                pending_.emplace_back(std::move(key), std::move(v));
             }
         }
-        const bool repeats = endMembersRepeats(names);
-        o.assignMembers(std::move(members), !repeats);
+        endMembers(o, names);
         objects_[slot].complete = true;
         return o;
     }
@@ -558,6 +558,7 @@ private:
     std::unordered_map<std::string_view, std::uint32_t> idOf_;
     std::vector<std::uint64_t> seenIn_{0};       // per id: the member list that last used it
     std::vector<std::uint32_t> memberIds_;
+    std::vector<Value::Member> pending_;
     std::uint64_t listSerial_ = 0;
     std::uint32_t lastId_ = 0;
     std::deque<Traits> traits_;   // objects hold on to their traits while nested ones add more
