@@ -1,11 +1,11 @@
 // Renders a busy stage (about 400 vector shapes and 150 bitmaps under nested transforms)
-// and prints the median frame time at the stage's own size and at 1920x1080.
+// and prints the median frame time at the stage's own size and at 1920x1080. Most fills are
+// opaque and every third shape is outlined, as on the game's panels.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -33,13 +33,13 @@ void buildScene(rt::Stage& stage) {
         auto outer = stage.make<rt::Container>();
         outer->x = 40 + (group % 5) * 180;
         outer->y = 40 + (group / 5) * 115;
-        outer->rotation = getenv("NOROT") ? 0 : group % 4 == 0 ? group * 7 % 30 - 15 : 0;
+        outer->rotation = group % 4 == 0 ? group * 7 % 30 - 15 : 0;   // every fourth group turned
         auto inner = outer->make<rt::Container>();
         inner->scaleX = inner->scaleY = 0.8 + (group % 3) * 0.1;
-        for (int k = 0; k < (getenv("NOSHP") ? 0 : 20); ++k, ++shapes) {
+        for (int k = 0; k < 20; ++k, ++shapes) {
             auto s = inner->make<rt::Shape>();
             auto& g = s->graphics;
-            if (!getenv("NOSTROKE") && k % 3 == 0) g.lineStyle(k % 2 ? 1 : 0, 0x231710);
+            if (k % 3 == 0) g.lineStyle(k % 2 ? 1 : 0, 0x231710);
             g.beginFill(0xD8B57A ^ (k * 0x050301), k % 4 == 3 ? 0.7 : 1.0);
             switch (k % 4) {
             case 0: g.drawRect(0, 0, 30, 18); break;
@@ -54,7 +54,7 @@ void buildScene(rt::Stage& stage) {
             s->x = (k % 5) * 30;
             s->y = (k / 5) * 22;
         }
-        for (int k = 0; k < (getenv("NOBMP") ? 0 : 8) && bitmaps < 150; ++k, ++bitmaps) {
+        for (int k = 0; k < 8 && bitmaps < 150; ++k, ++bitmaps) {
             auto b = std::make_shared<rt::Bitmap>(icons[(group + k) % icons.size()], k % 2 == 0);
             b->x = 10 + k * 18;
             b->y = 60 + (k % 2) * 10;

@@ -276,6 +276,7 @@ private:
         cairo_surface_set_device_offset(s, -r.x0, -r.y0);
         cairo_t* cr = cairo_create(s);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+        cairo_set_tolerance(cr, 0.2);
         paint(cr);
         cairo_destroy(cr);
         cairo_surface_flush(s);
@@ -448,6 +449,7 @@ void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req) 
     // default costs a third more time per frame for no visible gain.
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+    cairo_set_tolerance(cr, 0.2);   // curves flattened to a fifth of a pixel
     Renderer(req).drawRoot(cr, root);
     cairo_restore(cr);
 }

@@ -340,7 +340,9 @@ SymbolSize Library::size(const std::string& name) {
     if (Symbol* s = find(name)) return measure(*s) ? s->size : SymbolSize{};
     if (validName(name)) {
         auto it = clips_.find(name);
-        if (it != clips_.end()) return size(it->second.frames.front());
+        // Frames are pictures, never other clips, so clips naming each other cannot loop.
+        if (it != clips_.end())
+            if (Symbol* first = find(it->second.frames.front())) return measure(*first) ? first->size : SymbolSize{};
     }
     return {};
 }

@@ -422,6 +422,11 @@ private:
     // member lists; a nested list pops its own before the outer one goes on, so each list
     // stays contiguous and ends up in one allocation of the right size.
     std::size_t beginMembers() const { return pending_.size(); }
+    // After the value is read, so nested lists never see this member half-added.
+    void addMember(std::uint32_t id, std::string key, Value v) {
+        memberIds_.push_back(id);
+        pending_.emplace_back(std::move(key), std::move(v));
+    }
     void endMembers(Value& target, std::size_t start) {
         const std::uint64_t serial = ++listSerial_;
         bool repeats = false;
@@ -487,9 +492,9 @@ private:
         for (;;) {
             std::string key = string();
             if (key.empty()) break;
-            memberIds_.push_back(lastId_);
+            const std::uint32_t id = lastId_;
             Value v = value(depth + 1);
-            pending_.emplace_back(std::move(key), std::move(v));
+            addMember(id, std::move(key), std::move(v));
         }
         endMembers(a, names);
         a.resize(n);
@@ -510,17 +515,16 @@ private:
         const std::size_t names = beginMembers();
         for (std::size_t i = 0; i < t.sealed.size(); ++i) {
             countCopy(t.sealed[i], at);
-            memberIds_.push_back(t.sealedIds[i]);
             Value v = value(depth + 1);
-            pending_.emplace_back(t.sealed[i], std::move(v));
+            addMember(t.sealedIds[i], t.sealed[i], std::move(v));
         }
         if (t.dynamic) {
             for (;;) {
                 std::string key = string();
                 if (key.empty()) break;
-                memberIds_.push_back(lastId_);
+                const std::uint32_t id = lastId_;
                 Value v = value(depth + 1);
-                pending_.emplace_back(std::move(key), std::move(v));
+                addMember(id, std::move(key), std::move(v));
             }
         }
         endMembers(o, names);

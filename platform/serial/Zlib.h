@@ -12,8 +12,10 @@ namespace rt {
 // zlib streams (RFC 1950: header, deflate data, Adler-32), the compression of saves.
 inline constexpr std::size_t zlibDefaultCap = std::size_t(64) << 20;
 
-// level: 0 (store) to 9 (smallest), -1 for zlib's default.
-Result<Bytes> zlibCompress(std::span<const std::uint8_t> data, int level = -1);
+// level: 0 (store) to 9 (smallest), -1 for zlib's own default. Saves are packed inside a
+// frame, so the default is the fastest level: about three times quicker than zlib's
+// default on save data, for output some ten per cent larger.
+Result<Bytes> zlibCompress(std::span<const std::uint8_t> data, int level = 1);
 
 // Refuses a stream that is damaged, fails its checksum, stops short of its end, has bytes
 // after its end, or would inflate past maxOutput bytes.

@@ -72,7 +72,7 @@ Result<Value> LocalStore::readFile(const std::string& path) {
     if (crcOf(payload, length) != getU32(b, 12)) return Result<Value>::failure("store file fails its checksum");
     Result<Value> decoded;
     if (b[5] & kFlagCompressed) {
-        Result<Bytes> plain = zlibUncompress({payload, length});
+        Result<Bytes> plain = zlibUncompress({payload, length}, maxFileBytes);
         if (!plain) return Result<Value>::failure(plain.error);
         decoded = decodeAmf3(plain.value);
     } else {

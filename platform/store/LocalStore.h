@@ -25,7 +25,8 @@ struct StoreStatus {
 
 // A named persistent store ("savedData", "config"): a root object of named fields kept as
 // <name>.store in a folder, AMF 3 behind a small header (magic, version, length, CRC-32),
-// zlib-compressed unless told otherwise.
+// zlib-compressed when asked. Plain by default: "savedData" is mostly save bytes that are
+// compressed already, and packing them again on every autosave buys nothing.
 //
 // flush() never leaves the store without a whole copy on disk: it writes a temp file,
 // syncs it, moves the current file to <name>.store.bak, moves the temp file in and syncs
@@ -56,11 +57,12 @@ public:
 
     StoreStatus flush();
 
-    bool compress = true;
+    bool compress = false;
     // Called after every flush with its outcome (the storage-full box listens here).
     std::function<void(const StoreStatus&)> onStatus;
 
-    static constexpr std::size_t maxFileBytes = std::size_t(64) << 20;
+    // A larger store is refused when flushed (the storage-full case) and when read.
+    static constexpr std::size_t maxFileBytes = std::size_t(256) << 20;
 
 private:
     void open();

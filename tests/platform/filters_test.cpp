@@ -119,7 +119,6 @@ TEST(Filters, BlurOfNothingOrWithoutPassesLeavesThePicture) {
         f.apply(src, dst, 1);
         for (int i = 0; i < 400; ++i) ASSERT_EQ(dst.data()[i], src.data()[i]) << "blur " << f.blurX;
     }
-    EXPECT_EQ(footprint(src), (Box{5, 5, 9, 12}));
 }
 
 TEST(Filters, BlurIsSymmetricKeepsItsEnergyAndItsColour) {

@@ -209,7 +209,8 @@ TEST_F(MediaLibrary, ABadManifestEntryIsReportedAndTheRestStillLoads) {
     write(assets / "art" / "library.json", R"({
         "symbols": { "Ghost.png": { "size": [4, 4] }, "Teal20.png": { "size": [0, 3] } },
         "placeholders": { "../Escape.png": [5, 5], "Fine.png": [6, 6] },
-        "clips": { "Empty": { "frames": [] }, "Lost": { "frames": ["Gone.png"] }, "Run": { "pattern": "Blink{n}", "from": 1, "to": 2 } },
+        "clips": { "Empty": { "frames": [] }, "Lost": { "frames": ["Gone.png"] }, "Run": { "pattern": "Blink{n}", "from": 1, "to": 2 },
+                   "Ping": { "frames": ["Pong"] }, "Pong": { "frames": ["Ping"] } },
         "colours": {}
     })");
     auto lib = open();
@@ -224,6 +225,7 @@ TEST_F(MediaLibrary, ABadManifestEntryIsReportedAndTheRestStillLoads) {
     EXPECT_EQ(lib->size("Teal20.png"), (rt::SymbolSize{20, 12}));
     EXPECT_EQ(lib->clip("Run"), (std::vector<std::string>{"Blink1", "Blink2"}));
     EXPECT_FALSE(lib->has("Empty"));
+    EXPECT_EQ(lib->size("Ping"), rt::SymbolSize{});   // clips naming each other end nowhere
 
     write(assets / "art" / "library.json", "{ \"clips\": ");
     auto unreadable = open();

@@ -130,11 +130,11 @@ TEST(Amf3, ReferencesDecodeAsOneSharedInstance) {
 }
 
 TEST(Amf3, ARepeatedMemberNameKeepsItsFirstPlaceAndLastValue) {
-    // {a: 1, b: {a: 5}, a: 2}: the inner "a" must not hide the outer repeat.
+    // {a: 1, b: {a: 5}, b: 2, a: 3}: the nested object's names must not hide the outer repeats.
     const Bytes b = {0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x03, 'b', 0x0A, 0x01, 0x00, 0x04, 0x05, 0x01,
-                     0x00, 0x04, 0x02, 0x01};
+                     0x02, 0x04, 0x02, 0x00, 0x04, 0x03, 0x01};
     Value v = decodeOk(b);
-    EXPECT_EQ(v, record({{"a", 2}, {"b", record({{"a", 5}})}}));
+    EXPECT_EQ(v, record({{"a", 3}, {"b", 2}}));
     EXPECT_EQ(v.keys(), (std::vector<std::string>{"a", "b"}));
 }
 

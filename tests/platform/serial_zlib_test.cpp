@@ -58,9 +58,9 @@ TEST(Zlib, RefusesDamagedCutAndPaddedStreams) {
 }
 
 TEST(Zlib, OutputCapIsAHardLimit) {
-    const Bytes zeros(1 << 20, 0);                     // a megabyte of zeros packs to about a kilobyte
+    const Bytes zeros(1 << 20, 0);                     // a megabyte of zeros packs to a few kilobytes
     const Bytes packed = rt::zlibCompress(zeros).value;
-    ASSERT_LT(packed.size(), 4096u);
+    ASSERT_LT(packed.size(), zeros.size() / 100);
 
     EXPECT_TRUE(rt::zlibUncompress(packed, zeros.size()).ok);       // exactly at the cap is fine
     rt::Result<Bytes> over = rt::zlibUncompress(packed, zeros.size() - 1);
