@@ -150,13 +150,6 @@ std::vector<fs::path> filesIn(const std::string& dir, const std::string& extensi
 }
 } // namespace
 
-void Library::registerPicture(const std::string& name, std::size_t symbol, const std::string& file) {
-    auto [it, added] = pictures_.emplace(name, symbol);
-    if (!added)
-        problems_.push_back(file + ": the picture \"" + name + "\" is already given by " +
-                            symbols_[it->second]->file.string());
-}
-
 void Library::discoverArt(const std::string& artDir) {
     // PNG files first: a picture kept as a raster on purpose wins over an SVG's ".png" name.
     for (const auto& kind : {Symbol::Kind::Png, Symbol::Kind::Svg}) {
@@ -173,8 +166,10 @@ void Library::discoverArt(const std::string& artDir) {
                 if (png == pictures_.end() || symbols_[png->second]->kind != Symbol::Kind::Png)
                     names.push_back(stem + ".png");
             }
-            if (pictures_.count(names.front())) {
-                registerPicture(names.front(), 0, p.string());   // reports the clash
+            auto clash = pictures_.find(names.front());
+            if (clash != pictures_.end()) {
+                problems_.push_back(p.string() + ": the picture \"" + names.front() + "\" is already given by " +
+                                    symbols_[clash->second]->file.string());
                 continue;
             }
             auto s = std::make_unique<Symbol>();
@@ -182,7 +177,7 @@ void Library::discoverArt(const std::string& artDir) {
             s->label = stem;
             s->file = p;
             symbols_.push_back(std::move(s));
-            for (const std::string& name : names) registerPicture(name, symbols_.size() - 1, p.string());
+            for (const std::string& name : names) pictures_.emplace(name, symbols_.size() - 1);
         }
     }
 }
@@ -212,12 +207,18 @@ void Library::readManifest(const std::string& path) {
 }
 
 void Library::readManifest(const std::string& path, const nlohmann::json& j) {
-    auto bad = [&](const std::string& where, const std::string& what) { problems_.push_back(path + ": " + where + ": " + what); };
+    auto bad = [&](const std::string& where, const std::string& what) {
+        problems_.push_back(path + ": " + where + ": " + what);
+    };
     if (!j.is_object()) return bad("top", "must be an object");
-    for (const auto& [key, value] : j.items())
-        if (key != "//" && key != "symbols" && key != "placeholders" && key != "clips") bad(key, "unknown key");
+    for (const auto& [key, value] : j.items()) {
+        if (key == "//") continue;
+        if (key != "symbols" && key != "placeholders" && key != "clips") bad(key, "unknown key");
+        else if (!value.is_object()) bad(key, "must be an object");
+    }
+    auto section = [&](const char* key) { return j.contains(key) && j[key].is_object(); };
 
-    if (j.contains("placeholders")) {
+    if (section("placeholders")) {
         for (const auto& [name, value] : j["placeholders"].items()) {
             double w, h;
             if (!validName(name)) bad("placeholders." + name, "not a usable symbol name");
@@ -226,7 +227,7 @@ void Library::readManifest(const std::string& path, const nlohmann::json& j) {
             else addPlaceholder(name, roundSide(w), roundSide(h));
         }
     }
-    if (j.contains("symbols")) {
+    if (section("symbols")) {
         for (const auto& [name, value] : j["symbols"].items()) {
             std::string where = "symbols." + name;
             Symbol* s = find(name);
@@ -254,7 +255,7 @@ void Library::readManifest(const std::string& path, const nlohmann::json& j) {
             }
         }
     }
-    if (j.contains("clips")) {
+    if (section("clips")) {
         for (const auto& [name, value] : j["clips"].items()) {
             std::string where = "clips." + name;
             if (!validName(name) || !value.is_object()) {

@@ -86,7 +86,6 @@ private:
     void discoverSounds(const std::string& soundsDir);
     void readManifest(const std::string& path);
     void readManifest(const std::string& path, const nlohmann::json& manifest);
-    void registerPicture(const std::string& name, std::size_t symbol, const std::string& file);
     Symbol* find(const std::string& name);
     const Symbol* find(const std::string& name) const;
     bool measure(Symbol& s);

@@ -1,9 +1,13 @@
 #include "platform/serial/Zlib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <zlib.h>
 
@@ -22,10 +26,100 @@ std::string zlibMessage(const char* what, int code, const z_stream& s) {
     return m + ")";
 }
 
+// Big saves are deflated in pieces on several threads and joined into one zlib stream: each
+// piece is raw deflate primed with the 32 KB before it, every piece but the last ends on a
+// byte boundary (sync flush), and the checksum is combined from the pieces'. Any inflater
+// reads the result as one ordinary stream.
+constexpr std::size_t kPiece = std::size_t(1) << 20;
+constexpr std::size_t kWindow = std::size_t(1) << 15;
+
+struct Piece {
+    Bytes out;
+    uLong adler = 1;
+    std::string error;
+};
+
+void deflatePiece(std::span<const std::uint8_t> all, std::size_t begin, std::size_t end, int level, bool last,
+                  Piece& piece) {
+    z_stream s{};
+    int rc = deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) {
+        piece.error = zlibMessage("cannot start compression", rc, s);
+        return;
+    }
+    try {
+        const std::size_t dictStart = begin > kWindow ? begin - kWindow : 0;
+        if (begin > 0) deflateSetDictionary(&s, all.data() + dictStart, uInt(begin - dictStart));
+        piece.out.resize(deflateBound(&s, uLong(end - begin)) + 16);
+        s.next_in = const_cast<Bytef*>(all.data() + begin);
+        s.avail_in = uInt(end - begin);
+        std::size_t outPos = 0;
+        for (;;) {
+            if (outPos == piece.out.size()) piece.out.resize(piece.out.size() + 4096);
+            s.next_out = piece.out.data() + outPos;
+            s.avail_out = slice(piece.out.size() - outPos);
+            const uInt outBefore = s.avail_out;
+            rc = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
+            outPos += outBefore - s.avail_out;
+            if (last ? rc == Z_STREAM_END : (rc == Z_OK && s.avail_in == 0 && s.avail_out > 0)) break;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                piece.error = zlibMessage("compression failed", rc, s);
+                break;
+            }
+        }
+        piece.out.resize(outPos);
+        piece.adler = adler32_z(1, all.data() + begin, end - begin);
+    } catch (const std::bad_alloc&) {
+        piece.error = "zlib: out of memory while compressing";
+    }
+    deflateEnd(&s);
+}
+
+Result<Bytes> compressInPieces(std::span<const std::uint8_t> data, int level) {
+    const std::size_t count = (data.size() + kPiece - 1) / kPiece;
+    std::vector<Piece> pieces(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            deflatePiece(data, i * kPiece, std::min(data.size(), (i + 1) * kPiece), level, i + 1 == count, pieces[i]);
+    };
+    const unsigned helpers = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()) - 1, 7u, unsigned(count - 1)});
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one does the rest.
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+
+    const int flevel = level == 1 ? 0 : level >= 2 && level <= 5 ? 1 : level == -1 || level == 6 ? 2 : 3;
+    Bytes out = {0x78, std::uint8_t(flevel << 6)};
+    out[1] = std::uint8_t(out[1] + (31 - (0x78 * 256 + out[1]) % 31) % 31);
+    uLong adler = 1;
+    for (const Piece& p : pieces) {
+        if (!p.error.empty()) return Result<Bytes>::failure(p.error);
+        out.insert(out.end(), p.out.begin(), p.out.end());
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t len = std::min(data.size(), (i + 1) * kPiece) - i * kPiece;
+        adler = adler32_combine(adler, pieces[i].adler, z_off_t(len));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(adler >> shift));
+    return Result<Bytes>::success(std::move(out));
+}
+
 } // namespace
 
 Result<Bytes> zlibCompress(std::span<const std::uint8_t> data, int level) {
     if (level < -1 || level > 9) return Result<Bytes>::failure("zlib: compression level out of range");
+    if (level != 0 && data.size() >= 2 * kPiece) {
+        try {
+            return compressInPieces(data, level);
+        } catch (const std::bad_alloc&) {
+            return Result<Bytes>::failure("zlib: out of memory while compressing");
+        }
+    }
     z_stream s{};
     int rc = deflateInit(&s, level);
     if (rc != Z_OK) return Result<Bytes>::failure(zlibMessage("cannot start compression", rc, s));
