@@ -67,7 +67,7 @@ void buildScene(rt::Stage& stage) {
 
 double medianFrameMs(rt::Stage& stage, int w, int h, int runs) {
     rt::BitmapData target(w, h, true, 0xFF000000u);
-    stage.renderTo(target);   // warm caches
+    for (int i = 0; i < 5; ++i) stage.renderTo(target);   // warm caches
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         auto t0 = std::chrono::steady_clock::now();
@@ -84,7 +84,7 @@ double medianFrameMs(rt::Stage& stage, int w, int h, int runs) {
 int main() {
     rt::Stage stage;
     buildScene(stage);
-    std::printf("render_880x495: %.2f ms\n", medianFrameMs(stage, 880, 495, 31));
-    std::printf("render_1920x1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 31));
+    std::printf("render_880x495: %.2f ms\n", medianFrameMs(stage, 880, 495, 61));
+    std::printf("render_1920x1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61));
     return 0;
 }

@@ -1,13 +1,13 @@
 // Save codec timing on a world shaped like a late game: thousands of people with about a
 // hundred fields each, caravans, towns with stock and history, and the squares grid.
+#include "platform/serial/Amf3.h"
+#include "platform/serial/Zlib.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "platform/serial/Amf3.h"
-#include "platform/serial/Zlib.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Interface/ColorFunctions.h"
 #include "Interface/MathFunctions.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/TransportUnit.h"
 #include "IsoEngine/entities/WeaponsData.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/core/Random.h"
@@ -763,6 +764,11 @@ void Character::remove()
     bodyFlame.reset();
     flameSoundChannel.stop();
     flameSoundChannel = rt::SoundChannel();
+}
+
+void Character::removeFromPassengers()
+{
+    if (passengerIn) passengerIn->removePassenger(this);
 }
 
 void Character::recalculateSalary(double discount)

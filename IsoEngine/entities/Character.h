@@ -404,7 +404,8 @@ public:
 
     // --- transport seat -----------------------------------------------------------------------
     double passengerSpaces() const { return 1; }
-    // TODO: removeFromPassengers() arrives with TransportUnit::removePassenger.
+    // Leaves the unit ridden in, if any; that unit clears passengerIn.
+    void removeFromPassengers();
 
     // TODO: weapon slots, ammunition, attachments and equipment operations; portrait and
     // battle-figure composition.

@@ -46,11 +46,28 @@ void Bitmap::renderContent(RenderContext& ctx) const {
     bool smooth = smoothing || ctx.smoothing || ctx.deviceScale != 1;
     cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
     cairo_pattern_set_filter(p, !scaled ? CAIRO_FILTER_NEAREST : smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+    bool axisAligned = (m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0);
     cairo_save(cr);
-    cairo_set_source(cr, p);
-    // Painting (not filling a rectangle) lets pixman take its fast image paths.
-    cairo_paint_with_alpha(cr, alpha);
+    if (axisAligned) {
+        // Edge pixels stretch to the rectangle's border, so tiles laid side by side at any
+        // scale meet without seams.
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, p);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, bitmapData->width(), bitmapData->height());
+        if (alpha >= 1) {
+            cairo_fill(cr);
+        } else {
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+    } else {
+        // Turned pictures: a plain paint takes pixman's fast transformed path, where a
+        // filled rectangle is many times slower.
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+        cairo_set_source(cr, p);
+        cairo_paint_with_alpha(cr, alpha);
+    }
     cairo_restore(cr);
     cairo_pattern_destroy(p);
     if (own) cairo_surface_destroy(own);

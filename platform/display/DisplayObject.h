@@ -72,8 +72,8 @@ public:
     // --- geometry --------------------------------------------------------------
     double width() const;    // of the visual bounds in the parent's space
     double height() const;
-    void setWidth(double w);  // through scaleX, as the runtime does
-    void setHeight(double h);
+    virtual void setWidth(double w);  // through scaleX, as the runtime does (text fields resize their box)
+    virtual void setHeight(double h);
     Matrix localMatrix() const;          // own space -> parent space
     Matrix concatenatedMatrix() const;   // own space -> stage space
     Point localToGlobal(Point p) const;

@@ -12,7 +12,8 @@ class BitmapData;
 // Filters apply to an object's rendered result, in stage pixels, following its transform.
 struct Filter {
     virtual ~Filter() = default;
-    // How far the filter's result reaches beyond the source rectangle on each side.
+    // How far the filter's result reaches beyond the source rectangle on each side, in
+    // stage pixels (the renderer scales it to device pixels).
     virtual Rect grow(const Rect& r) const = 0;
     // Filters `src` into `dst` (same size; premultiplied ARGB32). `scale` is the device
     // pixels per stage pixel, so blur radii follow the stage's scale.

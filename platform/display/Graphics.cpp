@@ -172,7 +172,7 @@ private:
         fillPath_.push_back({PathOp::Move, px_, py_});
     }
 
-    void add(const PathOp& op, const Box& box, bool isShape) {
+    void add(const PathOp& op, const Box& box) {
         if (fillOn_) {
             fillPath_.push_back(op);
             if (op.kind != PathOp::Move && op.kind != PathOp::Close) fillBox_.add(box);
@@ -184,18 +184,17 @@ private:
                 strokeDrawn_ = true;
             }
         }
-        (void)isShape;
     }
 
     void moveTo(double x, double y) {
         px_ = x; py_ = y;
-        add({PathOp::Move, x, y}, {}, false);
+        add({PathOp::Move, x, y}, {});
     }
     void lineTo(double x, double y) {
         Box b;
         b.add(px_, py_);
         b.add(x, y);
-        add({PathOp::Line, x, y}, b, false);
+        add({PathOp::Line, x, y}, b);
         px_ = x; py_ = y;
     }
     void cubicTo(double x1, double y1, double x2, double y2, double x3, double y3) {
@@ -204,10 +203,10 @@ private:
         b.add(x1, y1);
         b.add(x2, y2);
         b.add(x3, y3);
-        add({PathOp::Cubic, x1, y1, x2, y2, x3, y3}, b, true);
+        add({PathOp::Cubic, x1, y1, x2, y2, x3, y3}, b);
         px_ = x3; py_ = y3;
     }
-    void close() { add({PathOp::Close}, {}, true); }
+    void close() { add({PathOp::Close}, {}); }
 
     void ellipse(double cx, double cy, double rx, double ry) {
         double kx = rx * kappa, ky = ry * kappa;
@@ -270,7 +269,7 @@ private:
             addQuadBounds(b, x0, y0, cx, cy, x1, y1);
             add({PathOp::Cubic, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x1 + 2.0 / 3 * (cx - x1),
                  y1 + 2.0 / 3 * (cy - y1), x1, y1},
-                b, false);
+                b);
             px_ = x1; py_ = y1;
             break;
         }

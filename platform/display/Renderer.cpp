@@ -222,6 +222,8 @@ private:
 
     void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
         if (!ch.visible || ch.isMask) return;
+        if (!ch.cacheAsBitmap && ch.renderCache)
+            const_cast<DisplayObject&>(ch).renderCache.reset();   // caching was switched off
         Matrix m = parentM.concat(ch.localMatrix());
         if (!m.invertible()) return;
         ColorTransform c = parentC.concat(ownColor(ch));

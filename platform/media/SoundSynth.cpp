@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr double rate = SoundData::sampleRate;
-constexpr double longestSound = 600;   // seconds; ten minutes of music is plenty
+constexpr double longestSound = 300;   // seconds; five minutes of music is plenty
 constexpr std::size_t mostLayers = 64;
 
 enum class Source { Sine, Square, Triangle, Saw, White, Pink };
@@ -179,13 +179,14 @@ double polyBlep(double t, double dt) {
     return 0;
 }
 
-void tone(const Layer& l, std::vector<double>& out) {
+void tone(const Layer& l, std::vector<float>& out) {
     const std::size_t n = out.size();
-    double phase = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double k = n > 1 ? double(i) / double(n - 1) : 0;
-        double f = l.linearSweep ? l.frequency + (l.frequencyEnd - l.frequency) * k
-                                 : l.frequency * std::pow(l.frequencyEnd / l.frequency, k);
+    const double steps = n > 1 ? double(n - 1) : 1;
+    // Stepped per sample rather than computed, so a long track does not pay a pow() each.
+    const double add = (l.frequencyEnd - l.frequency) / steps;
+    const double times = std::pow(l.frequencyEnd / l.frequency, 1 / steps);
+    double phase = 0, f = l.frequency;
+    for (std::size_t i = 0; i < n; ++i, f = l.linearSweep ? f + add : f * times) {
         double dt = f / rate;
         double v = 0;
         switch (l.source) {
@@ -203,25 +204,25 @@ void tone(const Layer& l, std::vector<double>& out) {
     }
 }
 
-void noise(const Layer& l, std::vector<double>& out) {
+void noise(const Layer& l, std::vector<float>& out) {
     NoiseSource gen(l.seed);
     // Pink: white noise through three leaky integrators (about -3 dB per octave).
     double b0 = 0, b1 = 0, b2 = 0;
-    for (double& v : out) {
+    for (float& v : out) {
         double w = gen.next();
         if (l.source == Source::Pink) {
             b0 = 0.99765 * b0 + w * 0.0990460;
             b1 = 0.96300 * b1 + w * 0.2965164;
             b2 = 0.57000 * b2 + w * 1.0526913;
-            v = (b0 + b1 + b2 + w * 0.1848) * 0.25;
+            v = float((b0 + b1 + b2 + w * 0.1848) * 0.25);
         } else {
-            v = w;
+            v = float(w);
         }
     }
 }
 
 // Second-order filter (the usual cookbook biquad).
-void biquad(std::vector<double>& x, double cutoff, double q, bool high) {
+void biquad(std::vector<float>& x, double cutoff, double q, bool high) {
     double w0 = 2 * std::numbers::pi * cutoff / rate;
     double cw = std::cos(w0), alpha = std::sin(w0) / (2 * q);
     double b0 = high ? (1 + cw) / 2 : (1 - cw) / 2;
@@ -229,13 +230,13 @@ void biquad(std::vector<double>& x, double cutoff, double q, bool high) {
     double b2 = b0;
     double a0 = 1 + alpha, a1 = -2 * cw, a2 = 1 - alpha;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (double& v : x) {
+    for (float& v : x) {
         double y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
         x2 = x1;
         x1 = v;
         y2 = y1;
         y1 = y;
-        v = y;
+        v = float(y);
     }
 }
 
@@ -248,39 +249,41 @@ double envelopeAt(const Envelope& e, double t, double length) {
     return v;
 }
 
-void renderLayer(const Layer& l, std::vector<double>& mix) {
+void renderLayer(const Layer& l, std::vector<float>& mix) {
     std::size_t from = std::min(samplesOf(l.start), mix.size());
     std::size_t n = std::min(samplesOf(l.duration), mix.size() - from);
     if (n == 0) return;
-    std::vector<double> v(n);
+    std::vector<float> v(n);
     if (isTone(l.source)) tone(l, v);
     else noise(l, v);
     if (l.highpass > 0) biquad(v, l.highpass, l.q, true);
     if (l.lowpass > 0) biquad(v, l.lowpass, l.q, false);
     double length = double(n) / rate;
-    for (std::size_t i = 0; i < n; ++i) mix[from + i] += v[i] * l.gain * envelopeAt(l.envelope, double(i) / rate, length);
+    for (std::size_t i = 0; i < n; ++i)
+        mix[from + i] += float(v[i] * l.gain * envelopeAt(l.envelope, double(i) / rate, length));
 }
 
 std::shared_ptr<SoundData> render(const Recipe& r) {
     std::size_t n = samplesOf(r.duration);
     std::size_t fade = r.loop ? std::min(samplesOf(r.crossfade), n / 2) : 0;
-    std::vector<double> mix(n + fade, 0.0);
+    // Floats: a few minutes of music stay a few tens of megabytes while they are mixed.
+    std::vector<float> mix(n + fade, 0.0f);
     for (const Layer& l : r.layers) renderLayer(l, mix);
 
     if (fade > 0) {
         for (std::size_t i = 0; i < fade; ++i) {
             double k = double(i) / double(fade);
-            mix[i] = mix[i] * k + mix[n + i] * (1 - k);
+            mix[i] = float(mix[i] * k + mix[n + i] * (1 - k));
         }
         mix.resize(n);
     } else if (!r.loop) {
         // A cut-off layer would end on a step; two milliseconds of fade hide it.
         std::size_t tail = std::min(n, samplesOf(0.002));
-        for (std::size_t i = 0; i < tail; ++i) mix[n - 1 - i] *= double(i) / double(tail);
+        for (std::size_t i = 0; i < tail; ++i) mix[n - 1 - i] *= float(double(i) / double(tail));
     }
 
     double loudest = 0;
-    for (double v : mix) loudest = std::max(loudest, std::abs(v));
+    for (float v : mix) loudest = std::max(loudest, double(std::abs(v)));
     // Aim half a step under the peak so rounding never crosses it.
     double scale = loudest > 0 ? (std::pow(10.0, r.peak / 20) * 32767 - 0.5) / loudest : 0;
     auto out = std::make_shared<SoundData>();

@@ -1,10 +1,13 @@
 #include "platform/serial/Amf3.h"
 
 #include <bit>
-#include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace rt {
 
@@ -300,9 +303,9 @@ class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> in)
         : in_(in), copyBudget_(std::size_t(16) << 20) {
-        // Strings taken from a table (string references, and the class and member names of
-        // reused traits) are copied; keep those copies in proportion to the input so a few
-        // bytes cannot ask for gigabytes.
+        // Names taken from a table (member names, class names, and the names of reused
+        // traits) are copied; keep those copies in proportion to the input so a few bytes
+        // cannot ask for gigabytes. String values share their text and cost nothing here.
         copyBudget_ += 64 * in.size();
     }
 
@@ -319,7 +322,7 @@ public:
             return std::int64_t(u & 0x10000000 ? std::int32_t(u) - 0x20000000 : std::int32_t(u));
         }
         case kDouble: return number();
-        case kString: return string();
+        case kString: return stringValue();
         case kDate: return date(at);
         case kArray: return array(depth, at);
         case kObject: return object(depth, at);
@@ -391,31 +394,43 @@ private:
         return n;
     }
 
+    // Reads a string; its table entry, or null for the empty string (never in the table).
     // Also leaves the string's id in lastId_: 0 for the empty string, else one per distinct
     // text, so member lists can be checked for repeated names without comparing text.
-    std::string string() {
+    const std::shared_ptr<const std::string>* stringEntry() {
         const std::size_t at = pos_;
         const std::uint32_t header = u29();
         if (!(header & 1)) {
             const std::size_t index = header >> 1;
             if (index >= strings_.size()) fail(at, "string reference " + std::to_string(index) + " out of range");
-            const std::string& s = strings_[index];
-            countCopy(s, at);
             lastId_ = stringIds_[index];
-            return s;
+            return &strings_[index];
         }
         const std::size_t n = count(header, at, 1, "string");
-        std::string s(reinterpret_cast<const char*>(in_.data() + pos_), n);
-        pos_ += n;
         lastId_ = 0;
-        if (!s.empty()) {
-            strings_.push_back(s);
-            auto [it, added] = idOf_.try_emplace(strings_.back(), std::uint32_t(seenIn_.size()));
-            if (added) seenIn_.push_back(0);
-            lastId_ = it->second;
-            stringIds_.push_back(lastId_);
-        }
-        return s;
+        if (n == 0) return nullptr;
+        strings_.push_back(std::make_shared<const std::string>(reinterpret_cast<const char*>(in_.data() + pos_), n));
+        pos_ += n;
+        auto [it, added] = idOf_.try_emplace(*strings_.back(), std::uint32_t(seenIn_.size()));
+        if (added) seenIn_.push_back(0);
+        lastId_ = it->second;
+        stringIds_.push_back(lastId_);
+        return &strings_.back();
+    }
+
+    // A name or class name: a copy of its own.
+    std::string string() {
+        const std::size_t at = pos_;
+        const std::shared_ptr<const std::string>* entry = stringEntry();
+        if (!entry) return {};
+        countCopy(**entry, at);
+        return **entry;
+    }
+
+    // A string value shares the table's text.
+    Value stringValue() {
+        const std::shared_ptr<const std::string>* entry = stringEntry();
+        return entry ? Value::sharedString(*entry) : Value("");
     }
 
     // Members, and the ids of their names, are collected on stacks shared by all open
@@ -444,7 +459,7 @@ private:
     }
 
     void countCopy(const std::string& s, std::size_t at) {
-        if (s.size() > copyBudget_) fail(at, "string references copy more than the input justifies");
+        if (s.size() > copyBudget_) fail(at, "names taken from the tables copy more than the input justifies");
         copyBudget_ -= s.size();
     }
 
@@ -557,7 +572,7 @@ private:
     std::span<const std::uint8_t> in_;
     std::size_t pos_ = 0;
     std::size_t copyBudget_;
-    std::deque<std::string> strings_;            // a deque: idOf_ holds views into it
+    std::vector<std::shared_ptr<const std::string>> strings_;   // idOf_ holds views into the texts
     std::vector<std::uint32_t> stringIds_;       // per string-table entry
     std::unordered_map<std::string_view, std::uint32_t> idOf_;
     std::vector<std::uint64_t> seenIn_{0};       // per id: the member list that last used it

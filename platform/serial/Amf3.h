@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/serial/Result.h"
+#include "platform/serial/Value.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include "platform/serial/Result.h"
-#include "platform/serial/Value.h"
 
 namespace rt {
 

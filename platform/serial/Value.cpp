@@ -20,14 +20,13 @@ struct Value::Node {
                 if (m.first == key) return &m.second;
             return nullptr;
         }
-        if (!indexed) {
-            index.clear();
-            index.reserve(members.size());
-            for (std::size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
-            indexed = true;
+        if (!index) {
+            index = std::make_unique<Index>();
+            index->reserve(members.size());
+            for (std::size_t i = 0; i < members.size(); ++i) index->emplace(members[i].first, i);
         }
-        auto it = index.find(key);
-        return it == index.end() ? nullptr : &members[it->second].second;
+        auto it = index->find(key);
+        return it == index->end() ? nullptr : &members[it->second].second;
     }
     Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
 
@@ -35,15 +34,12 @@ struct Value::Node {
         const std::size_t capacity = members.capacity();
         members.emplace_back(std::string(key), std::move(v));
         // The index holds views into the key strings; a reallocation moves them.
-        if (indexed && members.capacity() == capacity)
-            index.emplace(members.back().first, members.size() - 1);
+        if (index && members.capacity() == capacity)
+            index->emplace(members.back().first, members.size() - 1);
         else
             dropIndex();
     }
-    void dropIndex() {
-        indexed = false;
-        index.clear();
-    }
+    void dropIndex() { index.reset(); }
 
     bool hasDuplicateKeys() const {
         const std::size_t n = members.size();
@@ -78,8 +74,9 @@ struct Value::Node {
 
 private:
     static constexpr std::size_t indexThreshold = 12;
-    mutable std::unordered_map<std::string_view, std::size_t> index;
-    mutable bool indexed = false;
+    // Made on the first look-up in a big record; most records are only ever walked.
+    using Index = std::unordered_map<std::string_view, std::size_t>;
+    mutable std::unique_ptr<Index> index;
 };
 
 namespace {
@@ -100,6 +97,16 @@ bool numbersEqual(const Value& a, const Value& b) {
 }
 
 } // namespace
+
+Value::Value(std::string s) : type_(Type::String), data_(std::make_shared<const std::string>(std::move(s))) {}
+
+Value Value::sharedString(std::shared_ptr<const std::string> text) {
+    Value v;
+    if (!text) return Value(std::string());
+    v.type_ = Type::String;
+    v.data_ = std::move(text);
+    return v;
+}
 
 Value Value::array() {
     Value v;
@@ -172,7 +179,7 @@ std::int64_t Value::asInt(std::int64_t def) const {
 }
 
 const std::string& Value::asString() const {
-    return type_ == Type::String ? std::get<std::string>(data_) : emptyString;
+    return type_ == Type::String ? *std::get<std::shared_ptr<const std::string>>(data_) : emptyString;
 }
 
 const Bytes& Value::asBytes() const {
@@ -240,16 +247,13 @@ void Value::set(std::string_view key, Value v) {
 }
 
 bool Value::erase(std::string_view key) {
-    Node* n = type_ == Type::Array || type_ == Type::Object ? &node("erase") : nullptr;
-    if (!n) return false;
-    for (auto it = n->members.begin(); it != n->members.end(); ++it) {
-        if (it->first == key) {
-            n->members.erase(it);
-            n->dropIndex();
-            return true;
-        }
-    }
-    return false;
+    if (type_ != Type::Array && type_ != Type::Object) return false;
+    Node& n = node("erase");
+    auto it = std::find_if(n.members.begin(), n.members.end(), [&](const Member& m) { return m.first == key; });
+    if (it == n.members.end()) return false;
+    n.members.erase(it);
+    n.dropIndex();
+    return true;
 }
 
 std::vector<std::string> Value::keys() const {

@@ -22,7 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 //
 // Arrays, objects and byte arrays are handles: copying a Value shares the same storage, as
 // the runtime's objects do, and the AMF writer turns a shared instance into a reference.
-// Use clone() for an independent copy. Scalars and strings are plain values.
+// Use clone() for an independent copy. Scalars and strings are plain values (a string's
+// text is immutable and shared between copies).
 //
 // Reading is forgiving (a missing key or a wrong type gives the default), writing is not:
 // setting a key on something that is not an object or array is a programming error and
@@ -41,9 +42,12 @@ public:
     Value(T i) { setInteger(i); }
     Value(double d) : type_(Type::Double), data_(d) {}
     Value(float f) : Value(double(f)) {}
-    Value(const char* s) : type_(Type::String), data_(std::string(s)) {}
-    Value(std::string s) : type_(Type::String), data_(std::move(s)) {}
-    Value(std::string_view s) : type_(Type::String), data_(std::string(s)) {}
+    Value(const char* s) : Value(std::string(s)) {}
+    Value(const void*) = delete;                        // a stray pointer must not turn into a bool
+    Value(std::string s);
+    Value(std::string_view s) : Value(std::string(s)) {}
+    // A string that shares its text with other values (a reader's string table).
+    static Value sharedString(std::shared_ptr<const std::string> text);
 
     static Value array();
     static Value array(std::initializer_list<Value> elements);
@@ -146,8 +150,9 @@ private:
     const Node* nodeOrNull() const;
 
     Type type_ = Type::Undefined;
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<Node>,
-                 std::shared_ptr<Bytes>>
+    // Kept to 24 bytes: saves hold millions of values.
+    std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<const std::string>,
+                 std::shared_ptr<Node>, std::shared_ptr<Bytes>>
         data_;
 };
 

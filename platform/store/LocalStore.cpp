@@ -1,22 +1,15 @@
 #include "platform/store/LocalStore.h"
 
+#include "platform/core/Paths.h"
+#include "platform/serial/Amf3.h"
+#include "platform/serial/Zlib.h"
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
 #include <stdexcept>
 
 #include <zlib.h>
-
-#include "platform/serial/Amf3.h"
-#include "platform/serial/Zlib.h"
-
-#if __has_include("platform/core/Paths.h")
-#include "platform/core/Paths.h"
-#else
-namespace rt {
-std::string dataDir();
-}
-#endif
 
 namespace rt {
 
@@ -48,7 +41,7 @@ bool validName(const std::string& n) {
 
 } // namespace
 
-LocalStore::LocalStore(std::string name) : LocalStore(name, dataDir()) {}
+LocalStore::LocalStore(std::string name) : LocalStore(std::move(name), dataDir()) {}
 
 LocalStore::LocalStore(std::string name, std::string directory, std::shared_ptr<StoreFiles> files)
     : name_(std::move(name)), dir_(directory.empty() ? std::string(".") : std::move(directory)), files_(std::move(files)) {

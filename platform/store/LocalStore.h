@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/serial/Value.h"
+#include "platform/store/StoreFiles.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/serial/Value.h"
-#include "platform/store/StoreFiles.h"
 
 namespace rt {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/serial/Result.h"
+#include "platform/serial/Value.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "platform/serial/Result.h"
-#include "platform/serial/Value.h"
 
 namespace rt {
 

@@ -49,8 +49,8 @@ public:
 
     // --- the box -------------------------------------------------------------------------
     // The box's own size (not through scale, unlike other display objects).
-    void setWidth(double w);
-    void setHeight(double h);
+    void setWidth(double w) override;
+    void setHeight(double h) override;
     void setAutoSize(TextFieldAutoSize mode);
     TextFieldAutoSize autoSize() const { return autoSize_; }
     void setMultiline(bool on);

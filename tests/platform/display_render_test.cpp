@@ -312,3 +312,47 @@ TEST(DisplayRender, RenderToScalesAndLetterboxes) {
     EXPECT_EQ(fit.ty, 0);
     EXPECT_EQ(fit.tx, std::floor((1000 - 880 * fit.a) / 2 + 0.5));
 }
+
+TEST(DisplayRender, StrokeWidthFollowsItsScaleMode) {
+    auto widthAt = [](LineScaleMode mode, double scale, int device) {
+        Stage stage;
+        stage.backgroundColor = 0xFFFFFF;
+        auto s = std::make_shared<Shape>();
+        s->graphics.lineStyle(2, 0x000000, 1, mode);
+        s->graphics.moveTo(0, 10);
+        s->graphics.lineTo(50, 10);
+        s->scaleX = s->scaleY = scale;
+        stage.addChild(s);
+        auto img = stage.render(880 * device, 495 * device);
+        int dark = 0;
+        for (int y = 0; y < 40 * device * scale; ++y) dark += (img->getPixel32(20 * device, y) & 0xFF) < 0x80;
+        return dark;
+    };
+    EXPECT_EQ(widthAt(LineScaleMode::Normal, 3, 1), 6);
+    EXPECT_EQ(widthAt(LineScaleMode::None, 3, 1), 2);   // the object's scale does not thicken it...
+    EXPECT_EQ(widthAt(LineScaleMode::None, 3, 2), 4);   // ...the stage's does
+}
+
+TEST(DisplayRender, RadialGradientAndRealGlowFilter) {
+    Stage stage;
+    auto disc = std::make_shared<Shape>();
+    disc->graphics.beginGradientFill(GradientType::Radial, {0xFFFFFF, 0x000000}, {1, 1}, {0, 255},
+                                     Matrix::gradientBox(100, 100, 0, -50, -50));
+    disc->graphics.drawCircle(0, 0, 50);
+    disc->x = 100;
+    disc->y = 100;
+    stage.addChild(disc);
+    auto glowing = rectShape(0, 0, 20, 20, 0x3F7FA8);
+    glowing->x = 300;
+    glowing->y = 100;
+    glowing->filters = {std::make_shared<GlowFilter>(0xC0392B, 1, 8, 8, 2, 1)};
+    stage.addChild(glowing);
+    auto img = stage.render();
+    EXPECT_TRUE(nearPixel(px(img, 100, 100), 0xFFFFFFFF, 4));   // centre: first stop
+    EXPECT_TRUE(nearPixel(px(img, 125, 100), 0xFF808080, 6));   // half way out
+    EXPECT_EQ(px(img, 310, 110), 0xFF3F7FA8u);                  // the object itself
+    std::uint32_t halo = px(img, 298, 110);                     // just outside: reddish glow
+    EXPECT_GT((halo >> 16) & 0xFF, 0x40u);
+    EXPECT_LT(halo & 0xFF, 0x20u);
+    EXPECT_EQ(px(img, 280, 110), 0xFF000000u);                  // beyond the glow's reach
+}

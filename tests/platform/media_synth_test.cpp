@@ -153,7 +153,7 @@ TEST(MediaSynth, BadRecipesAreRefusedNamingTheKey) {
         {R"({"layers": [)" + tone + "]}", "duration"},
         {R"({"duration": 0.1, "volume": 1, "layers": [)" + tone + "]}", "volume: unknown key"},
         {R"({"duration": 0.1, "peak": -1, "layers": [)" + tone + "]}", "peak"},
-        {R"({"duration": 601, "layers": [)" + tone + "]}", "duration"},
+        {R"({"duration": 301, "layers": [)" + tone + "]}", "duration"},
         {R"({"duration": 0.1, "layers": []})", "layers"},
         {R"({"duration": 0.1, "crossfade": 0.01, "layers": [)" + tone + "]}", "crossfade"},
         {R"({"duration": 0.1, "layers": [{"source": "sawtooth", "frequency": 440}]})", "layers[0].source"},

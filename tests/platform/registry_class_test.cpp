@@ -1,9 +1,9 @@
+#include "platform/core/ClassRegistry.h"
+
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "platform/core/ClassRegistry.h"
 
 namespace {
 

@@ -1,3 +1,6 @@
+#include "platform/serial/Amf3.h"
+#include "platform/serial_print.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -6,9 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "platform/serial/Amf3.h"
-#include "platform/serial_print.h"
 
 namespace {
 
@@ -252,14 +252,46 @@ TEST(Amf3, MalformedInputIsAnErrorWithAReason) {
     }
 }
 
-TEST(Amf3, StringReferencesCannotMultiplyMemory) {
-    // 4 KB of text, then a hundred thousand two-byte references to it: 400 MB if copied.
-    Bytes b = {0x09, 0x98, 0xB5, 0x03, 0x01, 0x06, 0xC0, 0x01};   // 200001 elements; string of 4096
-    b.insert(b.end(), 4096, 'x');
-    for (int i = 0; i < 200000; ++i) b.insert(b.end(), {0x06, 0x00});
-    rt::Result<Value> r = rt::decodeAmf3(b);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("justifies"), std::string::npos) << r.error;
+void putU29(Bytes& b, std::uint32_t v) {   // values below 2^21 are enough here
+    if (v >= 0x4000) b.push_back(std::uint8_t((v >> 14) | 0x80));
+    if (v >= 0x80) b.push_back(std::uint8_t(((v >> 7) & 0x7F) | 0x80));
+    b.push_back(std::uint8_t(v & 0x7F));
+}
+
+TEST(Amf3, ReferencesCannotMultiplyMemory) {
+    const std::string longText(4096, 'x');
+    const std::uint32_t n = 200000;
+    // String values that refer back share the text: 200000 of them cost no copies.
+    Bytes values = {0x09};
+    putU29(values, (n << 1) | 1);
+    values.insert(values.end(), {0x01, 0x06, 0xC0, 0x01});
+    values.insert(values.end(), longText.begin(), longText.end());
+    for (std::uint32_t i = 1; i < n; ++i) values.insert(values.end(), {0x06, 0x00});
+    rt::Result<Value> shared = rt::decodeAmf3(values);
+    ASSERT_TRUE(shared.ok) << shared.error;
+    EXPECT_EQ(shared.value.at(n - 1).asString(), longText);
+
+    // Member names are copied, so names used again and again through references run out
+    // of budget: plain objects {x...: null} and class-named ones with a sealed long name.
+    for (bool sealed : {false, true}) {
+        Bytes names = {0x09};
+        putU29(names, (n << 1) | 1);
+        names.push_back(0x01);
+        if (sealed) {
+            names.insert(names.end(), {0x0A, 0x13, 0x03, 'C', 0xC0, 0x01});
+            names.insert(names.end(), longText.begin(), longText.end());
+            names.push_back(0x01);
+            for (std::uint32_t i = 1; i < n; ++i) names.insert(names.end(), {0x0A, 0x01, 0x01});
+        } else {
+            names.insert(names.end(), {0x0A, 0x0B, 0x01, 0xC0, 0x01});
+            names.insert(names.end(), longText.begin(), longText.end());
+            names.insert(names.end(), {0x01, 0x01});
+            for (std::uint32_t i = 1; i < n; ++i) names.insert(names.end(), {0x0A, 0x01, 0x00, 0x01, 0x01});
+        }
+        rt::Result<Value> r = rt::decodeAmf3(names);
+        EXPECT_FALSE(r.ok) << (sealed ? "sealed" : "dynamic");
+        EXPECT_NE(r.error.find("justifies"), std::string::npos) << r.error;
+    }
 }
 
 // A small generator of our own so the mutations are the same on every run.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/serial/Value.h"
+
 #include <cstdio>
 #include <ostream>
-
-#include "platform/serial/Value.h"
 
 namespace rt {
 

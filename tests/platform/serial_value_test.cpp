@@ -1,11 +1,11 @@
+#include "platform/serial/Value.h"
+#include "platform/serial_print.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "platform/serial/Value.h"
-#include "platform/serial_print.h"
 
 namespace {
 

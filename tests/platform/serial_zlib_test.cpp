@@ -1,9 +1,10 @@
+#include "platform/serial/Zlib.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include "platform/serial/Zlib.h"
 
 namespace {
 
@@ -21,16 +22,28 @@ Bytes sample(std::size_t n) {
 }
 
 TEST(Zlib, RoundTripsAtEveryLevelAndSize) {
-    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(5000), std::size_t(300000)}) {
-        const Bytes data = sample(n);
-        for (int level : {-1, 0, 1, 9}) {
+    struct Case {
+        std::size_t size;
+        std::vector<int> levels;
+    };
+    // Past two megabytes the data is packed in pieces on several threads; it must still be
+    // one ordinary stream.
+    const Case cases[] = {{0, {-1, 0, 1, 9}}, {1, {-1, 0, 1, 9}}, {5000, {-1, 0, 1, 9}}, {300000, {-1, 1, 9}},
+                          {(std::size_t(5) << 20) + 123, {0, 1, 6}}};
+    for (const Case& c : cases) {
+        const Bytes data = sample(c.size);
+        for (int level : c.levels) {
+            SCOPED_TRACE(std::to_string(c.size) + " bytes at level " + std::to_string(level));
             rt::Result<Bytes> packed = rt::zlibCompress(data, level);
             ASSERT_TRUE(packed.ok) << packed.error;
             ASSERT_GE(packed.value.size(), 6u);                       // header and Adler-32 at least
             EXPECT_EQ((packed.value[0] * 256 + packed.value[1]) % 31, 0);   // a zlib stream header
+            if (level != 0 && c.size > 1000) {
+                EXPECT_LT(packed.value.size(), data.size() * 6 / 10);   // 18 symbols: about 4.2 bits each
+            }
             rt::Result<Bytes> back = rt::zlibUncompress(packed.value);
             ASSERT_TRUE(back.ok) << back.error;
-            EXPECT_EQ(back.value, data) << n << " bytes at level " << level;
+            EXPECT_EQ(back.value, data);
         }
     }
     EXPECT_FALSE(rt::zlibCompress(sample(10), 12).ok);

@@ -1,3 +1,7 @@
+#include "platform/serial/Amf3.h"
+#include "platform/serial_print.h"
+#include "platform/store/LocalStore.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -6,10 +10,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "platform/serial/Amf3.h"
-#include "platform/store/LocalStore.h"
-#include "platform/serial_print.h"
 
 #ifndef Q2_TEST_OUT
 #define Q2_TEST_OUT "/tmp"

@@ -219,6 +219,28 @@ TEST_F(CharacterGeneration, ValuesFollowTheirDraws)
     EXPECT_EQ(woman.eyeSocketsColor.r + woman.eyeSocketsColor.g + woman.eyeSocketsColor.b, 0);
 }
 
+// Every draw different, so a value taken from the wrong place in the order shows.
+TEST_F(CharacterGeneration, ExperienceIsDrawnInSkillTableOrder)
+{
+    auto r = [](int k) { return 0.005 + k * 0.0024; };
+    std::vector<double> ramp;
+    for (int k = 0; k < 400; ++k) ramp.push_back(r(k));
+    SeededRandom::injectDraws(ramp);
+    Character c;
+    SeededRandom::clearInjectedDraws();
+    ASSERT_EQ(c.cycleCounter, 1);
+    ASSERT_EQ(c.gender, 2);  // r(2)
+    ASSERT_EQ(c.age, 16);    // r(3)
+    const double E = 16.0 / 30;
+    const char* order[] = {"doctor", "veterinary", "mechanic", "rangedWeapons", "closeBattle", "unarmed",
+                           "throw", "crossbow", "pistol", "rifle", "machinegun", "smg", "shotgun",
+                           "rocketLauncher", "flamethrower", "knives", "clubs", "chopping", "swords", "dodge",
+                           "pain", "firstAid", "hunting", "collecting", "smuggling", "travel"};
+    for (int k = 0; k < 26; ++k)
+        EXPECT_EQ(c.experience(order[k]), std::floor(100 * r(8 + k) * E + 0.5)) << order[k];
+    EXPECT_EQ(c.generalBattleExperience, std::floor(500 * r(34) * E + 0.5));
+}
+
 TEST_F(CharacterGeneration, GivenSkinLeavesRaceUnsetAndFailsEveryRaceTest)
 {
     CharacterSettings s;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "IsoEngine/game/GameData.h"
+#include "platform/core/Clock.h"
+#include "platform/display/Stage.h"
+#include "platform/headless/Headless.h"
+
+namespace widgetsfx {
+
+// A stage driven headless, sounds off and the wall clock in the test's hands.
+class WidgetStage : public ::testing::Test {
+protected:
+    rt::Stage stage;
+    rt::Headless h{stage};
+    double now = 1000;
+
+    WidgetStage() {
+        q2::GameData::soundFXOn = false;
+        rt::setClock([this] { return now; });
+    }
+    ~WidgetStage() override {
+        stage.removeChildren();
+        rt::setClock({});
+        q2::GameData::soundFXOn = true;
+    }
+};
+
+inline std::string outPath(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(Q2_TEST_OUT);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / name).string();
+}
+
+} // namespace widgetsfx
