@@ -52,14 +52,15 @@ TEST(DialogueTest, BevelAlongTheEdges) {
 
 TEST(DialogueTest, HorizontalGrooveWritesExactPixels) {
     Dialogue d(100, 100);
+    Dialogue bare(100, 100);
     d.drawHorizontalLine(50);
     for (int x = 0; x < 100; ++x) {
         SCOPED_TRACE(x);
-        bool faint = x >= 3 && x <= 96;
+        bool faint = x >= 3 && x <= 96;   // elsewhere the bevel stays
         ASSERT_EQ(at(d.shadows, x, 49), dark(0x66));
         ASSERT_EQ(at(d.highlights, x, 50), light(0x33));
-        ASSERT_EQ(at(d.shadows, x, 48), faint ? dark(0x22) : none);
-        ASSERT_EQ(at(d.highlights, x, 51), faint ? light(0x11) : none);
+        ASSERT_EQ(at(d.shadows, x, 48), faint ? dark(0x22) : at(bare.shadows, x, 48));
+        ASSERT_EQ(at(d.highlights, x, 51), faint ? light(0x11) : at(bare.highlights, x, 51));
     }
     // Drawn twice, a groove is the same, not darker: pixels are replaced, never blended.
     d.drawHorizontalLine(50);
@@ -100,9 +101,14 @@ TEST(DialogueTest, VerticalGrooveAndFrames) {
     EXPECT_EQ(at(e.highlights, 50, 19), light(0x11));
     EXPECT_EQ(at(e.shadows, 50, 40), dark(0x66));
     EXPECT_EQ(at(e.shadows, 70, 30), dark(0x66));
-    // Writes off the panel are dropped.
-    e.drawRectangle(-10, -10, 200, 200);
-    EXPECT_EQ(at(e.shadows, 0, 0), dark(0x22)) << "the faint pixel needs 2 < x < w - 3";
+    // A frame running off the panel: what falls outside is dropped, and the faint pixels
+    // keep to 2 < x < w - 3 of the panel, not of the frame.
+    Dialogue f(100, 80);
+    f.drawRectangle(90, 70, 20, 20);
+    EXPECT_EQ(at(f.shadows, 99, 70), dark(0x66));
+    EXPECT_EQ(at(f.shadows, 96, 69), dark(0x22));
+    EXPECT_EQ(at(f.shadows, 97, 69), dark(0x44)) << "the bevel stays";
+    EXPECT_EQ(at(f.shadows, 90, 79), dark(0x66));
 }
 
 // One channel of a over b with coverage k.
@@ -228,9 +234,10 @@ TEST_F(ConfirmTest, ButtonActionsReadTheFlagsAfterTheCallback) {
     box->onCancel = [&] { ++cancelled; };
     box->dontClose = true;
     clickButton(box->cancelButton);
+    EXPECT_FALSE(box->visible) << "cancel always hides";
+    box->visible = true;
     clickButton(box->cancelButton);
     EXPECT_EQ(cancelled, 2) << "kept by dontRemoveFunctions";
-    EXPECT_FALSE(box->visible) << "cancel always hides";
 }
 
 TEST_F(ConfirmTest, ActsOnlyAfterAPressOnTheBox) {

@@ -312,8 +312,11 @@ TEST_F(CharacterGeneration, WrinklesByAgeAndGivenFacialHair)
         s.gender = c.gender;
         s.age = c.age;
         const double got = Character(s).portraitWrinkles;
-        if (std::isnan(c.wrinkles)) EXPECT_TRUE(std::isnan(got)) << c.gender << " " << c.age;
-        else EXPECT_EQ(got, c.wrinkles) << c.gender << " " << c.age;
+        if (std::isnan(c.wrinkles)) {
+            EXPECT_TRUE(std::isnan(got)) << c.gender << " " << c.age;
+        } else {
+            EXPECT_EQ(got, c.wrinkles) << c.gender << " " << c.age;
+        }
     }
 
     // A given beard skips the step: no wrinkles, no random shave.

@@ -88,7 +88,8 @@ TEST(CharacterSave, EveryKeyReadsAndWritesItsOwnField)
         EXPECT_TRUE(f.get(p) == next) << f.name;
         const auto after = savedValues(p);
         for (std::size_t j = 0; j < after.size(); ++j) {
-            if (j != i) EXPECT_TRUE(after[j].second == before[j].second) << f.name << " also changed " << after[j].first;
+            if (j == i) continue;
+            EXPECT_TRUE(after[j].second == before[j].second) << f.name << " also changed " << after[j].first;
         }
     }
 }
@@ -116,7 +117,10 @@ TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire)
         load.disableRandom = true;
         Character copy(load);
         for (const CharacterSavedField& f : Character::variablesToSave) {
-            if (const Value* v = read.value.find(f.name)) EXPECT_TRUE(f.set(copy, *v)) << f.name;
+            const Value* v = read.value.find(f.name);
+            if (v) {
+                EXPECT_TRUE(f.set(copy, *v)) << f.name;
+            }
         }
 
         const auto a = savedValues(original);
