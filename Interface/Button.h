@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/display/Container.h"
@@ -22,11 +23,15 @@ public:
     ControlFunction() = default;
     ControlFunction(std::nullptr_t) {}
     template <class F>
-        requires std::invocable<F&, Control&>
-    ControlFunction(F f) : fn_(std::move(f)) {}
+        requires(!std::same_as<F, ControlFunction> && std::invocable<F&, Control&>)
+    ControlFunction(F f) {
+        if (isSet(f)) fn_ = std::move(f);
+    }
     template <class F>
-        requires(!std::invocable<F&, Control&> && std::invocable<F&>)
-    ControlFunction(F f) : fn_([g = std::move(f)](Control&) mutable { g(); }) {}
+        requires(!std::same_as<F, ControlFunction> && !std::invocable<F&, Control&> && std::invocable<F&>)
+    ControlFunction(F f) {
+        if (isSet(f)) fn_ = [g = std::move(f)](Control&) mutable { g(); };
+    }
 
     explicit operator bool() const { return bool(fn_); }
     // Runs a copy, so the callback may replace or clear this field while it runs.
@@ -37,6 +42,12 @@ public:
     }
 
 private:
+    // An empty std::function or a null function pointer counts as no callback.
+    template <class F>
+    static bool isSet(F& f) {
+        if constexpr (std::is_constructible_v<bool, F&>) return static_cast<bool>(f);
+        else return true;
+    }
     std::function<void(Control&)> fn_;
 };
 

@@ -1,7 +1,5 @@
 #include "Interface/Calculator.h"
 
-#include <string>
-
 #include "Interface/Button.h"
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
@@ -11,6 +9,8 @@
 #include "platform/display/Filters.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextUtil.h"
+
+#include <string>
 
 namespace q2 {
 
@@ -160,7 +160,8 @@ void Calculator::createStageEvents()
     // the listener lives on the stage: it must not keep the pad, nor outlive it unnoticed
     std::weak_ptr<DisplayObject> self = weak_from_this();
     keyListener_ = stage->addEventListener(rt::events::KEY_DOWN, [this, self](rt::Event& e) {
-        if (auto keep = self.lock()) keyPressed(static_cast<const rt::KeyboardEvent&>(e));
+        auto* key = dynamic_cast<rt::KeyboardEvent*>(&e);
+        if (auto keep = self.lock(); keep && key) keyPressed(*key);
     });
     stage->setFocus(nullptr);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/display/Container.h"
+
 #include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
 
-#include "platform/display/Container.h"
-
 namespace rt {
-struct Event;
 struct KeyboardEvent;
 class Stage;
 }

@@ -1,12 +1,12 @@
 #include "Interface/Counter.h"
 
-#include <cmath>
-#include <cstdint>
-#include <string>
-
 #include "Interface/EngineText.h"
 #include "platform/core/Random.h"
 #include "platform/display/Event.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace q2 {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/display/Bitmap.h"
 #include "platform/display/Container.h"
+
+#include <vector>
 
 namespace q2 {
 

@@ -1,10 +1,10 @@
 #include "Interface/Indicator.h"
 
-#include <cmath>
-#include <string>
-
 #include "Interface/ImportedBitmap.h"
 #include "platform/text/TextUtil.h"
+
+#include <cmath>
+#include <string>
 
 namespace q2 {
 

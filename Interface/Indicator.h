@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/display/Container.h"
+
 #include <array>
 #include <limits>
 #include <optional>
 #include <vector>
-
-#include "platform/display/Container.h"
 
 namespace q2 {
 

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,17 @@ TEST_F(ButtonTest, LabelsTakeNoPointerEventsAndCallbacksGetTheButton) {
     ASSERT_NE(text->buttonText, nullptr);
     h.click(100 + 3 + 100, 100 + 3 + 10);   // the middle of the text's box
     EXPECT_EQ(log, "DCO");
+}
+
+TEST_F(ButtonTest, CallbacksWithOrWithoutTheControl) {
+    int plain = 0;
+    auto b = make(false);
+    b->clickFunction = [&] { ++plain; };
+    b->downFunction = std::function<void()>();          // empty: no callback, no throw
+    b->outFunction = std::function<void(Button&)>();
+    EXPECT_FALSE(b->downFunction);
+    h.click(onX, onY);
+    EXPECT_EQ(plain, 1);
 }
 
 TEST_F(ButtonTest, StylePictures) {

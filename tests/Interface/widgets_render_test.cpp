@@ -132,17 +132,22 @@ TEST_F(WidgetPictures, ScrollingTextList) {
 
     // Style 3, the game's usual look: a list taller and wider than the area.
     auto list = std::make_shared<ScrollableArea>(380, 150, 380, 360, true, true, false, 3, 12);
-    d->drawRectangle(29, 59, 382, 362);
+    d->drawRectangle(29, 59, 394, 374);   // around the area and its bars
     place(*d, list, 30, 60);
     const char* goods[] = {"Water", "Dates", "Salt", "Leather", "Rope", "Lamp oil", "Flour", "Copper wire"};
     for (int i = 0; i < 40; ++i) {
-        auto row = std::make_shared<EngineText>(std::to_string(i + 1) + ". " + goods[i % 8] + " bought at the well of Ashkar, " +
+        auto row = std::make_shared<EngineText>(std::to_string(i + 1) + ". " + goods[i % 8] + " bought from the salt traders at the well of Ashkar, " +
                                                     std::to_string(12 + i * 7) + " €",
                                                 0xF1E2C0, 12, "left");
         list->addContent(row, 4, 4 + 20 * i, NAN, NAN, true);
     }
     list->updateSize();
     h.wheel(150, 150, -4);   // scrolled a little way down
+    h.press(60, 10 + 60 + 360 + 6);   // and dragged a little way right
+    h.step();
+    h.move(100, 10 + 60 + 360 + 6);
+    h.step();
+    h.release(100, 10 + 60 + 360 + 6);
 
     // Style 1 and 2 bars beside it.
     auto boxed = std::make_shared<ScrollableArea>(150, 160, 150, 160, true, false, false, 1, 15, 0xD8B57A, 0x231710);
@@ -157,14 +162,16 @@ TEST_F(WidgetPictures, ScrollingTextList) {
     }
     boxed->updateSize();
     lined->updateSize();
-    d->drawRectangle(459, 59, 152, 162);
-    d->drawRectangle(659, 59, 152, 162);
+    d->drawRectangle(459, 59, 167, 162);
+    d->drawRectangle(659, 59, 162, 162);
 
     save("widgets_scroll.png");
     saveZoom("widgets_scroll_zoom.png", {320, 60, 150, 420});
+    saveZoom("widgets_scroll_corner.png", {30, 380, 420, 80});
     EXPECT_TRUE(list->verticalScrollbar->visible);
     EXPECT_TRUE(list->horizontalScrollbar->visible);
     EXPECT_DOUBLE_EQ(list->Content->y, -120);
+    EXPECT_LT(list->Content->x, -40);
 }
 
 } // namespace

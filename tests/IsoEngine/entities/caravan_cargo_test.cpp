@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,14 +137,16 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.addCargo(1, 35);
              c.reduceCargo(1, 35);
          },
-         1, 0, {{0, {{can10, 2}, {can20, 1}}}}, 40},
+         1, 0, {{0, {{can20, 1}, {can10, 2}}}}, 40},
     };
     for (const Case& c : cases) {
         Caravan caravan(5);
         c.run(caravan);
         EXPECT_NEAR(shown(caravan, c.liquid), c.amount, 1e-9) << c.what;
         EXPECT_EQ(withoutEmptyLists(caravan.liquidsContainers), c.lists) << c.what;
-        if (!std::isnan(c.free)) EXPECT_NEAR(caravan.maxLiquidAmount(c.liquid), c.free, 1e-9) << c.what;
+        if (!std::isnan(c.free)) {
+            EXPECT_NEAR(caravan.maxLiquidAmount(c.liquid), c.free, 1e-9) << c.what;
+        }
         expectListsMatchStacks(caravan, c.what);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/Texts.h"
 #include "IsoEngine/entities/TransportUnit.h"
 
 namespace q2 {
@@ -78,6 +79,15 @@ TEST(TransportTypes, ABadRowIsNamedAndLeftOut) {
     EXPECT_EQ(missing.size(), 1u);
     EXPECT_TRUE(TransportTypeTable::load(TransportTypeTable::defaultFile()).empty());
     EXPECT_TRUE(TransportUnit::Types.has(2));
+}
+
+TEST(TransportTypes, EveryTextTheUnitsShowIsWritten) {
+    std::vector<int> ids{50, 1153, 1527, 2875, 2876, 1166, 1167, 1168, 996, 12, 1155, 899, 6,
+                         1173, 1156, 1137, 1241, 1161, 6379, 1162, 1237};
+    for (int type = 1; type < TransportUnit::Types.size(); ++type) ids.push_back(TransportUnit::Types[type]->name);
+    for (int id : ids) EXPECT_TRUE(Texts::has(id)) << id;
+    EXPECT_NE(Texts::abbreviation(1167), Texts::fetch(1167));  // the age text uses short forms
+    EXPECT_NE(Texts::abbreviation(1168), Texts::fetch(1168));
 }
 
 }  // namespace
