@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/Headless.h"
+#include "platform/media/Sound.h"
 #include "platform/sdl/Window.h"
 #include "shell/PlaceholderScreen.h"
 
@@ -73,5 +74,6 @@ int main(int argc, char** argv) {
         status = rt::Window::run(stage, window);
     }
     screen->remove();
+    rt::Sound::shutdown();
     return status;
 }

@@ -222,7 +222,7 @@ def make_person(rng, gender=None, age=None):
     shh, shs, shv = rgb2hsv(*skin[:3])
     shade = col(max(shh - 10, 0), min(shs + 10, 100), shv, 1)
     p.update(skin=skin, lips=lips, hair=hair, beard=beard, eyebrows=brows, bristle=bristle,
-             eyes=eyes, shirt=shirt, eyeSockets=sockets, shade=shade,
+             eyes=eyes, shirt=shirt, shade=shade,
              eyeWhite=(240, 225, 210, 1), teeth=(250, 240, 230, 1))
     for part in ["shoulders", "hair", "head", "mouth", "nose", "eyebrows", "eyes", "ears", "beard", "moustache"]:
         p[part] = rng.choice(options(part, g, a))

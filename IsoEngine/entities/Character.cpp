@@ -472,7 +472,7 @@ void Character::generate(const CharacterSettings& s)
     weapons = {0, 0};
 
     generateColors(s);
-    generatePortrait(s);
+    choosePortraitParts(s);
 
     sleevesType = s.sleevesType ? *s.sleevesType : int(I(0, 5));
     if (s.hasRightBracelet) hasRightBracelet = *s.hasRightBracelet;
@@ -696,7 +696,7 @@ void Character::generateColors(const CharacterSettings& s)
     }
 }
 
-void Character::generatePortrait(const CharacterSettings& s)
+void Character::choosePortraitParts(const CharacterSettings& s)
 {
     auto part = [&](const std::optional<double>& given, std::string_view options) {
         return given ? *given : double(MathFunctions::oneOfArray(getPortraitOptions(options)));

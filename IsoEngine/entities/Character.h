@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +19,7 @@
 #include "platform/serial/Value.h"
 
 namespace rt {
+class BitmapData;
 class Container;
 class DisplayObject;
 }  // namespace rt
@@ -24,9 +27,13 @@ class DisplayObject;
 namespace q2 {
 
 class Caravan;
+class Character;
 class Item;
 class TransportUnit;
+struct AmmoData;
 struct WeaponData;
+struct WeaponMode;
+struct WeaponType;
 struct AICueEntry;  // a step of a planned battle turn; the battle defines it
 
 // A saved field of a person: save walks the table and writes what get gives (undefined
@@ -43,6 +50,26 @@ struct BattleSquare {
     double x = std::numeric_limits<double>::quiet_NaN();
     double y = std::numeric_limits<double>::quiet_NaN();
     double value = std::numeric_limits<double>::quiet_NaN();
+};
+
+// What a slot's working attachments add up to (attachmentsEffects).
+struct AttachmentEffects {
+    double accuracy = 0;  // the shooter's precision is multiplied by 1 + accuracy
+    double ap = 0;
+    double spread = 0;  // a shotgun's spread widens by 1 + spread / 10
+};
+
+// Whether each attachment position of each weapon slot has battery power.
+using AttachmentsBatteryStatus = std::array<std::vector<bool>, 2>;
+
+// The pose renderAnimation composes; the person's own pose when none is given.
+struct AnimationSpec {
+    Character* character = nullptr;  // whose sprite types and weapon are drawn
+    int weaponSlot = 0;
+    double direction = std::numeric_limits<double>::quiet_NaN();
+    double animationPhase = std::numeric_limits<double>::quiet_NaN();
+    double frame = std::numeric_limits<double>::quiet_NaN();
+    int animationType = 0;
 };
 
 // A person: the leader, the crew, people for hire, prisoners, slaves and every actor of a
@@ -407,13 +434,65 @@ public:
     // Leaves the unit ridden in, if any; that unit clears passengerIn.
     void removeFromPassengers();
 
-    // TODO: weapon slots, ammunition, attachments and equipment operations; portrait and
-    // battle-figure composition.
+    // --- weapons and ammunition ---------------------------------------------------------------
+    // An absent slot argument means currSlot; a slot other than 0 and 1 finds nothing.
+    static constexpr int chargedBattery = 219;  // item type
+    static constexpr int moneyCaliber = 17;     // a weapon of this caliber fires the caravan's money
+    static constexpr int moneyAmmoType = 231;   // item type of money rounds
+    static constexpr int moneyAmmoRow = 34;     // Ammo row of money rounds
+    static constexpr int thrownWeaponKind = 10;
+
+    const WeaponData* currentWeaponData() const;  // fists for an empty slot; null for a missing row
+    const WeaponType* currentWeaponType() const;
+    // The chosen mode of the slot in hand; an index past the last mode is first set back to 0.
+    const WeaponMode* currentWeaponMode();
+    bool currentWeaponIsUsable() const;
+    int currentWeaponAnimationType() const { return slotAnimationType(currSlot); }
+    // The magazine of the slot in hand (the stack itself when one is loaded); never null.
+    std::shared_ptr<Item> currentAmmo() const;
+    const AmmoData* currentAmmoData() const;
+    double currentWeaponReloadAP() const;
+
+    // NaN past the last mode. An explicit mode 0 is a mode, not an absence.
+    double weaponModeAP(std::optional<int> mode = std::nullopt, std::optional<int> slot = std::nullopt) const;
+    double weaponAmmoCapacity(std::optional<int> slot = std::nullopt) const;
+    int slotAnimationType(int slot) const;  // 0 to 7; 7 throwing
+    // Reach in metres of the weapon in hand thrown from height metres above the landing
+    // point at an elevation of angle radians.
+    double maxThrowDistance(double height, double angle) const;
+    bool IFF(const Character& other) const;  // same side, or either one neutral
+    void updateSelectedAmmo(std::optional<int> slot = std::nullopt);
+    // Moves the choice to the next suitable stack in the step's direction; false for a bad slot.
+    bool changeSelectedAmmo(int step, std::optional<int> slot = std::nullopt);
+    // True when the magazine was loaded from a stack, however many rounds it got.
+    bool reload(std::optional<int> slot = std::nullopt);
+    // The magazine's rounds become free again in their stack; true if there were any.
+    bool unloadWeapon(int slot);
+    void updateFirstAid();
+    void firstAidStep(int step);
+    void lookAt(double x, double y);  // a point on the battle field
+
+    // --- equipment --------------------------------------------------------------------------
+    // Never touches the cargo: the caller raises the cargo stack's inUse.
+    void addItemToEquipment(const Item& item, bool markInUse = false);
+    // Takes units out of the equipment, then either frees them in the cargo (backToCaravan)
+    // or takes them out of the cargo as well; the cargo side runs even without a stack here.
+    void reduceItemFromEquipment(int type, double amount, bool fromInUse = false, bool backToCaravan = false);
+    // Takes units off the person back into the caravan as free cargo, emptying the slots,
+    // attachment positions or armour that held them.
+    void unequip(int type, double amount);
+    void checkAttachmentsCompatibility();
+    AttachmentsBatteryStatus attachmentsBatteryStatus() const;
+    AttachmentEffects attachmentsEffects(std::optional<int> slot = std::nullopt) const;
 
 private:
     void generate(const CharacterSettings& settings);
     void generateColors(const CharacterSettings& settings);
-    void generatePortrait(const CharacterSettings& settings);
+    void choosePortraitParts(const CharacterSettings& settings);
+    bool validSlot(int slot) const { return slot == 0 || slot == 1; }
+    const WeaponData* weaponRow(int slot) const;
+    const WeaponType* weaponKind(int slot) const;
+    Item* equipmentStack(int type) const;
 };
 
 }  // namespace q2
