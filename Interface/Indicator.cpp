@@ -101,7 +101,9 @@ void Indicator::setValue(double value, int decimals, bool trim)
 {
     int d = decimals > 0 ? decimals : 0;
     std::string t = rt::numberToString(std::floor(value * std::pow(10.0, d) + 0.5));
-    if (t.size() < std::size_t(d) + 1) t.insert(0, std::size_t(d) + 1 - t.size(), '0');
+    // Leading zeros go after a minus sign, so -0.05 reads as -0.05 and not as "0-5".
+    std::size_t sign = !t.empty() && t[0] == '-' ? 1 : 0;
+    if (t.size() - sign < std::size_t(d) + 1) t.insert(sign, std::size_t(d) + 1 - (t.size() - sign), '0');
 
     if (trim) {
         while (t.size() > 1 && t.back() == '0' && d > 0) {

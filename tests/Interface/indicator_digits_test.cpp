@@ -26,6 +26,7 @@ TEST(IndicatorDigits, ShowsValuesFromTheRight)
         {3, 10, 1, true, " 10"},            // only zeros after the point go
         {3, 12.25, 1, false, "12.3"},       // 122.5 rounds up
         {3, -5, 0, false, "  5"},           // the sign's digit stays dark
+        {4, -0.05, 2, false, " 0.05"},      // zeros go after the sign, which stays dark
         {3, 12345, 0, false, "345"},        // too long: its rightmost digits show
         {3, 1234.5, 1, false, "34.5"},
         {5, 12345.5, 2, true, "12345"},     // 123455 still too long: all decimals go
