@@ -221,7 +221,7 @@ def make_person(rng, gender=None, age=None):
         sockets = col(I(0, 359), min(ss + I(0, 20), 255), max(sv - I(5, 20), 0), 0.75 + R() * 0.2)
     shh, shs, shv = rgb2hsv(*skin[:3])
     shade = col(max(shh - 10, 0), min(shs + 10, 100), shv, 1)
-    p.update(skin=skin, lips=lips, hair=hair, beard=beard, eyebrows=brows, bristle=bristle,
+    p["col"] = dict(skin=skin, lips=lips, hair=hair, beard=beard, eyebrows=brows, bristle=bristle,
              eyes=eyes, shirt=shirt, shade=shade,
              eyeWhite=(240, 225, 210, 1), teeth=(250, 240, 230, 1))
     for part in ["shoulders", "hair", "head", "mouth", "nose", "eyebrows", "eyes", "ears", "beard", "moustache"]:
@@ -240,7 +240,7 @@ def make_person(rng, gender=None, age=None):
         p["wrinkles"] = w[k]
     # without the socket picture the lids take the skin colour
     p["eyeSockets"] = 1 if R() < 0.7 else 0
-    p["socketColour"] = sockets if p["eyeSockets"] else skin
+    p["col"]["eyeSockets"] = sockets if p["eyeSockets"] else skin
     return p
 
 
@@ -325,9 +325,7 @@ def portrait(p, missing):
         def c(k):
             if k is None:
                 return None
-            if k == "eyeSockets":
-                return p["socketColour"]
-            return p[k]
+            return p["col"][k]
         if rk == "raw":
             out.append(f'<g transform="translate({dx},{dy})">{body}</g>')
         else:
@@ -373,7 +371,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--count", type=int, default=12)
-    ap.add_argument("--out", default=os.path.join(ROOT, "build", "portraits"))
+    ap.add_argument("--out", default=os.path.join(ROOT, "build", "portraits", "test-out"))
     ap.add_argument("--vary", help="layer part to cycle, e.g. hair, beard, head")
     ap.add_argument("--gender", type=int)
     ap.add_argument("--age", type=int)

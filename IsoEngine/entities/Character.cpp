@@ -1639,7 +1639,8 @@ bool Character::unloadWeapon(int slot)
 
 void Character::updateFirstAid()
 {
-    hasFirstAid = equipmentStack(int(orZero(selectedFirstAidType))) && selectedFirstAidType > 0;
+    hasFirstAid = std::any_of(equipment.begin(), equipment.end(),
+                              [&](const auto& stack) { return stack->type == selectedFirstAidType; });
     if (!hasFirstAid)
         for (const auto& stack : equipment)
             if (isFirstAidKit(*stack)) {

@@ -260,11 +260,11 @@ DisplayObject* keyTarget(Stage& s) {
 }
 }
 
-void Stage::keyDown(int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt) {
+void Stage::sendKey(const char* type, int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt) {
     shift_ = shift;
     ctrl_ = ctrl;
     state_->alt = alt;
-    KeyboardEvent e(events::KEY_DOWN, true);
+    KeyboardEvent e(type, true);
     e.keyCode = keyCode;
     e.charCode = charCode;
     e.shiftKey = shift;
@@ -273,17 +273,12 @@ void Stage::keyDown(int keyCode, unsigned charCode, bool shift, bool ctrl, bool 
     keyTarget(*this)->dispatchEvent(e);
 }
 
+void Stage::keyDown(int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt) {
+    sendKey(events::KEY_DOWN, keyCode, charCode, shift, ctrl, alt);
+}
+
 void Stage::keyUp(int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt) {
-    shift_ = shift;
-    ctrl_ = ctrl;
-    state_->alt = alt;
-    KeyboardEvent e(events::KEY_UP, true);
-    e.keyCode = keyCode;
-    e.charCode = charCode;
-    e.shiftKey = shift;
-    e.ctrlKey = ctrl;
-    e.altKey = alt;
-    keyTarget(*this)->dispatchEvent(e);
+    sendKey(events::KEY_UP, keyCode, charCode, shift, ctrl, alt);
 }
 
 void Stage::textInput(const std::string& utf8) {

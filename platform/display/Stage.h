@@ -76,6 +76,7 @@ public:
     void forget(const DisplayObject* obj);
 
 private:
+    void sendKey(const char* type, int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt);
     struct State;
     void updateOver();   // pointer over/out and roll events after the pointer or the tree moved
     std::unique_ptr<State> state_;

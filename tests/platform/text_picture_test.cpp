@@ -7,6 +7,7 @@
 #include "display_fixtures.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/Filters.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextField.h"
 
@@ -109,8 +110,33 @@ TEST(TextPicture, GalleryAtOneAndTwoTimesScale) {
     field(stage, 40, 320, "\xD0\x9A\xD0\xB0\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB0\xD0\xBD \xCE\xBA\xCE\xB1\xCF\x81\xCE\xB1"
                           "\xCE\xB2\xCE\xAC\xCE\xBD\xCE\xB9 \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", 0x1E1610, 14);
 
+    // Filters follow the text: a glow, a drop shadow and a blur, then text clipped by a mask.
+    auto glow = field(stage, 40, 360, "GLOWING WORDS", 0xF1E2C0, 16, TextFormatAlign::Left, true);
+    glow->filters = {std::make_shared<rt::GlowFilter>(0xC0392B, 1, 6, 6, 3, 2)};
+    auto shadow = field(stage, 240, 360, "Shadowed", 0xF1E2C0, 16);
+    shadow->filters = {std::make_shared<rt::DropShadowFilter>(3, 45, 0x1E1610, 0.8, 3, 3, 1, 2)};
+    auto blurred = field(stage, 40, 395, "Blurred heat haze", 0x5A3621, 14);
+    blurred->filters = {std::make_shared<rt::BlurFilter>(2, 2, 2)};
+    auto clipped = field(stage, 40, 425, "Only half of this line shows", 0x1E1610, 14);
+    auto clip = testfx::rectShape(40, 425, 140, 30, 0xFFFFFF);
+    stage.addChild(clip);
+    clipped->setMask(clip);
+
     auto one = stage.render();
     auto two = stage.render(rt::stageWidth * 2, rt::stageHeight * 2);
+    // The glow paints red around the light letters; the mask keeps the line's right half clear.
+    int redish = 0;
+    for (int y = 354; y < 392; ++y)
+        for (int x = 34; x < 220; ++x) {
+            std::uint32_t p = one->getPixel32(x, y);
+            if (((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 40) ++redish;
+        }
+    EXPECT_GT(redish, 50);
+    int inkRight = 0;
+    for (int y = 425; y < 450; ++y)
+        for (int x = 190; x < 300; ++x)
+            if ((one->getPixel32(x, y) & 0xFFFFFF) != 0xD8B57A) ++inkRight;
+    EXPECT_EQ(inkRight, 0);
     ASSERT_TRUE(one->savePNG(testfx::outPath("text_gallery.png")));
     ASSERT_TRUE(two->savePNG(testfx::outPath("text_gallery_2x.png")));
 
