@@ -376,6 +376,7 @@ def main():
     ap.add_argument("--gender", type=int)
     ap.add_argument("--age", type=int)
     ap.add_argument("--set", action="append", default=[], help="part=number for the base person")
+    ap.add_argument("--color", action="append", default=[], help="colour=RRGGBB for the base person, e.g. hair=8C4A2B")
     ap.add_argument("--masks", action="store_true")
     args = ap.parse_args()
     if not shutil.which("rsvg-convert"):
@@ -399,6 +400,9 @@ def main():
         for kv in args.set:
             k, v = kv.split("=")
             p[k] = int(v)
+        for kv in args.color:
+            k, v = kv.split("=")
+            p["col"][k] = (int(v[0:2], 16), int(v[2:4], 16), int(v[4:6], 16), 1)
         return p
 
     if args.vary:

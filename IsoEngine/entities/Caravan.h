@@ -80,7 +80,8 @@ public:
     double x = 0;
     double y = 0;
     double direction = 0;  // radians, 0 north, clockwise
-    bool moving = true;
+    // Reading the speed of an overloaded player's caravan stops it, so getters may clear it.
+    mutable bool moving = true;
     double overTown = NaN;
     double nowGoingToTown = NaN;
     std::vector<int> recentlyInteractedTowns;
@@ -225,8 +226,57 @@ public:
     std::vector<FoodstuffPortion> getConsumedFoodstuffs(int category, double timeFraction = NaN) const;
     CaravanConsProd getConsumptionProduction(bool electricityOnly = false) const;
 
-    // TODO: speed, sight, skills, war power and the static-mode refresh; the sharing-out of
-    // equipment and carts; transport, passengers, drivers, experience, destroy and remove.
+    // --- speed, sight, skills and strength ---------------------------------------------------
+    // The getters marked "cached" answer from the static-mode cache while staticMode is on.
+    double speed() const;     // km/h; reads the heading and the wind at every call
+    double mapSpeed() const;  // map units per travel step
+    double speedWithoutWindPowered() const;  // cached; may stop an overloaded player's caravan
+    bool hasWindPowered() const;             // cached
+    bool allWindPowered() const;             // cached
+    double minWindPoweredSpeed() const;      // cached; +inf without a free wind-powered unit
+    double sight() const;                    // cached; -inf without people
+    double noticeability() const;            // cached (for a moving caravan; halved standing)
+    double morale() const;                   // cached
+    int fighters() const;                    // cached
+    double visualWarPower() const;           // cached
+    double actualWarPower() const;           // cached
+    double doctorSkill() const;              // cached
+    double veterinarySkill() const;          // cached
+    double mechanicSkill() const;            // cached
+    double huntingSkill() const;             // cached
+    double collectingSkill() const;          // cached
+    double smugglingSkill() const;           // cached
+    double commonRecoverSkillEquation(std::string_view prefix) const;
+    double maxSmuggle() const;  // kg
+    int devicesWorking(int itemType) const;
+    bool electricOverload() const;  // cached
+    // Refreshes the cache while static mode is on; does nothing otherwise.
+    void update();
+
+    // --- sharing-out of equipment and carts ---------------------------------------------------
+    void distributeWeapons();
+    void distributeAmmo();
+    void distributeArmor();
+    bool hasUnattachedCarts() const;
+    void distributeTransport(bool unhookAll = true, bool skipUpdate = false);
+
+    // --- transport, passengers, drivers and experience ------------------------------------------
+    void addTransport(int unitType);
+    void addTransport(std::shared_ptr<TransportUnit> unit);
+    // Held by value so the unit outlives its removal from Transport for the caller.
+    void removeTransport(std::shared_ptr<TransportUnit> unit, bool keepLinks = false);
+    void fillLubricant(TransportUnit& unit);
+    void fillWater(TransportUnit& unit);
+    // False when some vehicle that needs a driver is left without one.
+    bool distributeDrivers();
+    void distributePassengers(bool unseatFirst = true, bool skipUpdate = false);
+    void distributeExperience(std::string_view skillName, std::string_view experienceField, double amount);
+    void removeAllPassengers();
+    int animals() const;
+    bool hasVehiclesWithoutDrivers() const;
+    double passengersWeight() const;  // kg of everybody and everything that rides
+    void destroy();
+    void remove();
 
 private:
     void buildMapSymbol();
@@ -234,6 +284,12 @@ private:
     double selectedTotal(const std::optional<std::vector<int>>& categories, int which) const;
     std::vector<FoodstuffPortion> foodstuffs(const std::vector<int>& categories, const Character* person,
                                              double timeFraction) const;
+    double typicalCollectiveSkillFormula(std::string_view getterName) const;
+    double liveSpeedWithoutWindPowered() const;
+    double liveNoticeability() const;
+    double liveVisualWarPower() const;
+    double liveActualWarPower() const;
+    double liveSkill(std::string_view prefix) const;
 };
 
 } // namespace q2

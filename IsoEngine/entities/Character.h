@@ -429,6 +429,42 @@ public:
     // Sleeves, legs and the base sprite types from gender and portrait choices.
     void updateBattlefieldAppearence();
 
+    // Part numbers of the portrait's two back layers.
+    double portraitBackHair() const;
+    double portraitBackBeard() const;
+    // Sprite types of the battle figure as dressed; NaN when no rule gives one.
+    double BodyType() const;
+    double HeadType() const;
+    double ShoulderPlatesType() const;
+    double BackHairType() const;
+    double BeardType() const;
+    double LeftTopArmType() const;
+    double RightTopArmType() const;
+    double LeftForearmType() const;
+    double RightForearmType() const;
+    ColorRecord jacketColor() const;  // black without a jacket
+    ColorRecord headgearColor() const;
+    // True when the worn jacket asks for a battle part ("Body", "Legs" ...) to keep its own colours.
+    bool preserveColor(std::string_view part) const;
+
+    // The battle figure (100 x 100) of a pose, or of the person's own pose without one.
+    // Stops after the part during which more than budget milliseconds have passed and keeps
+    // the next position in startAtRenderSprite; a later call draws only the parts from there
+    // on, to be laid over the first picture. startAtRenderSprite is 0 once the last part is in.
+    std::shared_ptr<rt::BitmapData> renderAnimation(const AnimationSpec* spec = nullptr, double budget = 3000);
+    // The parts of the battle figure in drawing order; empty for a direction outside 0 to 3.
+    static const std::vector<std::string_view>& drawOrder(int direction, int phase, int frame, int slotType);
+    // A new 250 x 250 portrait, or a copy of the special portrait's picture.
+    std::shared_ptr<rt::BitmapData> generatePortrait() const;
+    // The cached portrait ("char portrait"), built when there is none or on request.
+    std::shared_ptr<rt::DisplayObject> getPortrait(bool regenerate = false);
+    std::shared_ptr<rt::DisplayObject> picture() { return getPortrait(); }
+
+    // The three-colour tint of a mask: each channel of the result is the mask's red, green and
+    // blue intensities times the R-, G- and B-colour (with their brightness); alpha is kept.
+    static std::uint32_t tintPixel(std::uint32_t argb, const ColorRecord& R, const ColorRecord& G, const ColorRecord& B);
+    static void tintPicture(rt::BitmapData& picture, const ColorRecord& R, const ColorRecord& G, const ColorRecord& B);
+
     // --- transport seat -----------------------------------------------------------------------
     double passengerSpaces() const { return 1; }
     // Leaves the unit ridden in, if any; that unit clears passengerIn.
@@ -491,6 +527,8 @@ private:
     void choosePortraitParts(const CharacterSettings& settings);
     bool validSlot(int slot) const { return slot == 0 || slot == 1; }
     const WeaponData* weaponRow(int slot) const;
+    double partSpriteType(std::string_view part, int weaponSlot) const;
+    void setPartColors(std::string_view part, double type, ColorRecord& R, ColorRecord& G, ColorRecord& B) const;
     const WeaponType* weaponKind(int slot) const;
     Item* equipmentStack(int type) const;
 };

@@ -1,0 +1,349 @@
+#include "Data/AnimationData.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Paths.h"
+#include "platform/media/Library.h"
+
+namespace q2 {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int animationTypeCount = 8;  // 0 to 7
+constexpr int phaseCount = 5;          // 0 to 4; the vehicle-gun pose has its own record
+constexpr int walkFrames = 8;
+constexpr int directionCount = 4;
+constexpr std::array<const char*, 5> groupNames{"body", "arms", "legs", "weapon", "shadow"};
+
+// [type][direction][frame]; a hole is a frame without boundaries.
+using Sheets = std::vector<std::vector<std::vector<std::optional<SpriteBoundary>>>>;
+
+struct Tables {
+    std::vector<std::vector<std::vector<AnimationFrame>>> frames;  // [type][phase][frame]
+    AnimationFrame vehicleGun;
+    std::map<std::string, Sheets, std::less<>> atlases;
+};
+
+Tables tables;
+bool loaded = false;
+
+void ensureLoaded()
+{
+    if (loaded) return;
+    const auto problems = AnimationData::Initiate();
+    if (!problems.empty()) {
+        std::string text = "the animation tables are damaged:";
+        for (const auto& p : problems) text += "\n  " + p;
+        throw std::runtime_error(text);
+    }
+}
+
+bool wholeNumber(const json& v, int minimum, int maximum, int& out)
+{
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d) || d < minimum || d > maximum) return false;
+    out = int(d);
+    return true;
+}
+
+bool wholeKey(const std::string& key, int minimum, int maximum, int& out)
+{
+    if (key.empty() || key.size() > 6 || key.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(key);
+    return out >= minimum && out <= maximum;
+}
+
+int& groupField(AnimationFrame& frame, std::size_t group)
+{
+    switch (group) {
+    case 0: return frame.body;
+    case 1: return frame.arms;
+    case 2: return frame.legs;
+    case 3: return frame.weapon;
+    default: return frame.shadow;
+    }
+}
+
+std::optional<json> readFile(const std::string& path, const std::string& file, std::vector<std::string>& problems)
+{
+    std::ifstream in(path);
+    if (!in) {
+        problems.push_back(file + ": cannot be read");
+        return std::nullopt;
+    }
+    json data = json::parse(in, nullptr, false);
+    if (data.is_discarded() || !data.is_object()) {
+        problems.push_back(file + ": not a JSON object");
+        return std::nullopt;
+    }
+    return data;
+}
+
+// A phase record: every group a list of sheet frames, all of one length.
+std::string parsePhase(const json& record, int phase, std::vector<AnimationFrame>& out)
+{
+    if (!record.is_object()) return "the phase is not an object";
+    for (const auto& [key, value] : record.items())
+        if (std::find(groupNames.begin(), groupNames.end(), key) == groupNames.end())
+            return "unknown key \"" + key + "\"";
+    std::size_t length = 0;
+    for (std::size_t g = 0; g < groupNames.size(); ++g) {
+        const char* name = groupNames[g];
+        if (!record.contains(name)) return std::string("missing group \"") + name + "\"";
+        const json& list = record[name];
+        if (!list.is_array() || list.empty()) return std::string("group \"") + name + "\" is not a list of frames";
+        if (g == 0) length = list.size();
+        if (list.size() != length) return std::string("group \"") + name + "\" has another number of frames";
+        if (out.empty()) out.assign(length + 1, AnimationFrame{});
+        for (std::size_t f = 0; f < length; ++f)
+            if (!wholeNumber(list[f], 1, 99999, groupField(out[f + 1], g)))
+                return std::string("bad frame in group \"") + name + "\": " + list[f].dump();
+    }
+    if (phase == 1 && length != walkFrames) return "walking has " + std::to_string(walkFrames) + " frames";
+    return {};
+}
+
+void loadFrames(const json& data, std::vector<std::string>& problems)
+{
+    const std::string file = "frames.json";
+    auto problem = [&](const std::string& row, const std::string& text) {
+        problems.push_back(file + " row " + row + ": " + text);
+    };
+    for (const auto& [key, value] : data.items())
+        if (key != "//" && key != "types" && key != "vehicleGun") problem(key, "unknown key");
+
+    tables.frames.assign(animationTypeCount, std::vector<std::vector<AnimationFrame>>(phaseCount));
+    const json types = data.contains("types") ? data["types"] : json();
+    if (!types.is_object()) {
+        problems.push_back(file + ": \"types\" is missing");
+    } else {
+        for (const auto& [typeKey, phases] : types.items()) {
+            int type = 0;
+            if (!wholeKey(typeKey, 0, animationTypeCount - 1, type)) {
+                problem(typeKey, "not an animation type 0 to 7");
+                continue;
+            }
+            if (!phases.is_object()) {
+                problem(typeKey, "not an object of phases");
+                continue;
+            }
+            for (const auto& [phaseKey, record] : phases.items()) {
+                int phase = 0;
+                if (!wholeKey(phaseKey, 0, phaseCount - 1, phase)) {
+                    problem(typeKey + "/" + phaseKey, "not a phase 0 to 4");
+                    continue;
+                }
+                std::vector<AnimationFrame> frames;
+                const std::string error = parsePhase(record, phase, frames);
+                if (!error.empty()) problem(typeKey + "/" + phaseKey, error);
+                else tables.frames[std::size_t(type)][std::size_t(phase)] = std::move(frames);
+            }
+        }
+        for (int t = 0; t < animationTypeCount; ++t) {
+            const std::string key = std::to_string(t);
+            if (!types.contains(key)) {
+                problem(key, "the animation type is missing");
+                continue;
+            }
+            if (!types[key].is_object()) continue;
+            for (int p = 0; p < phaseCount; ++p)
+                if (!types[key].contains(std::to_string(p))) problem(key + "/" + std::to_string(p), "the phase is missing");
+        }
+    }
+
+    tables.vehicleGun = AnimationFrame{};
+    const json gun = data.contains("vehicleGun") ? data["vehicleGun"] : json();
+    if (!gun.is_object()) {
+        problems.push_back(file + ": \"vehicleGun\" is missing");
+        return;
+    }
+    for (const auto& [key, value] : gun.items()) {
+        const auto at = std::find(groupNames.begin(), groupNames.end(), key);
+        if (at == groupNames.end()) problem("vehicleGun", "unknown key \"" + key + "\"");
+        else if (!wholeNumber(value, 1, 99999, groupField(tables.vehicleGun, std::size_t(at - groupNames.begin()))))
+            problem("vehicleGun", "bad frame for \"" + key + "\": " + value.dump());
+    }
+}
+
+std::optional<SpriteBoundary> parseBox(const json& v)
+{
+    if (!v.is_array() || v.size() != 4) return std::nullopt;
+    std::array<double, 4> n{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!v[i].is_number()) return std::nullopt;
+        n[i] = v[i].get<double>();
+        if (!std::isfinite(n[i])) return std::nullopt;
+    }
+    if (n[2] < 0 || n[3] < 0) return std::nullopt;
+    return SpriteBoundary{n[0], n[1], n[2], n[3]};
+}
+
+std::string parseAtlas(const json& record, Sheets& sheets)
+{
+    if (!record.is_object()) return "the atlas is not an object";
+    for (const auto& [key, value] : record.items())
+        if (key != "types" && key != "frames" && key != "box" && key != "bounds") return "unknown key \"" + key + "\"";
+    int types = 0, frames = 0;
+    if (!record.contains("types") || !wholeNumber(record["types"], 0, 9999, types))
+        return "\"types\" must be a whole number, 0 or more";
+    if (!record.contains("frames") || !wholeNumber(record["frames"], 0, 99999, frames))
+        return "\"frames\" must be a whole number, 0 or more";
+    const auto box = record.contains("box") ? parseBox(record["box"]) : std::nullopt;
+    if (!box) return "\"box\" must be [x, y, width, height] with a size of 0 or more";
+
+    sheets.assign(std::size_t(types) + 1, {});
+    for (int t = 1; t <= types; ++t) {
+        sheets[std::size_t(t)].assign(directionCount, std::vector<std::optional<SpriteBoundary>>(std::size_t(frames) + 1, box));
+        for (auto& direction : sheets[std::size_t(t)]) direction[0].reset();  // frames count from 1
+    }
+    if (!record.contains("bounds")) return {};
+    const json& bounds = record["bounds"];
+    if (!bounds.is_object()) return "\"bounds\" is not an object";
+    for (const auto& [typeKey, directions] : bounds.items()) {
+        int t = 0;
+        if (!wholeKey(typeKey, 1, types, t)) return "bounds for a sprite type outside 1 to types: " + typeKey;
+        if (!directions.is_object()) return "bounds of type " + typeKey + " are not an object";
+        for (const auto& [directionKey, list] : directions.items()) {
+            int d = 0;
+            if (!wholeKey(directionKey, 0, directionCount - 1, d)) return "bounds for a direction outside 0 to 3";
+            if (!list.is_array() || list.size() > std::size_t(frames))
+                return "bounds of " + typeKey + "/" + directionKey + " must list at most frames entries";
+            for (std::size_t f = 0; f < list.size(); ++f) {
+                if (list[f].is_null()) continue;
+                const auto b = parseBox(list[f]);
+                if (!b) return "bad bounds at " + typeKey + "/" + directionKey + " frame " + std::to_string(f + 1);
+                sheets[std::size_t(t)][std::size_t(d)][f + 1] = b;
+            }
+        }
+    }
+    return {};
+}
+
+void loadBoundaries(const json& data, std::vector<std::string>& problems)
+{
+    const std::string file = "boundaries.json";
+    tables.atlases.clear();
+    for (const auto& [key, value] : data.items())
+        if (key != "//" && key != "atlases") problems.push_back(file + " row " + key + ": unknown key");
+    const json atlases = data.contains("atlases") ? data["atlases"] : json();
+    if (!atlases.is_object()) {
+        problems.push_back(file + ": \"atlases\" is missing");
+        return;
+    }
+    for (const auto& [name, record] : atlases.items()) {
+        Sheets sheets;
+        const std::string error = parseAtlas(record, sheets);
+        if (!error.empty()) problems.push_back(file + " row " + name + ": " + error);
+        else tables.atlases[name] = std::move(sheets);
+    }
+}
+
+}  // namespace
+
+int AnimationFrame::group(std::string_view name) const
+{
+    if (name == "body") return body;
+    if (name == "arms") return arms;
+    if (name == "legs") return legs;
+    if (name == "weapon") return weapon;
+    if (name == "shadow") return shadow;
+    return 0;
+}
+
+std::string AnimationData::defaultDirectory()
+{
+    return rt::resourceRoot() + "/content/animation";
+}
+
+std::vector<std::string> AnimationData::Initiate()
+{
+    return load(defaultDirectory());
+}
+
+std::vector<std::string> AnimationData::load(const std::string& directory)
+{
+    loaded = true;
+    tables = Tables{};
+    tables.frames.assign(animationTypeCount, std::vector<std::vector<AnimationFrame>>(phaseCount));
+    std::vector<std::string> problems;
+    if (auto data = readFile(directory + "/frames.json", "frames.json", problems)) loadFrames(*data, problems);
+    if (auto data = readFile(directory + "/boundaries.json", "boundaries.json", problems))
+        loadBoundaries(*data, problems);
+    return problems;
+}
+
+const std::vector<AnimationFrame>* AnimationData::phaseFrames(int animationType, int phase)
+{
+    ensureLoaded();
+    if (animationType < 0 || animationType >= int(tables.frames.size())) return nullptr;
+    const auto& phases = tables.frames[std::size_t(animationType)];
+    if (phase < 0 || phase >= int(phases.size()) || phases[std::size_t(phase)].empty()) return nullptr;
+    return &phases[std::size_t(phase)];
+}
+
+const AnimationFrame* AnimationData::fullAnimationTypeFrames(int animationType, int phase, int frame)
+{
+    const auto* frames = phaseFrames(animationType, phase);
+    if (!frames || frame < 1 || frame >= int(frames->size())) return nullptr;
+    return &(*frames)[std::size_t(frame)];
+}
+
+int AnimationData::vehicleGunFrame(std::string_view group)
+{
+    ensureLoaded();
+    return tables.vehicleGun.group(group);
+}
+
+const SpriteBoundary* AnimationData::spriteBoundaries(std::string_view atlas, int type, int direction, int frame)
+{
+    ensureLoaded();
+    const auto it = tables.atlases.find(atlas);
+    if (it == tables.atlases.end()) return nullptr;
+    const Sheets& sheets = it->second;
+    if (type < 0 || type >= int(sheets.size())) return nullptr;
+    const auto& directions = sheets[std::size_t(type)];
+    if (direction < 0 || direction >= int(directions.size())) return nullptr;
+    const auto& frames = directions[std::size_t(direction)];
+    if (frame < 0 || frame >= int(frames.size()) || !frames[std::size_t(frame)]) return nullptr;
+    return &*frames[std::size_t(frame)];
+}
+
+void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int direction, int frame,
+                                        const SpriteBoundary& bounds)
+{
+    ensureLoaded();
+    if (type < 0 || direction < 0 || frame < 0) return;
+    auto it = tables.atlases.find(atlas);
+    if (it == tables.atlases.end()) it = tables.atlases.emplace(std::string(atlas), Sheets{}).first;
+    Sheets& sheets = it->second;
+    if (type >= int(sheets.size())) sheets.resize(std::size_t(type) + 1);
+    auto& directions = sheets[std::size_t(type)];
+    if (direction >= int(directions.size())) directions.resize(std::size_t(direction) + 1);
+    auto& frames = directions[std::size_t(direction)];
+    if (frame >= int(frames.size())) frames.resize(std::size_t(frame) + 1);
+    frames[std::size_t(frame)] = bounds;
+}
+
+std::string AnimationData::spriteName(std::string_view atlas, int type, int direction, int frame)
+{
+    return "Sprite" + std::string(atlas) + std::to_string(type) + "_" + std::to_string(direction) + "_" +
+           std::to_string(frame) + ".png";
+}
+
+std::shared_ptr<rt::BitmapData> AnimationData::getSprite(std::string_view atlas, int type, int direction, int frame)
+{
+    return rt::Library::shared().pictureOrFallback(spriteName(atlas, type, direction, frame));
+}
+
+}  // namespace q2

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+class BitmapData;
+}  // namespace rt
+
+namespace q2 {
+
+// Where a sprite frame's picture sits in its frame box (the 100 by 100 battle figure) and
+// how much of it to copy.
+struct SpriteBoundary {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// The sheet frames one animation frame shows, per group of parts.
+struct AnimationFrame {
+    int body = 0;
+    int arms = 0;
+    int legs = 0;
+    int weapon = 0;
+    int shadow = 0;
+
+    // By group name ("body", "arms", "legs", "weapon", "shadow"); 0 for any other name.
+    int group(std::string_view name) const;
+};
+
+// The animation tables of the battle figure, read from content/animation/ (frames.json,
+// boundaries.json; their comments describe the sheet layout). Loaded on first use.
+//
+// Sprite pictures are library pictures named "Sprite" + atlas + type + "_" + direction +
+// "_" + frame + ".png", for example "SpriteHead3_1_12.png" (atlas "Head", sprite type 3,
+// direction 1, sheet frame 12). While a picture has no art the transparent fallback draws
+// nothing.
+class AnimationData {
+public:
+    // (Re)builds the tables from the shipped content; the problems found (none when well).
+    static std::vector<std::string> Initiate();
+    // Replaces the tables with those of a directory; each problem names its file and row.
+    // Rows that do not read well are left out.
+    static std::vector<std::string> load(const std::string& directory);
+    static std::string defaultDirectory();
+
+    // The frames of a phase (0 to 4) of an animation type (0 to 7); entry 0 carries no
+    // frame, so the frames are 1 to size - 1. Null for a type or phase without frames.
+    static const std::vector<AnimationFrame>* phaseFrames(int animationType, int phase);
+    // One frame of a phase; null outside 1 to size - 1.
+    static const AnimationFrame* fullAnimationTypeFrames(int animationType, int phase, int frame);
+    // The sheet frame of a group in the vehicle-gun pose (phase 5); 0 for an unknown group.
+    static int vehicleGunFrame(std::string_view group);
+
+    // Boundaries at [atlas][type][direction][frame]; null where there is no such frame.
+    static const SpriteBoundary* spriteBoundaries(std::string_view atlas, int type, int direction, int frame);
+    // Puts boundaries at [atlas][type][direction][frame], making the missing levels.
+    static void setSpriteBoundaries(std::string_view atlas, int type, int direction, int frame,
+                                    const SpriteBoundary& bounds);
+
+    static std::string spriteName(std::string_view atlas, int type, int direction, int frame);
+    // The frame's picture, shared with every other user of it: copy it before writing.
+    static std::shared_ptr<rt::BitmapData> getSprite(std::string_view atlas, int type, int direction, int frame);
+
+    AnimationData() = delete;
+};
+
+}  // namespace q2
