@@ -3,7 +3,14 @@
 #include <cmath>
 
 #include "Data/Texts.h"
+#include "Interface/EngineText.h"
+#include "Interface/List.h"
 #include "IsoEngine/entities/WeaponsData.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/Container.h"
+#include "platform/display/Filters.h"
+#include "platform/media/Library.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
@@ -462,6 +469,155 @@ std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
     if (batteries > 0) add(label(6823), number(batteries), "batteries");
     if (row.description() > 0) pairs.push_back({description(), "", "description", true});
     return pairs;
+}
+
+// --- icon ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr double iconSize = 250;
+constexpr unsigned ammoLabelColour = 0x282420;
+const char* const noArtText = "This temporary version of the game does not contain graphics for this item";
+
+std::shared_ptr<rt::Bitmap> smoothBitmap(const std::string& name) {
+    return std::make_shared<rt::Bitmap>(rt::Library::shared().pictureOrFallback(name), true);
+}
+
+bool inRows(int row, std::initializer_list<int> rows) {
+    for (int r : rows) if (r == row) return true;
+    return false;
+}
+
+// The animal (or person) a goods row comes from, as a symbol name; "" for none.
+std::string sourceSymbol(int row) {
+    switch (row) {
+    case 16: case 17: return "IndustrySymbolLizardBreeding";
+    case 18: case 19: return "IndustrySymbolSnakeBreeding";
+    case 20: return "IndustrySymbolJerboaBreeding";
+    case 21: case 22: return "filtericonanimals";
+    case 28: case 29: case 51: return "IndustrySymbolGoatBreeding";
+    case 30: case 31: case 52: return "IndustrySymbolSheepBreeding";
+    case 33: case 34: case 53: return "IndustrySymbolCattleBreeding";
+    case 56: case 57: return "filtericonhorse";
+    case 58: case 59: return "filtericoncamel";
+    case 82: return "filtericonperson";
+    default: return "";
+    }
+}
+
+// A symbol flattened to one colour, centred on the icon square.
+rt::ContainerPtr silhouette(const std::string& name, unsigned rgb, double alpha) {
+    auto symbol = List::librarySymbol(name);
+    const double scale = name.rfind("IndustrySymbol", 0) == 0 ? 0.7 : 1.75;
+    symbol->scaleX = symbol->scaleY = scale;
+    const rt::Rect b = symbol->getBounds(symbol.get());
+    symbol->x = iconSize / 2 - (b.x + b.width / 2) * scale;
+    symbol->y = iconSize / 2 - (b.y + b.height / 2) * scale;
+    symbol->colorTransform.setColor(rgb);
+    symbol->alpha = alpha;
+    return symbol;
+}
+
+// A battery over the lower left corner, with its terminal on the right; a charged one
+// has its middle filled.
+rt::ShapePtr battery(bool charged) {
+    auto s = std::make_shared<rt::Shape>();
+    auto& g = s->graphics;
+    const unsigned colour = charged ? 0x4D3DFF : 0xB00000;
+    g.lineStyle(0, colour);
+    g.drawRect(14, 194, 70, 38);
+    g.drawRect(84, 205, 7, 16);
+    if (charged) {
+        g.lineStyle();
+        g.beginFill(colour);
+        g.drawRect(20, 200, 58, 26);
+        g.endFill();
+    }
+    return s;
+}
+
+std::shared_ptr<EngineText> bigName(const std::string& name, double y) {
+    return std::make_shared<EngineText>(rt::toUpper(name), 0xFFFFFF, 30, "center", 10, y, 230,
+                                        std::numeric_limits<double>::quiet_NaN(), true, true, "", "bold");
+}
+
+void goodsPicture(rt::Container& icon, const Item& stack, const GoodsType& row) {
+    rt::Library& library = rt::Library::shared();
+    const int r = stack.subCategory();
+    const std::string number = std::to_string(r);
+    if (row.pictureFrom > 0 && r != 17) {
+        icon.addChild(smoothBitmap("itemIcon" + std::to_string(row.pictureFrom) + ".png"));
+    } else if (inRows(r, {16, 17, 18, 19, 20, 21, 28, 30, 33, 51, 52, 53, 57, 59, 82})) {
+        icon.addChild(silhouette(sourceSymbol(r), 0xFFFFFF, 0.5));
+        const char* front = (r == 17 || r == 19) ? "itemIcon17.png" : (r >= 51 && r <= 53) ? "itemIcon51.png" : "meat.png";
+        icon.addChild(smoothBitmap(front));
+    } else if (inRows(r, {22, 29, 31, 34, 56, 58})) {
+        icon.addChild(smoothBitmap("milk.png"));
+        icon.addChild(silhouette(sourceSymbol(r), 0x140F00, 0.9));
+    } else if (r == 106 || r == 107) {
+        icon.addChild(smoothBitmap("itemIcon106.png"));
+        icon.addChild(battery(r == 107));
+    } else if (library.hasPicture("itemIcon" + number + ".png")) {
+        icon.addChild(smoothBitmap("itemIcon" + number + ".png"));
+    } else {
+        icon.addChild(bigName(stack.name(), 30));
+        icon.addChild(std::make_shared<EngineText>(noArtText, 0xFFFFFF, 16, "center", 15, 140, 220,
+                                                   std::numeric_limits<double>::quiet_NaN(), true, true));
+    }
+}
+
+void ammoPicture(rt::Container& icon, const AmmoData& row) {
+    const CaliberData* caliber = WeaponsData::Calibers[row.type];
+    const std::string caliberName = caliber ? rt::toUpper(Texts::fetch(caliber->name, 0, 10)) : "";
+    icon.addChild(std::make_shared<EngineText>(caliberName, ammoLabelColour, 40, "center", 0, 4, iconSize,
+                                               std::numeric_limits<double>::quiet_NaN(), false, false, "", "bold"));
+    icon.addChild(smoothBitmap("ammoIcon" + std::to_string(row.type) + ".png"));
+    icon.addChild(std::make_shared<EngineText>(rt::toUpper(Texts::fetch(row.variation, 0, 5)), ammoLabelColour, 40,
+                                               "left", 10, 190, std::numeric_limits<double>::quiet_NaN(),
+                                               std::numeric_limits<double>::quiet_NaN(), false, false, "", "bold"));
+}
+
+void armorPicture(rt::Container& icon, int r, const ArmorType& row) {
+    int shared = 0;
+    if ((r >= 1 && r <= 6) || r == 8 || r == 9) shared = 1;
+    else if (r >= 10 && r <= 13) shared = 10;
+    else if (r >= 15 && r <= 18) shared = 15;
+    else if (r >= 19 && r <= 21) shared = 19;
+    if (shared == 0) {
+        icon.addChild(smoothBitmap("armorIcon" + std::to_string(r) + ".png"));
+        return;
+    }
+    // One drawing serves several armours; each gets its own colour.
+    auto base = rt::Library::shared().pictureOrFallback("armorIcon" + std::to_string(shared) + ".png");
+    icon.addChild(std::make_shared<rt::Bitmap>(Item::tintArmorIcon(*base, row.color), true));
+}
+
+} // namespace
+
+std::array<double, 3> Item::armorTint(const ColorRecord& c) {
+    return {c.r * c.bc / 700 + 0.1, c.g * c.bc / 700 + 0.1, c.b * c.bc / 700 + 0.1};
+}
+
+std::shared_ptr<rt::BitmapData> Item::tintArmorIcon(const rt::BitmapData& icon, const ColorRecord& color) {
+    const auto [kr, kg, kb] = armorTint(color);
+    rt::ColorMatrixFilter tint({kr, kr, kr, 0, 0, kg, kg, kg, 0, 0, kb, kb, kb, 0, 0, 0, 0, 0, 1, 0});
+    auto out = std::make_shared<rt::BitmapData>(icon.width(), icon.height(), true, 0);
+    out->applyFilter(icon, icon.rect(), {0, 0}, tint);
+    return out;
+}
+
+std::shared_ptr<rt::DisplayObject> Item::picture() const {
+    auto icon = std::make_shared<rt::Container>();
+    const CatalogueRow row = itemData();
+    const int r = subCategory();
+    if (row.goods) goodsPicture(*icon, *this, *row.goods);
+    else if (row.weapon)
+        icon->addChild(smoothBitmap("weaponIcon" + std::to_string(row.weapon->pictureFrom > 0 ? row.weapon->pictureFrom : r) + ".png"));
+    else if (row.ammo) ammoPicture(*icon, *row.ammo);
+    else if (row.attachment) icon->addChild(smoothBitmap("attachmentIcon" + std::to_string(r) + ".png"));
+    else if (row.armor) armorPicture(*icon, r, *row.armor);
+    else icon->addChild(bigName(name(), 100));
+    return icon;
 }
 
 } // namespace q2

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,11 @@
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/ItemAmount.h"
 #include "IsoEngine/entities/ItemTypes.h"
+
+namespace rt {
+class BitmapData;
+class DisplayObject;
+}  // namespace rt
 
 namespace q2 {
 
@@ -83,6 +90,13 @@ public:
 
     // The lines of the item's information panel; a true flag leaves out in-use figures.
     std::vector<InfoPair> getInfoPairs(bool flag = false) const;
+
+    // A new icon of the item on a 250 x 250 square; the caller owns it.
+    std::shared_ptr<rt::DisplayObject> picture() const;
+    // The factors by which an armour colour multiplies R + G + B of the icon, per channel.
+    static std::array<double, 3> armorTint(const ColorRecord& color);
+    // A fresh copy of an armour icon in the armour's colour; alpha is kept.
+    static std::shared_ptr<rt::BitmapData> tintArmorIcon(const rt::BitmapData& icon, const ColorRecord& color);
 };
 
 } // namespace q2

@@ -15,6 +15,8 @@
 #include "IsoEngine/game/GameData.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SeededRandom.h"
+#include "platform/display/Bitmap.h"
+#include "platform/media/Library.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
@@ -687,6 +689,11 @@ void TransportUnit::remove() {
     mother = nullptr;
     pregnantWith = NaN;
     originallyBelongedTo = nullptr;
+}
+
+std::shared_ptr<rt::DisplayObject> TransportUnit::picture() const {
+    return std::make_shared<rt::Bitmap>(
+        rt::Library::shared().pictureOrFallback("transportIcon" + std::to_string(type) + ".png"), true);
 }
 
 } // namespace q2

@@ -200,7 +200,8 @@ public:
     // --- display ----------------------------------------------------------------------------
     std::string ageText() const;
     std::vector<InfoPair> getInfoPairs(bool flag = false) const;
-    // TODO: picture (the library icon) arrives with the picture list.
+    // A new smoothed library bitmap of the unit's type, 250 x 250.
+    std::shared_ptr<rt::DisplayObject> picture() const;
 
     // Drops every link, so a discarded unit holds nothing.
     void remove();

@@ -34,7 +34,13 @@ protected:
     // A unit at full health, its weight the type's own.
     TransportUnit& addUnit(int type) {
         auto u = std::make_shared<TransportUnit>(type);
-        u->age = 1e6 > u->maxAge ? u->maxAge * 0.5 : u->age;
+        if (u->category() == 1) {
+            u->age = u->row().maturity + 1;  // grown up, far from old age
+            u->maxAge = u->age * 2;
+            u->setIdealWeight(u->row().weight);
+        }
+        u->weight = u->row().weight;
+        u->setMaxHealth(u->row().maxHealth);
         u->setHealth(u->maxHealth());
         TransportUnit& ref = *u;
         caravan->Transport.push_back(std::move(u));

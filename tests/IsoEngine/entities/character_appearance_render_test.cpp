@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -90,6 +92,8 @@ protected:
         person->weapons[0] = 90;
         person->Jacket = 90;
         person->sleevesType = 1;
+        person->hasLeftBracelet = false;
+        person->hasRightBracelet = false;
         person->originalBodyType = 1;
         person->originalHead = 1;
         person->originalBackHairType = 1;
@@ -112,7 +116,7 @@ protected:
             const std::string_view part = order[k];
             const std::string_view group = part == "Legs" ? "legs"
                                            : part == "Weapon" || part == "BigGunBackpack" ? "weapon"
-                                           : part.find("Arm") != std::string_view::npos ? "arms"
+                                           : part.ends_with("Arm") || part.ends_with("arm") ? "arms"
                                                                                           : "body";
             const int sheetFrame = AnimationData::fullAnimationTypeFrames(type, phase, frame)->group(group);
             const int spriteType = part == "Weapon" ? 21 : 1;
@@ -137,8 +141,10 @@ TEST_F(CharacterFigure, PartsAreTintedUnlessTheyKeepTheirColours)
         const std::string_view part = order[k];
         const std::uint32_t pixel = figure->getPixel32(int(k) * 8 + 2, 42);
         if (part == "Legs") EXPECT_EQ(pixel, argb(person->pantsColor)) << part;
-        else if (part == "Weapon" || part == "BigGunBackpack" || part == "ShoulderPlates") EXPECT_EQ(pixel, 0xFFFF0000u) << part;
-        else EXPECT_EQ(pixel, argb(person->skinColor)) << part;  // the mask's red is skin for the rest
+        // The back hair sets only its B-colour and comes first: its red is still pure red.
+        else if (part == "Weapon" || part == "BigGunBackpack" || part == "ShoulderPlates" || part == "BackHair")
+            EXPECT_EQ(pixel, 0xFFFF0000u) << part;
+        else EXPECT_EQ(pixel, argb(person->skinColor)) << part;  // the beard keeps the head's skin
     }
     EXPECT_EQ(figure->getPixel32(50, 80), 0u);
 }
@@ -167,12 +173,11 @@ TEST_F(CharacterFigure, ACompositionOutOfTimeResumesAtTheNextPart)
     EXPECT_EQ(from, order.size());
 }
 
-TEST_F(CharacterFigure, AnUndrawnPartStillTakesItsTurn)
+TEST_F(CharacterFigure, APartWithoutASpriteTypeIsLeftOut)
 {
     drawParts(0, 1);
     person->Jacket = 0;  // no shoulder plates now
-    rt::setClock([] { return 0.0; });
-    const auto figure = person->renderAnimation(nullptr, 0);
+    const auto figure = person->renderAnimation();
     EXPECT_EQ(person->startAtRenderSprite, 0);
     for (std::size_t k = 0; k < order.size(); ++k) EXPECT_EQ(drawn(*figure, k), order[k] != "ShoulderPlates") << order[k];
 }
@@ -205,6 +210,9 @@ TEST_F(CharacterFigure, AnotherPersonsPoseWearsThisPersonsColours)
     other.weapons[0] = 90;
     other.Jacket = 90;
     other.sleevesType = 1;
+    other.hasLeftBracelet = false;
+    other.hasRightBracelet = false;
+    other.LegsType = 1;
     other.originalBodyType = 1;
     other.originalHead = 1;
     other.originalBackHairType = 1;
