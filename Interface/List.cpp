@@ -53,22 +53,6 @@ rt::ContainerPtr mark(rt::Container& card, const std::string& name, double x, do
     return m;
 }
 
-// Stands in for a portrait the person cannot draw yet: a head and shoulders in shadow.
-rt::ShapePtr silhouette() {
-    auto s = std::make_shared<rt::Shape>();
-    auto& g = s->graphics;
-    g.beginFill(0x2A241F, 0.55);
-    g.drawCircle(125, 92, 44);
-    g.endFill();
-    g.beginFill(0x2A241F, 0.55);
-    g.moveTo(40, 250);
-    g.curveTo(44, 160, 125, 152);
-    g.curveTo(206, 160, 210, 250);
-    g.lineTo(40, 250);
-    g.endFill();
-    return s;
-}
-
 ListCardFacts factsOf(const ListObject& o) {
     ListCardFacts f;
     f.identity = o.identity();
@@ -308,8 +292,7 @@ ListEntry List::makeCard(const ListObject& object, int index) {
 
 void List::drawPerson(ListEntry& entry, const Character& person) {
     rt::Container& card = *entry.pic;
-    // TODO: the person's own portrait (generatePortrait) once people can draw one.
-    card.addChild(silhouette());
+    card.addChild(std::make_shared<rt::Bitmap>(person.generatePortrait(), true));
 
     static const char* const marks[] = {"filtericonvolunteers", "filtericonmercenaries", "filtericonprisoners",
                                         "filtericonslaves"};
@@ -435,7 +418,8 @@ void List::doubleClickFilter(Switch& button) {
     for (std::size_t i = 0; i < filterButtonsArr.size(); ++i) {
         if (filterButtonsArr[i].get() != &button) continue;
         ListCategories::isolateFilter(Filters, filterValues, filterValues[i]);
-        for (std::size_t j = 0; j < filterButtonsArr.size(); ++j) filterButtonsArr[j]->setState(Filters[filterValues[j]]);
+        for (std::size_t j = 0; j < filterButtonsArr.size(); ++j)
+            filterButtonsArr[j]->setState(Filters[filterValues[j]]);
         update();
         return;
     }

@@ -101,8 +101,8 @@ std::vector<int> ListCategories::chooseCards(const std::vector<ListCardFacts>& o
     if (alwaysAllow) {
         for (int i = 0; i < int(objects.size()); ++i) {
             const ListCardFacts& o = objects[i];
-            if (o.kind == Kind::item && std::find(alwaysAllow->begin(), alwaysAllow->end(), o.type) != alwaysAllow->end())
-                take(i);
+            const bool allowed = std::find(alwaysAllow->begin(), alwaysAllow->end(), o.type) != alwaysAllow->end();
+            if (o.kind == Kind::item && allowed) take(i);
         }
     }
     return cards;

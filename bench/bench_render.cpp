@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/Filters.h"
 #include "platform/display/Stage.h"
 
 namespace {
@@ -65,6 +66,28 @@ void buildScene(rt::Stage& stage) {
     std::printf("# scene: %d shapes, %d bitmaps\n", shapes, bitmaps);
 }
 
+// Panels with a soft shadow and glowing labels, still from frame to frame, as a menu shows.
+void buildFilteredScene(rt::Stage& stage) {
+    auto shadow = std::make_shared<rt::DropShadowFilter>(4, 45, 0x000000, 0.6, 8, 8, 1, 2);
+    auto glow = std::make_shared<rt::GlowFilter>(0xFFD070, 0.8, 6, 6, 2, 2);
+    for (int p = 0; p < 12; ++p) {
+        auto panel = stage.make<rt::Container>();
+        panel->x = 20 + (p % 4) * 215;
+        panel->y = 20 + (p / 4) * 160;
+        panel->graphics.beginFill(0x5A4632);
+        panel->graphics.drawRoundRect(0, 0, 190, 140, 12);
+        panel->filters = {shadow};
+        for (int k = 0; k < 3; ++k) {
+            auto label = panel->make<rt::Shape>();
+            label->graphics.beginFill(0xF1E2C0);
+            label->graphics.drawRoundRect(0, 0, 150, 22, 6);
+            label->x = 20;
+            label->y = 15 + k * 40;
+            label->filters = {glow};
+        }
+    }
+}
+
 double medianFrameMs(rt::Stage& stage, int w, int h, int runs) {
     rt::BitmapData target(w, h, true, 0xFF000000u);
     for (int i = 0; i < 5; ++i) stage.renderTo(target);   // warm caches
@@ -86,5 +109,9 @@ int main() {
     buildScene(stage);
     std::printf("render_880x495: %.2f ms\n", medianFrameMs(stage, 880, 495, 61));
     std::printf("render_1920x1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61));
+    rt::Stage filtered;
+    buildFilteredScene(filtered);
+    std::printf("render_filtered_880x495: %.2f ms\n", medianFrameMs(filtered, 880, 495, 61));
+    std::printf("render_filtered_1920x1080: %.2f ms\n", medianFrameMs(filtered, 1920, 1080, 61));
     return 0;
 }

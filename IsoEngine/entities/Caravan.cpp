@@ -1685,6 +1685,7 @@ struct PersonState {
 
 struct WeaponPretender {
     Character* person;
+    std::size_t index;  // in People, for the person's state
     double score;
 };
 
@@ -1767,49 +1768,53 @@ void Caravan::distributeWeapons() {
                 if (kind == 5) M *= 7;
             }
         }
+        if (!(N >= 1)) continue;
         const double minWeight = stack->weightPerUnit() + R * L;
-        for (int n = 0; n < int(N); ++n) {
-            WeaponOffer offer{w, row, stack.get(), w->price * M, minWeight, {}};
-            for (const auto& p : People) {
-                if (!armed(*p) || !(p->availableCapacity() >= minWeight)) continue;
-                const double base = kind == 1 ? p->meleeDamage(*w) * p->meleeHitChance(*w)
-                                              : p->getSkill(WeaponsData::detectWeaponSkill(*w) + "Skill");
-                offer.pretenders.push_back({p.get(), base * p->maxAP() + p->maxHP()});
-            }
-            offers.push_back(std::move(offer));
+        // Every unit of a stack draws the same pretenders with the same scores.
+        std::vector<WeaponPretender> pretenders;
+        const std::string skill = kind == 1 ? std::string() : WeaponsData::detectWeaponSkill(*w) + "Skill";
+        for (std::size_t i = 0; i < People.size(); ++i) {
+            Character* p = People[i].get();
+            if (!armed(*p) || !(p->availableCapacity() >= minWeight)) continue;
+            const double base = kind == 1 ? p->meleeDamage(*w) * p->meleeHitChance(*w) : p->getSkill(skill);
+            pretenders.push_back({p, i, base * p->maxAP() + p->maxHP()});
         }
+        for (int n = 0; n < int(N); ++n) offers.push_back({w, row, stack.get(), w->price * M, minWeight, pretenders});
     }
     sortHighestFirst(offers, [](const WeaponOffer& o) { return o.price; });
 
-    std::map<const Character*, PersonState> state;
-    auto best = [&](const WeaponOffer& o, auto qualifies) -> Character* {
-        Character* chosen = nullptr;
+    std::vector<PersonState> state(People.size());
+    auto best = [&](const WeaponOffer& o, auto qualifies) -> const WeaponPretender* {
+        const WeaponPretender* chosen = nullptr;
         double top = -infinity;
         for (const WeaponPretender& wp : o.pretenders)
-            if (qualifies(*wp.person, state[wp.person]) && wp.score > top) {
+            if (wp.score > top && qualifies(*wp.person, state[wp.index])) {
                 top = wp.score;
-                chosen = wp.person;
+                chosen = &wp;
             }
         return chosen;
     };
 
-    for (auto it = offers.begin(); it != offers.end();) {
-        Character* p = best(*it, [&](const Character& c, const PersonState& st) {
+    // Offers that found their person are marked rather than erased; the list is long.
+    std::vector<bool> taken(offers.size(), false);
+    for (std::size_t k = 0; k < offers.size(); ++k) {
+        const WeaponOffer* it = &offers[k];
+        const WeaponPretender* chosen = best(*it, [&](const Character& c, const PersonState& st) {
             return !st.receivedPrimary && c.availableCapacity() >= it->minWeight;
         });
-        if (!p || !(p->availableCapacity() >= it->cargoReference->weightPerUnit())) {
-            ++it;
-            continue;
-        }
+        Character* p = chosen ? chosen->person : nullptr;
+        if (!p || !(p->availableCapacity() >= it->cargoReference->weightPerUnit())) continue;
         handOut(*p, *it->cargoReference);
         p->weapons = {it->row, 0};
         if (kindCategory(it->weapon) == 5) p->grenadeAmounts[0] = 1;
-        state[p].receivedPrimary = true;
-        state[p].weightReserved = it->minWeight - it->weapon->weight;
-        it = offers.erase(it);
+        state[chosen->index].receivedPrimary = true;
+        state[chosen->index].weightReserved = it->minWeight - it->weapon->weight;
+        taken[k] = true;
     }
 
-    for (WeaponOffer& o : offers) {
+    for (std::size_t k = 0; k < offers.size(); ++k) {
+        if (taken[k]) continue;
+        WeaponOffer& o = offers[k];
         const std::optional<int> group = weaponKind(o.weapon);
         for (WeaponPretender& wp : o.pretenders) {
             const int P = wp.person->weapons[0];
@@ -1822,21 +1827,24 @@ void Caravan::distributeWeapons() {
                 if (first->type == o.weapon->type) wp.score = -infinity;
             }
             const double firstWeight = first ? first->weight : NAN;
-            if (std::abs(firstWeight + state[wp.person].weightReserved - o.minWeight) > 5) wp.score += 50;
+            if (std::abs(firstWeight + state[wp.index].weightReserved - o.minWeight) > 5) wp.score += 50;
             if (P == o.row) wp.score = -infinity;
         }
     }
-    for (const WeaponOffer& o : offers) {
-        Character* p = best(o, [&](const Character& c, const PersonState& st) {
+    for (std::size_t k = 0; k < offers.size(); ++k) {
+        if (taken[k]) continue;
+        const WeaponOffer& o = offers[k];
+        const WeaponPretender* chosen = best(o, [&](const Character& c, const PersonState& st) {
             return !st.receivedSecondary && c.availableCapacity() >= o.minWeight + st.weightReserved;
         });
+        Character* p = chosen ? chosen->person : nullptr;
         if (!p || !(p->availableCapacity() >= o.cargoReference->weightPerUnit()) ||
             !(p->availableCapacity() >= o.minWeight))
             continue;
         handOut(*p, *o.cargoReference);
         p->weapons[1] = o.row;
         if (kindCategory(o.weapon) == 5) p->grenadeAmounts[1] = 1;
-        state[p].receivedSecondary = true;
+        state[chosen->index].receivedSecondary = true;
     }
 
     // Attachments: every matching slot of anybody, best skill first, one per slot per round.

@@ -1612,7 +1612,7 @@ bool Character::reload(std::optional<int> slot)
     // A choice left from another weapon would load rounds that do not fit: choose again.
     const AmmoData* chosen = selectedAmmo[i] != 0 ? ammoRowOfType(selectedAmmo[i]) : nullptr;
     const WeaponData* weapon = weaponRow(s);
-    if (selectedAmmo[i] == 0 || (chosen && weapon && chosen->type != weapon->ammo)) updateSelectedAmmo(s);
+    if (!chosen || (weapon && chosen->type != weapon->ammo)) updateSelectedAmmo(s);
 
     const double capacity = weaponAmmoCapacity(s);
     const auto& magazine = loadedAmmo[i];

@@ -549,8 +549,9 @@ void goodsPicture(rt::Container& icon, const Item& stack, const GoodsType& row) 
         icon.addChild(smoothBitmap("itemIcon" + std::to_string(row.pictureFrom) + ".png"));
     } else if (inRows(r, {16, 17, 18, 19, 20, 21, 28, 30, 33, 51, 52, 53, 57, 59, 82})) {
         icon.addChild(silhouette(sourceSymbol(r), 0xFFFFFF, 0.5));
-        const char* front = (r == 17 || r == 19) ? "itemIcon17.png" : (r >= 51 && r <= 53) ? "itemIcon51.png" : "meat.png";
-        icon.addChild(smoothBitmap(front));
+        if (r == 17 || r == 19) icon.addChild(smoothBitmap("itemIcon17.png"));
+        else if (r >= 51 && r <= 53) icon.addChild(smoothBitmap("itemIcon51.png"));
+        else icon.addChild(smoothBitmap("meat.png"));
     } else if (inRows(r, {22, 29, 31, 34, 56, 58})) {
         icon.addChild(smoothBitmap("milk.png"));
         icon.addChild(silhouette(sourceSymbol(r), 0x140F00, 0.9));
@@ -611,8 +612,10 @@ std::shared_ptr<rt::DisplayObject> Item::picture() const {
     const CatalogueRow row = itemData();
     const int r = subCategory();
     if (row.goods) goodsPicture(*icon, *this, *row.goods);
-    else if (row.weapon)
-        icon->addChild(smoothBitmap("weaponIcon" + std::to_string(row.weapon->pictureFrom > 0 ? row.weapon->pictureFrom : r) + ".png"));
+    else if (row.weapon) {
+        const int drawing = row.weapon->pictureFrom > 0 ? row.weapon->pictureFrom : r;
+        icon->addChild(smoothBitmap("weaponIcon" + std::to_string(drawing) + ".png"));
+    }
     else if (row.ammo) ammoPicture(*icon, *row.ammo);
     else if (row.attachment) icon->addChild(smoothBitmap("attachmentIcon" + std::to_string(r) + ".png"));
     else if (row.armor) armorPicture(*icon, r, *row.armor);

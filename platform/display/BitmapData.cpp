@@ -54,8 +54,14 @@ IntRect toInt(const Rect& r) {
 
 } // namespace
 
+bool BitmapData::sensibleSize(int width, int height) {
+    return width >= 0 && height >= 0 && width <= maxSide && height <= maxSide &&
+           std::int64_t(width) * height <= maxPixels;
+}
+
 BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fillColor)
     : width_(std::max(0, width)), height_(std::max(0, height)), transparent_(transparent) {
+    if (!sensibleSize(width_, height_)) width_ = height_ = 0;
     if (!transparent_) fillColor |= 0xFF000000u;
     pixels_.assign(std::max<std::size_t>(1, std::size_t(width_) * height_), premultiply(fillColor));
 }

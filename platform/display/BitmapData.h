@@ -18,6 +18,13 @@ struct Filter;
 // speaks non-premultiplied 0xAARRGGBB and replaces pixels, it never blends.
 class BitmapData {
 public:
+    // The largest picture there is: Cairo draws nothing wider or taller than maxSide, and
+    // maxPixels keeps one picture's memory at 256 MB.
+    static constexpr int maxSide = 32767;
+    static constexpr std::int64_t maxPixels = std::int64_t(1) << 26;
+    static bool sensibleSize(int width, int height);
+
+    // A size beyond those limits makes an empty 0 x 0 picture rather than a huge allocation.
     BitmapData(int width, int height, bool transparent = true, std::uint32_t fillColor = 0xFFFFFFFF);
     ~BitmapData();
     BitmapData(const BitmapData&) = delete;

@@ -138,11 +138,14 @@ DisplayObject::DisplayObject() = default;
 
 DisplayObject::~DisplayObject() {
     frameRegistry().remove(this);
-    if (Stage* s = Stage::current()) s->forget(this);
+    Stage::forgetEverywhere(this);
     if (mask_) mask_->isMask = false;
 }
 
 void DisplayObject::setMask(std::shared_ptr<DisplayObject> mask) {
+    // An object cannot mask itself or its own ancestor: bounds and hits would chase each
+    // other forever, and an object holding itself would never be freed.
+    if (auto* c = dynamic_cast<Container*>(mask.get()); mask.get() == this || (c && c->contains(this))) mask = nullptr;
     if (mask_) mask_->isMask = false;
     mask_ = std::move(mask);
     if (mask_) mask_->isMask = true;

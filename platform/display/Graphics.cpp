@@ -334,12 +334,26 @@ void setFillRule(cairo_t* cr, Winding w) {
     cairo_set_fill_rule(cr, w == Winding::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 }
 
+// Cairo builds a round pen with a vertex per fraction of a pixel of its radius, so a
+// stroke a million miles wide takes seconds; nothing visible changes beyond this width.
+constexpr double maxLineWidth = 1e5;
+
+double boundedWidth(double w) { return w > 0 ? std::min(w, maxLineWidth) : 0; }   // NaN gives 0
+
+// A pattern matrix Cairo takes: a non-finite one would put the context into an error state.
+bool usableMatrix(const Matrix& m) {
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty})
+        if (!std::isfinite(v)) return false;
+    const double det = m.a * m.d - m.b * m.c;
+    return std::isfinite(det) && det != 0 && std::isfinite(1 / det);
+}
+
 // Device width of a stroke and whether its centre line should sit on pixel centres so a
 // line of odd width on whole coordinates stays sharp.
 double deviceLineWidth(const LineStyle& line, const cairo_matrix_t& m, double deviceScale) {
     if (line.thickness == 0) return 1;
-    if (line.scaleMode == LineScaleMode::None) return line.thickness * deviceScale;
-    return line.thickness * std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+    if (line.scaleMode == LineScaleMode::None) return boundedWidth(line.thickness * deviceScale);
+    return boundedWidth(line.thickness * std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)));
 }
 
 void renderStroke(RenderContext& ctx, const GraphicsCompiled::Item& it) {
@@ -391,10 +405,10 @@ void renderFill(RenderContext& ctx, const GraphicsCompiled::Item& it) {
             double ratio = i < f.ratios.size() ? f.ratios[i] : (f.colors.size() > 1 ? 255.0 * i / (f.colors.size() - 1) : 0);
             double r, g, b, al;
             ctx.transformColor(f.colors[i], a, r, g, b, al);
-            cairo_pattern_add_color_stop_rgba(p, std::clamp(ratio / 255.0, 0.0, 1.0), r, g, b, al);
+            cairo_pattern_add_color_stop_rgba(p, ratio > 0 ? std::min(ratio / 255.0, 1.0) : 0.0, r, g, b, al);
         }
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        Matrix inv = f.matrix.invertible() ? f.matrix.inverted() : Matrix{};
+        Matrix inv = usableMatrix(f.matrix) ? f.matrix.inverted() : Matrix{};
         cairo_matrix_t cm = detail::toCairo(inv);
         cairo_pattern_set_matrix(p, &cm);
         cairo_set_source(cr, p);
@@ -403,7 +417,7 @@ void renderFill(RenderContext& ctx, const GraphicsCompiled::Item& it) {
         return;
     }
     // Bitmap fill.
-    if (!f.matrix.invertible()) {
+    if (!usableMatrix(f.matrix)) {
         cairo_new_path(cr);
         return;
     }
@@ -414,7 +428,7 @@ void renderFill(RenderContext& ctx, const GraphicsCompiled::Item& it) {
         src = it.tint.get(*f.bitmap, ctx.color);
     } else {
         own = src = detail::surfaceFor(*f.bitmap);
-        alpha = std::clamp(ctx.color.alphaMultiplier, 0.0, 1.0);
+        alpha = ctx.color.alphaMultiplier > 0 ? std::min(ctx.color.alphaMultiplier, 1.0) : 0.0;   // NaN gives 0
     }
     cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
     cairo_pattern_set_extend(p, f.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
@@ -571,7 +585,7 @@ bool Graphics::hit(Point p) const {
             setFillRule(cr, it->winding);
             in = cairo_in_fill(cr, p.x, p.y);
         } else {
-            cairo_set_line_width(cr, std::max(it->line.thickness, 1.0));
+            cairo_set_line_width(cr, std::max(boundedWidth(it->line.thickness), 1.0));
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             in = cairo_in_stroke(cr, p.x, p.y);

@@ -8,11 +8,12 @@
 namespace rt {
 
 void RenderContext::transformColor(unsigned rgb, double alpha, double& r, double& g, double& b, double& a) const {
-    auto ch = [](double v) { return std::clamp(v / 255.0, 0.0, 1.0); };
+    auto ch = [](double v) { return v > 0 ? std::min(v / 255.0, 1.0) : 0.0; };   // NaN gives 0
     r = ch(((rgb >> 16) & 0xFF) * color.redMultiplier + color.redOffset);
     g = ch(((rgb >> 8) & 0xFF) * color.greenMultiplier + color.greenOffset);
     b = ch((rgb & 0xFF) * color.blueMultiplier + color.blueOffset);
-    a = std::clamp(alpha * color.alphaMultiplier + color.alphaOffset / 255.0, 0.0, 1.0);
+    const double av = alpha * color.alphaMultiplier + color.alphaOffset / 255.0;
+    a = av > 0 ? std::min(av, 1.0) : 0.0;
 }
 
 void RenderContext::setSourceColor(unsigned rgb, double alpha) const {
@@ -51,10 +52,12 @@ void transformPixels(std::uint32_t* px, std::size_t count, const ColorTransform&
             g = ((p >> 8) & 0xFF) * 255.0 / a;
             b = (p & 0xFF) * 255.0 / a;
         }
-        double na = std::clamp(a * ct.alphaMultiplier + ct.alphaOffset, 0.0, 255.0);
-        double nr = std::clamp(r * ct.redMultiplier + ct.redOffset, 0.0, 255.0);
-        double ng = std::clamp(g * ct.greenMultiplier + ct.greenOffset, 0.0, 255.0);
-        double nb = std::clamp(b * ct.blueMultiplier + ct.blueOffset, 0.0, 255.0);
+        // NaN gives 0: converting it to an integer below would be undefined.
+        auto level = [](double v) { return v > 0 ? std::min(v, 255.0) : 0.0; };
+        double na = level(a * ct.alphaMultiplier + ct.alphaOffset);
+        double nr = level(r * ct.redMultiplier + ct.redOffset);
+        double ng = level(g * ct.greenMultiplier + ct.greenOffset);
+        double nb = level(b * ct.blueMultiplier + ct.blueOffset);
         // Pixels with no coverage stay empty: an offset must not paint outside the shape.
         if (a == 0) na = 0;
         double k = na / 255.0;

@@ -47,7 +47,7 @@ ColorTransform ownColor(const DisplayObject& o) {
     return c;
 }
 
-bool invisible(const ColorTransform& c) { return c.alphaMultiplier <= 0 && c.alphaOffset <= 0; }
+bool invisible(const ColorTransform& c) { return !(c.alphaMultiplier > 0) && !(c.alphaOffset > 0); }   // NaN alpha too
 
 // A vector mask paints every covered pixel fully, whatever its alpha.
 ColorTransform coverageColor() {
@@ -58,6 +58,22 @@ ColorTransform coverageColor() {
 }
 
 bool hasExtent(const Rect& r) { return r.width > 0 || r.height > 0; }
+
+// A transform Cairo accepts: one NaN or infinity would put the whole context into an error
+// state and blank everything drawn after it in the frame.
+bool drawable(const Matrix& m) {
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty})
+        if (!std::isfinite(v)) return false;
+    double det = m.a * m.d - m.b * m.c;
+    return std::isfinite(det) && det != 0;
+}
+
+bool finiteRect(const Rect& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+// Whether an offscreen layer of this size can exist at all (see BitmapData's limits).
+bool layerFits(const Region& r) { return BitmapData::sensibleSize(r.w(), r.h()); }
 
 // How far each filter chain reaches beyond a device rectangle, in device pixels.
 Rect growByFilters(const Rect& dev, const std::vector<std::shared_ptr<Filter>>& filters, double scale) {
@@ -138,6 +154,31 @@ void signature(const DisplayObject& o, bool placement, Hasher& h) {
         h.mix(std::uint64_t(c->numChildren()));
         for (auto& ch : c->children()) signature(*ch, true, h);
     }
+}
+
+// Filter settings take part in the signature, so a glow edited in place is redrawn even
+// when nobody calls invalidate(). False for filters of a kind the renderer does not know.
+bool mixFilter(Hasher& h, const Filter& f) {
+    if (auto* b = dynamic_cast<const BlurFilter*>(&f)) {
+        h.mix(std::uint64_t(1));
+        for (double d : {b->blurX, b->blurY}) h.mix(d);
+        h.mix(std::uint64_t(std::int64_t(b->quality)));
+    } else if (auto* g = dynamic_cast<const GlowFilter*>(&f)) {
+        h.mix(std::uint64_t(2) | std::uint64_t(g->color) << 8);
+        for (double d : {g->alpha, g->blurX, g->blurY, g->strength}) h.mix(d);
+        h.mix(std::uint64_t(std::int64_t(g->quality)) << 2 | std::uint64_t(g->inner) << 1 | std::uint64_t(g->knockout));
+    } else if (auto* s = dynamic_cast<const DropShadowFilter*>(&f)) {
+        h.mix(std::uint64_t(3) | std::uint64_t(s->color) << 8);
+        for (double d : {s->distance, s->angle, s->alpha, s->blurX, s->blurY, s->strength}) h.mix(d);
+        h.mix(std::uint64_t(std::int64_t(s->quality)) << 3 | std::uint64_t(s->inner) << 2 |
+              std::uint64_t(s->knockout) << 1 | std::uint64_t(s->hideObject));
+    } else if (auto* m = dynamic_cast<const ColorMatrixFilter*>(&f)) {
+        h.mix(std::uint64_t(4));
+        for (double d : m->matrix) h.mix(d);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 struct CacheEntry {
@@ -222,10 +263,10 @@ private:
 
     void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
         if (!ch.visible || ch.isMask) return;
-        if (!ch.cacheAsBitmap && ch.renderCache)
-            const_cast<DisplayObject&>(ch).renderCache.reset();   // caching was switched off
+        if (!ch.cacheAsBitmap && ch.filters.empty() && ch.renderCache)
+            const_cast<DisplayObject&>(ch).renderCache.reset();   // nothing left to cache
         Matrix m = parentM.concat(ch.localMatrix());
-        if (!m.invertible()) return;
+        if (!drawable(m)) return;
         ColorTransform c = parentC.concat(ownColor(ch));
         if (invisible(c)) return;
         drawObject(cr, ch, m, c, ch.blendMode, &ch.filters, ch.getMask().get(), ch.cacheAsBitmap);
@@ -255,7 +296,7 @@ private:
         else if (auto* c = dynamic_cast<const Container*>(&mask); c && c->numChildren() == 0) g = &c->graphics;
         if (!g || mask.getMask() || !mask.filters.empty()) return false;
         Matrix mm = req_.worldToDevice.concat(mask.concatenatedMatrix());
-        if (!mm.invertible()) return false;
+        if (!drawable(mm)) return false;
         cairo_matrix_t cm = toCairo(mm);
         cairo_save(cr);
         cairo_set_matrix(cr, &cm);
@@ -311,12 +352,14 @@ private:
         Rect dev = b.rect();
         dev = {dev.x - 2, dev.y - 2, dev.width + 4, dev.height + 4};   // hairlines and antialiasing
         Rect grown = filters ? growByFilters(dev, *filters, req_.deviceScale) : dev;
+        if (!finiteRect(dev) || !finiteRect(grown)) return;
         Region full = outward(grown);
         Region clip = clipRegion(cr);
-        int reachL = int(std::ceil(dev.x - grown.x)), reachT = int(std::ceil(dev.y - grown.y));
-        int reachR = int(std::ceil(grown.right() - dev.right())), reachB = int(std::ceil(grown.bottom() - dev.bottom()));
+        auto reach = [](double d) { return int(std::clamp(std::ceil(d), 0.0, 1e8)); };
+        int reachL = reach(dev.x - grown.x), reachT = reach(dev.y - grown.y);
+        int reachR = reach(grown.right() - dev.right()), reachB = reach(grown.bottom() - dev.bottom());
         Region region = full.intersect(clip.grown(reachR, reachB, reachL, reachT));
-        if (region.empty()) return;
+        if (region.empty() || !layerFits(region)) return;
 
         auto paint = [&](const Region& r) {
             auto content = renderLayer(r, [&](cairo_t* lcr) { drawInner(lcr, o, m, ColorTransform{}); });
@@ -330,18 +373,24 @@ private:
             return content;
         };
 
+        // Filtered results are kept like cacheAsBitmap ones: a glow is worked out again only
+        // when something in its subtree or its settings changed, not on every frame.
         std::shared_ptr<BitmapData> content;
-        bool cachable = cache && double(full.w()) * full.h() <= 4096.0 * 4096.0;
+        Hasher h;
+        bool cachable = (cache || filters) && layerFits(full) && double(full.w()) * full.h() <= 4096.0 * 4096.0;
         if (cachable) {
-            Hasher h;
             signature(o, false, h);
             h.mix(filters ? std::uint64_t(filters->size()) : 0);
             if (filters)
-                for (auto& f : *filters) h.mix(static_cast<const void*>(f.get()));
+                for (auto& f : *filters)
+                    if (f && !mixFilter(h, *f)) cachable = false;
+        }
+        if (cachable) {
             auto* entry = static_cast<CacheEntry*>(const_cast<DisplayObject&>(o).renderCache.get());
             double dx = entry ? m.tx - entry->m.tx : 0, dy = entry ? m.ty - entry->m.ty : 0;
             bool hit = entry && entry->signature == h.h && entry->m.a == m.a && entry->m.b == m.b &&
                        entry->m.c == m.c && entry->m.d == m.d && isWhole(dx) && isWhole(dy) &&
+                       std::abs(dx) < 1e8 && std::abs(dy) < 1e8 &&
                        entry->scale == req_.deviceScale && entry->smoothing == req_.smoothing;
             if (hit) {
                 region = entry->region;
@@ -369,7 +418,7 @@ private:
         if (mask) {
             auto maskPixels = renderLayer(region, [&](cairo_t* lcr) {
                 Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
-                if (!mm.invertible()) return;
+                if (!drawable(mm)) return;
                 ColorTransform mc = alphaMask ? ownColor(*mask) : coverageColor();
                 drawObject(lcr, *mask, mm, mc, BlendMode::Normal, &mask->filters, nullptr,
                            alphaMask && mask->cacheAsBitmap);
@@ -390,7 +439,7 @@ private:
             content = content->clone();
             transformPixels(content->data(), std::size_t(content->width()) * content->height(), c);
         } else {
-            alpha = std::clamp(c.alphaMultiplier, 0.0, 1.0);
+            alpha = c.alphaMultiplier > 0 ? std::min(c.alphaMultiplier, 1.0) : 0.0;   // NaN gives 0
         }
         if (customBlend(blend)) {
             compositeByPixels(cr, *content, r, alpha, blend);
@@ -446,7 +495,7 @@ private:
 } // namespace
 
 void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req) {
-    if (!req.base.invertible() || invisible(req.color)) return;
+    if (!drawable(req.base) || invisible(req.color)) return;
     // Edges get a 4x4 coverage grid, as the runtime's high quality does; Cairo's finer
     // default costs a third more time per frame for no visible gain.
     cairo_save(cr);

@@ -15,6 +15,10 @@ namespace rt {
 namespace {
 
 Stage* currentStage = nullptr;
+std::vector<Stage*>& liveStages() {
+    static std::vector<Stage*> stages;
+    return stages;
+}
 
 struct Hit {
     bool hit = false;
@@ -84,10 +88,14 @@ struct Stage::State {
     bool alt = false;
 };
 
-Stage::Stage() : state_(std::make_unique<State>()) { currentStage = this; }
+Stage::Stage() : state_(std::make_unique<State>()) {
+    currentStage = this;
+    liveStages().push_back(this);
+}
 
 Stage::~Stage() {
     if (currentStage == this) currentStage = nullptr;
+    std::erase(liveStages(), this);
     focus_ = nullptr;
 }
 
@@ -95,6 +103,10 @@ Stage* Stage::current() { return currentStage; }
 
 void Stage::forget(const DisplayObject* obj) {
     if (focus_ == obj) focus_ = nullptr;
+}
+
+void Stage::forgetEverywhere(const DisplayObject* obj) {
+    for (Stage* s : liveStages()) s->forget(obj);
 }
 
 DisplayObject* Stage::hitTarget(double x, double y) const {

@@ -74,6 +74,8 @@ public:
 
     // The tree calls this when an object dies, so the stage holds no stale pointer to it.
     void forget(const DisplayObject* obj);
+    // forget() on every stage alive (tests may keep several).
+    static void forgetEverywhere(const DisplayObject* obj);
 
 private:
     void sendKey(const char* type, int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt);

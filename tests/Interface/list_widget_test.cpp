@@ -117,9 +117,10 @@ TEST_F(ListWidget, ItemCardsCarryTheirAmount) {
 
     List everything(objects, 400, true, std::nullopt, {}, nullptr, NAN, false, false, false, true);
     ASSERT_EQ(everything.finalList.size(), 3u);
-    EXPECT_EQ(everything.finalList[0].amount->text(), "12.5");  // liquids come before first aid and ammo
-    EXPECT_EQ(everything.finalList[2].amount->text(), "x250 K");
-    EXPECT_EQ(everything.finalList[1].amount->text(), "3");
+    // Liquids, then ammunition, then first aid; the busy stack counts whole.
+    EXPECT_EQ(everything.finalList[0].amount->text(), "12.5");
+    EXPECT_EQ(everything.finalList[1].amount->text(), "x250 K");
+    EXPECT_EQ(everything.finalList[2].amount->text(), "3");
 }
 
 TEST_F(ListWidget, FilterSwitchesSitInRowsAboveTheCards) {
@@ -237,6 +238,7 @@ TEST_F(ListWidget, RemoveLetsGoOfEverything) {
                                              std::vector<std::string>{"weapons"}, std::vector<std::string>{},
                                              recordSelection()));
     list->remove();
+    selected.clear();
     EXPECT_EQ(rifle.use_count(), 1);
     EXPECT_EQ(list->numChildren(), 0);
     EXPECT_FALSE(list->onSelect);

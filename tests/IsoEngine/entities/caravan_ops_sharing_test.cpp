@@ -101,6 +101,7 @@ TEST_F(CaravanSharing, RoundsFollowEachSlotsPartThenKeepFlowing) {
         SetUp();
         Character& a = addPerson(1);
         Character& b = addPerson(2);
+        a.generalBattleExperience = b.generalBattleExperience = 0;  // drawn at generation; it moves maxAP
         ASSERT_EQ(a.maxAP(), b.maxAP());
         a.weapons = {row(pistol), 0};  // a part of 5 per action point
         b.weapons = {row(smg), 0};     // and of 10
