@@ -13,7 +13,7 @@
 #include "IsoEngine/entities/WeaponsData.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Container.h"
-#include "platform/text/TextField.h"
+#include "Interface/EngineText.h"
 
 namespace q2 {
 
@@ -435,17 +435,7 @@ void Caravan::buildMapSymbol() {
     mapSymbol->addChild(mapSymbolRotatingPart);
 
     auto label = [&](double size, double y) {
-        auto field = std::make_shared<rt::TextField>();
-        rt::TextFormat format;
-        format.size = size;
-        format.color = 0x444240;
-        format.align = rt::TextFormatAlign::Center;
-        field->setDefaultTextFormat(format);
-        field->setSelectable(false);
-        field->setWidth(200);
-        field->setHeight(15);
-        field->x = -100;
-        field->y = y;
+        auto field = std::make_shared<EngineText>("", 0x444240, size, "center", -100, y, 200, 15);
         mapSymbol->addChild(field);
         return field;
     };

@@ -19,13 +19,13 @@
 namespace rt {
 class Container;
 class Shape;
-class TextField;
 }  // namespace rt
 
 namespace q2 {
 
 class Caravan;
 class Character;
+class EngineText;
 class GameData;
 class Item;
 class TransportUnit;
@@ -161,8 +161,8 @@ public:
     // --- map symbol (every type but 0) -------------------------------------------------------
     std::shared_ptr<rt::Container> mapSymbol;
     std::shared_ptr<rt::Shape> mapSymbolRotatingPart;
-    std::shared_ptr<rt::TextField> mapSymbolText1;  // name
-    std::shared_ptr<rt::TextField> mapSymbolText2;  // head count
+    std::shared_ptr<EngineText> mapSymbolText1;  // name
+    std::shared_ptr<EngineText> mapSymbolText2;  // head count
     std::shared_ptr<rt::Container> mapSymbolParent;
 
     // A new caravan of a caravan type; without a game the current one. Draws only from the

@@ -10,6 +10,7 @@
 
 #include "Data/Presets.h"
 #include "Data/Texts.h"
+#include "Interface/EngineText.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
@@ -95,6 +96,7 @@ TEST_F(CaravanRecord, MapSymbolIsAHiddenRingWithTwoEmptyLabels) {
         double size, y;
     };
     for (const Label& l : {Label{band.mapSymbolText1, 10, 12}, Label{band.mapSymbolText2, 8, 22}}) {
+        EXPECT_EQ(l.field->width(), 200);
         ASSERT_NE(l.field, nullptr);
         EXPECT_EQ(l.field->text(), "");
         EXPECT_EQ(l.field->x, -100);
