@@ -367,6 +367,74 @@ def sheet(cells, cols, size, out_svg, out_png, labels=True):
     print(out_png)
 
 
+def read_png(path):
+    """RGBA rows of an 8-bit RGBA PNG as written by rsvg-convert."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, w, h = 8, b"", 0, 0
+    while pos < len(data):
+        ln, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + ln]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or ctype != 6:
+                raise ValueError(f"{path}: not 8-bit RGBA")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + ln
+    raw = zlib.decompress(idat)
+    stride = w * 4
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        ft = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if ft == 1:
+                line[i] = (line[i] + a) & 255
+            elif ft == 2:
+                line[i] = (line[i] + b) & 255
+            elif ft == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ft == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return w, h, rows
+
+
+def check(out_dir):
+    """Flags masks whose channels add up past full intensity (they would tint too bright)."""
+    bad = 0
+    tmp = os.path.join(out_dir, "check.png")
+    for f in sorted(os.listdir(ART)):
+        if not f.endswith(".svg") or f.startswith("CPNecklace"):
+            continue
+        subprocess.run(["rsvg-convert", "-o", tmp, os.path.join(ART, f)], check=True)
+        w, h, rows = read_png(tmp)
+        over = 0
+        worst = 0
+        for line in rows:
+            for i in range(0, len(line), 4):
+                if line[i + 3] == 0:
+                    continue
+                s = line[i] + line[i + 1] + line[i + 2]
+                worst = max(worst, s)
+                if s > 265:
+                    over += 1
+        if w != 250 or h != 250 or over:
+            bad += 1
+            print(f"{f}: {w}x{h}, {over} pixels over full intensity (worst sum {worst})")
+    os.remove(tmp)
+    print("check:", "all masks clean" if not bad else f"{bad} masks to look at")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--seed", type=int, default=7)
@@ -378,12 +446,17 @@ def main():
     ap.add_argument("--set", action="append", default=[], help="part=number for the base person")
     ap.add_argument("--color", action="append", default=[], help="colour=RRGGBB for the base person, e.g. hair=8C4A2B")
     ap.add_argument("--masks", action="store_true")
+    ap.add_argument("--check", action="store_true", help="size and channel-sum check of every mask")
     args = ap.parse_args()
     if not shutil.which("rsvg-convert"):
         sys.exit("render_portraits: rsvg-convert missing (apt-get install librsvg2-bin)")
     os.makedirs(args.out, exist_ok=True)
     rng = random.Random(args.seed)
     missing = set()
+
+    if args.check:
+        check(args.out)
+        return
 
     if args.masks:
         names = sorted(f[:-4] for f in os.listdir(ART) if f.endswith(".svg"))
