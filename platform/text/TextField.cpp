@@ -18,7 +18,13 @@ namespace {
 constexpr double gutter = 2;
 
 double px(int pangoUnits) { return pangoUnits / double(PANGO_SCALE); }
-int units(double pixels) { return static_cast<int>(std::lround(pixels * PANGO_SCALE)); }
+// Pango counts in ints of 1/1024 pixel: kept well inside that range, NaN taken as 0.
+int units(double pixels) {
+    if (!(pixels == pixels)) return 0;
+    return static_cast<int>(std::lround(std::clamp(pixels, -2e6, 2e6) * PANGO_SCALE));
+}
+// Beyond this FreeType gives up and Pango's sizes overflow; no screen needs glyphs near it.
+constexpr double largestFontSize = 2000;
 
 std::string validUtf8(const std::string& s) {
     if (g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) return s;
@@ -45,7 +51,7 @@ std::string normaliseBreaks(const std::string& s) {
 PangoFontDescription* describe(const TextFormat& f) {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, FontLibrary::familyFor(f.font).c_str());
-    pango_font_description_set_absolute_size(d, std::max(1.0, f.size) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d, std::clamp(f.size > 1 ? f.size : 1.0, 1.0, largestFontSize) * PANGO_SCALE);
     pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return d;

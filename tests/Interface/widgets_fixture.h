@@ -37,4 +37,13 @@ inline std::string outPath(const std::string& name) {
     return (dir / name).string();
 }
 
+// A part of the stage at three times the size, for looking at edges and marks closely.
+inline void saveZoom(const rt::Stage& stage, const std::string& name, rt::Rect part) {
+    constexpr int k = 3;
+    auto big = stage.render(rt::stageWidth * k, rt::stageHeight * k);
+    rt::BitmapData crop(int(part.width) * k, int(part.height) * k);
+    crop.copyPixels(*big, {part.x * k, part.y * k, part.width * k, part.height * k}, {0, 0});
+    ASSERT_TRUE(crop.savePNG(outPath(name)));
+}
+
 } // namespace widgetsfx

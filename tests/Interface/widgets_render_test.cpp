@@ -41,14 +41,7 @@ protected:
         h.step();
         ASSERT_TRUE(h.save(widgetsfx::outPath(name)));
     }
-    // A part of the stage at three times the size, for looking at edges closely.
-    void saveZoom(const std::string& name, rt::Rect part) {
-        constexpr int k = 3;
-        auto big = stage.render(rt::stageWidth * k, rt::stageHeight * k);
-        rt::BitmapData crop(int(part.width) * k, int(part.height) * k);
-        crop.copyPixels(*big, {part.x * k, part.y * k, part.width * k, part.height * k}, {0, 0});
-        ASSERT_TRUE(crop.savePNG(widgetsfx::outPath(name)));
-    }
+    void saveZoom(const std::string& name, rt::Rect part) { widgetsfx::saveZoom(stage, name, part); }
 };
 
 TEST_F(WidgetPictures, PanelWithButtonsAndSwitches) {

@@ -9,6 +9,7 @@
 #include "display_fixtures.h"
 #include "platform/display/Filters.h"
 #include "platform/display/Stage.h"
+#include "platform/text/TextField.h"
 
 using namespace rt;
 using testfx::rectShape;
@@ -201,5 +202,23 @@ TEST(DisplayRobustness, KeptFilterResultsFollowEveryChange) {
             auto first = fresh.stage.render(880 * size, 495 * size);
             EXPECT_EQ(firstDifference(*kept, *first), -1) << "at " << size << "x";
         }
+    }
+}
+
+TEST(DisplayRobustness, HugeFontSizesStayMeasurable) {
+    for (double size : {1e7, 1e12, Inf}) {
+        SCOPED_TRACE(size);
+        Stage stage;
+        auto field = std::make_shared<TextField>();
+        TextFormat format;
+        format.size = size;
+        field->setDefaultTextFormat(format);
+        field->setAutoSize(TextFieldAutoSize::Left);
+        field->setText("Wg");
+        stage.addChild(field);
+        stage.render();
+        EXPECT_GT(field->textHeight(), 0);   // came out negative once Pango's sizes overflowed
+        EXPECT_GT(field->textWidth(), 0);
+        EXPECT_TRUE(std::isfinite(field->textHeight()));
     }
 }
