@@ -634,11 +634,15 @@ void Caravan::moveLiquidsContainer(int containerType, double count, int fromKey,
     if (entry == list.end()) return;
     const std::size_t index = std::size_t(entry - list.begin());
     const double n = std::min(entry->amount, count);
-    if (!(n > 0)) return;
-    // Adding never moves this entry: it only grows an entry or appends behind it.
-    addLiquidsContainer(containerType, n, toKey);
-    list[index].amount -= n;
+    if (n > 0) {
+        // Adding never moves this entry: it only grows an entry or appends behind it.
+        addLiquidsContainer(containerType, n, toKey);
+        list[index].amount -= n;
+    }
+    // A set-aside entry that sales emptied goes too, so new containers of its type are no
+    // longer set aside.
     if (list[index].amount <= 0) list.erase(list.begin() + std::ptrdiff_t(index));
+    if (!(n > 0)) return;
 
     double change = 0;
     if (isFreeKey(fromKey) && toKey > 0) change = n;
@@ -1802,23 +1806,37 @@ void Caravan::distributeWeapons() {
         taken[k] = true;
     }
 
+    // The first weapons are settled now; look each one up once, not once per offer.
+    struct FirstWeapon {
+        int row;
+        const WeaponData* data;
+        std::optional<int> group;
+        int kindCategory;
+    };
+    std::vector<FirstWeapon> firsts;
+    firsts.reserve(People.size());
+    for (const auto& p : People) {
+        const int row = p->weapons[0];
+        const WeaponData* data = WeaponsData::Weapons[row];
+        firsts.push_back({row, data, weaponKind(data), kindCategory(data)});
+    }
     for (std::size_t k = 0; k < offers.size(); ++k) {
         if (taken[k]) continue;
         WeaponOffer& o = offers[k];
         const std::optional<int> group = weaponKind(o.weapon);
+        const bool melee = kindCategory(o.weapon) == 1;
         for (WeaponPretender& wp : o.pretenders) {
-            const int P = wp.person->weapons[0];
-            const WeaponData* first = WeaponsData::Weapons[P];
-            if (weaponKind(first) != group) {
+            const FirstWeapon& first = firsts[wp.index];
+            if (first.group != group) {
                 wp.score += 100;
-            } else if (kindCategory(first) == 1 && kindCategory(o.weapon) == 1) {
+            } else if (first.kindCategory == 1 && melee) {
                 // Two melee weapons are discouraged, two of one melee kind never happen.
                 wp.score -= 100;
-                if (first->type == o.weapon->type) wp.score = -infinity;
+                if (first.data->type == o.weapon->type) wp.score = -infinity;
             }
-            const double firstWeight = first ? first->weight : NAN;
+            const double firstWeight = first.data ? first.data->weight : NAN;
             if (std::abs(firstWeight + state[wp.index].weightReserved - o.minWeight) > 5) wp.score += 50;
-            if (P == o.row) wp.score = -infinity;
+            if (first.row == o.row) wp.score = -infinity;
         }
     }
     for (std::size_t k = 0; k < offers.size(); ++k) {
@@ -2008,7 +2026,10 @@ void Caravan::distributeAmmo() {
         }
     }
     std::stable_sort(needs.begin(), needs.end(), [](const BatteryNeed& a, const BatteryNeed& b) {
-        if (a.score != b.score) return a.score > b.score || std::isnan(b.score);
+        // Unpriced people last; the comparison must stay a strict order for the sort.
+        const bool na = std::isnan(a.score), nb = std::isnan(b.score);
+        if (na != nb) return nb;
+        if (!na && a.score != b.score) return a.score > b.score;
         return a.index < b.index;
     });
     Item* stack = findCargo(chargedBatteryType);

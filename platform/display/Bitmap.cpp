@@ -22,7 +22,7 @@ bool Bitmap::hitContent(Point p) const {
 
 std::uint64_t Bitmap::contentVersion() const {
     if (!bitmapData) return 0;
-    return bitmapData->revision() * 1000003u ^ reinterpret_cast<std::uintptr_t>(bitmapData.get()) ^ (smoothing ? 7 : 0);
+    return (bitmapData->serial() * 0x9E3779B97F4A7C15ull + bitmapData->revision()) * 1000003u ^ (smoothing ? 7 : 0);
 }
 
 void Bitmap::renderContent(RenderContext& ctx) const {

@@ -1,6 +1,7 @@
 #include "platform/display/BitmapData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,8 @@ struct IntRect {
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+std::atomic<std::uint64_t> nextSerial{1};
+
 int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 IntRect toInt(const Rect& r) {
@@ -60,7 +63,7 @@ bool BitmapData::sensibleSize(int width, int height) {
 }
 
 BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fillColor)
-    : width_(std::max(0, width)), height_(std::max(0, height)), transparent_(transparent) {
+    : width_(std::max(0, width)), height_(std::max(0, height)), transparent_(transparent), serial_(nextSerial++) {
     if (!sensibleSize(width_, height_)) width_ = height_ = 0;
     if (!transparent_) fillColor |= 0xFF000000u;
     pixels_.assign(std::max<std::size_t>(1, std::size_t(width_) * height_), premultiply(fillColor));

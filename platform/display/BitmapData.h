@@ -60,12 +60,16 @@ public:
     int stride() const { return width_ * 4; }
     void changed() { ++revision_; }
     std::uint64_t revision() const { return revision_; }
+    // Unique to this picture for the whole run: caches tell pictures apart by it, since a
+    // new picture may well be given the address of one just freed.
+    std::uint64_t serial() const { return serial_; }
 
 private:
     int width_, height_;
     bool transparent_;
     std::vector<std::uint32_t> pixels_;
     std::uint64_t revision_ = 0;
+    std::uint64_t serial_;
 };
 
 using BitmapDataPtr = std::shared_ptr<BitmapData>;

@@ -123,11 +123,11 @@ void Container::swapChildren(const DisplayObjectPtr& a, const DisplayObjectPtr& 
 Rect Container::contentBounds() const { return graphics.bounds(); }
 bool Container::hitContent(Point local) const { return graphics.hit(local); }
 void Container::renderContent(RenderContext& ctx) const { graphics.render(ctx); }
-std::uint64_t Container::contentVersion() const { return graphics.revision(); }
+std::uint64_t Container::contentVersion() const { return graphics.version(); }
 
 Rect Shape::contentBounds() const { return graphics.bounds(); }
 bool Shape::hitContent(Point local) const { return graphics.hit(local); }
 void Shape::renderContent(RenderContext& ctx) const { graphics.render(ctx); }
-std::uint64_t Shape::contentVersion() const { return graphics.revision(); }
+std::uint64_t Shape::contentVersion() const { return graphics.version(); }
 
 } // namespace rt

@@ -563,6 +563,14 @@ const GraphicsCompiled& Graphics::compiled() const {
     return *compiled_;
 }
 
+std::uint64_t Graphics::version() const {
+    std::uint64_t v = revision_;
+    for (auto& c : commands_)
+        if (c->kind == Command::BitmapFill && c->bitmap)
+            v = (v ^ (c->bitmap->serial() * 0x9E3779B97F4A7C15ull + c->bitmap->revision())) * 0xBF58476D1CE4E5B9ull;
+    return v;
+}
+
 bool Graphics::empty() const { return compiled().items.empty(); }
 
 Rect Graphics::bounds() const {

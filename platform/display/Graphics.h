@@ -54,6 +54,9 @@ public:
     // path and tells its winding (masks use it as a plain clip). False otherwise.
     bool singleFillPath(RenderContext& ctx, Winding& winding) const;
     std::uint64_t revision() const { return revision_; }
+    // Changes with the drawing and with the pixels of every picture it fills with (cached
+    // renderings compare it).
+    std::uint64_t version() const;
 
     struct Command;   // defined by the implementation
     Graphics();

@@ -71,12 +71,12 @@ TintCache::~TintCache() {
 }
 
 cairo_surface_t* TintCache::get(const BitmapData& bd, const ColorTransform& ct) {
-    if (surface_ && source_ == &bd && revision_ == bd.revision() && sameTransform(ct, ct_)) return surface_;
+    if (surface_ && source_ == bd.serial() && revision_ == bd.revision() && sameTransform(ct, ct_)) return surface_;
     if (surface_) cairo_surface_destroy(surface_);
     copy_ = bd.clone();
     transformPixels(copy_->data(), std::size_t(copy_->width()) * copy_->height(), ct);
     surface_ = surfaceFor(*copy_);
-    source_ = &bd;
+    source_ = bd.serial();
     revision_ = bd.revision();
     ct_ = ct;
     return surface_;

@@ -52,6 +52,10 @@ TEST(DisplayRobustness, OversizedPicturesComeOutEmpty) {
             bd.setPixel32(3, 3, 0xFFFFFFFF);
             EXPECT_EQ(bd.getPixel32(3, 3), 0u);
             EXPECT_EQ(bd.clone()->width(), 0);
+            Stage stage;
+            stage.addChild(rectShape(0, 0, 50, 50, 0xFF0000));
+            stage.renderTo(bd);
+            bd.draw(stage);
         }
     }
 }
@@ -221,4 +225,38 @@ TEST(DisplayRobustness, HugeFontSizesStayMeasurable) {
         EXPECT_GT(field->textWidth(), 0);
         EXPECT_TRUE(std::isfinite(field->textHeight()));
     }
+}
+
+// Kept renderings (cacheAsBitmap, filters) must notice pictures changing under them.
+TEST(DisplayRobustness, KeptRenderingsSeePictureChanges) {
+    Stage stage;
+    auto fillPicture = std::make_shared<BitmapData>(8, 8, true, 0xFFFF0000);
+    auto filled = std::make_shared<Shape>();
+    filled->graphics.beginBitmapFill(fillPicture);
+    filled->graphics.drawRect(0, 0, 40, 40);
+    filled->cacheAsBitmap = true;
+    stage.addChild(filled);
+
+    auto holder = std::make_shared<Container>();
+    holder->x = 100;
+    holder->cacheAsBitmap = true;
+    auto shown = std::make_shared<Bitmap>(std::make_shared<BitmapData>(20, 20, true, 0xFFFF0000));
+    holder->addChild(shown);
+    stage.addChild(holder);
+    ASSERT_EQ(stage.render()->getPixel32(20, 20), 0xFFFF0000u);
+    ASSERT_EQ(stage.render()->getPixel32(110, 10), 0xFFFF0000u);
+
+    fillPicture->fillRect(fillPicture->rect(), 0xFF00FF00);   // a fill's pixels change
+    EXPECT_EQ(stage.render()->getPixel32(20, 20), 0xFF00FF00u);
+
+    // A new picture of the same size often lands where the old one was freed; it must not
+    // pass for the old one.
+    const void* oldAddress = shown->bitmapData.get();
+    bool sameAddress = false;
+    for (int tries = 0; tries < 4 && !sameAddress; ++tries) {
+        shown->bitmapData.reset();
+        shown->bitmapData = std::make_shared<BitmapData>(20, 20, true, 0xFF0000FF);
+        sameAddress = shown->bitmapData.get() == oldAddress;
+    }
+    EXPECT_EQ(stage.render()->getPixel32(110, 10), 0xFF0000FFu) << (sameAddress ? "same address" : "new address");
 }

@@ -193,6 +193,18 @@ TEST_F(CaravanCargo, MovingContainersKeepsTheInUseCount) {
     EXPECT_EQ(withoutEmptyLists(c.liquidsContainers), (Lists{{0, {{can10, 4}}}}));
     EXPECT_FALSE(c.addLiquidsContainer(can10, 0, 0));
     expectListsMatchStacks(c, "moves");
+
+    // Moving back a set-aside entry that a sale emptied drops it: containers bought later
+    // are no longer set aside.
+    Caravan d(5);
+    d.addCargo(can10, 1);
+    d.moveLiquidsContainer(can10, 1, 0, -1);
+    d.reduceCargo(can10, 1);
+    EXPECT_EQ(d.liquidsContainers[-1], (std::vector<LiquidsContainerEntry>{{can10, 0}}));
+    d.moveLiquidsContainer(can10, std::numeric_limits<double>::infinity(), -1, 0);
+    EXPECT_TRUE(d.liquidsContainers[-1].empty());
+    d.addCargo(can10, 1);
+    EXPECT_EQ(withoutEmptyLists(d.liquidsContainers), (Lists{{0, {{can10, 1}}}}));
 }
 
 TEST_F(CaravanCargo, ReduceCargoTakesFromTheFirstStackThatShowsAnything) {

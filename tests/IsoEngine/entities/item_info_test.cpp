@@ -128,6 +128,15 @@ TEST(ItemInfo, Weapons) {
                              {"antiPersonnel", up(307), "15"},
                              {"modesTitle", up(1005) + ":", ""},
                              {"mode0", up(59), "5" + ap}});
+    // The flamethrower is loaded like a gun but has neither a muzzle velocity nor a projectile speed.
+    expectRows(Item(26, 1), {{"type", up(289), ""},
+                             {"ammo", up(298), up(296)},
+                             {"ammoCapacity", up(299), "200"},
+                             {"accuracy", up(300), "5"},
+                             {"modesTitle", up(1005) + ":", ""},
+                             {"mode0", rt::toUpper(Texts::fetch(802) + " x30"), "6" + ap},
+                             {"mode1", rt::toUpper(Texts::fetch(803) + " x40"), "7" + ap},
+                             {"reload", up(195), "4" + ap}});
     auto crossbow = Item(25, 1).getInfoPairs();
     EXPECT_EQ(crossbow[6].key, "projectileSpeed");
     EXPECT_EQ(crossbow[6].value, "60");
@@ -203,6 +212,15 @@ TEST_F(ItemInfoEdit, AttachmentKindsKeepTheirSeparatorsAndAPIsNegated) {
                              {"valid", up(1001), up(973) + ", , " + up(972)},
                              {"affectAccuracy", up(1016), "1"},
                              {"affectAP", up(1017), "-2"}});
+}
+
+TEST_F(ItemInfoEdit, AnImprovementOfZeroIsListedButMakesNoTool) {
+    GoodsType forage = *Item::Goods[7];
+    forage.collectingImprove = 0;
+    Item::setGood(7, forage);
+    Item stack(62, 1);
+    expectRows(stack, {{"blank", "", ""}, {"improveTitle", up(4241) + ":", ""}, {"collectingImprove", up(936), "0"}});
+    EXPECT_FALSE(stack.tool());
 }
 
 } // namespace
