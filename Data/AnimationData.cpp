@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Data/FigureSprites.h"
 #include "platform/core/Paths.h"
 #include "platform/media/Library.h"
 
@@ -343,7 +345,23 @@ std::string AnimationData::spriteName(std::string_view atlas, int type, int dire
 
 std::shared_ptr<rt::BitmapData> AnimationData::getSprite(std::string_view atlas, int type, int direction, int frame)
 {
-    return rt::Library::shared().pictureOrFallback(spriteName(atlas, type, direction, frame));
+    const std::string name = spriteName(atlas, type, direction, frame);
+    if (auto art = rt::Library::shared().picture(name)) return art;
+    // Without art the figure painter draws the frame. A battle shows a few hundred distinct
+    // frames, so the cache keeps the newest ones and forgets the oldest past its limit.
+    constexpr std::size_t cacheLimit = 3000;
+    static std::map<std::string, std::shared_ptr<rt::BitmapData>, std::less<>> painted;
+    static std::deque<std::string> paintedOrder;
+    if (const auto it = painted.find(name); it != painted.end()) return it->second;
+    auto picture = FigureSprites::paint(atlas, type, direction, frame);
+    if (!picture) return rt::Library::shared().pictureOrFallback(name);
+    if (painted.size() >= cacheLimit) {
+        painted.erase(paintedOrder.front());
+        paintedOrder.pop_front();
+    }
+    painted.emplace(name, picture);
+    paintedOrder.push_back(name);
+    return picture;
 }
 
 }  // namespace q2

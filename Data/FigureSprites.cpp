@@ -241,6 +241,13 @@ std::uint32_t channelColor(Channel c, double level)
     }
 }
 
+// A fill: a colour, or a ramp from a lit to a shaded colour across the shape.
+struct Fill {
+    std::uint32_t lit = 0, shaded = 0;
+    Fill(std::uint32_t c) : lit(c), shaded(c) {}  // NOLINT: a plain colour is a fill
+    Fill(std::uint32_t a, std::uint32_t b) : lit(a), shaded(b) {}
+};
+
 // Andrew's monotone chain; shapes here are few points, so the plain sort is fine.
 std::vector<P2> hull(std::vector<P2> pts)
 {
@@ -267,20 +274,29 @@ public:
 
     View view;
 
-    void polygon(const std::vector<P2>& pts, std::uint32_t color, double outline = 0.7, double alpha = 1)
+    // The light comes from the upper left: a ramp runs along `across` (towards the shade)
+    // over the width `span` around `centre`.
+    void polygon(const std::vector<P2>& pts, Fill fill, double outline = 0.7, double alpha = 1, P2 centre = {},
+                 P2 across = {1, 1}, double span = 0)
     {
         if (pts.size() < 3) return;
         auto& g = shape->graphics;
         if (outline > 0) g.lineStyle(outline, 0x000000, 0.7);
         else g.lineStyle();
-        g.beginFill(color, alpha);
+        if (fill.lit == fill.shaded || span <= 0) {
+            g.beginFill(fill.lit, alpha);
+        } else {
+            const double angle = std::atan2(across.y, across.x);
+            g.beginGradientFill(rt::GradientType::Linear, {fill.lit, fill.lit, fill.shaded}, {alpha, alpha, alpha},
+                                {0, 90, 255}, rt::Matrix::gradientBox(span, span, angle, centre.x - span / 2, centre.y - span / 2));
+        }
         g.moveTo(pts[0].x, pts[0].y);
         for (std::size_t i = 1; i < pts.size(); ++i) g.lineTo(pts[i].x, pts[i].y);
         g.lineTo(pts[0].x, pts[0].y);
         g.endFill();
     }
     // A limb: a tapered round-ended rod between two points of the figure.
-    void rod(V3 a, V3 b, double ra, double rb, std::uint32_t color, double outline = 0.7)
+    void rod(V3 a, V3 b, double ra, double rb, Fill fill, double outline = 0.7)
     {
         const P2 p = view.at(a), q = view.at(b);
         std::vector<P2> pts;
@@ -295,40 +311,55 @@ public:
             const double t = base - std::numbers::pi / 2 + std::numbers::pi * i / steps;
             pts.push_back({q.x + rb * std::cos(t), q.y + rb * std::sin(t)});
         }
-        polygon(hull(pts), color, outline);
+        // shade across the rod, on the side away from the light
+        P2 n{-dy, dx};
+        if (n.x + n.y < 0) n = {-n.x, -n.y};
+        const double r = std::max(ra, rb);
+        polygon(hull(pts), fill, outline, 1, {(p.x + q.x) / 2, (p.y + q.y) / 2}, n, 2 * r + 0.5);
     }
-    void disc(V3 c, double radius, std::uint32_t color, double outline = 0.7)
+    // A flat band across a limb between two of its points.
+    void band(V3 a, V3 b, double halfWidth, Fill fill)
+    {
+        const P2 p = view.at(a), q = view.at(b);
+        const double dx = q.x - p.x, dy = q.y - p.y, l = std::max(std::hypot(dx, dy), 1e-6);
+        const P2 n{-dy / l * halfWidth, dx / l * halfWidth};
+        polygon({{p.x + n.x, p.y + n.y}, {q.x + n.x, q.y + n.y}, {q.x - n.x, q.y - n.y}, {p.x - n.x, p.y - n.y}}, fill, 0.4);
+    }
+    void disc(V3 c, double radius, Fill fill, double outline = 0.7)
     {
         const P2 p = view.at(c);
-        auto& g = shape->graphics;
-        if (outline > 0) g.lineStyle(outline, 0x000000, 0.7);
-        else g.lineStyle();
-        g.beginFill(color);
-        g.drawCircle(p.x, p.y, radius);
-        g.endFill();
+        std::vector<P2> pts;
+        for (int i = 0; i < 20; ++i) {
+            const double t = 2 * std::numbers::pi * i / 20;
+            pts.push_back({p.x + radius * std::cos(t), p.y + radius * std::sin(t)});
+        }
+        polygon(pts, fill, outline, 1, p, {1, 1}, 2 * radius + 0.5);
     }
     // The outline of a body made of points of the figure.
-    void blob(const std::vector<V3>& pts, std::uint32_t color, double outline = 0.7)
+    void blob(const std::vector<V3>& pts, Fill fill, double outline = 0.7)
     {
         std::vector<P2> flat;
         flat.reserve(pts.size());
         for (const V3& p : pts) flat.push_back(view.at(p));
-        polygon(hull(flat), color, outline);
+        flat = hull(flat);
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const P2& p : flat) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        polygon(flat, fill, outline, 1, {(x0 + x1) / 2, (y0 + y1) / 2}, {1, 1}, std::max(x1 - x0, y1 - y0) + 0.5);
     }
-    void dot(V3 c, double radius, std::uint32_t color)
+    void dot(V3 c, double radius, Fill fill)
     {
         const P2 p = view.at(c);
         auto& g = shape->graphics;
         g.lineStyle();
-        g.beginFill(color);
+        g.beginFill(fill.lit);
         g.drawCircle(p.x, p.y, radius);
         g.endFill();
     }
-    void line(V3 a, V3 b, double width, std::uint32_t color, double alpha = 1)
+    void line(V3 a, V3 b, double width, Fill fill, double alpha = 1)
     {
         const P2 p = view.at(a), q = view.at(b);
         auto& g = shape->graphics;
-        g.lineStyle(width, color, alpha);
+        g.lineStyle(width, fill.lit, alpha);
         g.moveTo(p.x, p.y);
         g.lineTo(q.x, q.y);
         g.lineStyle();
@@ -493,7 +524,8 @@ Pose armsPose(int sheetFrame)
 
 // --- the parts ---------------------------------------------------------------------------------
 
-std::uint32_t shade(Channel c, double level) { return channelColor(c, level); }
+// A channel at a level, ramping to a darker level of the same channel away from the light.
+Fill shade(Channel c, double level) { return {channelColor(c, level), channelColor(c, level * 0.66)}; }
 constexpr double lit = 236, mid = 200, dark = 158;
 
 std::vector<V3> ring(const Skeleton& s, double up, double halfWidth, double halfDepth, double forward = 0)
@@ -521,9 +553,6 @@ void paintBody(Painter& pt, const Skeleton& s, int type)
     const double waist = woman ? 3.4 : type == 2 || armour ? 4.6 : 4.0;
     const double hips = woman ? 4.6 : 4.2;
     const double depth = armour ? 3.4 : type == 2 ? 3.0 : 2.6;
-
-    // neck first: the chest covers its root
-    pt.rod(s.chest({0, 0, 12}), s.chest({0.3, 0, neckTop + 0.8}), 1.6, 1.5, shade(Red, mid));
 
     const auto torso = join({ring(s, -1.5, hips, depth * 0.9), ring(s, 5, waist, depth * 0.85),
                              ring(s, 10.5, shoulders - 0.3, depth, woman ? 0.4 : 0),
@@ -589,15 +618,14 @@ void paintBody(Painter& pt, const Skeleton& s, int type)
     }
 }
 
-bool headCovered(int type) { return type >= 6; }
-
 void paintHead(Painter& pt, const Skeleton& s, int type)
 {
     const V3 c = s.headCentre();
     auto onHead = [&](double f, double r, double u, double scale = 1) {
         return c + s.headDir(unit({f, r, u}) * (headRadius * scale));
     };
-    // the head itself, skin
+    // the neck goes with the head: some bodies tint their red as a shirt
+    pt.rod(s.chest({0, 0, shoulderHeight + 0.4}), s.chest({0.3, 0, neckTop + 1}), 1.6, 1.5, shade(Red, mid));
     pt.disc(c, headRadius, shade(Red, lit));
     const bool front = pt.view.facingUs();
 
@@ -619,32 +647,33 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
             for (int lo = 0; lo < 16; ++lo) {
                 const double lat = la * 0.25, lon = lo * std::numbers::pi / 8;
                 const V3 d{std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
-                if (covers(d)) pts.push_back(onHead(d.f, d.r, d.u, scale));
+                // only the near half: the far side would paint over the face
+                if (covers(d) && pt.view.depth(s.headDir(d)) > -0.25) pts.push_back(onHead(d.f, d.r, d.u, scale));
             }
         return pts;
     };
-    const std::uint32_t hair = shade(Blue, lit);
+    const Fill hair = shade(Blue, lit);
     switch (type) {
     case 1:  // short crop
-        pt.blob(hairCover([](V3 d) { return d.u > 0.35 - 0.5 * d.f || (d.f < -0.3 && d.u > -0.3); }, 1.06), hair);
+        pt.blob(hairCover([](V3 d) { return d.u > 0.4 + 0.3 * d.f || (d.f < -0.3 && d.u > -0.3); }, 1.06), hair);
         break;
     case 2:  // fuller on top, a fringe over the brow
-        pt.blob(hairCover([](V3 d) { return d.u > 0.2 - 0.35 * d.f || (d.f < -0.2 && d.u > -0.45); }, 1.14), hair);
+        pt.blob(hairCover([](V3 d) { return d.u > 0.3 + 0.2 * d.f || (d.f < -0.2 && d.u > -0.45); }, 1.14), hair);
         break;
     case 3:  // long on top and at the back
-        pt.blob(hairCover([](V3 d) { return d.u > 0.05 - 0.2 * d.f || (d.f < 0.1 && d.u > -0.7); }, 1.17), hair);
+        pt.blob(hairCover([](V3 d) { return d.u > 0.25 + 0.3 * d.f || (d.f < 0.1 && d.u > -0.7); }, 1.17), hair);
         break;
     case 4:  // receding: the crown is bare
         pt.blob(hairCover([](V3 d) { return d.f < -0.35 && d.u > -0.5 && d.u < 0.55; }, 1.05), hair);
         break;
     case 5:  // a crest from brow to nape
-        pt.blob(hairCover([](V3 d) { return std::abs(d.r) < 0.22 && d.u > 0.1 - 0.2 * d.f; }, 1.32), hair);
+        pt.blob(hairCover([](V3 d) { return std::abs(d.r) < 0.22 && d.u > 0.2 + 0.2 * d.f; }, 1.32), hair);
         break;
     case 6: {  // wide-brimmed hat
         std::vector<V3> brim;
         for (int i = 0; i < 16; ++i) {
             const double t = 2 * std::numbers::pi * i / 16;
-            brim.push_back(c + s.headDir({7.4 * std::cos(t), 7.4 * std::sin(t), headRadius * 0.45}));
+            brim.push_back(c + s.headDir({6.4 * std::cos(t), 6.4 * std::sin(t), headRadius * 0.5}));
         }
         pt.blob(hairCover([](V3 d) { return d.f < -0.2 && d.u > -0.5; }, 1.04), hair);
         pt.blob(brim, shade(Green, mid));
@@ -654,16 +683,25 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
         break;
     }
     case 7:  // a cloth wrap over head and chin; only the eyes show
-        pt.blob(hairCover([](V3 d) { return d.f < 0.7 || d.u > 0.45 || d.u < -0.3; }, 1.1), shade(Green, lit));
-        if (faceSeen)
-            for (double side : {-1.0, 1.0}) pt.dot(onHead(0.85, side * 0.42, 0.1, 1.1), 0.55, 0x000000);
+        pt.blob(hairCover([](V3) { return true; }, 1.1), shade(Green, lit));
+        if (faceSeen) {
+            std::vector<V3> slit;
+            for (double r : {-0.62, -0.3, 0.0, 0.3, 0.62})
+                for (double u : {-0.12, 0.32}) slit.push_back(onHead(0.85, r, u, 1.1));
+            std::erase_if(slit, [&](V3 p) { return pt.view.depth(p - c) < -1.5; });
+            pt.blob(slit, shade(Red, lit), 0.4);
+            for (double side : {-1.0, 1.0}) {
+                const V3 eye = onHead(0.85, side * 0.42, 0.1, 1.12);
+                if (pt.view.depth(eye - c) > -0.8) pt.dot(eye, 0.55, 0x000000);
+            }
+        }
         break;
     case 8: case 9: {  // helmets: a dome with a rim, the second with a brow guard
         pt.blob(hairCover([](V3 d) { return d.u > 0.15; }, type == 8 ? 1.2 : 1.15), shade(Green, lit));
         std::vector<V3> rim;
         for (int i = 0; i < 16; ++i) {
             const double t = 2 * std::numbers::pi * i / 16;
-            const double w = type == 8 ? 6.1 : 5.5;
+            const double w = type == 8 ? 5.4 : 5.1;
             rim.push_back(c + s.headDir({w * std::cos(t), w * std::sin(t), headRadius * 0.3}));
         }
         for (std::size_t i = 0; i < rim.size(); ++i) pt.line(rim[i], rim[(i + 1) % rim.size()], 1.2, shade(Green, mid));
@@ -688,7 +726,7 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
 void paintBackHair(Painter& pt, const Skeleton& s, int type)
 {
     const V3 c = s.headCentre();
-    const std::uint32_t hair = shade(Blue, mid);
+    const Fill hair = shade(Blue, mid);
     if (type == 1) {
         // falls to the shoulders behind the head
         pt.blob({c + s.headDir({-2, -4.6, 1}), c + s.headDir({-2, 4.6, 1}), c + s.headDir({-4.5, 0, 2}),
@@ -709,7 +747,7 @@ void paintBeard(Painter& pt, const Skeleton& s, int type)
     auto onFace = [&](double f, double r, double u, double scale = 1.06) {
         return c + s.headDir(unit({f, r, u}) * (headRadius * scale));
     };
-    const std::uint32_t beard = shade(Blue, lit);
+    const Fill beard = shade(Blue, lit);
     switch (type) {
     case 1:  // moustache
         pt.blob({onFace(1, -0.45, -0.35), onFace(1, 0.45, -0.35), onFace(1, 0, -0.22, 1.12), onFace(1, -0.5, -0.5),
@@ -722,7 +760,7 @@ void paintBeard(Painter& pt, const Skeleton& s, int type)
                 beard, 0.5);
         break;
     case 3:  // chin tuft
-        pt.blob({onFace(1, -0.3, -0.55), onFace(1, 0.3, -0.55), onFace(0.9, 0, -1.1, 1.25)}, beard, 0.4);
+        pt.blob({onFace(1, -0.4, -0.5), onFace(1, 0.4, -0.5), onFace(0.9, 0, -1.1, 1.4)}, beard, 0.4);
         break;
     default:  // long beard down to the chest
         pt.blob({onFace(0.6, -0.8, -0.3), onFace(0.6, 0.8, -0.3), onFace(1, -0.5, -0.3), onFace(1, 0.5, -0.3),
@@ -778,7 +816,7 @@ void paintLegs(Painter& pt, const Skeleton& s, int type)
     }
 }
 
-void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper, int type, bool left)
+void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper, int type, bool left, bool holdsThrown)
 {
     const double side = left ? -1 : 1;
     const bool near = pt.view.depth(s.chestDir({0, side, 0})) > 0;
@@ -793,7 +831,9 @@ void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper
     const double thick = type == 3 ? 1.8 : 1.45;
     pt.rod(a.elbow, a.wrist, thick, thick - 0.25, shade(Blue, level));
     pt.disc(a.hand, 1.55, shade(Red, level));
-    if (type == 2) pt.rod(a.wrist + (a.elbow - a.wrist) * 0.2, a.wrist, 1.5, 1.5, shade(Green, lit), 0.4);
+    if (type == 2) pt.band(a.wrist + (a.elbow - a.wrist) * 0.28, a.wrist + (a.elbow - a.wrist) * 0.08, thick + 0.15, shade(Green, lit));
+    // something to throw has no weapon picture: the hand shows it, dark as it stays in any tint
+    if (holdsThrown) pt.disc(a.hand + unit(a.hand - a.wrist) * 1.2, 1.45, 0x000000, 0);
 }
 
 // --- weapons -----------------------------------------------------------------------------------
@@ -875,7 +915,7 @@ WeaponArt weaponArt(int type)
         break;
     case 21: case 28: case 22: {  // rifles and the double shotgun
         const bool carbine = type == 28;
-        add(type == 28 ? black : wood, {{-7, -1.6}, {-7, 1.0}, {-1, 1.2}, {carbine ? 5 : 8, 1.1}, {carbine ? 5 : 8, 0.1}, {0.2, -0.3}, {-0.8, -1.9}});
+        add(type == 28 ? black : wood, {{-7, -1.6}, {-7, 1.0}, {-1, 1.2}, {carbine ? 5.0 : 8.0, 1.1}, {carbine ? 5.0 : 8.0, 0.1}, {0.2, -0.3}, {-0.8, -1.9}});
         add(darkSteel, box(-1.2, 0.4, carbine ? 12 : 15, type == 22 ? 2.1 : 1.6));
         if (carbine) add(black, box(1.5, -2.6, 3, 0.5));
         if (type == 21) add(black, box(1, 1.6, 5, 2.6));
@@ -974,6 +1014,14 @@ void paintBackpack(Painter& pt, const Skeleton& s)
     pt.line(s.chest({-3.5, 1.5, 2}), grip + dir * -1.5, 0.9, 0x262320, 1);
 }
 
+void paintBackpackOnGround(Painter& pt)
+{
+    for (double side : {-1.0, 1.0}) {
+        const V3 a{side * 2.2, -3, 2}, b{side * 2.2, 8, 2};
+        pt.rod(a, b, 2.0, 2.0, 0x8C4A2B);
+    }
+}
+
 void paintShadow(Painter& pt, const Skeleton& s)
 {
     // the figure's foot print, stretched along the body when it lies down
@@ -1059,9 +1107,12 @@ std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int
         else if (atlas == "Beard") paintBeard(pt, s, type);
         else paintShoulderPlates(pt, s);
     } else if (atlas == "Weapon" || atlas == "BigGunBackpack") {
-        if (lastFrame(atlas, type, direction, frame)) {
+        // a falling person lets go of the weapon halfway down; the tank stays on the back
+        const int local = frame - 50 * std::clamp((frame - 1) / 50, 0, 7);
+        const bool dropped = atlas == "Weapon" && local >= 39 && local <= 47;
+        if (lastFrame(atlas, type, direction, frame) || dropped) {
             if (atlas == "Weapon") paintWeaponOnGround(pt, type);
-            else paintWeaponOnGround(pt, 0);
+            else paintBackpackOnGround(pt);
         } else {
             const Skeleton s(armsPose(frame));
             if (atlas == "Weapon") paintWeapon(pt, s, type);
@@ -1073,7 +1124,9 @@ std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int
         if (!left && !upper && atlas != "RightForearm") return nullptr;
         const Skeleton s(armsPose(frame));
         const Skeleton::Arm a = left ? s.leftArm() : s.rightArm();
-        paintArm(pt, s, a, upper, type, left);
+        // throwing frames before the release hold the grenade or bottle
+        const bool holdsThrown = !left && !upper && frame > 350 && frame < 365;
+        paintArm(pt, s, a, upper, type, left, holdsThrown);
     }
     return pt.finish();
 }

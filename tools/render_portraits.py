@@ -11,6 +11,10 @@ its offsets, and the sheets are rendered by rsvg-convert.
       vary-hair.png one person with every picture of that layer
   tools/render_portraits.py --masks
       masks.png     every mask as drawn, untinted
+  tools/render_portraits.py --check
+      reports masks that are not 250x250, whose channels add up past full
+      intensity, or that paint a channel their layer does not tint
+  --set part=N and --color name=RRGGBB fix parts and colours of the people.
 
 Needs Python 3 (standard library only) and rsvg-convert (librsvg2-bin).
 """
@@ -418,7 +422,9 @@ def check(out_dir):
             continue
         subprocess.run(["rsvg-convert", "-o", tmp, os.path.join(ART, f)], check=True)
         w, h, rows = read_png(tmp)
-        over = 0
+        layer = re.sub(r"^CP|\d+\.svg$", "", f)
+        used = [k is not None for k in next(l[1:] for l in LAYERS if l[0] == layer)]
+        over = stray = 0
         worst = 0
         for line in rows:
             for i in range(0, len(line), 4):
@@ -428,9 +434,12 @@ def check(out_dir):
                 worst = max(worst, s)
                 if s > 265:
                     over += 1
-        if w != 250 or h != 250 or over:
+                # a channel the layer does not tint would come out black
+                if any(line[i + c] > 12 and not used[c] for c in range(3)):
+                    stray += 1
+        if w != 250 or h != 250 or over or stray:
             bad += 1
-            print(f"{f}: {w}x{h}, {over} pixels over full intensity (worst sum {worst})")
+            print(f"{f}: {w}x{h}, {over} pixels over full intensity (worst sum {worst}), {stray} in an untinted channel")
     os.remove(tmp)
     print("check:", "all masks clean" if not bad else f"{bad} masks to look at")
 
@@ -481,23 +490,8 @@ def main():
     if args.vary:
         base = apply_sets(make_person(rng, args.gender or 1, args.age if args.age is not None else 35))
         part = args.vary
-        nums = sorted(set(options(part, 1, 20) + options(part, 1, 35) + options(part, 1, 50) + options(part, 2, 40)))
-        if part in ("hair",):
-            nums = list(range(0, 32))
-        if part == "beard":
-            nums = list(range(0, 20))
-        if part == "moustache":
-            nums = list(range(0, 18))
-        if part == "wrinkles":
-            nums = list(range(0, 10))
-        if part == "eyes":
-            nums = list(range(1, 14))
-        if part == "eyebrows":
-            nums = list(range(1, 12))
-        if part == "nose":
-            nums = list(range(1, 17))
-        if part == "mouth":
-            nums = list(range(1, 13))
+        # every number some gender and age can be given
+        nums = sorted({v for g in (1, 2) for a in range(16, 61) for v in options(part, g, a)})
         cells = []
         for v in nums:
             q = dict(base)

@@ -2034,6 +2034,8 @@ void Caravan::distributeAmmo() {
     });
     Item* stack = findCargo(chargedBatteryType);
     if (!stack) return;
+    // Everything people carried is back by now; counting only free units still keeps
+    // inUse within the stack should anything else hold batteries.
     double left = freeUnits(*stack);
     for (const BatteryNeed& need : needs) {
         if (!(left > 0)) break;

@@ -81,7 +81,8 @@ TEST_F(CaravanTransport, RemovingAMotherOrARiderKeepsLinksSound) {
 
     // keepLinks only takes the unit off the list.
     seat(truckUnit, &young);
-    caravan->removeTransport(caravan->Transport[0], true);
+    auto truckHeld = caravan->Transport[0];  // the caravan held the last reference
+    caravan->removeTransport(truckHeld, true);
     EXPECT_EQ(young.passengerIn, &truckUnit);
     EXPECT_EQ(truckUnit.Passengers.size(), 1u);
     EXPECT_TRUE(caravan->Transport.empty());

@@ -149,6 +149,107 @@ TEST_F(CharacterFigure, PartsAreTintedUnlessTheyKeepTheirColours)
     EXPECT_EQ(figure->getPixel32(50, 80), 0u);
 }
 
+// Which of the person's colours each part wears: the part's mask is one pure channel, so the
+// figure shows the colour that the part puts on that channel.
+TEST_F(CharacterFigure, EachPartWearsThePersonsColoursByItsRules)
+{
+    ArmorType coat;
+    coat.name = 1;
+    coat.type = 1;
+    coat.color = ColorRecord(10, 200, 30);
+    Item::setArmor(91, coat);
+    ArmorType mail = coat;  // jacket rows 14 to 18 dress the arms in their own colour
+    mail.color = ColorRecord(90, 80, 70);
+    Item::setArmor(15, mail);
+    ArmorType cap;
+    cap.name = 1;
+    cap.type = 2;
+    cap.color = ColorRecord(5, 6, 7);
+    Item::setArmor(92, cap);
+
+    Character& p = *person;
+    p.Headgear = 92;
+    p.hairColor = ColorRecord(101, 0, 0);
+    p.shirtColor = ColorRecord(0, 102, 0);
+    p.beardColor = ColorRecord(0, 0, 103);
+    p.shoesColor = ColorRecord(104, 104, 0);
+    p.braceletColor = ColorRecord(0, 105, 105);
+    const ColorRecord skin = p.skinColor, hair = p.hairColor, shirt = p.shirtColor, beard = p.beardColor,
+                      pants = p.pantsColor, shoes = p.shoesColor, bracelet = p.braceletColor;
+    const std::uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu;
+
+    struct Case {
+        const char* what;
+        const char* part;
+        std::uint32_t mask;
+        int jacket, sleeves;
+        double hair, shirt, body;
+        bool bracelet;
+        ColorRecord expected;
+    };
+    const Case cases[] = {
+        {"hair on the head", "Head", B, 91, 1, 5, 2, 1, false, hair},
+        {"bald head", "Head", B, 91, 1, 0, 2, 1, false, skin},
+        {"hair 18 shows skin", "Head", B, 91, 1, 18, 2, 1, false, skin},
+        {"headgear", "Head", G, 91, 1, 5, 2, 1, false, cap.color},
+        {"back hair", "BackHair", B, 91, 1, 5, 2, 1, false, hair},
+        {"beard", "Beard", B, 91, 1, 5, 2, 1, false, beard},
+        {"bare chest", "Body", B, 91, 1, 5, 0, 1, false, skin},
+        {"shirt", "Body", B, 91, 1, 5, 2, 1, false, shirt},
+        {"jacket", "Body", G, 91, 1, 5, 2, 1, false, coat.color},
+        {"woman's body, shirt", "Body", R, 91, 1, 5, 2, 5, false, shirt},
+        {"woman's body, no shirt", "Body", R, 91, 1, 5, 0, 5, false, skin},
+        {"short sleeves", "LeftTopArm", B, 91, 1, 5, 2, 1, false, shirt},
+        {"no sleeves", "LeftTopArm", B, 91, 0, 5, 2, 1, false, skin},
+        {"skin of an arm", "RightTopArm", R, 91, 1, 5, 2, 1, false, skin},
+        {"sleeve over the arm", "RightTopArm", R, 91, 2, 5, 2, 1, false, shirt},
+        {"long sleeve, type 2", "LeftTopArm", R, 91, 4, 5, 2, 1, false, skin},
+        {"armoured arm, R", "LeftTopArm", R, 15, 1, 5, 2, 1, false, mail.color},
+        {"armoured arm, G", "LeftTopArm", G, 15, 1, 5, 2, 1, false, mail.color},
+        {"bare forearm", "LeftForearm", B, 91, 1, 5, 2, 1, false, skin},
+        {"sleeve to the wrist", "LeftForearm", B, 91, 3, 5, 2, 1, false, shirt},
+        {"long sleeve rolled up", "LeftForearm", B, 91, 4, 5, 2, 1, false, skin},
+        {"gloves", "LeftForearm", B, 91, 5, 5, 2, 1, false, shirt},
+        {"bracelet", "LeftForearm", G, 91, 1, 5, 2, 1, true, bracelet},
+        {"armoured forearm", "LeftForearm", B, 15, 1, 5, 2, 1, false, mail.color},
+        {"trousers", "Legs", B, 91, 1, 5, 2, 1, false, pants},
+        {"shoes", "Legs", G, 91, 1, 5, 2, 1, false, shoes},
+        {"the weapon keeps its colours", "Weapon", R, 91, 1, 5, 2, 1, false, ColorRecord(255, 0, 0)},
+    };
+    const int type = person->currentWeaponAnimationType();
+    for (const Case& c : cases) {
+        p.Jacket = c.jacket;
+        p.sleevesType = c.sleeves;
+        p.portraitHair = c.hair;
+        p.portraitShirt = c.shirt;
+        p.originalBodyType = c.body;
+        p.hasLeftBracelet = c.bracelet;
+        const std::string_view part = c.part;
+        const std::size_t k = std::size_t(std::find(order.begin(), order.end(), part) - order.begin());
+        ASSERT_LT(k, order.size()) << c.what;
+        // Only this part shows, in every sprite type the cases give it; the others have
+        // transparent pictures, so nothing is painted for them in its place.
+        pictures.clear();
+        for (std::size_t other = 0; other < order.size(); ++other) {
+            const std::string_view name = order[other];
+            const std::string_view group = name == "Legs" ? "legs"
+                                           : name == "Weapon" || name == "BigGunBackpack" ? "weapon"
+                                           : name.ends_with("Arm") || name.ends_with("arm") ? "arms"
+                                                                                          : "body";
+            const int sheetFrame = AnimationData::fullAnimationTypeFrames(type, 0, 1)->group(group);
+            for (int spriteType : {1, 2, 3, 5, 21}) {
+                AnimationData::setSpriteBoundaries(name, spriteType, facing, sheetFrame,
+                                                   {double(other) * 8, 40, 6, 6});
+                rt::BitmapData& mask = picture(AnimationData::spriteName(name, spriteType, facing, sheetFrame), 6, 6);
+                mask.fillRect(mask.rect(), other == k ? c.mask : 0u);
+            }
+        }
+        openLibrary();
+        const auto figure = person->renderAnimation();
+        EXPECT_EQ(figure->getPixel32(int(k) * 8 + 2, 42), argb(c.expected)) << c.what;
+    }
+}
+
 TEST_F(CharacterFigure, ACompositionOutOfTimeResumesAtTheNextPart)
 {
     drawParts(0, 1);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,32 @@ TEST_F(CharacterGeneration, GivenValuesAreStoredAsTheyCome)
     CharacterSettings special;
     special.specialPortrait = 3;
     EXPECT_EQ(Character(special).specialPortrait, 3);
+}
+
+// A given bracelet sets its own side only; the other side is still drawn (false with every
+// draw at 0.1).
+TEST_F(CharacterGeneration, AGivenBraceletSetsOnlyItsOwnSide)
+{
+    struct Case {
+        std::optional<bool> left, right;
+        bool wantLeft, wantRight;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, true, false},
+        {std::nullopt, true, false, true},
+        {false, true, false, true},
+        {true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        CharacterSettings s;
+        s.hasLeftBracelet = c.left;
+        s.hasRightBracelet = c.right;
+        SeededRandom::injectDraws(std::vector<double>(400, 0.1));
+        const Character p(s);
+        SeededRandom::clearInjectedDraws();
+        EXPECT_EQ(p.hasLeftBracelet, c.wantLeft) << c.wantLeft << c.wantRight;
+        EXPECT_EQ(p.hasRightBracelet, c.wantRight) << c.wantLeft << c.wantRight;
+    }
 }
 
 TEST_F(CharacterGeneration, WrinklesByAgeAndGivenFacialHair)
