@@ -348,8 +348,8 @@ std::shared_ptr<rt::BitmapData> AnimationData::getSprite(std::string_view atlas,
     const std::string name = spriteName(atlas, type, direction, frame);
     if (auto art = rt::Library::shared().picture(name)) return art;
     // Without art the figure painter draws the frame. A battle shows a few hundred distinct
-    // frames, so the cache keeps the newest ones and forgets the oldest past its limit.
-    constexpr std::size_t cacheLimit = 3000;
+    // frames; the cache keeps the newest 2048 (80 MB at most) and forgets the oldest.
+    constexpr std::size_t cacheLimit = 2048;
     static std::map<std::string, std::shared_ptr<rt::BitmapData>, std::less<>> painted;
     static std::deque<std::string> paintedOrder;
     if (const auto it = painted.find(name); it != painted.end()) return it->second;

@@ -85,7 +85,7 @@ struct View {
 
 struct Pose {
     // the whole figure
-    double lean = 0, twist = 0, drop = 0, fall = 0, back = 0, up = 0, nod = 0, roll = 0;
+    double lean = 0, twist = 0, drop = 0, fall = 0, back = 0, up = 0, nod = 0;
     // legs: hip swing forward and knee bend per side
     std::array<double, 2> l{0, 0}, r{0, 0};
     double spread = 0;
@@ -119,7 +119,6 @@ Pose blend(const Pose& a, const Pose& b, double t)
     p.back = mix(a.back, b.back, t);
     p.up = mix(a.up, b.up, t);
     p.nod = mix(a.nod, b.nod, t);
-    p.roll = mix(a.roll, b.roll, t);
     p.l = mix(a.l, b.l, t);
     p.r = mix(a.r, b.r, t);
     p.spread = mix(a.spread, b.spread, t);
@@ -180,7 +179,6 @@ std::string readPose(const json& v, bool arms, Pose& p)
             else if (key == "back") p.back = d;
             else if (key == "up") p.up = d;
             else if (key == "nod") p.nod = d;
-            else if (key == "roll") p.roll = d;
             else if (key == "spread") p.spread = d;
             else if (key == "wo") p.wo = d;
             else if (key == "two") p.two = d;
@@ -228,7 +226,7 @@ void ensurePoses()
 
 // --- painting ----------------------------------------------------------------------------------
 
-enum Channel { Red, Green, Blue, Own };
+enum Channel { Red, Green, Blue };
 
 std::uint32_t channelColor(Channel c, double level)
 {
@@ -236,15 +234,14 @@ std::uint32_t channelColor(Channel c, double level)
     switch (c) {
     case Red: return v << 16;
     case Green: return v << 8;
-    case Blue: return v;
-    default: return v * 0x010101u;
+    default: return v;
     }
 }
 
 // A fill: a colour, or a ramp from a lit to a shaded colour across the shape.
 struct Fill {
     std::uint32_t lit = 0, shaded = 0;
-    Fill(std::uint32_t c) : lit(c), shaded(c) {}  // NOLINT: a plain colour is a fill
+    Fill(std::uint32_t c) : lit(c), shaded(c) {}  // a plain colour is a fill, without a ramp
     Fill(std::uint32_t a, std::uint32_t b) : lit(a), shaded(b) {}
 };
 
@@ -394,13 +391,7 @@ struct Skeleton {
 
     V3 world(V3 p) const
     {
-        V3 w = pitch(p, 0);
-        w = w + V3{pose.back, 0, 0};
-        w = pitch(w, -pose.fall);
-        // a sideways tip, for falls that roll over a shoulder
-        const double c = std::cos(rad(pose.roll)), s = std::sin(rad(pose.roll));
-        w = {w.f, w.r * c - w.u * s, w.u * c + w.r * s};
-        return w + V3{0, 0, pose.up};
+        return pitch(p + V3{pose.back, 0, 0}, -pose.fall) + V3{0, 0, pose.up};
     }
     // A point of the chest's own space (origin at the pelvis).
     V3 chest(V3 p) const { return world(pelvis + pitch(yaw(p, pose.twist), pose.lean)); }
@@ -408,7 +399,7 @@ struct Skeleton {
     V3 chestDir(V3 d) const { return world(pitch(yaw(d, pose.twist), pose.lean)) - world({0, 0, 0}); }
     V3 hip(double side) const { return world(pelvis + V3{0, side * 2.6 + side * pose.spread, 0}); }
     V3 shoulder(double side) const { return chest({0, side * shoulderWidth, shoulderHeight}); }
-    V3 headCentre() const { return chest(pitch({0, 0, neckTop}, 0) + pitch({0, 0, headRadius}, pose.nod)); }
+    V3 headCentre() const { return chest(V3{0, 0, neckTop} + pitch({0, 0, headRadius}, pose.nod)); }
     V3 headDir(V3 d) const { return chestDir(pitch(d, pose.nod)); }
 
     struct Leg {
@@ -560,11 +551,6 @@ void paintBody(Painter& pt, const Skeleton& s, int type)
     const bool jacket = type == 4 || type == 6 || armour;
     pt.blob(torso, shade(jacket ? Green : Blue, lit));
 
-    // the side away from the light
-    const double away = pt.view.facingUs() ? 1 : -1;
-    const auto shadowSide = join({ring(s, -1.5, hips * 0.5, depth * 0.6, away * depth * 0.3),
-                                  ring(s, 12, shoulders * 0.5, depth * 0.6, away * depth * 0.3)});
-    (void)shadowSide;
 
     const bool front = pt.view.facingUs();
     const V3 chestFront{depth * 0.95, 0, 0};
@@ -627,8 +613,6 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
     // the neck goes with the head: some bodies tint their red as a shirt
     pt.rod(s.chest({0, 0, shoulderHeight + 0.4}), s.chest({0.3, 0, neckTop + 1}), 1.6, 1.5, shade(Red, mid));
     pt.disc(c, headRadius, shade(Red, lit));
-    const bool front = pt.view.facingUs();
-
     // nose and eyes where the face looks our way
     const V3 ahead = s.headDir({1, 0, 0});
     const bool faceSeen = pt.view.depth(ahead) > -0.35;
@@ -720,7 +704,6 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
         break;
     }
     }
-    (void)front;
 }
 
 void paintBackHair(Painter& pt, const Skeleton& s, int type)
@@ -728,11 +711,14 @@ void paintBackHair(Painter& pt, const Skeleton& s, int type)
     const V3 c = s.headCentre();
     const Fill hair = shade(Blue, mid);
     if (type == 1) {
-        // falls to the shoulders behind the head
-        pt.blob({c + s.headDir({-2, -4.6, 1}), c + s.headDir({-2, 4.6, 1}), c + s.headDir({-4.5, 0, 2}),
-                 c + s.headDir({-4.8, -4.6, -7.5}), c + s.headDir({-4.8, 4.6, -7.5}), c + s.headDir({-3, -5.2, -5}),
-                 c + s.headDir({-3, 5.2, -5})},
-                hair);
+        // falls to the shoulders behind the head: the back of the skull and a rounded fall
+        std::vector<V3> pts;
+        for (int i = 0; i <= 8; ++i) {
+            const double t = std::numbers::pi * i / 8;
+            pts.push_back(c + s.headDir({-2.2 - 2.4 * std::sin(t), 5.0 * std::cos(t), 1.4 + 3.6 * std::sin(t)}));
+            pts.push_back(c + s.headDir({-3.2 - 1.6 * std::sin(t), 4.6 * std::cos(t), -7.0 - 0.8 * std::sin(t)}));
+        }
+        pt.blob(pts, hair);
     } else {
         // a tail tied at the back
         const V3 knot = c + s.headDir({-headRadius * 0.95, 0, 0.6});
@@ -842,6 +828,7 @@ void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper
 struct Piece {
     std::uint32_t color;
     std::vector<P2> pts;
+    bool across = false;  // y runs across the weapon sideways (a crossbow's bow), not up
 };
 
 constexpr std::uint32_t steel = 0x9A9C9E, darkSteel = 0x4C4E50, wood = 0x7A4E2C, darkWood = 0x4F3019,
@@ -929,7 +916,8 @@ WeaponArt weaponArt(int type)
     case 24: case 27: case 30: {  // crossbows: a stock with the bow across its head
         const double span = type == 24 ? 5 : type == 27 ? 6.5 : 7.5;
         add(wood, {{-6, -1.4}, {-6, 0.8}, {10, 1.0}, {10, -0.2}, {0, -0.4}, {-1, -1.8}});
-        add(type == 24 ? darkWood : darkSteel, {{9, -span}, {10, -span}, {9.2, 0.4}, {10, span}, {9, span}, {8.4, 0.4}});
+        add(type == 24 ? darkWood : darkSteel, {{9, -span}, {10, -span}, {9.6, 0}, {10, span}, {9, span}, {8.6, 0}});
+        w.pieces.back().across = true;
         add(0xD8CFB8, box(4, -0.1, 9, 0.2));
         break;
     }
@@ -967,12 +955,12 @@ WeaponArt weaponArt(int type)
     return w;
 }
 
-void paintWeaponArt(Painter& pt, const WeaponArt& art, P2 origin, P2 axis, P2 upSide)
+void paintWeaponArt(Painter& pt, const WeaponArt& art, P2 origin, P2 axis, P2 upSide, P2 sideways)
 {
     for (const Piece& piece : art.pieces) {
         std::vector<P2> pts;
-        for (const P2& q : piece.pts)
-            pts.push_back({origin.x + q.x * axis.x + q.y * upSide.x, origin.y + q.x * axis.y + q.y * upSide.y});
+        const P2 y = piece.across ? sideways : upSide;
+        for (const P2& q : piece.pts) pts.push_back({origin.x + q.x * axis.x + q.y * y.x, origin.y + q.x * axis.y + q.y * y.y});
         pt.polygon(pts, piece.color, 0.6);
     }
 }
@@ -990,16 +978,24 @@ void paintWeapon(Painter& pt, const Skeleton& s, int type)
     const double n = std::hypot(upSide.x, upSide.y);
     upSide = {upSide.x / n, upSide.y / n};
     if (upSide.y > 0 || (upSide.y == 0 && upSide.x < 0)) upSide = {-upSide.x, -upSide.y};
-    paintWeaponArt(pt, weaponArt(type), o, axis, upSide);
+    V3 side3 = cross(dir, {0, 0, 1});
+    if (length(side3) < 1e-3) side3 = s.chestDir({0, 1, 0});
+    const P2 sideTip = pt.view.at(grip + unit(side3));
+    paintWeaponArt(pt, weaponArt(type), o, axis, upSide, {sideTip.x - o.x, sideTip.y - o.y});
 }
 
 void paintWeaponOnGround(Painter& pt, int type)
 {
-    // lying flat, along the ground's diagonal
+    // along the ground's diagonal, its profile squashed a little so it reads as lying down
     const P2 axis{pt.view.right.x, pt.view.right.y};
-    const P2 across{-pt.view.right.y * 0.5, pt.view.right.x * 0.5};
-    paintWeaponArt(pt, weaponArt(type), {groundX - axis.x * 4, groundY - 2 - axis.y * 4}, axis,
-                   across.y < 0 ? across : P2{-across.x, -across.y});
+    const P2 sideways = pt.view.forward.y > 0 ? pt.view.forward : P2{-pt.view.forward.x, -pt.view.forward.y};
+    const WeaponArt art = weaponArt(type);
+    double from = 0, to = 0;
+    for (const Piece& piece : art.pieces)
+        for (const P2& q : piece.pts) from = std::min(from, q.x), to = std::max(to, q.x);
+    const double middle = (from + to) / 2;
+    paintWeaponArt(pt, art, {groundX - axis.x * middle, groundY - 1 - axis.y * middle}, axis, {0, -0.7},
+                   {sideways.x * 0.6, sideways.y * 0.6});
 }
 
 void paintBackpack(Painter& pt, const Skeleton& s)
@@ -1026,7 +1022,6 @@ void paintShadow(Painter& pt, const Skeleton& s)
 {
     // the figure's foot print, stretched along the body when it lies down
     const V3 head = s.chest({0, 0, neckTop + headRadius});
-    const V3 low = s.world({0, 0, 0});
     const V3 ground{head.f, head.r, 0};
     std::vector<V3> pts;
     for (int i = 0; i < 16; ++i) {
@@ -1034,7 +1029,6 @@ void paintShadow(Painter& pt, const Skeleton& s)
         pts.push_back({5 * std::cos(t), 5 * std::sin(t), 0});
         pts.push_back(V3{ground.f * 0.9, ground.r * 0.9, 0} + V3{4 * std::cos(t), 4 * std::sin(t), 0});
     }
-    (void)low;
     std::vector<P2> flat;
     for (const V3& p : pts) flat.push_back(pt.view.at(p));
     pt.polygon(hull(flat), 0x000000, 0, 0.35);

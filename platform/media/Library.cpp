@@ -4,16 +4,20 @@
 #include "platform/media/SoundSynth.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <mutex>
+#include <thread>
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #include <nlohmann/json.hpp>
 #include <pango/pangocairo.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -26,7 +30,8 @@ namespace {
 
 constexpr int largestSide = 8192;
 // Bump when the way pictures are drawn changes, so old rasters on disk are not reused.
-constexpr std::uint32_t rasterVersion = 1;
+// 2: pixels stored as they are, since inflating cost more than reading them.
+constexpr std::uint32_t rasterVersion = 2;
 constexpr char rasterMagic[8] = {'Q', '2', 'R', 'A', 'S', 'T', 'E', 'R'};
 
 // Names come from numbers and extension content; anything that looks like a path is
@@ -42,9 +47,15 @@ bool validName(const std::string& name) {
 bool readFile(const fs::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) return false;
+    out.resize(size);
+    in.read(out.data(), std::streamsize(size));
+    if (std::size_t(in.gcount()) != size) return false;
+    // Grown since it was measured: take the rest too.
+    char more[4096];
+    while (in.read(more, sizeof more) || in.gcount() > 0) out.append(more, std::size_t(in.gcount()));
     return !in.bad();
 }
 
@@ -101,17 +112,19 @@ struct Library::Symbol {
     std::uint64_t hash = 0;
     Point pivot;
     BitmapDataPtr picture;
+    std::size_t slot = 0;   // its index in symbols_
 };
 
-Library::Library(std::string assetsDir, std::string cacheDir) : cacheDir_(std::move(cacheDir)) {
+Library::Library(std::string assetsDir, std::string cacheDir)
+    : artDir_((fs::path(assetsDir) / "art").string()), cacheDir_(std::move(cacheDir)) {
     fs::path root(assetsDir);
-    discoverArt((root / "art").string());
+    discoverArt(artDir_);
     discoverSounds((root / "sounds").string());
     std::error_code ec;
     if (fs::is_regular_file(root / "art" / "library.json", ec)) readManifest((root / "art" / "library.json").string());
 }
 
-Library::~Library() = default;
+Library::~Library() { stopPrewarm(); }
 
 namespace {
 std::shared_ptr<Library>& sharedSlot() {
@@ -176,6 +189,7 @@ void Library::discoverArt(const std::string& artDir) {
             s->kind = kind;
             s->label = stem;
             s->file = p;
+            s->slot = symbols_.size();
             symbols_.push_back(std::move(s));
             for (const std::string& name : names) pictures_.emplace(name, symbols_.size() - 1);
         }
@@ -313,6 +327,7 @@ void Library::addPlaceholder(const std::string& name, int width, int height) {
     s->kind = Symbol::Kind::Placeholder;
     s->label = stem;
     s->wanted = {width, height};
+    s->slot = symbols_.size();
     symbols_.push_back(std::move(s));
     for (const std::string& n : {stem, stem + ".png", stem + ".jpg"}) pictures_.emplace(n, symbols_.size() - 1);
 }
@@ -416,9 +431,16 @@ SymbolSize svgSize(const std::string& bytes) {
 
 } // namespace
 
+namespace {
+bool rasterSize(const std::string& path, SymbolSize& size);
+} // namespace
+
 bool Library::takeSvg(Symbol& s, const std::string& bytes) {
     s.hash = fnv1a(bytes);
-    s.size = s.wanted.width > 0 ? s.wanted : svgSize(bytes);
+    // Parsing a big SVG just for its size costs more than reading its raster back, so a
+    // cached raster's header answers first.
+    s.size = s.wanted;
+    if (s.size.width == 0 && (cacheDir_.empty() || !rasterSize(cacheFile(s), s.size))) s.size = svgSize(bytes);
     if (sensibleSize(s.size.width, s.size.height)) return true;
     problems_.push_back(s.file.string() + ": no usable size (width and height, or a viewBox)");
     return false;
@@ -498,58 +520,65 @@ BitmapDataPtr Library::loadPng(Symbol& s) {
     return bd;
 }
 
-std::string Library::cacheFile(const Symbol& s) const {
-    char name[64];
-    std::snprintf(name, sizeof name, "%016llx-%dx%d.raster", static_cast<unsigned long long>(s.hash), s.size.width,
-                  s.size.height);
-    return (fs::path(cacheDir_) / name).string();
-}
-
 namespace {
 
-// On disk: magic, version, width, height, CRC-32 of the pixels, then the pixels deflated.
+// Keyed by the file's contents and the size asked of it (0 x 0: the art's own).
+std::string cachePath(const std::string& dir, std::uint64_t hash, SymbolSize size) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx-%dx%d.raster", static_cast<unsigned long long>(hash), size.width,
+                  size.height);
+    return (fs::path(dir) / name).string();
+}
+
+// On disk: magic, version, width, height, CRC-32 of the pixels, then the pixels.
 struct RasterHeader {
     char magic[8];
     std::uint32_t version, width, height, crc;
 };
 
-bool readRaster(const std::string& path, BitmapData& bd) {
-    std::string bytes;
-    if (!readFile(path, bytes) || bytes.size() < sizeof(RasterHeader)) return false;
+bool rasterSize(const std::string& path, SymbolSize& size) {
+    std::ifstream in(path, std::ios::binary);
     RasterHeader h;
-    std::memcpy(&h, bytes.data(), sizeof h);
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
+    if (std::memcmp(h.magic, rasterMagic, 8) != 0 || h.version != rasterVersion || h.width > largestSide ||
+        h.height > largestSide || !sensibleSize(int(h.width), int(h.height)))
+        return false;
+    size = {int(h.width), int(h.height)};
+    return true;
+}
+
+bool readRaster(const std::string& path, BitmapData& bd) {
+    std::ifstream in(path, std::ios::binary);
+    RasterHeader h;
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
     if (std::memcmp(h.magic, rasterMagic, 8) != 0 || h.version != rasterVersion || h.width != std::uint32_t(bd.width()) ||
         h.height != std::uint32_t(bd.height()))
         return false;
-    uLongf size = uLongf(bd.height()) * bd.stride();
-    const Bytef* packed = reinterpret_cast<const Bytef*>(bytes.data() + sizeof h);
-    if (uncompress(reinterpret_cast<Bytef*>(bd.data()), &size, packed, uLong(bytes.size() - sizeof h)) != Z_OK ||
-        size != uLongf(bd.height()) * bd.stride())
-        return false;
+    std::size_t size = std::size_t(bd.height()) * std::size_t(bd.stride());
+    if (!in.read(reinterpret_cast<char*>(bd.data()), std::streamsize(size))) return false;
+    if (in.peek() != std::char_traits<char>::eof()) return false;
     return crc32(0, reinterpret_cast<const Bytef*>(bd.data()), uInt(size)) == h.crc;
 }
 
 // Written beside and renamed over, so a crash never leaves half a raster under the real name.
+// The temporary name is unique per write: both threads may write the same raster at once.
 void writeRaster(const std::string& path, const BitmapData& bd) {
+    static std::atomic<unsigned> writes{0};
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    uLong raw = uLong(bd.height()) * bd.stride();
-    const Bytef* pixels = reinterpret_cast<const Bytef*>(bd.data());
+    std::size_t raw = std::size_t(bd.height()) * std::size_t(bd.stride());
+    const char* pixels = reinterpret_cast<const char*>(bd.data());
     RasterHeader h;
     std::memcpy(h.magic, rasterMagic, 8);
     h.version = rasterVersion;
     h.width = std::uint32_t(bd.width());
     h.height = std::uint32_t(bd.height());
-    h.crc = std::uint32_t(crc32(0, pixels, uInt(raw)));
-    uLongf packedSize = compressBound(raw);
-    std::string out(sizeof h + packedSize, '\0');
-    std::memcpy(out.data(), &h, sizeof h);
-    if (compress2(reinterpret_cast<Bytef*>(out.data() + sizeof h), &packedSize, pixels, raw, 1) != Z_OK) return;
-    out.resize(sizeof h + packedSize);
-    std::string temp = path + ".tmp" + std::to_string(::getpid());
+    h.crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(pixels), uInt(raw)));
+    std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(writes++);
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f.write(out.data(), std::streamsize(out.size())) || !f.flush()) {
+        if (!f.write(reinterpret_cast<const char*>(&h), sizeof h) || !f.write(pixels, std::streamsize(raw)) ||
+            !f.flush()) {
             f.close();
             fs::remove(temp, ec);
             return;
@@ -559,7 +588,175 @@ void writeRaster(const std::string& path, const BitmapData& bd) {
     if (ec) fs::remove(temp, ec);
 }
 
+// From memory and without a base file, so an SVG cannot pull in anything from disk. Safe on
+// any thread: the handle and the surface are its own.
+BitmapDataPtr renderSvg(const std::string& bytes, SymbolSize size, std::string& error) {
+    auto bd = std::make_shared<BitmapData>(size.width, size.height, true, 0x00000000);
+    GError* e = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &e);
+    bool ok = false;
+    if (handle) {
+        Canvas c(*bd);
+        RsvgRectangle viewport{0, 0, double(size.width), double(size.height)};
+        ok = rsvg_handle_render_document(handle, c.cr, &viewport, &e);
+        g_object_unref(handle);
+    }
+    if (!ok) {
+        error = e ? e->message : "cannot be drawn";
+        if (e) g_error_free(e);
+        return nullptr;
+    }
+    bd->changed();
+    return bd;
+}
+
+// The first screens are made of interface panels and buttons, then come goods, lists and
+// people: the warm-up draws the folders in that order.
+int warmupRank(const fs::path& file, const std::string& artDir) {
+    fs::path inside = file.lexically_relative(artDir);
+    std::string top = inside.empty() ? std::string() : inside.begin()->string();
+    const char* order[] = {"interface", "icons", "list", "portrait"};
+    for (int i = 0; i < 4; ++i)
+        if (top == order[i]) return i;
+    return 4;
+}
+
+void lowerThisThreadsPriority() {
+    // On Linux the nice value is per thread: this leaves the game's own thread as it is.
+    setpriority(PRIO_PROCESS, 0, 19);
+}
+
+constexpr std::size_t noSlot = std::size_t(-1);
+
 } // namespace
+
+std::string Library::cacheFile(const Symbol& s) const { return cachePath(cacheDir_, s.hash, s.wanted); }
+
+// What the warm-up thread and the game's thread share, behind one mutex. The worker only
+// reads its own copy of each job; the symbols stay the game thread's.
+struct Library::Warmup {
+    struct Job {
+        std::size_t slot;
+        fs::path file;
+        SymbolSize wanted;
+        std::string stem;
+    };
+    struct Result {
+        std::size_t slot = noSlot;
+        BitmapDataPtr picture;
+        std::uint64_t hash = 0;
+        SymbolSize size;
+    };
+
+    std::vector<Job> jobs;
+    std::string cacheDir;
+    std::function<void(const std::string&)> onSymbol;
+    std::atomic<std::size_t>& rasterised;
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<bool> claimed;       // by slot: the game thread draws these itself
+    std::size_t current = noSlot;    // the slot being drawn now
+    std::size_t awaited = noSlot;    // the game thread waits for this slot
+    Result handed;                   // the awaited picture, once drawn
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> running{true};
+    std::thread thread;
+
+    explicit Warmup(std::atomic<std::size_t>& counter) : rasterised(counter) {}
+
+    void run() {
+        lowerThisThreadsPriority();
+        for (const Job& job : jobs) {
+            if (stop) break;
+            {
+                std::lock_guard lock(mutex);
+                if (claimed[job.slot]) continue;
+                current = job.slot;
+            }
+            Result r;
+            r.slot = job.slot;
+            try {
+                draw(job, r);
+            } catch (const std::exception&) {
+                r = {};   // out of memory or disk trouble: the game thread tries again on use
+            }
+            {
+                std::lock_guard lock(mutex);
+                current = noSlot;
+                if (awaited == job.slot) {
+                    handed = std::move(r);
+                    awaited = noSlot;
+                }
+            }
+            finished.notify_all();
+        }
+        running = false;
+    }
+
+    // Draws the job into the cache unless the cache has it; any failure leaves it for the
+    // game thread, which reports it when the picture is used.
+    void draw(const Job& job, Result& r) {
+        std::string bytes, error;
+        if (!readFile(job.file, bytes)) return;
+        r.hash = fnv1a(bytes);
+        std::string path = cachePath(cacheDir, r.hash, job.wanted);
+        std::error_code ec;
+        if (fs::exists(path, ec)) return;
+        r.size = job.wanted.width > 0 ? job.wanted : svgSize(bytes);
+        if (!sensibleSize(r.size.width, r.size.height)) return;
+        if (onSymbol) onSymbol(job.stem);
+        if (stop) return;
+        r.picture = renderSvg(bytes, r.size, error);
+        ++rasterised;
+        if (r.picture) writeRaster(path, *r.picture);
+    }
+
+    // The game thread takes a symbol over. When the worker is drawing that very one, its
+    // result is awaited rather than drawn twice; only if the worker is starved for long (it
+    // runs at the lowest priority) does the game thread give up and draw it itself.
+    BitmapDataPtr claim(std::size_t slot, std::uint64_t hash, SymbolSize size) {
+        std::unique_lock lock(mutex);
+        claimed[slot] = true;
+        if (current != slot) return nullptr;
+        awaited = slot;
+        finished.wait_for(lock, std::chrono::milliseconds(250), [&] { return current != slot; });
+        awaited = noSlot;
+        Result r = std::move(handed);
+        handed = {};
+        if (r.slot == slot && r.hash == hash && r.size == size) return r.picture;
+        return nullptr;
+    }
+};
+
+void Library::prewarm() {
+    if (warmup_ || cacheDir_.empty()) return;
+    warmup_ = std::make_unique<Warmup>(rasterised_);
+    Warmup& w = *warmup_;
+    w.cacheDir = cacheDir_;
+    w.onSymbol = onPrewarmSymbol;
+    w.claimed.assign(symbols_.size(), false);
+    for (const auto& s : symbols_)
+        if (s->kind == Symbol::Kind::Svg && !s->picture && !s->broken)
+            w.jobs.push_back({s->slot, s->file, s->wanted, s->label});
+    std::stable_sort(w.jobs.begin(), w.jobs.end(), [&](const Warmup::Job& a, const Warmup::Job& b) {
+        return warmupRank(a.file, artDir_) < warmupRank(b.file, artDir_);
+    });
+    try {
+        w.thread = std::thread([&w] { w.run(); });
+    } catch (const std::system_error&) {
+        w.running = false;   // no thread to be had: pictures are simply drawn on use
+    }
+}
+
+void Library::stopPrewarm() {
+    if (!warmup_) return;
+    warmup_->stop = true;
+    if (warmup_->thread.joinable()) warmup_->thread.join();
+}
+
+bool Library::prewarming() const { return warmup_ && warmup_->running; }
 
 BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
     std::string bytes;
@@ -569,28 +766,27 @@ BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
     }
     // Edited since it was measured: size and cache key follow the file as it is now.
     if (fnv1a(bytes) != s.hash && !takeSvg(s, bytes)) return nullptr;
+    if (warmup_)
+        if (BitmapDataPtr bd = warmup_->claim(s.slot, s.hash, s.size)) return bd;
     auto bd = std::make_shared<BitmapData>(s.size.width, s.size.height, true, 0x00000000);
     std::string cached = cacheDir_.empty() ? std::string() : cacheFile(s);
     if (!cached.empty() && readRaster(cached, *bd)) {
         bd->changed();
         return bd;
     }
-    // From memory and without a base file, so an SVG cannot pull in anything from disk.
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
-    bool ok = false;
-    if (handle) {
-        Canvas c(*bd);
-        RsvgRectangle viewport{0, 0, double(s.size.width), double(s.size.height)};
-        ok = rsvg_handle_render_document(handle, c.cr, &viewport, &error);
-        g_object_unref(handle);
-    }
-    if (!ok) {
-        problems_.push_back(s.file.string() + ": " + (error ? error->message : "cannot be drawn"));
-        if (error) g_error_free(error);
+    // The size may have come from a raster that turned out damaged: the art's own word wins.
+    if (s.wanted.width == 0 && !cached.empty()) s.size = svgSize(bytes);
+    if (!sensibleSize(s.size.width, s.size.height)) {
+        problems_.push_back(s.file.string() + ": no usable size (width and height, or a viewBox)");
         return nullptr;
     }
-    bd->changed();
+    std::string error;
+    bd = renderSvg(bytes, s.size, error);
+    ++rasterised_;
+    if (!bd) {
+        problems_.push_back(s.file.string() + ": " + error);
+        return nullptr;
+    }
     if (!cached.empty()) writeRaster(cached, *bd);
     return bd;
 }

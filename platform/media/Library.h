@@ -3,6 +3,8 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/Geometry.h"
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +35,10 @@ struct SymbolSize {
 // Pictures are drawn on first use and kept; SVG rasters are also kept on disk in the
 // cache folder, keyed by the file's contents and size, so a later start skips librsvg.
 // A returned picture is shared by every user of that name: clone() it before writing.
+//
+// prewarm() fills that disk cache in the background, so the first screen with a list of
+// portraits or goods does not stall on librsvg. The library is still used from one thread
+// only; the warm-up thread never touches the game's pictures, it only writes the cache.
 class Library {
 public:
     // assetsDir holds art/ and sounds/; cacheDir "" keeps rasters in memory only.
@@ -71,12 +77,28 @@ public:
     // or the recipe is bad.
     std::shared_ptr<const SoundData> sound(const std::string& name);
 
+    // Starts one low-priority thread that draws every SVG picture not yet in the disk cache
+    // into it, the first screens' art first. Does nothing without a cache folder or when it
+    // has already been started. Failures stay silent: the picture is drawn on use instead.
+    void prewarm();
+    // Stops the warm-up after the picture in hand and waits for it; the destructor does too.
+    void stopPrewarm();
+    // True while the warm-up thread is still working through the art.
+    bool prewarming() const;
+    // SVG pictures drawn by librsvg so far, on either thread; a raster read back from the
+    // cache does not count.
+    std::size_t rasterised() const { return rasterised_; }
+    // Called on the warm-up thread with a symbol's file stem just before it draws it. For
+    // tests; set it before prewarm().
+    std::function<void(const std::string& stem)> onPrewarmSymbol;
+
     // Content problems met so far (bad manifest entries, clashing names, unreadable art or
     // recipes), each naming its file.
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
     struct Symbol;
+    struct Warmup;
     struct Clip {
         std::vector<std::string> frames;
         Point pivot;
@@ -95,7 +117,10 @@ private:
     BitmapDataPtr loadPng(Symbol& s);
     std::string cacheFile(const Symbol& s) const;
 
+    std::string artDir_;
     std::string cacheDir_;
+    std::atomic<std::size_t> rasterised_{0};
+    std::unique_ptr<Warmup> warmup_;
     std::vector<std::unique_ptr<Symbol>> symbols_;
     std::map<std::string, std::size_t> pictures_;   // picture name -> symbol
     std::map<std::string, Clip> clips_;

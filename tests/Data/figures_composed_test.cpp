@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "Data/AnimationData.h"
 #include "IsoEngine/entities/Character.h"
+#include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 
 #ifndef Q2_TEST_OUT
@@ -86,16 +88,18 @@ void dress(Character& c, const Outfit& o)
 }
 
 // Some cells of a sheet, enlarged, the figure's part of each cell only.
-void saveCloseUp(const rt::BitmapData& sheet, const std::vector<int>& cells, const fs::path& file, int zoom = 3)
+void saveCloseUp(const rt::BitmapData& sheet, const std::vector<int>& cells, const fs::path& file, int zoom = 2)
 {
     constexpr int top = 12, height = 76;
     rt::BitmapData out(int(cells.size()) * 100 * zoom, 4 * height * zoom, true, 0xFFD8B57A);
     for (std::size_t k = 0; k < cells.size(); ++k)
-        for (int row = 0; row < 4; ++row)
-            for (int y = 0; y < height * zoom; ++y)
-                for (int x = 0; x < 100 * zoom; ++x)
-                    out.setPixel32(int(k) * 100 * zoom + x, row * height * zoom + y,
-                                   sheet.getPixel32(cells[k] * 100 + x / zoom, row * 100 + top + y / zoom));
+        for (int row = 0; row < 4; ++row) {
+            auto cell = std::make_shared<rt::BitmapData>(100, height, true, 0);
+            cell->copyPixels(sheet, {cells[k] * 100.0, row * 100.0 + top, 100, double(height)}, {0, 0});
+            const rt::Bitmap picture(cell, false);
+            out.draw(picture, {double(zoom), 0, 0, double(zoom), double(k) * 100 * zoom, double(row) * height * zoom},
+                     nullptr, nullptr, nullptr, false);
+        }
     out.savePNG(file.string());
 }
 
@@ -142,7 +146,7 @@ TEST(FigureComposition, PeopleOfEveryOutfitComposeWholeFigures)
             }
         EXPECT_TRUE(sheet.savePNG((dir / (std::string("sheet-") + o.name + ".png")).string()));
         saveCloseUp(sheet, {0, 2, 4, 11, 13, 15, 17, 19, 22, 24}, dir / (std::string("close-") + o.name + ".png"));
-        saveCloseUp(sheet, {0, 13}, dir / (std::string("standing-") + o.name + ".png"), 6);
+        saveCloseUp(sheet, {0}, dir / (std::string("standing-") + o.name + ".png"), 5);
     }
 }
 

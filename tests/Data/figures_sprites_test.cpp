@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Data/FigureSprites.h"
 #include "IsoEngine/entities/Character.h"
 #include "platform/display/BitmapData.h"
+#include "platform/media/Library.h"
 
 #ifndef Q2_TEST_OUT
 #define Q2_TEST_OUT "/tmp"
@@ -37,6 +39,9 @@ const Atlas atlases[] = {
     {"Shadows", 1, 28, false},
 };
 
+// Read through the raw rows: this runs over tens of thousands of pictures.
+std::uint32_t raw(const rt::BitmapData& p, int x, int y) { return p.data()[y * p.width() + x]; }
+
 struct Extent {
     int pixels = 0;
     int left = 100, right = -1, top = 100, bottom = -1;
@@ -46,7 +51,7 @@ Extent extentOf(const rt::BitmapData& p)
     Extent e;
     for (int y = 0; y < p.height(); ++y)
         for (int x = 0; x < p.width(); ++x)
-            if ((p.getPixel32(x, y) >> 24) > 40) {
+            if ((raw(p, x, y) >> 24) > 40) {
                 ++e.pixels;
                 e.left = std::min(e.left, x), e.right = std::max(e.right, x);
                 e.top = std::min(e.top, y), e.bottom = std::max(e.bottom, y);
@@ -64,7 +69,7 @@ Hues huesOf(const rt::BitmapData& p)
     Hues h;
     for (int y = 0; y < p.height(); ++y)
         for (int x = 0; x < p.width(); ++x) {
-            const std::uint32_t c = p.getPixel32(x, y);
+            const std::uint32_t c = raw(p, x, y);
             if ((c >> 24) < 255) continue;
             ++h.opaque;
             const int channels = int(((c >> 16) & 0xFF) > 24) + int(((c >> 8) & 0xFF) > 24) + int((c & 0xFF) > 24);
@@ -183,6 +188,53 @@ TEST(FigureSprites, TheStandingFigureHasItsFeetOnTheGroundPoint)
     }
 }
 
+// Each sprite type of an atlas is a look of its own; the gallery shows the masks as painted,
+// every type standing, facing us and facing away.
+TEST(FigureSprites, EveryTypeOfAnAtlasLooksDifferent)
+{
+    rt::BitmapData gallery(11 * 100, 9 * 100, true, 0xFF808080);
+    int row = 0;
+    for (const Atlas& atlas : atlases) {
+        if (atlas.types < 2 || std::string(atlas.name) == "Weapon") continue;
+        std::vector<std::shared_ptr<rt::BitmapData>> looks;
+        for (int type = 1; type <= atlas.types; ++type) {
+            looks.push_back(FigureSprites::paint(atlas.name, type, 1, 1));
+            gallery.copyPixels(*looks.back(), {28, 10, 44, 65}, {(type - 1) * 100.0, row * 100.0}, true);
+            const auto away = FigureSprites::paint(atlas.name, type, 0, 1);
+            gallery.copyPixels(*away, {28, 10, 44, 65}, {(type - 1) * 100.0 + 50, row * 100.0}, true);
+        }
+        for (std::size_t a = 0; a < looks.size(); ++a)
+            for (std::size_t b = a + 1; b < looks.size(); ++b) {
+                int differ = 0;
+                for (int y = 0; y < 100; ++y)
+                    for (int x = 0; x < 100; ++x) differ += raw(*looks[a], x, y) != raw(*looks[b], x, y);
+                EXPECT_GT(differ, 8) << atlas.name << " types " << a + 1 << " and " << b + 1;
+            }
+        ++row;
+    }
+    fs::create_directories(fs::path(Q2_TEST_OUT) / "figures");
+    gallery.savePNG((fs::path(Q2_TEST_OUT) / "figures" / "masks.png").string());
+}
+
+// The last frame of a weapon sheet is the weapon lying flat by the ground point.
+TEST(FigureSprites, TheLastWeaponFrameLiesOnTheGround)
+{
+    rt::BitmapData sheet(11 * 100, 6 * 100, true, 0xFFD8B57A);  // eleven a row, lying over held
+    for (int type = 1; type <= 33; ++type) {
+        const auto lying = FigureSprites::paint("Weapon", type, 1, 398);
+        const Extent e = extentOf(*lying);
+        EXPECT_NEAR((e.top + e.bottom) / 2.0, 69, 4) << type;
+        EXPECT_LT(e.bottom - e.top, 18) << type;
+        const double x = (type - 1) % 11 * 100.0, y = (type - 1) / 11 * 200.0;
+        sheet.copyPixels(*lying, lying->rect(), {x, y}, true);
+        const auto held = FigureSprites::paint("Weapon", type, 1, 50 * animationTypeOfWeapon(type) + 1);
+        EXPECT_LT(extentOf(*held).top, e.top) << type;  // in the hands it is carried higher
+        sheet.copyPixels(*held, held->rect(), {x, y + 100}, true);
+    }
+    fs::create_directories(fs::path(Q2_TEST_OUT) / "figures");
+    sheet.savePNG((fs::path(Q2_TEST_OUT) / "figures" / "weapons.png").string());
+}
+
 TEST(FigureSprites, WalkAndAttackFramesMove)
 {
     const auto pixelsDiffer = [](const rt::BitmapData& a, const rt::BitmapData& b) {
@@ -216,6 +268,16 @@ TEST(FigureSprites, PaintedPicturesAreCachedAndLibraryArtWins)
     const auto none = AnimationData::getSprite("Legs", 1, 2, 99);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(extentOf(*none).pixels, 0);
+
+    // a drawn picture of that name in the library replaces the painted one
+    const fs::path assets = fs::path(Q2_TEST_OUT) / "figures" / "library";
+    fs::create_directories(assets / "art");
+    rt::BitmapData drawn(100, 100, true, 0xFFFF0000);
+    ASSERT_TRUE(drawn.savePNG((assets / "art" / "SpriteLegs1_2_3.png").string()));
+    rt::Library::setShared(std::make_shared<rt::Library>(assets.string(), ""));
+    EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 3)->getPixel32(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 4)->getPixel32(1, 1), 0u);  // still painted
+    rt::Library::setShared(nullptr);
 }
 
 }  // namespace
