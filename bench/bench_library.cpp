@@ -67,6 +67,7 @@ int main() {
         while (lib.prewarming()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         double total = msSince(start);
         std::printf("library_prewarm_all: %.0f ms\n", total);
+        std::fflush(stdout);
         std::fprintf(stderr, "bench_library: %zu pictures drawn\n", lib.rasterised());
     }
     fs::remove_all(temp);

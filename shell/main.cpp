@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/Headless.h"
+#include "platform/media/Library.h"
 #include "platform/media/Sound.h"
 #include "platform/sdl/Window.h"
 #include "shell/PlaceholderScreen.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     }
 
     rt::Stage stage;
+    // Scripted headless runs draw only what they show; a player's first screens want the art ready.
+    if (!headless) rt::Library::shared().prewarm();
     auto screen = std::make_shared<q2::PlaceholderScreen>();
     stage.addChild(screen);
     int status = 0;
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
         status = rt::Window::run(stage, window);
     }
     screen->remove();
+    if (!headless) rt::Library::shared().stopPrewarm();
     rt::Sound::shutdown();
     return status;
 }

@@ -113,6 +113,7 @@ struct Library::Symbol {
     Point pivot;
     BitmapDataPtr picture;
     std::size_t slot = 0;   // its index in symbols_
+    bool sizeFromRaster = false;
 };
 
 Library::Library(std::string assetsDir, std::string cacheDir)
@@ -440,7 +441,8 @@ bool Library::takeSvg(Symbol& s, const std::string& bytes) {
     // Parsing a big SVG just for its size costs more than reading its raster back, so a
     // cached raster's header answers first.
     s.size = s.wanted;
-    if (s.size.width == 0 && (cacheDir_.empty() || !rasterSize(cacheFile(s), s.size))) s.size = svgSize(bytes);
+    s.sizeFromRaster = s.size.width == 0 && !cacheDir_.empty() && rasterSize(cacheFile(s), s.size);
+    if (s.size.width == 0) s.size = svgSize(bytes);
     if (sensibleSize(s.size.width, s.size.height)) return true;
     problems_.push_back(s.file.string() + ": no usable size (width and height, or a viewBox)");
     return false;
@@ -775,7 +777,7 @@ BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
         return bd;
     }
     // The size may have come from a raster that turned out damaged: the art's own word wins.
-    if (s.wanted.width == 0 && !cached.empty()) s.size = svgSize(bytes);
+    if (s.sizeFromRaster) s.size = svgSize(bytes), s.sizeFromRaster = false;
     if (!sensibleSize(s.size.width, s.size.height)) {
         problems_.push_back(s.file.string() + ": no usable size (width and height, or a viewBox)");
         return nullptr;
