@@ -8,6 +8,7 @@
 
 #include "Data/AnimationData.h"
 #include "IsoEngine/entities/Character.h"
+#include "IsoEngine/entities/character_fixtures.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 
@@ -22,18 +23,8 @@ namespace fs = std::filesystem;
 
 CharacterSettings settingsOf(int gender)
 {
-    CharacterSettings s;
+    CharacterSettings s = testing::plainSettings();
     s.gender = gender;
-    s.age = 30;
-    s.physical = 5;
-    s.agility = 6;
-    s.accuracy = 7;
-    s.intelligence = 8;
-    for (const SkillEntry& row : Character::skillsList) s.experience[std::string(row.experience)] = 0;
-    s.salary = 1000;
-    s.salaryCoefficient = 1;
-    s.height = 180;
-    s.weight = 72.5;
     s.name = "Orun Tesval";
     return s;
 }

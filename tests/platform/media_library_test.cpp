@@ -1,4 +1,5 @@
 #include "platform/media/Library.h"
+#include "media_fixture.h"
 
 #include "platform/media/SoundSynth.h"
 
@@ -12,23 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using rt::Library;
 
-// A private copy of the fixture assets (and an empty cache) per test, so tests may edit
-// files without touching each other.
-class MediaLibrary : public ::testing::Test {
+class MediaLibrary : public mediafx::LibraryCopy {
 protected:
-    fs::path root, assets, cache;
-
-    void SetUp() override {
-        root = fs::path(Q2_TEST_OUT) / "media" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(root);
-        assets = root / "assets";
-        cache = root / "cache";
-        fs::create_directories(assets);
-        fs::copy(fs::path(Q2_ROOT_DIR) / "tests" / "fixtures" / "media", assets, fs::copy_options::recursive);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    std::unique_ptr<Library> open() { return std::make_unique<Library>(assets.string(), cache.string()); }
+    MediaLibrary() : LibraryCopy("media") {}
 
     void write(const fs::path& file, const std::string& text) {
         fs::create_directories(file.parent_path());

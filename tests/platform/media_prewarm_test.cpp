@@ -1,4 +1,5 @@
 #include "platform/media/Library.h"
+#include "media_fixture.h"
 
 #include <chrono>
 #include <filesystem>
@@ -18,21 +19,9 @@ using rt::Library;
 const std::vector<std::string> svgPictures = {"Blink1", "Blink2", "Blink3", "Square20.png",
                                               "Stretched.png", "Teal20.png", "ViewBoxOnly.png"};
 
-class MediaPrewarm : public ::testing::Test {
+class MediaPrewarm : public mediafx::LibraryCopy {
 protected:
-    fs::path root, assets, cache;
-
-    void SetUp() override {
-        root = fs::path(Q2_TEST_OUT) / "media-prewarm" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(root);
-        assets = root / "assets";
-        cache = root / "cache";
-        fs::create_directories(assets);
-        fs::copy(fs::path(Q2_ROOT_DIR) / "tests" / "fixtures" / "media", assets, fs::copy_options::recursive);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    std::unique_ptr<Library> open() { return std::make_unique<Library>(assets.string(), cache.string()); }
+    MediaPrewarm() : LibraryCopy("media-prewarm") {}
 
     std::size_t cachedRasters() {
         std::size_t n = 0;
