@@ -21,8 +21,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr int animationTypeCount = 8;  // 0 to 7
-constexpr int phaseCount = 5;          // 0 to 4; the vehicle-gun pose has its own record
+constexpr int animationTypeCount = 8; // 0 to 7
+constexpr int phaseCount = 5; // 0 to 4; the vehicle-gun pose has its own record
 constexpr int walkFrames = 8;
 constexpr int directionCount = 4;
 constexpr std::array<const char*, 5> groupNames{"body", "arms", "legs", "weapon", "shadow"};
@@ -31,7 +31,7 @@ constexpr std::array<const char*, 5> groupNames{"body", "arms", "legs", "weapon"
 using Sheets = std::vector<std::vector<std::vector<std::optional<SpriteBoundary>>>>;
 
 struct Tables {
-    std::vector<std::vector<std::vector<AnimationFrame>>> frames;  // [type][phase][frame]
+    std::vector<std::vector<std::vector<AnimationFrame>>> frames; // [type][phase][frame]
     AnimationFrame vehicleGun;
     std::map<std::string, Sheets, std::less<>> atlases;
 };
@@ -39,8 +39,7 @@ struct Tables {
 Tables tables;
 bool loaded = false;
 
-void ensureLoaded()
-{
+void ensureLoaded() {
     if (loaded) return;
     const auto problems = AnimationData::Initiate();
     if (!problems.empty()) {
@@ -50,8 +49,7 @@ void ensureLoaded()
     }
 }
 
-bool wholeNumber(const json& v, int minimum, int maximum, int& out)
-{
+bool wholeNumber(const json& v, int minimum, int maximum, int& out) {
     if (!v.is_number()) return false;
     const double d = v.get<double>();
     if (!std::isfinite(d) || d != std::floor(d) || d < minimum || d > maximum) return false;
@@ -59,15 +57,13 @@ bool wholeNumber(const json& v, int minimum, int maximum, int& out)
     return true;
 }
 
-bool wholeKey(const std::string& key, int minimum, int maximum, int& out)
-{
+bool wholeKey(const std::string& key, int minimum, int maximum, int& out) {
     if (key.empty() || key.size() > 6 || key.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoi(key);
     return out >= minimum && out <= maximum;
 }
 
-int& groupField(AnimationFrame& frame, std::size_t group)
-{
+int& groupField(AnimationFrame& frame, std::size_t group) {
     switch (group) {
     case 0: return frame.body;
     case 1: return frame.arms;
@@ -77,8 +73,7 @@ int& groupField(AnimationFrame& frame, std::size_t group)
     }
 }
 
-std::optional<json> readFile(const std::string& path, const std::string& file, std::vector<std::string>& problems)
-{
+std::optional<json> readFile(const std::string& path, const std::string& file, std::vector<std::string>& problems) {
     std::ifstream in(path);
     if (!in) {
         problems.push_back(file + ": cannot be read");
@@ -93,8 +88,7 @@ std::optional<json> readFile(const std::string& path, const std::string& file, s
 }
 
 // A phase record: every group a list of sheet frames, all of one length.
-std::string parsePhase(const json& record, int phase, std::vector<AnimationFrame>& out)
-{
+std::string parsePhase(const json& record, int phase, std::vector<AnimationFrame>& out) {
     if (!record.is_object()) return "the phase is not an object";
     for (const auto& [key, value] : record.items())
         if (std::find(groupNames.begin(), groupNames.end(), key) == groupNames.end())
@@ -116,8 +110,7 @@ std::string parsePhase(const json& record, int phase, std::vector<AnimationFrame
     return {};
 }
 
-void loadFrames(const json& data, std::vector<std::string>& problems)
-{
+void loadFrames(const json& data, std::vector<std::string>& problems) {
     const std::string file = "frames.json";
     auto problem = [&](const std::string& row, const std::string& text) {
         problems.push_back(file + " row " + row + ": " + text);
@@ -160,7 +153,8 @@ void loadFrames(const json& data, std::vector<std::string>& problems)
             }
             if (!types[key].is_object()) continue;
             for (int p = 0; p < phaseCount; ++p)
-                if (!types[key].contains(std::to_string(p))) problem(key + "/" + std::to_string(p), "the phase is missing");
+                if (!types[key].contains(std::to_string(p)))
+                    problem(key + "/" + std::to_string(p), "the phase is missing");
         }
     }
 
@@ -178,8 +172,7 @@ void loadFrames(const json& data, std::vector<std::string>& problems)
     }
 }
 
-std::optional<SpriteBoundary> parseBox(const json& v)
-{
+std::optional<SpriteBoundary> parseBox(const json& v) {
     if (!v.is_array() || v.size() != 4) return std::nullopt;
     std::array<double, 4> n{};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -191,8 +184,7 @@ std::optional<SpriteBoundary> parseBox(const json& v)
     return SpriteBoundary{n[0], n[1], n[2], n[3]};
 }
 
-std::string parseAtlas(const json& record, Sheets& sheets)
-{
+std::string parseAtlas(const json& record, Sheets& sheets) {
     if (!record.is_object()) return "the atlas is not an object";
     for (const auto& [key, value] : record.items())
         if (key != "types" && key != "frames" && key != "box" && key != "bounds") return "unknown key \"" + key + "\"";
@@ -206,8 +198,9 @@ std::string parseAtlas(const json& record, Sheets& sheets)
 
     sheets.assign(std::size_t(types) + 1, {});
     for (int t = 1; t <= types; ++t) {
-        sheets[std::size_t(t)].assign(directionCount, std::vector<std::optional<SpriteBoundary>>(std::size_t(frames) + 1, box));
-        for (auto& direction : sheets[std::size_t(t)]) direction[0].reset();  // frames count from 1
+        sheets[std::size_t(t)].assign(directionCount,
+                                      std::vector<std::optional<SpriteBoundary>>(std::size_t(frames) + 1, box));
+        for (auto& direction : sheets[std::size_t(t)]) direction[0].reset(); // frames count from 1
     }
     if (!record.contains("bounds")) return {};
     const json& bounds = record["bounds"];
@@ -232,8 +225,7 @@ std::string parseAtlas(const json& record, Sheets& sheets)
     return {};
 }
 
-void loadBoundaries(const json& data, std::vector<std::string>& problems)
-{
+void loadBoundaries(const json& data, std::vector<std::string>& problems) {
     const std::string file = "boundaries.json";
     tables.atlases.clear();
     for (const auto& [key, value] : data.items())
@@ -251,10 +243,9 @@ void loadBoundaries(const json& data, std::vector<std::string>& problems)
     }
 }
 
-}  // namespace
+} // namespace
 
-int AnimationFrame::group(std::string_view name) const
-{
+int AnimationFrame::group(std::string_view name) const {
     if (name == "body") return body;
     if (name == "arms") return arms;
     if (name == "legs") return legs;
@@ -263,18 +254,11 @@ int AnimationFrame::group(std::string_view name) const
     return 0;
 }
 
-std::string AnimationData::defaultDirectory()
-{
-    return rt::resourceRoot() + "/content/animation";
-}
+std::string AnimationData::defaultDirectory() { return rt::resourceRoot() + "/content/animation"; }
 
-std::vector<std::string> AnimationData::Initiate()
-{
-    return load(defaultDirectory());
-}
+std::vector<std::string> AnimationData::Initiate() { return load(defaultDirectory()); }
 
-std::vector<std::string> AnimationData::load(const std::string& directory)
-{
+std::vector<std::string> AnimationData::load(const std::string& directory) {
     loaded = true;
     tables = Tables{};
     tables.frames.assign(animationTypeCount, std::vector<std::vector<AnimationFrame>>(phaseCount));
@@ -285,8 +269,7 @@ std::vector<std::string> AnimationData::load(const std::string& directory)
     return problems;
 }
 
-const std::vector<AnimationFrame>* AnimationData::phaseFrames(int animationType, int phase)
-{
+const std::vector<AnimationFrame>* AnimationData::phaseFrames(int animationType, int phase) {
     ensureLoaded();
     if (animationType < 0 || animationType >= int(tables.frames.size())) return nullptr;
     const auto& phases = tables.frames[std::size_t(animationType)];
@@ -294,21 +277,18 @@ const std::vector<AnimationFrame>* AnimationData::phaseFrames(int animationType,
     return &phases[std::size_t(phase)];
 }
 
-const AnimationFrame* AnimationData::fullAnimationTypeFrames(int animationType, int phase, int frame)
-{
+const AnimationFrame* AnimationData::fullAnimationTypeFrames(int animationType, int phase, int frame) {
     const auto* frames = phaseFrames(animationType, phase);
     if (!frames || frame < 1 || frame >= int(frames->size())) return nullptr;
     return &(*frames)[std::size_t(frame)];
 }
 
-int AnimationData::vehicleGunFrame(std::string_view group)
-{
+int AnimationData::vehicleGunFrame(std::string_view group) {
     ensureLoaded();
     return tables.vehicleGun.group(group);
 }
 
-const SpriteBoundary* AnimationData::spriteBoundaries(std::string_view atlas, int type, int direction, int frame)
-{
+const SpriteBoundary* AnimationData::spriteBoundaries(std::string_view atlas, int type, int direction, int frame) {
     ensureLoaded();
     const auto it = tables.atlases.find(atlas);
     if (it == tables.atlases.end()) return nullptr;
@@ -322,8 +302,7 @@ const SpriteBoundary* AnimationData::spriteBoundaries(std::string_view atlas, in
 }
 
 void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int direction, int frame,
-                                        const SpriteBoundary& bounds)
-{
+                                        const SpriteBoundary& bounds) {
     ensureLoaded();
     if (type < 0 || direction < 0 || frame < 0) return;
     auto it = tables.atlases.find(atlas);
@@ -337,14 +316,12 @@ void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int di
     frames[std::size_t(frame)] = bounds;
 }
 
-std::string AnimationData::spriteName(std::string_view atlas, int type, int direction, int frame)
-{
+std::string AnimationData::spriteName(std::string_view atlas, int type, int direction, int frame) {
     return "Sprite" + std::string(atlas) + std::to_string(type) + "_" + std::to_string(direction) + "_" +
            std::to_string(frame) + ".png";
 }
 
-std::shared_ptr<rt::BitmapData> AnimationData::getSprite(std::string_view atlas, int type, int direction, int frame)
-{
+std::shared_ptr<rt::BitmapData> AnimationData::getSprite(std::string_view atlas, int type, int direction, int frame) {
     const std::string name = spriteName(atlas, type, direction, frame);
     if (auto art = rt::Library::shared().picture(name)) return art;
     // Without art the figure painter draws the frame. A battle shows a few hundred distinct
@@ -364,4 +341,4 @@ std::shared_ptr<rt::BitmapData> AnimationData::getSprite(std::string_view atlas,
     return picture;
 }
 
-}  // namespace q2
+} // namespace q2

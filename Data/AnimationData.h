@@ -7,7 +7,7 @@
 
 namespace rt {
 class BitmapData;
-}  // namespace rt
+} // namespace rt
 
 namespace q2 {
 
@@ -69,4 +69,4 @@ public:
     AnimationData() = delete;
 };
 
-}  // namespace q2
+} // namespace q2

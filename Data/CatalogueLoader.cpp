@@ -26,7 +26,7 @@ template <class Row>
 struct Field {
     const char* key;
     bool required;
-    const char* expected;  // what a good value looks like, for the message
+    const char* expected; // what a good value looks like, for the message
     std::function<bool(Row&, const json&)> read;
 };
 
@@ -45,8 +45,7 @@ bool readWhole(const json& v, int& out) {
 
 template <class Row>
 Field<Row> number(const char* key, double Row::*member, bool required = false) {
-    return {key, required, "a number",
-            [member](Row& r, const json& v) { return readNumber(v, r.*member); }};
+    return {key, required, "a number", [member](Row& r, const json& v) { return readNumber(v, r.*member); }};
 }
 
 // Whole numbers kept as doubles (counts, sprite types): absent stays NaN.
@@ -87,8 +86,8 @@ Field<Row> textId(const char* key, int Row::*member, bool required = false) {
 }
 
 template <class Row>
-Field<Row> oneOf(const char* key, std::string Row::*member, std::set<std::string> allowed,
-                 const char* expected, bool required = false) {
+Field<Row> oneOf(const char* key, std::string Row::*member, std::set<std::string> allowed, const char* expected,
+                 bool required = false) {
     return {key, required, expected, [member, allowed](Row& r, const json& v) {
                 if (!v.is_string() || !allowed.count(v.get<std::string>())) return false;
                 r.*member = v.get<std::string>();
@@ -97,8 +96,8 @@ Field<Row> oneOf(const char* key, std::string Row::*member, std::set<std::string
 }
 
 template <class Row>
-Field<Row> wholeOneOf(const char* key, int Row::*member, std::set<int> allowed,
-                      const char* expected, bool required = false) {
+Field<Row> wholeOneOf(const char* key, int Row::*member, std::set<int> allowed, const char* expected,
+                      bool required = false) {
     return {key, required, expected, [member, allowed](Row& r, const json& v) {
                 int i;
                 if (!readWhole(v, i) || !allowed.count(i)) return false;
@@ -148,16 +147,13 @@ Field<Row> wholeList(const char* key, std::vector<int> Row::*member) {
 
 template <class Row>
 Field<Row> itemAmounts(const char* key, std::vector<ItemAmount> Row::*member) {
-    return {key, false, "a list of {\"item\": type, \"amount\": number}",
-            [member](Row& r, const json& v) {
+    return {key, false, "a list of {\"item\": type, \"amount\": number}", [member](Row& r, const json& v) {
                 if (!v.is_array()) return false;
                 std::vector<ItemAmount> out;
                 for (const auto& e : v) {
-                    if (!e.is_object() || e.size() != 2 || !e.contains("item") || !e.contains("amount"))
-                        return false;
+                    if (!e.is_object() || e.size() != 2 || !e.contains("item") || !e.contains("amount")) return false;
                     ItemAmount a;
-                    if (!readWhole(e["item"], a.item) || a.item < 1 || !readNumber(e["amount"], a.amount))
-                        return false;
+                    if (!readWhole(e["item"], a.item) || a.item < 1 || !readNumber(e["amount"], a.amount)) return false;
                     out.push_back(a);
                 }
                 r.*member = std::move(out);
@@ -198,9 +194,9 @@ std::optional<Row> parseRow(const json& record, const std::vector<Field<Row>>& f
 }
 
 const std::set<std::string>& weaponSkillNames() {
-    static const std::set<std::string> names{"unarmed", "knives",  "clubs",   "chopping",       "swords",
-                                             "crossbow", "rocketLauncher", "pistol", "rifle", "machinegun",
-                                             "smg",      "shotgun", "flamethrower", "throw"};
+    static const std::set<std::string> names{"unarmed",  "knives",         "clubs",        "chopping", "swords",
+                                             "crossbow", "rocketLauncher", "pistol",       "rifle",    "machinegun",
+                                             "smg",      "shotgun",        "flamethrower", "throw"};
     return names;
 }
 
@@ -208,7 +204,8 @@ const std::vector<Field<GoodsType>>& goodsFields() {
     using G = GoodsType;
     static const std::vector<Field<G>> fields{
         textId("name", &G::name, true),
-        oneOf("unit", &G::unit, {"L", "Kg", "g", "m²", "m2", ""}, "one of \"L\", \"Kg\", \"g\", \"m²\", \"m2\", \"\"", true),
+        oneOf("unit", &G::unit, {"L", "Kg", "g", "m²", "m2", ""}, "one of \"L\", \"Kg\", \"g\", \"m²\", \"m2\", \"\"",
+              true),
         number("weight", &G::weight, true),
         flag("divisible", &G::divisible, true),
         number("price", &G::price, true),
@@ -347,7 +344,8 @@ const std::vector<Field<WeaponType>>& weaponTypeFields() {
     using K = WeaponType;
     static const std::vector<Field<K>> fields{
         textId("name", &K::name, true),
-        {"modes", true, "a list of fire modes", [](K& r, const json& v) {
+        {"modes", true, "a list of fire modes",
+         [](K& r, const json& v) {
              if (!v.is_array() || v.empty()) return false;
              std::vector<WeaponMode> modes;
              for (const auto& e : v) {
@@ -464,8 +462,7 @@ const std::vector<Field<AttachmentData>>& attachmentFields() {
 
 // Parses a file, reporting a key that occurs twice in one object (the JSON library
 // would silently keep the last one, and a doubled row number is an easy slip).
-std::optional<json> readJsonFile(const std::string& path, const std::string& file,
-                                 std::vector<std::string>& problems) {
+std::optional<json> readJsonFile(const std::string& path, const std::string& file, std::vector<std::string>& problems) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         problems.push_back(file + ": cannot be read");
@@ -488,7 +485,8 @@ std::optional<json> readJsonFile(const std::string& path, const std::string& fil
     };
     try {
         json doc = json::parse(buffer.str(), callback);
-        for (const auto& key : duplicates) problems.push_back(file + ": key \"" + key + "\" occurs twice in one object");
+        for (const auto& key : duplicates)
+            problems.push_back(file + ": key \"" + key + "\" occurs twice in one object");
         return doc;
     } catch (const json::parse_error& e) {
         problems.push_back(file + ": " + e.what());
@@ -528,17 +526,14 @@ std::vector<std::pair<int, const json*>> fileRows(const json& doc, const std::st
 template <class Row>
 void loadTable(const std::string& directory, const std::string& file, CatalogueTable<Row>& table,
                const std::function<std::optional<Row>(const json&, std::string&)>& parse,
-               const std::function<void(CatalogueTable<Row>&, int, Row)>& put,
-               std::vector<std::string>& problems) {
+               const std::function<void(CatalogueTable<Row>&, int, Row)>& put, std::vector<std::string>& problems) {
     auto doc = readJsonFile(directory + "/" + file, file, problems);
     if (!doc) return;
     for (const auto& [number, record] : fileRows(*doc, file, problems)) {
         std::string error;
         auto row = parse(*record, error);
-        if (row)
-            put(table, number, std::move(*row));
-        else
-            problems.push_back(file + " row " + std::to_string(number) + ": " + error);
+        if (row) put(table, number, std::move(*row));
+        else problems.push_back(file + " row " + std::to_string(number) + ": " + error);
     }
 }
 
@@ -603,8 +598,8 @@ std::vector<std::string> CatalogueLoader::load(const std::string& directory) {
         directory, "items.json", Item::Items,
         [](const json& v, std::string& error) -> std::optional<ItemTypeEntry> {
             int category, row;
-            if (!v.is_array() || v.size() != 2 || !readWhole(v[0], category) || !readWhole(v[1], row) ||
-                category < 0 || category > 5 || row < 0) {
+            if (!v.is_array() || v.size() != 2 || !readWhole(v[0], category) || !readWhole(v[1], row) || category < 0 ||
+                category > 5 || row < 0) {
                 error = "expected [category 0 to 5, row 0 or more], got " + v.dump();
                 return std::nullopt;
             }
@@ -653,20 +648,24 @@ std::vector<std::string> CatalogueLoader::check() {
             continue;
         }
         auto [it, fresh] = owner.emplace(std::make_pair(e->category, e->subCategory), t);
-        if (!fresh)
-            problem("items.json", t, "points at the same row as item type " + std::to_string(it->second));
+        if (!fresh) problem("items.json", t, "points at the same row as item type " + std::to_string(it->second));
         if (!Item::getDataFromType(t)) problem("items.json", t, "points at a row that does not exist");
     }
     auto everyRowTyped = [&](int category, const std::string& file, int size, auto has, int first) {
         for (int r = first; r < size; ++r)
             if (has(r) && !owner.count({category, r})) problem(file, r, "no item type points at this row");
     };
-    everyRowTyped(1, "goods.json", Item::Goods.size(), [](int r) { return Item::Goods.has(r); }, 1);
-    everyRowTyped(2, "weapons.json", WeaponsData::Weapons.size(), [](int r) { return WeaponsData::Weapons.has(r); }, 1);
-    everyRowTyped(3, "ammo.json", WeaponsData::Ammo.size(), [](int r) { return WeaponsData::Ammo.has(r); }, 1);
-    everyRowTyped(4, "attachments.json", WeaponsData::Attachments.size(),
-                  [](int r) { return WeaponsData::Attachments.has(r); }, 1);
-    everyRowTyped(5, "armor.json", Item::Armor.size(), [](int r) { return Item::Armor.has(r); }, 1);
+    everyRowTyped(
+        1, "goods.json", Item::Goods.size(), [](int r) { return Item::Goods.has(r); }, 1);
+    everyRowTyped(
+        2, "weapons.json", WeaponsData::Weapons.size(), [](int r) { return WeaponsData::Weapons.has(r); }, 1);
+    everyRowTyped(
+        3, "ammo.json", WeaponsData::Ammo.size(), [](int r) { return WeaponsData::Ammo.has(r); }, 1);
+    everyRowTyped(
+        4, "attachments.json", WeaponsData::Attachments.size(), [](int r) { return WeaponsData::Attachments.has(r); },
+        1);
+    everyRowTyped(
+        5, "armor.json", Item::Armor.size(), [](int r) { return Item::Armor.has(r); }, 1);
 
     for (int r = 0; r < Item::Goods.size(); ++r) {
         const GoodsType* g = Item::Goods[r];
@@ -710,8 +709,7 @@ std::vector<std::string> CatalogueLoader::check() {
         }
         if (kind->category == 2 && std::isnan(weapon->muzzleVelocityChange))
             problem("weapons.json", w, "a firearm needs muzzleVelocityChange");
-        if (kind->category == 3 && !(weapon->arrowSpeed > 0))
-            problem("weapons.json", w, "a launcher needs arrowSpeed");
+        if (kind->category == 3 && !(weapon->arrowSpeed > 0)) problem("weapons.json", w, "a launcher needs arrowSpeed");
         if (kind->category <= 1 && std::isnan(weapon->range))
             problem("weapons.json", w, "a close-combat weapon needs range");
         if (!WeaponsData::AnimationTypes.has(weapon->animatedWeapon))

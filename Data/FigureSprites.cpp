@@ -33,21 +33,18 @@ V3 operator*(V3 a, double k) { return {a.f * k, a.r * k, a.u * k}; }
 double dot(V3 a, V3 b) { return a.f * b.f + a.r * b.r + a.u * b.u; }
 V3 cross(V3 a, V3 b) { return {a.r * b.u - a.u * b.r, a.u * b.f - a.f * b.u, a.f * b.r - a.r * b.f}; }
 double length(V3 a) { return std::sqrt(dot(a, a)); }
-V3 unit(V3 a)
-{
+V3 unit(V3 a) {
     const double l = length(a);
     return l > 1e-9 ? a * (1 / l) : V3{0, 0, -1};
 }
 double rad(double degrees) { return degrees * std::numbers::pi / 180; }
 
 // Pitch turns up towards forward; yaw turns forward towards right.
-V3 pitch(V3 p, double degrees)
-{
+V3 pitch(V3 p, double degrees) {
     const double c = std::cos(rad(degrees)), s = std::sin(rad(degrees));
     return {p.f * c + p.u * s, p.r, p.u * c - p.f * s};
 }
-V3 yaw(V3 p, double degrees)
-{
+V3 yaw(V3 p, double degrees) {
     const double c = std::cos(rad(degrees)), s = std::sin(rad(degrees));
     return {p.f * c - p.r * s, p.r * c + p.f * s, p.u};
 }
@@ -62,18 +59,16 @@ constexpr double groundX = 50, groundY = 70;
 // ground's diagonals, up is straight up the screen.
 struct View {
     P2 forward, right;
-    explicit View(int direction)
-    {
+    explicit View(int direction) {
         const double a = 2 / std::sqrt(5.0), b = 1 / std::sqrt(5.0);
         switch (direction) {
-        case 0: forward = {a, -b}, right = {a, b}; break;      // away, to the upper right
-        case 1: forward = {a, b}, right = {-a, b}; break;      // towards us, lower right
-        case 2: forward = {-a, b}, right = {-a, -b}; break;    // towards us, lower left
-        default: forward = {-a, -b}, right = {a, -b}; break;   // away, to the upper left
+        case 0: forward = {a, -b}, right = {a, b}; break; // away, to the upper right
+        case 1: forward = {a, b}, right = {-a, b}; break; // towards us, lower right
+        case 2: forward = {-a, b}, right = {-a, -b}; break; // towards us, lower left
+        default: forward = {-a, -b}, right = {a, -b}; break; // away, to the upper left
         }
     }
-    P2 at(V3 p) const
-    {
+    P2 at(V3 p) const {
         return {groundX + p.f * forward.x + p.r * right.x, groundY + p.f * forward.y + p.r * right.y - p.u};
     }
     // Larger is nearer the viewer.
@@ -97,21 +92,19 @@ struct Pose {
     // the weapon: absolute pitch and yaw in the chest's space, or turned from the forearm
     bool hasW = false;
     double wp = 0, wy = 0, wo = 0;
-    double two = 0;  // where the left hand takes hold along the weapon; 0 for one hand
+    double two = 0; // where the left hand takes hold along the weapon; 0 for one hand
 };
 
 double mix(double a, double b, double t) { return a + (b - a) * t; }
 template <std::size_t N>
-std::array<double, N> mix(const std::array<double, N>& a, const std::array<double, N>& b, double t)
-{
+std::array<double, N> mix(const std::array<double, N>& a, const std::array<double, N>& b, double t) {
     std::array<double, N> out{};
     for (std::size_t i = 0; i < N; ++i) out[i] = mix(a[i], b[i], t);
     return out;
 }
 
-Pose blend(const Pose& a, const Pose& b, double t)
-{
-    Pose p = t < 0.5 ? a : b;  // switches and the way a hand is placed come from the nearer key
+Pose blend(const Pose& a, const Pose& b, double t) {
+    Pose p = t < 0.5 ? a : b; // switches and the way a hand is placed come from the nearer key
     p.lean = mix(a.lean, b.lean, t);
     p.twist = mix(a.twist, b.twist, t);
     p.drop = mix(a.drop, b.drop, t);
@@ -130,17 +123,16 @@ Pose blend(const Pose& a, const Pose& b, double t)
     return p;
 }
 
-using Keys = std::vector<std::pair<int, Pose>>;  // sorted by frame
+using Keys = std::vector<std::pair<int, Pose>>; // sorted by frame
 
 struct PoseTables {
     Keys body, legs;
-    std::map<int, Keys> arms;  // by animation type; frames 1 to 50 of the type's block
+    std::map<int, Keys> arms; // by animation type; frames 1 to 50 of the type's block
 };
 PoseTables poses;
 bool posesLoaded = false;
 
-Pose at(const Keys& keys, int frame)
-{
+Pose at(const Keys& keys, int frame) {
     if (keys.empty()) return {};
     if (frame <= keys.front().first) return keys.front().second;
     for (std::size_t i = 1; i < keys.size(); ++i) {
@@ -154,8 +146,7 @@ Pose at(const Keys& keys, int frame)
 }
 
 template <std::size_t N>
-bool readArray(const json& v, std::array<double, N>& out)
-{
+bool readArray(const json& v, std::array<double, N>& out) {
     if (!v.is_array() || v.size() != N) return false;
     for (std::size_t i = 0; i < N; ++i) {
         if (!v[i].is_number()) return false;
@@ -164,8 +155,7 @@ bool readArray(const json& v, std::array<double, N>& out)
     return true;
 }
 
-std::string readPose(const json& v, bool arms, Pose& p)
-{
+std::string readPose(const json& v, bool arms, Pose& p) {
     if (!v.is_object()) return "a pose is not an object";
     for (const auto& [key, value] : v.items()) {
         bool good = true;
@@ -203,8 +193,7 @@ std::string readPose(const json& v, bool arms, Pose& p)
     return {};
 }
 
-std::string readKeys(const json& list, bool arms, Keys& out)
-{
+std::string readKeys(const json& list, bool arms, Keys& out) {
     if (!list.is_array()) return "not a list of [frame, pose]";
     for (const auto& entry : list) {
         if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number_integer())
@@ -219,8 +208,7 @@ std::string readKeys(const json& list, bool arms, Keys& out)
     return {};
 }
 
-void ensurePoses()
-{
+void ensurePoses() {
     if (!posesLoaded) FigureSprites::load(FigureSprites::defaultPath());
 }
 
@@ -228,8 +216,7 @@ void ensurePoses()
 
 enum Channel { Red, Green, Blue };
 
-std::uint32_t channelColor(Channel c, double level)
-{
+std::uint32_t channelColor(Channel c, double level) {
     const auto v = std::uint32_t(std::clamp(level, 0.0, 255.0));
     switch (c) {
     case Red: return v << 16;
@@ -241,13 +228,12 @@ std::uint32_t channelColor(Channel c, double level)
 // A fill: a colour, or a ramp from a lit to a shaded colour across the shape.
 struct Fill {
     std::uint32_t lit = 0, shaded = 0;
-    Fill(std::uint32_t c) : lit(c), shaded(c) {}  // a plain colour is a fill, without a ramp
+    Fill(std::uint32_t c) : lit(c), shaded(c) {} // a plain colour is a fill, without a ramp
     Fill(std::uint32_t a, std::uint32_t b) : lit(a), shaded(b) {}
 };
 
 // Andrew's monotone chain; shapes here are few points, so the plain sort is fine.
-std::vector<P2> hull(std::vector<P2> pts)
-{
+std::vector<P2> hull(std::vector<P2> pts) {
     if (pts.size() < 3) return pts;
     std::sort(pts.begin(), pts.end(), [](P2 a, P2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     auto turn = [](P2 o, P2 a, P2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
@@ -274,8 +260,7 @@ public:
     // The light comes from the upper left: a ramp runs along `across` (towards the shade)
     // over the width `span` around `centre`.
     void polygon(const std::vector<P2>& pts, Fill fill, double outline = 0.7, double alpha = 1, P2 centre = {},
-                 P2 across = {1, 1}, double span = 0)
-    {
+                 P2 across = {1, 1}, double span = 0) {
         if (pts.size() < 3) return;
         auto& g = shape->graphics;
         if (outline > 0) g.lineStyle(outline, 0x000000, 0.7);
@@ -285,7 +270,8 @@ public:
         } else {
             const double angle = std::atan2(across.y, across.x);
             g.beginGradientFill(rt::GradientType::Linear, {fill.lit, fill.lit, fill.shaded}, {alpha, alpha, alpha},
-                                {0, 90, 255}, rt::Matrix::gradientBox(span, span, angle, centre.x - span / 2, centre.y - span / 2));
+                                {0, 90, 255},
+                                rt::Matrix::gradientBox(span, span, angle, centre.x - span / 2, centre.y - span / 2));
         }
         g.moveTo(pts[0].x, pts[0].y);
         for (std::size_t i = 1; i < pts.size(); ++i) g.lineTo(pts[i].x, pts[i].y);
@@ -293,8 +279,7 @@ public:
         g.endFill();
     }
     // A limb: a tapered round-ended rod between two points of the figure.
-    void rod(V3 a, V3 b, double ra, double rb, Fill fill, double outline = 0.7)
-    {
+    void rod(V3 a, V3 b, double ra, double rb, Fill fill, double outline = 0.7) {
         const P2 p = view.at(a), q = view.at(b);
         std::vector<P2> pts;
         const double dx = q.x - p.x, dy = q.y - p.y;
@@ -315,15 +300,14 @@ public:
         polygon(hull(pts), fill, outline, 1, {(p.x + q.x) / 2, (p.y + q.y) / 2}, n, 2 * r + 0.5);
     }
     // A flat band across a limb between two of its points.
-    void band(V3 a, V3 b, double halfWidth, Fill fill)
-    {
+    void band(V3 a, V3 b, double halfWidth, Fill fill) {
         const P2 p = view.at(a), q = view.at(b);
         const double dx = q.x - p.x, dy = q.y - p.y, l = std::max(std::hypot(dx, dy), 1e-6);
         const P2 n{-dy / l * halfWidth, dx / l * halfWidth};
-        polygon({{p.x + n.x, p.y + n.y}, {q.x + n.x, q.y + n.y}, {q.x - n.x, q.y - n.y}, {p.x - n.x, p.y - n.y}}, fill, 0.4);
+        polygon({{p.x + n.x, p.y + n.y}, {q.x + n.x, q.y + n.y}, {q.x - n.x, q.y - n.y}, {p.x - n.x, p.y - n.y}}, fill,
+                0.4);
     }
-    void disc(V3 c, double radius, Fill fill, double outline = 0.7)
-    {
+    void disc(V3 c, double radius, Fill fill, double outline = 0.7) {
         const P2 p = view.at(c);
         std::vector<P2> pts;
         for (int i = 0; i < 20; ++i) {
@@ -333,18 +317,17 @@ public:
         polygon(pts, fill, outline, 1, p, {1, 1}, 2 * radius + 0.5);
     }
     // The outline of a body made of points of the figure.
-    void blob(const std::vector<V3>& pts, Fill fill, double outline = 0.7)
-    {
+    void blob(const std::vector<V3>& pts, Fill fill, double outline = 0.7) {
         std::vector<P2> flat;
         flat.reserve(pts.size());
         for (const V3& p : pts) flat.push_back(view.at(p));
         flat = hull(flat);
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (const P2& p : flat) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        for (const P2& p : flat)
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
         polygon(flat, fill, outline, 1, {(x0 + x1) / 2, (y0 + y1) / 2}, {1, 1}, std::max(x1 - x0, y1 - y0) + 0.5);
     }
-    void dot(V3 c, double radius, Fill fill)
-    {
+    void dot(V3 c, double radius, Fill fill) {
         const P2 p = view.at(c);
         auto& g = shape->graphics;
         g.lineStyle();
@@ -352,8 +335,7 @@ public:
         g.drawCircle(p.x, p.y, radius);
         g.endFill();
     }
-    void line(V3 a, V3 b, double width, Fill fill, double alpha = 1)
-    {
+    void line(V3 a, V3 b, double width, Fill fill, double alpha = 1) {
         const P2 p = view.at(a), q = view.at(b);
         auto& g = shape->graphics;
         g.lineStyle(width, fill.lit, alpha);
@@ -363,8 +345,7 @@ public:
     }
     rt::Graphics& graphics() { return shape->graphics; }
 
-    std::shared_ptr<rt::BitmapData> finish()
-    {
+    std::shared_ptr<rt::BitmapData> finish() {
         auto picture = std::make_shared<rt::BitmapData>(100, 100, true, 0);
         picture->draw(*shape);
         return picture;
@@ -389,10 +370,7 @@ struct Skeleton {
 
     explicit Skeleton(const Pose& p) : pose(p), pelvis{0, 0, hipHeight - p.drop} {}
 
-    V3 world(V3 p) const
-    {
-        return pitch(p + V3{pose.back, 0, 0}, -pose.fall) + V3{0, 0, pose.up};
-    }
+    V3 world(V3 p) const { return pitch(p + V3{pose.back, 0, 0}, -pose.fall) + V3{0, 0, pose.up}; }
     // A point of the chest's own space (origin at the pelvis).
     V3 chest(V3 p) const { return world(pelvis + pitch(yaw(p, pose.twist), pose.lean)); }
     // A direction of the chest's space into the figure's.
@@ -405,8 +383,7 @@ struct Skeleton {
     struct Leg {
         V3 hip, knee, ankle, toe;
     };
-    Leg leg(double side) const
-    {
+    Leg leg(double side) const {
         const auto& a = side < 0 ? pose.l : pose.r;
         Leg g;
         g.hip = hip(side);
@@ -422,8 +399,7 @@ struct Skeleton {
     struct Arm {
         V3 shoulder, elbow, wrist, hand;
     };
-    Arm arm(double side, const std::array<double, 3>& angles, bool ik, const std::array<double, 3>& target) const
-    {
+    Arm arm(double side, const std::array<double, 3>& angles, bool ik, const std::array<double, 3>& target) const {
         Arm a;
         a.shoulder = shoulder(side);
         if (ik) {
@@ -455,13 +431,12 @@ struct Skeleton {
     }
     Arm rightArm() const { return arm(1, pose.ra, pose.rik, pose.rh); }
     // The weapon's grip and its pointing direction.
-    std::pair<V3, V3> weapon() const
-    {
+    std::pair<V3, V3> weapon() const {
         const Arm a = rightArm();
         V3 dir;
         if (pose.hasW) {
-            dir = chestDir({std::cos(rad(pose.wp)) * std::cos(rad(pose.wy)), std::cos(rad(pose.wp)) * std::sin(rad(pose.wy)),
-                            std::sin(rad(pose.wp))});
+            dir = chestDir({std::cos(rad(pose.wp)) * std::cos(rad(pose.wy)),
+                            std::cos(rad(pose.wp)) * std::sin(rad(pose.wy)), std::sin(rad(pose.wp))});
         } else {
             // held like a hammer: square to the forearm, turned by wo
             const V3 fore = unit(a.wrist - a.elbow);
@@ -474,8 +449,7 @@ struct Skeleton {
         }
         return {a.hand, unit(dir)};
     }
-    Arm leftArm() const
-    {
+    Arm leftArm() const {
         if (pose.two > 0) {
             const auto [grip, dir] = weapon();
             const V3 goal = grip + dir * pose.two;
@@ -490,8 +464,7 @@ struct Skeleton {
 };
 
 // The chest pose behind an arms or weapon sheet frame: the body frame that shows with it.
-int bodyFrameOf(int armsFrame)
-{
+int bodyFrameOf(int armsFrame) {
     for (int type = 0; type < 8; ++type)
         for (int phase = 0; phase < 5; ++phase)
             if (const auto* frames = AnimationData::phaseFrames(type, phase))
@@ -500,8 +473,7 @@ int bodyFrameOf(int armsFrame)
     return 1;
 }
 
-Pose armsPose(int sheetFrame)
-{
+Pose armsPose(int sheetFrame) {
     const int type = std::clamp((sheetFrame - 1) / 50, 0, 7);
     const auto it = poses.arms.find(type);
     Pose arms = it == poses.arms.end() ? Pose{} : at(it->second, sheetFrame - 50 * type);
@@ -519,8 +491,7 @@ Pose armsPose(int sheetFrame)
 Fill shade(Channel c, double level) { return {channelColor(c, level), channelColor(c, level * 0.66)}; }
 constexpr double lit = 236, mid = 200, dark = 158;
 
-std::vector<V3> ring(const Skeleton& s, double up, double halfWidth, double halfDepth, double forward = 0)
-{
+std::vector<V3> ring(const Skeleton& s, double up, double halfWidth, double halfDepth, double forward = 0) {
     std::vector<V3> pts;
     for (int i = 0; i < 10; ++i) {
         const double t = 2 * std::numbers::pi * i / 10;
@@ -529,15 +500,13 @@ std::vector<V3> ring(const Skeleton& s, double up, double halfWidth, double half
     return pts;
 }
 
-std::vector<V3> join(std::initializer_list<std::vector<V3>> parts)
-{
+std::vector<V3> join(std::initializer_list<std::vector<V3>> parts) {
     std::vector<V3> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
-void paintBody(Painter& pt, const Skeleton& s, int type)
-{
+void paintBody(Painter& pt, const Skeleton& s, int type) {
     const bool woman = type == 5 || type == 6;
     const bool armour = type == 7 || type == 8;
     const double shoulders = woman ? 5.0 : type == 2 || armour ? 6.6 : 5.8;
@@ -550,7 +519,6 @@ void paintBody(Painter& pt, const Skeleton& s, int type)
                              ring(s, shoulderHeight + 0.6, shoulders - 1.2, depth * 0.8)});
     const bool jacket = type == 4 || type == 6 || armour;
     pt.blob(torso, shade(jacket ? Green : Blue, lit));
-
 
     const bool front = pt.view.facingUs();
     const V3 chestFront{depth * 0.95, 0, 0};
@@ -583,8 +551,8 @@ void paintBody(Painter& pt, const Skeleton& s, int type)
         if (front) {
             // the neck opening of the shirt; body 3 is cut lower
             const double deep = type == 3 ? 9.5 : type == 5 ? 10.5 : 12.2;
-            pt.blob({s.chest({depth * 0.8, -1.7, shoulderHeight + 0.2}), s.chest({depth * 0.8, 1.7, shoulderHeight + 0.2}),
-                     s.chest({depth, 0, deep})},
+            pt.blob({s.chest({depth * 0.8, -1.7, shoulderHeight + 0.2}),
+                     s.chest({depth * 0.8, 1.7, shoulderHeight + 0.2}), s.chest({depth, 0, deep})},
                     shade(Red, lit), 0.4);
         }
         // belt line
@@ -604,8 +572,7 @@ void paintBody(Painter& pt, const Skeleton& s, int type)
     }
 }
 
-void paintHead(Painter& pt, const Skeleton& s, int type)
-{
+void paintHead(Painter& pt, const Skeleton& s, int type) {
     const V3 c = s.headCentre();
     auto onHead = [&](double f, double r, double u, double scale = 1) {
         return c + s.headDir(unit({f, r, u}) * (headRadius * scale));
@@ -638,22 +605,22 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
     };
     const Fill hair = shade(Blue, lit);
     switch (type) {
-    case 1:  // short crop
+    case 1: // short crop
         pt.blob(hairCover([](V3 d) { return d.u > 0.4 + 0.3 * d.f || (d.f < -0.3 && d.u > -0.3); }, 1.06), hair);
         break;
-    case 2:  // fuller on top, a fringe over the brow
+    case 2: // fuller on top, a fringe over the brow
         pt.blob(hairCover([](V3 d) { return d.u > 0.3 + 0.2 * d.f || (d.f < -0.2 && d.u > -0.45); }, 1.14), hair);
         break;
-    case 3:  // long on top and at the back
+    case 3: // long on top and at the back
         pt.blob(hairCover([](V3 d) { return d.u > 0.25 + 0.3 * d.f || (d.f < 0.1 && d.u > -0.7); }, 1.17), hair);
         break;
-    case 4:  // receding: the crown is bare
+    case 4: // receding: the crown is bare
         pt.blob(hairCover([](V3 d) { return d.f < -0.35 && d.u > -0.5 && d.u < 0.55; }, 1.05), hair);
         break;
-    case 5:  // a crest from brow to nape
+    case 5: // a crest from brow to nape
         pt.blob(hairCover([](V3 d) { return std::abs(d.r) < 0.22 && d.u > 0.2 + 0.2 * d.f; }, 1.32), hair);
         break;
-    case 6: {  // wide-brimmed hat
+    case 6: { // wide-brimmed hat
         std::vector<V3> brim;
         for (int i = 0; i < 16; ++i) {
             const double t = 2 * std::numbers::pi * i / 16;
@@ -666,7 +633,7 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
         pt.blob(crown, shade(Green, lit));
         break;
     }
-    case 7:  // a cloth wrap over head and chin; only the eyes show
+    case 7: // a cloth wrap over head and chin; only the eyes show
         pt.blob(hairCover([](V3) { return true; }, 1.1), shade(Green, lit));
         if (faceSeen) {
             std::vector<V3> slit;
@@ -680,7 +647,8 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
             }
         }
         break;
-    case 8: case 9: {  // helmets: a dome with a rim, the second with a brow guard
+    case 8:
+    case 9: { // helmets: a dome with a rim, the second with a brow guard
         pt.blob(hairCover([](V3 d) { return d.u > 0.15; }, type == 8 ? 1.2 : 1.15), shade(Green, lit));
         std::vector<V3> rim;
         for (int i = 0; i < 16; ++i) {
@@ -692,11 +660,11 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
         if (type == 9 && faceSeen) pt.line(onHead(1, 0, 0.3, 1.1), onHead(1, 0, -0.3, 1.1), 1.2, shade(Green, dark));
         break;
     }
-    case 10:  // a closed helmet with a dark visor
+    case 10: // a closed helmet with a dark visor
         pt.blob(hairCover([](V3) { return true; }, 1.15), shade(Green, lit));
         if (faceSeen) pt.line(onHead(0.9, -0.6, 0.1, 1.1), onHead(0.9, 0.6, 0.1, 1.1), 1.6, 0x000000, 0.85);
         break;
-    default: {  // a soft cap with a peak
+    default: { // a soft cap with a peak
         pt.blob(hairCover([](V3 d) { return d.f < -0.4 && d.u > -0.3; }, 1.04), hair);
         pt.blob(hairCover([](V3 d) { return d.u > 0.3; }, 1.12), shade(Green, lit));
         const V3 peak = c + s.headDir({headRadius * 1.6, 0, headRadius * 0.35});
@@ -706,8 +674,7 @@ void paintHead(Painter& pt, const Skeleton& s, int type)
     }
 }
 
-void paintBackHair(Painter& pt, const Skeleton& s, int type)
-{
+void paintBackHair(Painter& pt, const Skeleton& s, int type) {
     const V3 c = s.headCentre();
     const Fill hair = shade(Blue, mid);
     if (type == 1) {
@@ -727,28 +694,27 @@ void paintBackHair(Painter& pt, const Skeleton& s, int type)
     }
 }
 
-void paintBeard(Painter& pt, const Skeleton& s, int type)
-{
+void paintBeard(Painter& pt, const Skeleton& s, int type) {
     const V3 c = s.headCentre();
     auto onFace = [&](double f, double r, double u, double scale = 1.06) {
         return c + s.headDir(unit({f, r, u}) * (headRadius * scale));
     };
     const Fill beard = shade(Blue, lit);
     switch (type) {
-    case 1:  // moustache
+    case 1: // moustache
         pt.blob({onFace(1, -0.45, -0.35), onFace(1, 0.45, -0.35), onFace(1, 0, -0.22, 1.12), onFace(1, -0.5, -0.5),
                  onFace(1, 0.5, -0.5)},
                 beard, 0.4);
         break;
-    case 2:  // full beard along the jaw
+    case 2: // full beard along the jaw
         pt.blob({onFace(0.6, -0.8, -0.3), onFace(0.6, 0.8, -0.3), onFace(1, -0.5, -0.3), onFace(1, 0.5, -0.3),
                  onFace(0.9, 0, -0.95, 1.2), onFace(0.7, -0.6, -0.8, 1.1), onFace(0.7, 0.6, -0.8, 1.1)},
                 beard, 0.5);
         break;
-    case 3:  // chin tuft
+    case 3: // chin tuft
         pt.blob({onFace(1, -0.4, -0.5), onFace(1, 0.4, -0.5), onFace(0.9, 0, -1.1, 1.4)}, beard, 0.4);
         break;
-    default:  // long beard down to the chest
+    default: // long beard down to the chest
         pt.blob({onFace(0.6, -0.8, -0.3), onFace(0.6, 0.8, -0.3), onFace(1, -0.5, -0.3), onFace(1, 0.5, -0.3),
                  c + s.headDir({headRadius * 0.9, 0, -headRadius * 2.3}), onFace(0.7, -0.6, -0.8, 1.1),
                  onFace(0.7, 0.6, -0.8, 1.1)},
@@ -757,28 +723,26 @@ void paintBeard(Painter& pt, const Skeleton& s, int type)
     }
 }
 
-void paintShoulderPlates(Painter& pt, const Skeleton& s)
-{
+void paintShoulderPlates(Painter& pt, const Skeleton& s) {
     for (double side : {-1.0, 1.0}) {
         const V3 top = s.shoulder(side) + s.chestDir({0, side * 0.6, 0.8});
         std::vector<V3> plate;
         for (int i = 0; i < 12; ++i) {
             const double t = 2 * std::numbers::pi * i / 12;
-            plate.push_back(top + s.chestDir({2.8 * std::cos(t), side * 1.5 * (1 + std::sin(t)) * 0.7, 1.4 * std::sin(t)}));
+            plate.push_back(top +
+                            s.chestDir({2.8 * std::cos(t), side * 1.5 * (1 + std::sin(t)) * 0.7, 1.4 * std::sin(t)}));
         }
         pt.blob(plate, shade(Green, pt.view.depth(s.chestDir({0, side, 0})) > 0 ? lit : mid));
     }
 }
 
 // Far side first; the depth of a side is how near its shoulder or hip is.
-std::array<double, 2> sidesByDepth(const View& view, const Skeleton& s)
-{
+std::array<double, 2> sidesByDepth(const View& view, const Skeleton& s) {
     const double right = view.depth(s.chestDir({0, 1, 0}));
     return right > 0 ? std::array<double, 2>{-1, 1} : std::array<double, 2>{1, -1};
 }
 
-void paintLegs(Painter& pt, const Skeleton& s, int type)
-{
+void paintLegs(Painter& pt, const Skeleton& s, int type) {
     const bool woman = type == 2;
     // pelvis
     std::vector<V3> seat;
@@ -802,8 +766,8 @@ void paintLegs(Painter& pt, const Skeleton& s, int type)
     }
 }
 
-void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper, int type, bool left, bool holdsThrown)
-{
+void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper, int type, bool left,
+              bool holdsThrown) {
     const double side = left ? -1 : 1;
     const bool near = pt.view.depth(s.chestDir({0, side, 0})) > 0;
     const double level = near ? lit : mid;
@@ -817,7 +781,9 @@ void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper
     const double thick = type == 3 ? 1.8 : 1.45;
     pt.rod(a.elbow, a.wrist, thick, thick - 0.25, shade(Blue, level));
     pt.disc(a.hand, 1.55, shade(Red, level));
-    if (type == 2) pt.band(a.wrist + (a.elbow - a.wrist) * 0.28, a.wrist + (a.elbow - a.wrist) * 0.08, thick + 0.15, shade(Green, lit));
+    if (type == 2)
+        pt.band(a.wrist + (a.elbow - a.wrist) * 0.28, a.wrist + (a.elbow - a.wrist) * 0.08, thick + 0.15,
+                shade(Green, lit));
     // something to throw has no weapon picture: the hand shows it, dark as it stays in any tint
     if (holdsThrown) pt.disc(a.hand + unit(a.hand - a.wrist) * 1.2, 1.45, 0x000000, 0);
 }
@@ -828,7 +794,7 @@ void paintArm(Painter& pt, const Skeleton& s, const Skeleton::Arm& a, bool upper
 struct Piece {
     std::uint32_t color;
     std::vector<P2> pts;
-    bool across = false;  // y runs across the weapon sideways (a crossbow's bow), not up
+    bool across = false; // y runs across the weapon sideways (a crossbow's bow), not up
 };
 
 constexpr std::uint32_t steel = 0x9A9C9E, darkSteel = 0x4C4E50, wood = 0x7A4E2C, darkWood = 0x4F3019,
@@ -840,55 +806,76 @@ struct WeaponArt {
     std::vector<Piece> pieces;
 };
 
-WeaponArt weaponArt(int type)
-{
+WeaponArt weaponArt(int type) {
     WeaponArt w;
     auto add = [&](std::uint32_t c, std::vector<P2> p) { w.pieces.push_back({c, std::move(p)}); };
     auto handle = [&](double from, double to, std::uint32_t c = wood, double h = 0.8) { add(c, box(from, -h, to, h)); };
     switch (type) {
-    case 1: case 2:  // knife, dagger
+    case 1:
+    case 2: // knife, dagger
         handle(-1.6, 1.2, leather, 0.7);
         add(steel, {{1.2, -0.9}, {1.2, 0.9}, {type == 2 ? 8.5 : 7.0, 0.1}, {type == 2 ? 8.5 : 7.0, -0.1}});
         if (type == 2) add(brass, box(1.0, -1.6, 1.5, 1.6));
         break;
-    case 3: case 4:  // clubs
+    case 3:
+    case 4: // clubs
         add(wood, {{-1.5, -0.7}, {-1.5, 0.7}, {11, 1.6}, {11.5, 0}, {11, -1.6}});
         if (type == 4)
-            for (double x : {6.5, 8.5, 10.5}) add(steel, {{x, 1.3}, {x + 0.5, 2.8}, {x + 1, 1.3}}), add(steel, {{x, -1.3}, {x + 0.5, -2.8}, {x + 1, -1.3}});
+            for (double x : {6.5, 8.5, 10.5})
+                add(steel, {{x, 1.3}, {x + 0.5, 2.8}, {x + 1, 1.3}}),
+                    add(steel, {{x, -1.3}, {x + 0.5, -2.8}, {x + 1, -1.3}});
         break;
-    case 5:  // iron pipe
+    case 5: // iron pipe
         add(rust, box(-1.5, -0.8, 12, 0.8));
         break;
-    case 6: case 12: case 15:  // hammers
+    case 6:
+    case 12:
+    case 15: // hammers
         handle(-1.5, type == 15 ? 15 : type == 12 ? 12 : 8.5);
-        add(darkSteel, box(type == 15 ? 13 : type == 12 ? 10.5 : 7, type == 6 ? -2 : -3, type == 15 ? 16.5 : type == 12 ? 13.5 : 9.5,
+        add(darkSteel, box(type == 15   ? 13
+                           : type == 12 ? 10.5
+                                        : 7,
+                           type == 6 ? -2 : -3,
+                           type == 15   ? 16.5
+                           : type == 12 ? 13.5
+                                        : 9.5,
                            type == 6 ? 2 : 3));
         if (type == 12) add(darkSteel, {{12, -3}, {13, -6}, {13.5, -3}});
         break;
-    case 7: case 9: case 14:  // hatchet, axe, great axe
+    case 7:
+    case 9:
+    case 14: // hatchet, axe, great axe
         handle(-1.5, type == 14 ? 16 : type == 9 ? 12 : 8);
         {
             const double at = type == 14 ? 13 : type == 9 ? 9.5 : 6;
             const double size = type == 14 ? 4.5 : type == 9 ? 3.6 : 2.6;
-            add(steel, {{at, 0.6}, {at - size * 0.5, size * 1.3}, {at + size * 1.1, size * 1.4}, {at + size * 0.6, 0.6}});
-            if (type == 14) add(steel, {{at, -0.6}, {at - size * 0.5, -size * 1.3}, {at + size * 1.1, -size * 1.4}, {at + size * 0.6, -0.6}});
+            add(steel,
+                {{at, 0.6}, {at - size * 0.5, size * 1.3}, {at + size * 1.1, size * 1.4}, {at + size * 0.6, 0.6}});
+            if (type == 14)
+                add(steel, {{at, -0.6},
+                            {at - size * 0.5, -size * 1.3},
+                            {at + size * 1.1, -size * 1.4},
+                            {at + size * 0.6, -0.6}});
         }
         break;
-    case 8:  // machete
+    case 8: // machete
         handle(-1.6, 1.5, darkWood, 0.8);
         add(steel, {{1.5, -0.9}, {1.5, 1.2}, {10, 1.8}, {12, 0.3}, {11, -0.9}});
         break;
-    case 10:  // mace
+    case 10: // mace
         handle(-1.5, 8.5, darkWood);
         add(darkSteel, {{8, -2.2}, {11, -2.2}, {12, 0}, {11, 2.2}, {8, 2.2}, {7.5, 0}});
         break;
-    case 11:  // crowbar
+    case 11: // crowbar
         add(darkSteel, {{-1.5, -0.6}, {11, -0.6}, {12.5, 1.8}, {11.8, 2.2}, {10.6, 0.6}, {-1.5, 0.6}});
         break;
-    case 13:  // quarterstaff, held in the middle
+    case 13: // quarterstaff, held in the middle
         add(wood, box(-9, -0.7, 12, 0.7));
         break;
-    case 16: case 17: case 18: case 19: {  // swords
+    case 16:
+    case 17:
+    case 18:
+    case 19: { // swords
         const double blade = type == 16 ? 10 : type == 17 ? 13 : type == 18 ? 15 : 19;
         handle(-1.8, 1.3, leather, 0.7);
         add(brass, box(1.3, -2.0, 2.0, 2.0));
@@ -896,24 +883,34 @@ WeaponArt weaponArt(int type)
         else add(steel, {{2, -1.0}, {2, 1.0}, {blade + 1, 0.8}, {blade + 2.5, 0}, {blade + 1, -0.8}});
         break;
     }
-    case 20:  // pistol
+    case 20: // pistol
         add(darkSteel, box(-1, 0.6, 5.5, 2.0));
         add(black, {{-0.8, 0.8}, {0.6, 0.8}, {0.2, -2.4}, {-1.4, -2.4}});
         break;
-    case 21: case 28: case 22: {  // rifles and the double shotgun
+    case 21:
+    case 28:
+    case 22: { // rifles and the double shotgun
         const bool carbine = type == 28;
-        add(type == 28 ? black : wood, {{-7, -1.6}, {-7, 1.0}, {-1, 1.2}, {carbine ? 5.0 : 8.0, 1.1}, {carbine ? 5.0 : 8.0, 0.1}, {0.2, -0.3}, {-0.8, -1.9}});
+        add(type == 28 ? black : wood, {{-7, -1.6},
+                                        {-7, 1.0},
+                                        {-1, 1.2},
+                                        {carbine ? 5.0 : 8.0, 1.1},
+                                        {carbine ? 5.0 : 8.0, 0.1},
+                                        {0.2, -0.3},
+                                        {-0.8, -1.9}});
         add(darkSteel, box(-1.2, 0.4, carbine ? 12 : 15, type == 22 ? 2.1 : 1.6));
         if (carbine) add(black, box(1.5, -2.6, 3, 0.5));
         if (type == 21) add(black, box(1, 1.6, 5, 2.6));
         break;
     }
-    case 23:  // submachine gun
+    case 23: // submachine gun
         add(darkSteel, box(-3.5, 0.2, 8.5, 2.2));
         add(black, box(-0.8, -1.6, 0.6, 0.4));
         add(black, box(2.5, -3.6, 3.6, 0.3));
         break;
-    case 24: case 27: case 30: {  // crossbows: a stock with the bow across its head
+    case 24:
+    case 27:
+    case 30: { // crossbows: a stock with the bow across its head
         const double span = type == 24 ? 5 : type == 27 ? 6.5 : 7.5;
         add(wood, {{-6, -1.4}, {-6, 0.8}, {10, 1.0}, {10, -0.2}, {0, -0.4}, {-1, -1.8}});
         add(type == 24 ? darkWood : darkSteel, {{9, -span}, {10, -span}, {9.6, 0}, {10, span}, {9, span}, {8.6, 0}});
@@ -921,26 +918,27 @@ WeaponArt weaponArt(int type)
         add(0xD8CFB8, box(4, -0.1, 9, 0.2));
         break;
     }
-    case 25:  // flamethrower lance
+    case 25: // flamethrower lance
         add(darkSteel, box(-2, -0.6, 14, 1.0));
         add(rust, box(-1, -2.2, 2.5, 0.4));
         add(brass, box(14, -1.0, 15.5, 1.4));
         break;
-    case 26:  // rocket launcher: a tube over the shoulder
+    case 26: // rocket launcher: a tube over the shoulder
         add(black, box(-0.8, -0.5, 0.8, 2));
         add(olive, box(-12, 1.5, 12, 5.1));
         add(darkSteel, box(11, 1.2, 12.5, 5.4));
         add(black, box(2, 5.1, 3.5, 6.4));
         break;
-    case 29:  // knuckles: a band across the fist
+    case 29: // knuckles: a band across the fist
         add(brass, {{-0.8, -1.8}, {1.2, -1.8}, {1.2, 1.8}, {-0.8, 1.8}});
         break;
-    case 31:  // grenade launcher: a fat drum and a short barrel
+    case 31: // grenade launcher: a fat drum and a short barrel
         add(black, {{-6, -1.5}, {-6, 1}, {0, 1}, {0, -1.5}});
         add(darkSteel, {{0, -2.6}, {5, -2.6}, {5, 2.2}, {0, 2.2}});
         add(darkSteel, box(5, -0.2, 11, 2.0));
         break;
-    case 32: case 33: {  // machine guns, held at the hip
+    case 32:
+    case 33: { // machine guns, held at the hip
         const double len = type == 33 ? 20 : 16;
         add(darkSteel, box(-6, -0.6, len, 2.4));
         add(black, box(-6, -2.2, -3, 1.4));
@@ -948,25 +946,22 @@ WeaponArt weaponArt(int type)
         add(darkSteel, box(len - 4, 2.4, len - 3, 3.4));
         break;
     }
-    default:
-        add(steel, box(-1, -0.8, 6, 0.8));
-        break;
+    default: add(steel, box(-1, -0.8, 6, 0.8)); break;
     }
     return w;
 }
 
-void paintWeaponArt(Painter& pt, const WeaponArt& art, P2 origin, P2 axis, P2 upSide, P2 sideways)
-{
+void paintWeaponArt(Painter& pt, const WeaponArt& art, P2 origin, P2 axis, P2 upSide, P2 sideways) {
     for (const Piece& piece : art.pieces) {
         std::vector<P2> pts;
         const P2 y = piece.across ? sideways : upSide;
-        for (const P2& q : piece.pts) pts.push_back({origin.x + q.x * axis.x + q.y * y.x, origin.y + q.x * axis.y + q.y * y.y});
+        for (const P2& q : piece.pts)
+            pts.push_back({origin.x + q.x * axis.x + q.y * y.x, origin.y + q.x * axis.y + q.y * y.y});
         pt.polygon(pts, piece.color, 0.6);
     }
 }
 
-void paintWeapon(Painter& pt, const Skeleton& s, int type)
-{
+void paintWeapon(Painter& pt, const Skeleton& s, int type) {
     const auto [grip, dir] = s.weapon();
     const P2 o = pt.view.at(grip);
     const P2 tip = pt.view.at(grip + dir);
@@ -984,8 +979,7 @@ void paintWeapon(Painter& pt, const Skeleton& s, int type)
     paintWeaponArt(pt, weaponArt(type), o, axis, upSide, {sideTip.x - o.x, sideTip.y - o.y});
 }
 
-void paintWeaponOnGround(Painter& pt, int type)
-{
+void paintWeaponOnGround(Painter& pt, int type) {
     // along the ground's diagonal, its profile squashed a little so it reads as lying down
     const P2 axis{pt.view.right.x, pt.view.right.y};
     const P2 sideways = pt.view.forward.y > 0 ? pt.view.forward : P2{-pt.view.forward.x, -pt.view.forward.y};
@@ -998,8 +992,7 @@ void paintWeaponOnGround(Painter& pt, int type)
                    {sideways.x * 0.6, sideways.y * 0.6});
 }
 
-void paintBackpack(Painter& pt, const Skeleton& s)
-{
+void paintBackpack(Painter& pt, const Skeleton& s) {
     // two fuel bottles strapped on the back, a hose to the lance
     for (double side : {-1.0, 1.0}) {
         const V3 bottom = s.chest({-4.4, side * 2, 1.5}), top = s.chest({-4.4, side * 2, 13});
@@ -1010,16 +1003,14 @@ void paintBackpack(Painter& pt, const Skeleton& s)
     pt.line(s.chest({-3.5, 1.5, 2}), grip + dir * -1.5, 0.9, 0x262320, 1);
 }
 
-void paintBackpackOnGround(Painter& pt)
-{
+void paintBackpackOnGround(Painter& pt) {
     for (double side : {-1.0, 1.0}) {
         const V3 a{side * 2.2, -3, 2}, b{side * 2.2, 8, 2};
         pt.rod(a, b, 2.0, 2.0, 0x8C4A2B);
     }
 }
 
-void paintShadow(Painter& pt, const Skeleton& s)
-{
+void paintShadow(Painter& pt, const Skeleton& s) {
     // the figure's foot print, stretched along the body when it lies down
     const V3 head = s.chest({0, 0, neckTop + headRadius});
     const V3 ground{head.f, head.r, 0};
@@ -1034,20 +1025,15 @@ void paintShadow(Painter& pt, const Skeleton& s)
     pt.polygon(hull(flat), 0x000000, 0, 0.35);
 }
 
-bool lastFrame(std::string_view atlas, int type, int direction, int frame)
-{
+bool lastFrame(std::string_view atlas, int type, int direction, int frame) {
     return !AnimationData::spriteBoundaries(atlas, type, direction, frame + 1);
 }
 
-}  // namespace
+} // namespace
 
-std::string FigureSprites::defaultPath()
-{
-    return rt::resourceRoot() + "/content/animation/poses.json";
-}
+std::string FigureSprites::defaultPath() { return rt::resourceRoot() + "/content/animation/poses.json"; }
 
-std::vector<std::string> FigureSprites::load(const std::string& path)
-{
+std::vector<std::string> FigureSprites::load(const std::string& path) {
     posesLoaded = true;
     poses = PoseTables{};
     std::vector<std::string> problems;
@@ -1083,8 +1069,7 @@ std::vector<std::string> FigureSprites::load(const std::string& path)
     return problems;
 }
 
-std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int type, int direction, int frame)
-{
+std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int type, int direction, int frame) {
     if (type < 1 || direction < 0 || direction > 3 || !AnimationData::spriteBoundaries(atlas, type, direction, frame))
         return nullptr;
     ensurePoses();
@@ -1093,7 +1078,8 @@ std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int
         const Skeleton s(at(poses.legs, frame));
         if (atlas == "Legs") paintLegs(pt, s, type);
         else paintShadow(pt, s);
-    } else if (atlas == "Head" || atlas == "Body" || atlas == "BackHair" || atlas == "Beard" || atlas == "ShoulderPlates") {
+    } else if (atlas == "Head" || atlas == "Body" || atlas == "BackHair" || atlas == "Beard" ||
+               atlas == "ShoulderPlates") {
         const Skeleton s(at(poses.body, frame));
         if (atlas == "Head") paintHead(pt, s, type);
         else if (atlas == "Body") paintBody(pt, s, type);
@@ -1125,4 +1111,4 @@ std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int
     return pt.finish();
 }
 
-}  // namespace q2
+} // namespace q2

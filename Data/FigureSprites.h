@@ -7,7 +7,7 @@
 
 namespace rt {
 class BitmapData;
-}  // namespace rt
+} // namespace rt
 
 namespace q2 {
 
@@ -30,4 +30,4 @@ public:
     FigureSprites() = delete;
 };
 
-}  // namespace q2
+} // namespace q2

@@ -29,8 +29,7 @@ struct Table {
     std::vector<std::string> problems;
 };
 
-Table& table()
-{
+Table& table() {
     static Table t;
     return t;
 }
@@ -45,9 +44,7 @@ const std::array<std::pair<const char*, std::vector<std::string> Culture::*>, 6>
     {"familyEnds", &Culture::familyEnds},
 }};
 
-std::optional<Culture> readCulture(const std::string& file, const json& doc,
-                                   std::vector<std::string>& problems)
-{
+std::optional<Culture> readCulture(const std::string& file, const json& doc, std::vector<std::string>& problems) {
     if (!doc.is_object()) {
         problems.push_back(file + ": the file must hold one object of lists");
         return std::nullopt;
@@ -71,8 +68,7 @@ std::optional<Culture> readCulture(const std::string& file, const json& doc,
         for (std::size_t i = 0; i < it->size(); ++i) {
             const json& piece = (*it)[i];
             if (!piece.is_string() || piece.get<std::string>().empty()) {
-                problems.push_back(file + ": \"" + key + "\" entry " + std::to_string(i) +
-                                   " must be a non-empty text");
+                problems.push_back(file + ": \"" + key + "\" entry " + std::to_string(i) + " must be a non-empty text");
                 good = false;
                 continue;
             }
@@ -83,21 +79,18 @@ std::optional<Culture> readCulture(const std::string& file, const json& doc,
     return culture;
 }
 
-void ensureLoaded()
-{
+void ensureLoaded() {
     if (!table().loaded) NamePhonetics::load(NamePhonetics::defaultDirectory());
 }
 
-const std::string& pick(const std::vector<std::string>& list)
-{
+const std::string& pick(const std::vector<std::string>& list) {
     static const std::string none;
     const long long i = rt::SeededRandom::integer(0, (long long)list.size() - 1);
     return list.empty() ? none : list[std::size_t(i)];
 }
 
 // Three of a letter in a row where pieces meet read badly; keep two.
-std::string tidy(const std::string& name)
-{
+std::string tidy(const std::string& name) {
     std::string out;
     for (char c : name) {
         const std::size_t n = out.size();
@@ -109,10 +102,9 @@ std::string tidy(const std::string& name)
     return out;
 }
 
-}  // namespace
+} // namespace
 
-std::string NamePhonetics::randomName(int gender)
-{
+std::string NamePhonetics::randomName(int gender) {
     ensureLoaded();
     const auto& cultures = table().cultures;
     static const Culture empty;
@@ -130,8 +122,7 @@ std::string NamePhonetics::randomName(int gender)
     return tidy(start + (withMiddle ? middle : "") + ending) + " " + tidy(familyStart + familyEnd);
 }
 
-std::vector<std::string> NamePhonetics::load(const std::string& directory)
-{
+std::vector<std::string> NamePhonetics::load(const std::string& directory) {
     Table fresh;
     fresh.loaded = true;
     std::vector<fs::path> files;
@@ -159,26 +150,18 @@ std::vector<std::string> NamePhonetics::load(const std::string& directory)
     return table().problems;
 }
 
-std::string NamePhonetics::defaultDirectory()
-{
-    return rt::resourceRoot() + "/content/names";
-}
+std::string NamePhonetics::defaultDirectory() { return rt::resourceRoot() + "/content/names"; }
 
-std::vector<std::string> NamePhonetics::check()
-{
+std::vector<std::string> NamePhonetics::check() {
     ensureLoaded();
     return table().problems;
 }
 
-int NamePhonetics::cultureCount()
-{
+int NamePhonetics::cultureCount() {
     ensureLoaded();
     return int(table().cultures.size());
 }
 
-void NamePhonetics::unload()
-{
-    table() = Table{};
-}
+void NamePhonetics::unload() { table() = Table{}; }
 
-}  // namespace q2
+} // namespace q2

@@ -22,7 +22,7 @@ public:
     // Replaces the loaded sets with the *.json files of a directory, in file-name order.
     // Returns the problems found, each naming its file (and list); a bad file is skipped.
     static std::vector<std::string> load(const std::string& directory);
-    static std::string defaultDirectory();  // resourceRoot()/content/names
+    static std::string defaultDirectory(); // resourceRoot()/content/names
     // Problems of the last load; loads the shipped sets first when nothing is loaded.
     static std::vector<std::string> check();
     static int cultureCount();

@@ -102,7 +102,7 @@ void readTable(const std::string& directory, const std::string& file, std::map<i
     }
 }
 
-}  // namespace
+} // namespace
 
 const std::map<int, CaravanTypePreset>& Presets::CaravanTypes() {
     ensureLoaded();

@@ -10,10 +10,10 @@ namespace q2 {
 // A row of Presets::CaravanTypes. Only the members the caravan itself reads so far; the
 // world presets add the outfitting members.
 struct CaravanTypePreset {
-    int name = 0;  // text id
+    int name = 0; // text id
     bool aggressive = false;
     bool slavers = false;
-    double faction = std::numeric_limits<double>::quiet_NaN();  // NaN: none
+    double faction = std::numeric_limits<double>::quiet_NaN(); // NaN: none
 };
 
 // The world's static content, read from content/presets/ on first use. TODO: towns, the
@@ -30,7 +30,7 @@ public:
     // Replaces the tables with those of the directory's files; rows that do not read well are
     // left out and every problem, naming its file and row, is returned.
     static std::vector<std::string> load(const std::string& directory);
-    static std::string defaultDirectory();  // <resource root>/content/presets
+    static std::string defaultDirectory(); // <resource root>/content/presets
 };
 
 } // namespace q2

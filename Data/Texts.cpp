@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -26,45 +26,39 @@ using nlohmann::json;
 
 struct Entry {
     std::string text;
-    std::string female;   // empty: no female variant
-    std::string abbr;     // empty: no short form
+    std::string female; // empty: no female variant
+    std::string abbr; // empty: no short form
     std::string file;
     int line = 0;
 };
 
 struct State {
     bool loaded = false;
-    std::map<int, std::map<int, Entry>> tables;   // language -> id -> entry
-    std::map<int, std::string> folders;           // language -> folder name
+    std::map<int, std::map<int, Entry>> tables; // language -> id -> entry
+    std::map<int, std::string> folders; // language -> folder name
     std::vector<std::string> problems;
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
-void ensureLoaded()
-{
+void ensureLoaded() {
     State& s = state();
     if (s.loaded) return;
-    for (const std::string& problem : Texts::load(Texts::defaultDirectory()))
-        std::cerr << "texts: " << problem << '\n';
+    for (const std::string& problem : Texts::load(Texts::defaultDirectory())) std::cerr << "texts: " << problem << '\n';
 }
 
-int lineAt(const std::string& content, std::size_t byteOffset)
-{
+int lineAt(const std::string& content, std::size_t byteOffset) {
     byteOffset = std::min(byteOffset, content.size());
     return 1 + int(std::count(content.begin(), content.begin() + std::ptrdiff_t(byteOffset), '\n'));
 }
 
 // The line where a key is written (its nth time), for messages; 0 when it cannot be found.
-int lineOfKey(const std::string& content, const std::string& key, int nth = 1)
-{
+int lineOfKey(const std::string& content, const std::string& key, int nth = 1) {
     const std::string quoted = "\"" + key + "\"";
-    for (std::size_t at = content.find(quoted); at != std::string::npos;
-         at = content.find(quoted, at + 1)) {
+    for (std::size_t at = content.find(quoted); at != std::string::npos; at = content.find(quoted, at + 1)) {
         std::size_t after = at + quoted.size();
         while (after < content.size() && std::isspace(static_cast<unsigned char>(content[after]))) ++after;
         if (after < content.size() && content[after] == ':' && --nth == 0) return lineAt(content, at);
@@ -72,13 +66,9 @@ int lineOfKey(const std::string& content, const std::string& key, int nth = 1)
     return 0;
 }
 
-std::string where(const std::string& file, int line)
-{
-    return line > 0 ? file + ":" + std::to_string(line) : file;
-}
+std::string where(const std::string& file, int line) { return line > 0 ? file + ":" + std::to_string(line) : file; }
 
-bool readFile(const fs::path& path, std::string& content)
-{
+bool readFile(const fs::path& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream buffer;
@@ -89,11 +79,9 @@ bool readFile(const fs::path& path, std::string& content)
 
 // Parses one JSON object, noting top-level keys written twice (the library keeps the
 // last one silently). False, with the problem noted, when the file is no JSON object.
-bool parseObject(const std::string& file, const std::string& content, json& out,
-                 std::vector<std::string>& problems)
-{
+bool parseObject(const std::string& file, const std::string& content, json& out, std::vector<std::string>& problems) {
     std::map<std::string, int> seen;
-    std::vector<std::pair<std::string, int>> repeated;   // key, which time it is written
+    std::vector<std::pair<std::string, int>> repeated; // key, which time it is written
     auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::key && depth == 1) {
             const std::string key = parsed.get<std::string>();
@@ -105,8 +93,7 @@ bool parseObject(const std::string& file, const std::string& content, json& out,
     try {
         out = json::parse(content, callback);
     } catch (const json::parse_error& e) {
-        problems.push_back(where(file, lineAt(content, e.byte > 0 ? e.byte - 1 : 0)) +
-                           ": not valid JSON: " + e.what());
+        problems.push_back(where(file, lineAt(content, e.byte > 0 ? e.byte - 1 : 0)) + ": not valid JSON: " + e.what());
         return false;
     }
     if (!out.is_object()) {
@@ -119,13 +106,12 @@ bool parseObject(const std::string& file, const std::string& content, json& out,
     return true;
 }
 
-bool isWholeNumber(const std::string& key)
-{
-    return !key.empty() && key.size() < 10 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool isWholeNumber(const std::string& key) {
+    return !key.empty() && key.size() < 10 &&
+           std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool readEntry(const json& value, Entry& entry, std::string& problem)
-{
+bool readEntry(const json& value, Entry& entry, std::string& problem) {
     if (value.is_string()) {
         entry.text = value.get<std::string>();
         return true;
@@ -154,8 +140,7 @@ bool readEntry(const json& value, Entry& entry, std::string& problem)
     return true;
 }
 
-void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems)
-{
+void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems) {
     State& s = state();
     std::map<int, Entry>& table = s.tables[language];
     std::error_code error;
@@ -195,14 +180,13 @@ void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::s
             const int id = std::stoi(key);
             auto [it, added] = table.emplace(id, entry);
             if (!added)
-                problems.push_back("text " + key + " is in both " + where(it->second.file, it->second.line) +
-                                   " and " + where(file, line));
+                problems.push_back("text " + key + " is in both " + where(it->second.file, it->second.line) + " and " +
+                                   where(file, line));
         }
     }
 }
 
-const Entry* find(int language, int id)
-{
+const Entry* find(int language, int id) {
     ensureLoaded();
     const State& s = state();
     for (int lang : {language, Texts::english}) {
@@ -214,14 +198,10 @@ const Entry* find(int language, int id)
     return nullptr;
 }
 
-std::string missing(int id)
-{
-    return "#" + std::to_string(id);
-}
+std::string missing(int id) { return "#" + std::to_string(id); }
 
 // At most `count` UTF-8 code points, without blanks left hanging at the end.
-std::string cut(const std::string& text, int count)
-{
+std::string cut(const std::string& text, int count) {
     std::size_t i = 0;
     for (int seen = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
@@ -234,14 +214,12 @@ std::string cut(const std::string& text, int count)
     return out;
 }
 
-bool isWordCharacter(char c)
-{
+bool isWordCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // The "@word@" placeholders of a text.
-std::multiset<std::string> placeholders(const std::string& text)
-{
+std::multiset<std::string> placeholders(const std::string& text) {
     std::multiset<std::string> found;
     for (std::size_t at = text.find('@'); at != std::string::npos;) {
         std::size_t end = at + 1;
@@ -258,13 +236,9 @@ std::multiset<std::string> placeholders(const std::string& text)
 
 } // namespace
 
-std::string Texts::fetch(int id)
-{
-    return fetch(id, 0, 0);
-}
+std::string Texts::fetch(int id) { return fetch(id, 0, 0); }
 
-std::string Texts::fetch(int id, int gender, int maxLength)
-{
+std::string Texts::fetch(int id, int gender, int maxLength) {
     const Entry* entry = find(language, id);
     if (!entry) return missing(id);
     const int effectiveGender = gender != 0 ? gender : playerGender;
@@ -272,26 +246,20 @@ std::string Texts::fetch(int id, int gender, int maxLength)
     return maxLength > 0 ? cut(text, maxLength) : text;
 }
 
-std::string Texts::fetchIn(int inLanguage, int id)
-{
+std::string Texts::fetchIn(int inLanguage, int id) {
     const Entry* entry = find(inLanguage, id);
     return entry ? entry->text : missing(id);
 }
 
-std::string Texts::abbreviation(int id)
-{
+std::string Texts::abbreviation(int id) {
     const Entry* entry = find(language, id);
     if (!entry) return missing(id);
     return entry->abbr.empty() ? entry->text : entry->abbr;
 }
 
-bool Texts::has(int id)
-{
-    return find(language, id) != nullptr;
-}
+bool Texts::has(int id) { return find(language, id) != nullptr; }
 
-std::string Texts::replace(const std::string& text, const std::string& placeholder, const std::string& value)
-{
+std::string Texts::replace(const std::string& text, const std::string& placeholder, const std::string& value) {
     const std::size_t at = placeholder.empty() ? std::string::npos : text.find(placeholder);
     if (at == std::string::npos) return text;
     std::string out = text;
@@ -299,8 +267,7 @@ std::string Texts::replace(const std::string& text, const std::string& placehold
     return out;
 }
 
-std::vector<std::string> Texts::load(const std::string& directory)
-{
+std::vector<std::string> Texts::load(const std::string& directory) {
     unload();
     State& s = state();
     s.loaded = true;
@@ -333,13 +300,9 @@ std::vector<std::string> Texts::load(const std::string& directory)
     return problems;
 }
 
-std::string Texts::defaultDirectory()
-{
-    return rt::resourceRoot() + "/content/texts";
-}
+std::string Texts::defaultDirectory() { return rt::resourceRoot() + "/content/texts"; }
 
-std::vector<std::string> Texts::check()
-{
+std::vector<std::string> Texts::check() {
     ensureLoaded();
     const State& s = state();
     std::vector<std::string> problems = s.problems;
@@ -356,8 +319,7 @@ std::vector<std::string> Texts::check()
                 problems.push_back(at + ": the female variant has other placeholders than the text");
             if (lang == english) continue;
             auto original = base.find(id);
-            if (original == base.end())
-                problems.push_back(at + " has no English original");
+            if (original == base.end()) problems.push_back(at + " has no English original");
             else if (placeholders(original->second.text) != own)
                 problems.push_back(at + ": placeholders differ from the English text");
         }
@@ -365,8 +327,7 @@ std::vector<std::string> Texts::check()
     return problems;
 }
 
-void Texts::unload()
-{
+void Texts::unload() {
     State& s = state();
     s.loaded = false;
     s.tables.clear();

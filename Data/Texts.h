@@ -15,7 +15,7 @@ class Texts {
 public:
     Texts() = delete;
 
-    static constexpr int english = 1;   // "English US / International"
+    static constexpr int english = 1; // "English US / International"
 
     static int language;
     // While set, text fields given no font use the system font of this name.
@@ -36,8 +36,7 @@ public:
     static bool has(int id);
 
     // Placeholders ("@name@") are filled by the caller: the first occurrence only.
-    static std::string replace(const std::string& text, const std::string& placeholder,
-                               const std::string& value);
+    static std::string replace(const std::string& text, const std::string& placeholder, const std::string& value);
 
     // Loads the table from a texts directory (holding languages.json and one folder per
     // language), replacing what was loaded. Returns the problems found; what could be read

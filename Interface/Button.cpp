@@ -16,15 +16,15 @@ constexpr unsigned darkLabel = 0x443311;
 constexpr unsigned lightLabel = 0xF0ECE8;
 
 const std::array<Button::LabelBox, 9> labelBoxes = {{
-    {darkLabel, 13, 3, 3, 200, 20},    // 2
-    {0x282420, 12, 1, 2, 34, 20},      // 3
-    {lightLabel, 12, 1, 2, 34, 20},    // 4
-    {lightLabel, 12, 1, 2, 142, 20},   // 5
-    {darkLabel, 13, 3, 3, 140, 20},    // 6
-    {darkLabel, 12, 0, 0, 15, 15},     // 7
-    {darkLabel, 14, 0, 2.5, 23, 20},   // 8
-    {darkLabel, 13, 3, 3, 120, 20},    // 9
-    {darkLabel, 13, 3, 3, 100, 20},    // 10
+    {darkLabel, 13, 3, 3, 200, 20}, // 2
+    {0x282420, 12, 1, 2, 34, 20}, // 3
+    {lightLabel, 12, 1, 2, 34, 20}, // 4
+    {lightLabel, 12, 1, 2, 142, 20}, // 5
+    {darkLabel, 13, 3, 3, 140, 20}, // 6
+    {darkLabel, 12, 0, 0, 15, 15}, // 7
+    {darkLabel, 14, 0, 2.5, 23, 20}, // 8
+    {darkLabel, 13, 3, 3, 120, 20}, // 9
+    {darkLabel, 13, 3, 3, 100, 20}, // 10
 }};
 
 struct Pictures {
@@ -79,9 +79,9 @@ Button::Button(int style, Function clickFunction, ButtonLabel label, rt::Display
         labelHolder->mouseEnabled = false;
         labelHolder->mouseChildren = false;
         if (label.isText) {
-            buttonText = box ? std::make_shared<EngineText>(label.text, b.colour, b.size, "center", b.x, b.y, b.width,
-                                                            b.height)
-                             : std::make_shared<EngineText>(label.text, b.colour, b.size, "left");
+            buttonText =
+                box ? std::make_shared<EngineText>(label.text, b.colour, b.size, "center", b.x, b.y, b.width, b.height)
+                    : std::make_shared<EngineText>(label.text, b.colour, b.size, "left");
             labelHolder->addChild(buttonText);
         } else {
             label.object->x = b.x + b.width / 2;

@@ -9,7 +9,9 @@
 
 #include "platform/display/Container.h"
 
-namespace rt { struct Event; }
+namespace rt {
+struct Event;
+}
 
 namespace q2 {
 
@@ -23,13 +25,12 @@ public:
     ControlFunction() = default;
     ControlFunction(std::nullptr_t) {}
     template <class F>
-        requires(!std::same_as<F, ControlFunction> && std::invocable<F&, Control&>)
-    ControlFunction(F f) {
+    requires(!std::same_as<F, ControlFunction> && std::invocable<F&, Control&>) ControlFunction(F f) {
         if (isSet(f)) fn_ = std::move(f);
     }
     template <class F>
-        requires(!std::same_as<F, ControlFunction> && !std::invocable<F&, Control&> && std::invocable<F&>)
-    ControlFunction(F f) {
+    requires(!std::same_as<F, ControlFunction> && !std::invocable<F&, Control&> && std::invocable<F&>)
+        ControlFunction(F f) {
         if (isSet(f)) fn_ = [g = std::move(f)](Control&) mutable { g(); };
     }
 
@@ -80,22 +81,21 @@ public:
     // nullptr for styles without a label box.
     static const LabelBox* labelBox(int style);
 
-    Button(int style, Function clickFunction = {}, ButtonLabel label = {},
-           rt::DisplayObjectPtr pressedImage = nullptr, rt::DisplayObjectPtr releasedImage = nullptr,
-           bool onClick = false);
+    Button(int style, Function clickFunction = {}, ButtonLabel label = {}, rt::DisplayObjectPtr pressedImage = nullptr,
+           rt::DisplayObjectPtr releasedImage = nullptr, bool onClick = false);
     ~Button() override;
 
     rt::DisplayObjectPtr pressedImage;
     rt::DisplayObjectPtr releasedImage;
     Function clickFunction;
-    Function downFunction;   // every press, before a fire-on-press click
-    Function outFunction;    // the pointer leaves, and after every release
+    Function downFunction; // every press, before a fire-on-press click
+    Function outFunction; // the pointer leaves, and after every release
     // The text label; null when the label is a display object (that one is the child of
     // labelHolder).
     std::shared_ptr<EngineText> buttonText;
     // Holds the label; takes no pointer events, so the button is always the target.
     rt::ContainerPtr labelHolder;
-    bool onClick = false;    // fire on press
+    bool onClick = false; // fire on press
 
     void pressed(rt::Event* event = nullptr);
     void released(rt::Event* event = nullptr);

@@ -22,26 +22,25 @@ struct KeySpec {
     const char* label;
     int style;
     KeyKind kind;
-    double amount;   // the step, or the digit
+    double amount; // the step, or the digit
 };
 
 // In the order of `buttons`; key k sits in column k % 5 and row k / 5, but MAX in column 4.
 const KeySpec keyTable[] = {
-    {"-1", 4, KeyKind::Step, -1},      {"1", 3, KeyKind::Digit, 1},      {"2", 3, KeyKind::Digit, 2},
-    {"3", 3, KeyKind::Digit, 3},       {"+1", 4, KeyKind::Step, 1},      {"-10", 4, KeyKind::Step, -10},
-    {"4", 3, KeyKind::Digit, 4},       {"5", 3, KeyKind::Digit, 5},      {"6", 3, KeyKind::Digit, 6},
-    {"+10", 4, KeyKind::Step, 10},     {"-100", 4, KeyKind::Step, -100}, {"7", 3, KeyKind::Digit, 7},
-    {"8", 3, KeyKind::Digit, 8},       {"9", 3, KeyKind::Digit, 9},      {"+100", 4, KeyKind::Step, 100},
-    {"-1K", 4, KeyKind::Step, -1000},  {"DEL", 4, KeyKind::Del, 0},      {"0", 3, KeyKind::Digit, 0},
-    {"AC", 4, KeyKind::Clear, 0},      {"+1K", 4, KeyKind::Step, 1000},  {"MIN", 4, KeyKind::Min, 0},
-    {"OK", 5, KeyKind::Ok, 0},         {"MAX", 4, KeyKind::Max, 0},
+    {"-1", 4, KeyKind::Step, -1},     {"1", 3, KeyKind::Digit, 1},      {"2", 3, KeyKind::Digit, 2},
+    {"3", 3, KeyKind::Digit, 3},      {"+1", 4, KeyKind::Step, 1},      {"-10", 4, KeyKind::Step, -10},
+    {"4", 3, KeyKind::Digit, 4},      {"5", 3, KeyKind::Digit, 5},      {"6", 3, KeyKind::Digit, 6},
+    {"+10", 4, KeyKind::Step, 10},    {"-100", 4, KeyKind::Step, -100}, {"7", 3, KeyKind::Digit, 7},
+    {"8", 3, KeyKind::Digit, 8},      {"9", 3, KeyKind::Digit, 9},      {"+100", 4, KeyKind::Step, 100},
+    {"-1K", 4, KeyKind::Step, -1000}, {"DEL", 4, KeyKind::Del, 0},      {"0", 3, KeyKind::Digit, 0},
+    {"AC", 4, KeyKind::Clear, 0},     {"+1K", 4, KeyKind::Step, 1000},  {"MIN", 4, KeyKind::Min, 0},
+    {"OK", 5, KeyKind::Ok, 0},        {"MAX", 4, KeyKind::Max, 0},
 };
 constexpr int keyCount = int(sizeof keyTable / sizeof keyTable[0]);
 
 // The digit a key code types: the main row, the keypad, and the keypad with Num Lock off
 // (its navigation keys). -1 for every other key.
-int digitOfKey(int code)
-{
+int digitOfKey(int code) {
     if (code >= '0' && code <= '9') return code - '0';
     if (code >= rt::keys::NUMPAD_0 && code <= rt::keys::NUMPAD_0 + 9) return code - rt::keys::NUMPAD_0;
     switch (code) {
@@ -59,8 +58,7 @@ int digitOfKey(int code)
     }
 }
 
-rt::ShapePtr filledRect(double x, double y, double w, double h, double alpha)
-{
+rt::ShapePtr filledRect(double x, double y, double w, double h, double alpha) {
     auto shape = std::make_shared<rt::Shape>();
     shape->graphics.beginFill(0x000000, alpha);
     shape->graphics.drawRect(x, y, w, h);
@@ -68,8 +66,7 @@ rt::ShapePtr filledRect(double x, double y, double w, double h, double alpha)
     return shape;
 }
 
-std::shared_ptr<ImportedBitmap> picture(const char* name, double x, double y)
-{
+std::shared_ptr<ImportedBitmap> picture(const char* name, double x, double y) {
     auto bitmap = std::make_shared<ImportedBitmap>(name);
     bitmap->x = x;
     bitmap->y = y;
@@ -78,8 +75,7 @@ std::shared_ptr<ImportedBitmap> picture(const char* name, double x, double y)
 
 } // namespace
 
-Calculator::Calculator(int afterComa) : afterComa(afterComa)
-{
+Calculator::Calculator(int afterComa) : afterComa(afterComa) {
     onDone = [](double) { defaultFunction(); };
     onUpdate = defaultFunction;
     buildLayout();
@@ -87,13 +83,9 @@ Calculator::Calculator(int afterComa) : afterComa(afterComa)
     removedListener_ = addEventListener(rt::events::REMOVED_FROM_STAGE, [this](rt::Event&) { stopStageEvents(); });
 }
 
-Calculator::~Calculator()
-{
-    stopStageEvents();
-}
+Calculator::~Calculator() { stopStageEvents(); }
 
-void Calculator::buildLayout()
-{
+void Calculator::buildLayout() {
     // the veil also catches every pointer event meant for the screen below
     addChild(filledRect(0, 0, rt::stageWidth, rt::stageHeight, 0.75));
     auto shadow = addChild(filledRect(285, 43, 333, 440, 0.8));
@@ -115,7 +107,8 @@ void Calculator::buildLayout()
 
     for (int k = 0; k < keyCount; ++k) {
         const KeySpec& spec = keyTable[k];
-        auto key = std::make_shared<Button>(spec.style, [this](Button& b) { buttonPressed(b); }, spec.label);
+        auto key = std::make_shared<Button>(
+            spec.style, [this](Button& b) { buttonPressed(b); }, spec.label);
         const int column = spec.kind == KeyKind::Max ? 4 : k % 5;
         key->x = 315 + 54 * column;
         key->y = 213 + 44 * (k / 5);
@@ -128,8 +121,8 @@ void Calculator::buildLayout()
     addChild(info);
 
     // pressing slides it to OFF; letting go (or sliding off it) brings it back and closes
-    onOffSwitch = std::make_shared<Switch>(4, true, [this] { close(); }, [this] { close(); }, nullptr, nullptr, 0, 0,
-                                           true);
+    onOffSwitch = std::make_shared<Switch>(
+        4, true, [this] { close(); }, [this] { close(); }, nullptr, nullptr, 0, 0, true);
     onOffSwitch->x = 495;
     onOffSwitch->y = 183;
     addChild(onOffSwitch);
@@ -144,15 +137,13 @@ void Calculator::buildLayout()
     addLabel("ERROR", 332, 180, 130);
 }
 
-void Calculator::addLabel(const char* text, double x, double y, double width)
-{
+void Calculator::addLabel(const char* text, double x, double y, double width) {
     auto label = std::make_shared<EngineText>(text, 0xFFFFFF, 13, "left", x, y, width, 20);
     label->alpha = 0.5;
     addChild(label);
 }
 
-void Calculator::createStageEvents()
-{
+void Calculator::createStageEvents() {
     rt::Stage* stage = this->stage();
     if (!stage || stage == keyStage_) return;
     stopStageEvents();
@@ -166,23 +157,20 @@ void Calculator::createStageEvents()
     stage->setFocus(nullptr);
 }
 
-void Calculator::stopStageEvents()
-{
+void Calculator::stopStageEvents() {
     // a stage that went away took its listeners with it, and it cut us off first
     if (keyStage_ && stage() == keyStage_) keyStage_->removeEventListener(keyListener_);
     keyStage_ = nullptr;
     keyListener_ = 0;
 }
 
-void Calculator::setValue(double v)
-{
+void Calculator::setValue(double v) {
     value = v;
     setIndicator();
     replaceValue = true;
 }
 
-void Calculator::close()
-{
+void Calculator::close() {
     visible = false;
     onDone = [](double) { defaultFunction(); };
     onUpdate = defaultFunction;
@@ -191,8 +179,7 @@ void Calculator::close()
     afterComa = 1;
 }
 
-void Calculator::increaseVal(double step)
-{
+void Calculator::increaseVal(double step) {
     value += step;
     if (value > maxValue) value = maxValue;
     if (value < 0) value = 0;
@@ -200,8 +187,7 @@ void Calculator::increaseVal(double step)
     setIndicator();
 }
 
-void Calculator::pressDigit(int digit)
-{
+void Calculator::pressDigit(int digit) {
     if (value == 0 || replaceValue) {
         value = digit;
     } else {
@@ -212,11 +198,10 @@ void Calculator::pressDigit(int digit)
     setIndicator();
 }
 
-void Calculator::del()
-{
+void Calculator::del() {
     if (value > 9) {
         std::string text = rt::numberToString(value);
-        text.pop_back();   // "12." reads back as 12
+        text.pop_back(); // "12." reads back as 12
         value = rt::stringToNumber(text);
     } else {
         value = 0;
@@ -224,17 +209,15 @@ void Calculator::del()
     setIndicator();
 }
 
-void Calculator::setIndicator()
-{
+void Calculator::setIndicator() {
     // a copy runs, so the callback may replace itself
     if (auto update = onUpdate) update();
-    if (!indicator) return;   // torn down
+    if (!indicator) return; // torn down
     outOfRangeLight->visible = value < min || value > max;
     indicator->setValue(value, afterComa, true);
 }
 
-void Calculator::buttonPressed(Button& key)
-{
+void Calculator::buttonPressed(Button& key) {
     int k = 0;
     while (k < int(buttons.size()) && buttons[std::size_t(k)].get() != &key) ++k;
     if (k >= keyCount) return;
@@ -266,8 +249,7 @@ void Calculator::buttonPressed(Button& key)
     }
 }
 
-void Calculator::keyPressed(const rt::KeyboardEvent& event)
-{
+void Calculator::keyPressed(const rt::KeyboardEvent& event) {
     if (!visible) return;
     if (event.keyCode == rt::keys::BACKSPACE) {
         del();
@@ -277,8 +259,7 @@ void Calculator::keyPressed(const rt::KeyboardEvent& event)
     if (digit >= 0) pressDigit(digit);
 }
 
-void Calculator::remove()
-{
+void Calculator::remove() {
     for (auto& key : buttons) key->remove();
     buttons.clear();
     if (onOffSwitch) onOffSwitch->remove();

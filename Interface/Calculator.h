@@ -10,7 +10,7 @@
 namespace rt {
 struct KeyboardEvent;
 class Stage;
-}
+} // namespace rt
 
 namespace q2 {
 
@@ -37,17 +37,17 @@ public:
     double min = 0;
     double max = std::numeric_limits<double>::infinity();
     int afterComa = 1;
-    bool replaceValue = false;   // the next digit starts a new number
+    bool replaceValue = false; // the next digit starts a new number
 
-    std::function<void(double)> onDone;   // by OK, with an acceptable value
-    std::function<void()> onUpdate;       // on every change of the value, before the display
+    std::function<void(double)> onDone; // by OK, with an acceptable value
+    std::function<void()> onUpdate; // on every change of the value, before the display
 
-    std::shared_ptr<EngineText> info;   // the prompt line above the keys
+    std::shared_ptr<EngineText> info; // the prompt line above the keys
     std::shared_ptr<EngineText> leftSideText;
     std::shared_ptr<EngineText> rightSideText;
     std::shared_ptr<Indicator> indicator;
     std::shared_ptr<ImportedBitmap> outOfRangeLight;
-    std::vector<std::shared_ptr<Button>> buttons;   // in key order, "-1" first, "MAX" last
+    std::vector<std::shared_ptr<Button>> buttons; // in key order, "-1" first, "MAX" last
     std::shared_ptr<Switch> onOffSwitch;
 
     // A start value: the next digit replaces it.
@@ -72,7 +72,7 @@ private:
     void addLabel(const char* text, double x, double y, double width);
 
     rt::ListenerId addedListener_ = 0, removedListener_ = 0, keyListener_ = 0;
-    rt::Stage* keyStage_ = nullptr;   // the stage whose keys we listen to, while on it
+    rt::Stage* keyStage_ = nullptr; // the stage whose keys we listen to, while on it
 };
 
 } // namespace q2

@@ -9,8 +9,7 @@ namespace q2 {
 namespace {
 
 // A number read as a 32-bit integer, wrapping as the runtime's bit operations do.
-std::int32_t toInt32(double n)
-{
+std::int32_t toInt32(double n) {
     if (!std::isfinite(n)) return 0;
     double m = std::fmod(std::trunc(n), 4294967296.0);
     if (m < 0) m += 4294967296.0;
@@ -19,8 +18,7 @@ std::int32_t toInt32(double n)
 
 } // namespace
 
-RGBColor ColorFunctions::hsv2rgb(double h, double s, double v)
-{
+RGBColor ColorFunctions::hsv2rgb(double h, double s, double v) {
     if (v <= 0) return {0, 0, 0};
     // Callers never pass a negative or odd hue; wrap it so it still names a colour.
     if (!std::isfinite(h)) h = 0;
@@ -47,8 +45,7 @@ RGBColor ColorFunctions::hsv2rgb(double h, double s, double v)
     return {std::floor(r * 255), std::floor(g * 255), std::floor(b * 255)};
 }
 
-HSVColor ColorFunctions::rgb2hsv(double r, double g, double b)
-{
+HSVColor ColorFunctions::rgb2hsv(double r, double g, double b) {
     if (r == 0 && g == 0 && b == 0) return {0, 0, 0};
     r /= 255;
     g /= 255;
@@ -57,7 +54,7 @@ HSVColor ColorFunctions::rgb2hsv(double r, double g, double b)
     const double min = std::min({r, g, b});
     const double range = max - min;
 
-    double h = 0;   // a grey has no hue
+    double h = 0; // a grey has no hue
     if (range != 0) {
         if (r == max) h = 60 * (g - b) / range;
         else if (g == max) h = 60 * (b - r) / range + 120;
@@ -67,20 +64,17 @@ HSVColor ColorFunctions::rgb2hsv(double r, double g, double b)
     return {h, range / max * 100, max * 100};
 }
 
-RGBColor ColorFunctions::num2rgb(double packed)
-{
+RGBColor ColorFunctions::num2rgb(double packed) {
     const std::int32_t n = toInt32(packed);
     return {double((n >> 16) & 255), double((n >> 8) & 255), double(n & 255)};
 }
 
-int ColorFunctions::rgb2num(double r, double g, double b)
-{
+int ColorFunctions::rgb2num(double r, double g, double b) {
     auto channel = [](double c) { return std::min(std::floor(c + 0.5), 255.0); };
     return toInt32(channel(r) * 65536 + channel(g) * 256 + channel(b));
 }
 
-double ColorFunctions::visualBrightness(double r, double g, double b)
-{
+double ColorFunctions::visualBrightness(double r, double g, double b) {
     return std::sqrt(0.241 * r * r + 0.691 * g * g + 0.068 * b * b);
 }
 

@@ -13,7 +13,7 @@ namespace q2 {
 namespace {
 
 constexpr int stripHeight = 154;
-constexpr double step = 1.0 / 7;   // a seventh of a digit: 2 px of the 14 px pitch
+constexpr double step = 1.0 / 7; // a seventh of a digit: 2 px of the 14 px pitch
 constexpr double tieSlack = 1e-9;
 
 struct Shade {
@@ -26,32 +26,25 @@ constexpr std::uint32_t white = 0xFFFFFF;
 // One row per pixel row of the window, from the top: the wheel's curve catches the light
 // a little above the middle and falls into shadow toward both edges.
 constexpr Shade overlayShades[Counter::wheelHeight] = {
-    {black, 150}, {black, 100}, {black, 50}, {white, 10}, {white, 20}, {white, 10},
+    {black, 150}, {black, 100}, {black, 50}, {white, 10},  {white, 20},  {white, 10},
     {black, 30},  {black, 60},  {black, 90}, {black, 120}, {black, 150},
 };
 constexpr Shade leftShades[Counter::wheelHeight] = {
-    {black, 150}, {black, 75}, {black, 0},  {white, 30}, {white, 60}, {white, 45},
+    {black, 150}, {black, 75}, {black, 0},  {white, 30},  {white, 60},  {white, 45},
     {white, 30},  {white, 15}, {black, 50}, {black, 100}, {black, 150},
 };
 constexpr int rightAlphas[Counter::wheelHeight] = {150, 130, 110, 90, 70, 50, 70, 90, 110, 130, 150};
 
-std::uint32_t argb(const Shade& s)
-{
-    return std::uint32_t(s.alpha) << 24 | s.color;
-}
+std::uint32_t argb(const Shade& s) { return std::uint32_t(s.alpha) << 24 | s.color; }
 
-int roundHalfUp(double x)
-{
-    return int(std::floor(x + 0.5));
-}
+int roundHalfUp(double x) { return int(std::floor(x + 0.5)); }
 
 } // namespace
 
 rt::BitmapDataPtr Counter::counterBMP;
 int Counter::liveCounters_ = 0;
 
-void Counter::initiateCounter()
-{
+void Counter::initiateCounter() {
     auto noise = std::make_shared<rt::BitmapData>(wheelWidth, stripHeight, false);
     for (int y = 0; y < stripHeight; ++y)
         for (int x = 0; x < wheelWidth; ++x) {
@@ -65,15 +58,14 @@ void Counter::initiateCounter()
     rt::Container strip;
     strip.addChild(std::make_shared<rt::Bitmap>(noise));
     for (int k = 0; k <= 10; ++k)
-        strip.addChild(std::make_shared<EngineText>(std::to_string(k % 10), 0xFFF9E3, 10, "center", 0,
-                                                    digitPitch * k - 2));
+        strip.addChild(
+            std::make_shared<EngineText>(std::to_string(k % 10), 0xFFF9E3, 10, "center", 0, digitPitch * k - 2));
 
     counterBMP = std::make_shared<rt::BitmapData>(wheelWidth, stripHeight, false);
     counterBMP->draw(strip);
 }
 
-rt::BitmapDataPtr Counter::makeOverlay()
-{
+rt::BitmapDataPtr Counter::makeOverlay() {
     auto overlay = std::make_shared<rt::BitmapData>(wheelWidth, wheelHeight, true, 0);
     for (int y = 0; y < wheelHeight; ++y) {
         overlay->setPixel32(0, y, argb(leftShades[y]));
@@ -83,8 +75,7 @@ rt::BitmapDataPtr Counter::makeOverlay()
     return overlay;
 }
 
-Counter::Counter(int wheels)
-{
+Counter::Counter(int wheels) {
     if (!counterBMP) initiateCounter();
     alive_ = true;
     ++liveCounters_;
@@ -114,13 +105,9 @@ Counter::Counter(int wheels)
     frameListener_ = addEventListener(rt::events::ENTER_FRAME, [this](rt::Event&) { EF(); });
 }
 
-Counter::~Counter()
-{
-    release();
-}
+Counter::~Counter() { release(); }
 
-void Counter::setCounter(double value)
-{
+void Counter::setCounter(double value) {
     if (std::isnan(value)) return;
     const double limit = std::pow(10.0, double(Digits.size()));
     if (value < 0) value = 0;
@@ -132,8 +119,7 @@ void Counter::setCounter(double value)
     }
 }
 
-void Counter::EF()
-{
+void Counter::EF() {
     for (Wheel& wheel : Digits) {
         if (wheel.currPos != wheel.Val) {
             const double diff = wheel.Val - wheel.currPos;
@@ -152,16 +138,14 @@ void Counter::EF()
     }
 }
 
-void Counter::remove()
-{
+void Counter::remove() {
     removeEventListener(frameListener_);
     removeChildren();
     Digits.clear();
     release();
 }
 
-void Counter::release()
-{
+void Counter::release() {
     if (!alive_) return;
     alive_ = false;
     if (--liveCounters_ == 0) counterBMP.reset();

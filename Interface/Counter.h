@@ -13,12 +13,12 @@ namespace q2 {
 class Counter : public rt::Container {
 public:
     struct Wheel {
-        rt::BitmapPtr BM;        // view of the shared strip, moved up and down
-        rt::BitmapPtr Overlay;   // the wheel's shading, over the strip
+        rt::BitmapPtr BM; // view of the shared strip, moved up and down
+        rt::BitmapPtr Overlay; // the wheel's shading, over the strip
         rt::ContainerPtr Display;
-        rt::ShapePtr Mask;       // the wheel's 10 by 11 px window
-        int Val = 0;             // the digit to roll to
-        double currPos = 0;      // 0 shows the strip's top 0, 10 its bottom 0
+        rt::ShapePtr Mask; // the wheel's 10 by 11 px window
+        int Val = 0; // the digit to roll to
+        double currPos = 0; // 0 shows the strip's top 0, 10 its bottom 0
     };
 
     // Pixel pitch of the strip's digits, and the size of a wheel's window.

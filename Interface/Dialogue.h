@@ -21,10 +21,10 @@ public:
     double dialogueWidth, dialogueHeight;
     std::shared_ptr<ImportedBitmap> BG;
     rt::ShapePtr BGMask;
-    rt::BitmapPtr highlights;   // screen blend: light bevel and the light half of grooves
-    rt::BitmapPtr shadows;      // multiply blend: dark bevel and the dark half of grooves
+    rt::BitmapPtr highlights; // screen blend: light bevel and the light half of grooves
+    rt::BitmapPtr shadows; // multiply blend: dark bevel and the dark half of grooves
     std::shared_ptr<ImportedBitmap> FG;
-    rt::ContainerPtr FGMask;    // what it holds shows in the foreground texture
+    rt::ContainerPtr FGMask; // what it holds shows in the foreground texture
 
     void addToMask(rt::DisplayObjectPtr object);
     // Ends NaN: the panel's edges.

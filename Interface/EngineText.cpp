@@ -7,8 +7,8 @@
 namespace q2 {
 
 EngineText::EngineText(const std::string& text, unsigned colour, double size, const std::string& align, double x,
-                       double y, double width, double height, bool multiline, bool wordWrap,
-                       const std::string& font, const std::string& style) {
+                       double y, double width, double height, bool multiline, bool wordWrap, const std::string& font,
+                       const std::string& style) {
     this->x = x;
     this->y = y;
     if (std::isnan(width)) {

@@ -4,9 +4,7 @@
 
 namespace q2 {
 
-ImportedBitmap::ImportedBitmap(const std::string& name) {
-    bitmapData = rt::Library::shared().pictureOrFallback(name);
-}
+ImportedBitmap::ImportedBitmap(const std::string& name) { bitmapData = rt::Library::shared().pictureOrFallback(name); }
 
 void ImportedBitmap::remove() {
     removeAllEventListeners();

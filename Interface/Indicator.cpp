@@ -28,10 +28,7 @@ const std::array<std::vector<Corner>, 9> segmentCorners = {{
     {{110, 210}, {150, 210}, {150, 150}},
 }};
 
-std::string segmentPicture(int segment)
-{
-    return "IndicatorSegment" + std::to_string(segment) + ".png";
-}
+std::string segmentPicture(int segment) { return "IndicatorSegment" + std::to_string(segment) + ".png"; }
 
 } // namespace
 
@@ -49,9 +46,7 @@ const std::array<std::vector<int>, 10> Indicator::DigitSegments = {{
 }};
 
 Indicator::Indicator(int digits, bool bitmapMode, std::optional<unsigned> segmentColor,
-                     std::optional<unsigned> backgroundColor, double digitWidth, double digitHeight,
-                     double spacing)
-{
+                     std::optional<unsigned> backgroundColor, double digitWidth, double digitHeight, double spacing) {
     const int n = digits > 0 ? digits : 0;
     Digits.resize(std::size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -87,8 +82,7 @@ Indicator::Indicator(int digits, bool bitmapMode, std::optional<unsigned> segmen
     }
 }
 
-void Indicator::drawSegment(rt::Graphics& graphics, int segment, unsigned color)
-{
+void Indicator::drawSegment(rt::Graphics& graphics, int segment, unsigned color) {
     const std::vector<Corner>& corners = segmentCorners[std::size_t(segment)];
     graphics.beginFill(color);
     graphics.moveTo(corners.front().x, corners.front().y);
@@ -97,8 +91,7 @@ void Indicator::drawSegment(rt::Graphics& graphics, int segment, unsigned color)
     graphics.endFill();
 }
 
-void Indicator::setValue(double value, int decimals, bool trim)
-{
+void Indicator::setValue(double value, int decimals, bool trim) {
     int d = decimals > 0 ? decimals : 0;
     std::string t = rt::numberToString(std::floor(value * std::pow(10.0, d) + 0.5));
     // Leading zeros go after a minus sign, so -0.05 reads as -0.05 and not as "0-5".
@@ -114,7 +107,7 @@ void Indicator::setValue(double value, int decimals, bool trim)
         if (int(t.size()) > n) {
             const int integerDigits = int(t.size()) - d;
             if (integerDigits < n) {
-                t.resize(std::size_t(n));   // cut, not rounded: the last decimals just go
+                t.resize(std::size_t(n)); // cut, not rounded: the last decimals just go
                 d = n - integerDigits;
             } else {
                 t.resize(std::size_t(integerDigits));

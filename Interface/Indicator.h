@@ -18,8 +18,8 @@ public:
     // 6 lower right, 7 bottom, 8 decimal point.
     struct Digit {
         rt::ContainerPtr Display;
-        std::array<rt::DisplayObjectPtr, 9> Segments;   // [1]..[8]; [0] stays empty
-        rt::DisplayObjectPtr BG;                       // null when the digit has no background
+        std::array<rt::DisplayObjectPtr, 9> Segments; // [1]..[8]; [0] stays empty
+        rt::DisplayObjectPtr BG; // null when the digit has no background
     };
 
     // The segments lit for each digit 0 to 9.
@@ -30,12 +30,10 @@ public:
     // Drawn mode takes the segment colour (black when none is given) and the digit box
     // in px (the geometry's own 100 by 200 when not given). In bitmap mode the background
     // colour is only a flag that shows IndicatorBase.
-    explicit Indicator(int digits = 3, bool bitmapMode = true,
-                       std::optional<unsigned> segmentColor = std::nullopt,
+    explicit Indicator(int digits = 3, bool bitmapMode = true, std::optional<unsigned> segmentColor = std::nullopt,
                        std::optional<unsigned> backgroundColor = std::nullopt,
                        double digitWidth = std::numeric_limits<double>::quiet_NaN(),
-                       double digitHeight = std::numeric_limits<double>::quiet_NaN(),
-                       double spacing = 15);
+                       double digitHeight = std::numeric_limits<double>::quiet_NaN(), double spacing = 15);
 
     // Shows the value rounded to `decimals` places; with trim, trailing decimal zeros go
     // and decimals are dropped until the number fits the display.

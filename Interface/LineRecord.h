@@ -14,8 +14,7 @@ struct LineRecord {
 
     bool isVertical() const { return x.has_value(); }
     static LineRecord sloped(double slope, double intercept) { return {slope, intercept, std::nullopt}; }
-    static LineRecord vertical(double atX)
-    {
+    static LineRecord vertical(double atX) {
         LineRecord line;
         line.x = atX;
         return line;

@@ -19,7 +19,7 @@ namespace q2 {
 
 namespace {
 
-constexpr double cardUnits = 250;  // cards are drawn in this square, then scaled
+constexpr double cardUnits = 250; // cards are drawn in this square, then scaled
 constexpr double switchHeight = 20;
 constexpr double barWidth = 10;
 constexpr double pi = 3.14159265358979323846;
@@ -42,8 +42,7 @@ void roundedSquare(rt::Graphics& g, double x0, double y0, double x1, double y1) 
 }
 
 // A mark laid on a card: a library symbol placed, scaled and faded.
-rt::ContainerPtr mark(rt::Container& card, const std::string& name, double x, double y, double scale,
-                      double alpha) {
+rt::ContainerPtr mark(rt::Container& card, const std::string& name, double x, double y, double scale, double alpha) {
     auto m = List::librarySymbol(name);
     m->x = x;
     m->y = y;
@@ -109,16 +108,14 @@ const void* ListObject::identity() const {
 // --- construction ----------------------------------------------------------------------
 
 List::List(Objects items, double size, bool setVertical, std::optional<std::vector<std::string>> filterButtons,
-           const std::vector<std::string>& disableFilters, Callback onSelectFunction, double setListSize,
-           bool omitBG, bool omitFrame, bool makeUnselectable, bool setShowInUse, unsigned _picBGColor,
-           unsigned _selectFrameColor, double _selectFrameSize, double _selectFrameAlpha,
-           std::optional<std::vector<int>> _alwaysAllow)
+           const std::vector<std::string>& disableFilters, Callback onSelectFunction, double setListSize, bool omitBG,
+           bool omitFrame, bool makeUnselectable, bool setShowInUse, unsigned _picBGColor, unsigned _selectFrameColor,
+           double _selectFrameSize, double _selectFrameAlpha, std::optional<std::vector<int>> _alwaysAllow)
     : onSelect(onSelectFunction ? std::move(onSelectFunction) : Callback([](const ListObject&) {})),
       onDoubleClick([](const ListObject&) {}), Filters(ListCategories::allFilters()),
-      listSize(std::isnan(setListSize) ? 100 : setListSize), vertical(setVertical),
-      unselectable(makeUnselectable), showInUse(setShowInUse), picBGColor(_picBGColor),
-      selectFrameColor(_selectFrameColor), selectFrameSize(_selectFrameSize), selectFrameAlpha(_selectFrameAlpha),
-      alwaysAllow(std::move(_alwaysAllow)) {
+      listSize(std::isnan(setListSize) ? 100 : setListSize), vertical(setVertical), unselectable(makeUnselectable),
+      showInUse(setShowInUse), picBGColor(_picBGColor), selectFrameColor(_selectFrameColor),
+      selectFrameSize(_selectFrameSize), selectFrameAlpha(_selectFrameAlpha), alwaysAllow(std::move(_alwaysAllow)) {
     for (const std::string& name : disableFilters) Filters[name] = false;
 
     const std::vector<std::string> names = filterButtons.value_or(std::vector<std::string>{});
@@ -155,8 +152,8 @@ List::List(Objects items, double size, bool setVertical, std::optional<std::vect
         g.lineTo(r, t);
     }
 
-    scrollableArea = std::make_shared<ScrollableArea>(areaW, areaH, areaW, areaH, vertical, !vertical, false, 3,
-                                                      barWidth);
+    scrollableArea =
+        std::make_shared<ScrollableArea>(areaW, areaH, areaW, areaH, vertical, !vertical, false, 3, barWidth);
     scrollableArea->x = areaX;
     scrollableArea->y = areaY;
     addChild(scrollableArea);
@@ -267,7 +264,7 @@ ListEntry List::makeCard(const ListObject& object, int index) {
     const double scale = (listSize - 30) / cardUnits;
     card.scaleX = card.scaleY = scale;
 
-    const double s = selectFrameSize / scale;  // selectFrameSize px on screen
+    const double s = selectFrameSize / scale; // selectFrameSize px on screen
     entry.selectFrame = card.make<rt::Shape>();
     entry.selectFrame->graphics.beginFill(selectFrameColor, selectFrameAlpha);
     roundedSquare(entry.selectFrame->graphics, -s, -s, cardUnits + s, cardUnits + s);
@@ -363,11 +360,11 @@ void List::drawItem(ListEntry& entry, const Item& stack) {
     card.addChild(stack.picture());
     const int c = stack.category();
     const bool gear = c >= 2 && c <= 5;
-    const double k = 100 / listSize;  // the label keeps about its size on screen
+    const double k = 100 / listSize; // the label keeps about its size on screen
     const std::string text =
         ListCategories::amountLabel(ListCategories::shownAmount(stack.amount(), stack.inUse, showInUse), gear);
-    entry.amount = std::make_shared<EngineText>(text, 0xFFFFFF, roundHalfUp(40 * k), "right", 10, 240 - 45 * k, 230,
-                                                60 * k);
+    entry.amount =
+        std::make_shared<EngineText>(text, 0xFFFFFF, roundHalfUp(40 * k), "right", 10, 240 - 45 * k, 230, 60 * k);
     entry.amount->alpha = 0.8;
     card.addChild(entry.amount);
 }

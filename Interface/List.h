@@ -24,13 +24,20 @@ class TransportUnit;
 // One object of a list: a person, an item stack or a transport unit, or nothing. Two
 // refer to the same object only when they hold the same pointer.
 struct ListObject {
-    std::variant<std::monostate, std::shared_ptr<Character>, std::shared_ptr<Item>, std::shared_ptr<TransportUnit>> value;
+    std::variant<std::monostate, std::shared_ptr<Character>, std::shared_ptr<Item>, std::shared_ptr<TransportUnit>>
+        value;
 
     ListObject() = default;
     ListObject(std::nullptr_t) {}
-    ListObject(std::shared_ptr<Character> p) { if (p) value = std::move(p); }
-    ListObject(std::shared_ptr<Item> p) { if (p) value = std::move(p); }
-    ListObject(std::shared_ptr<TransportUnit> p) { if (p) value = std::move(p); }
+    ListObject(std::shared_ptr<Character> p) {
+        if (p) value = std::move(p);
+    }
+    ListObject(std::shared_ptr<Item> p) {
+        if (p) value = std::move(p);
+    }
+    ListObject(std::shared_ptr<TransportUnit> p) {
+        if (p) value = std::move(p);
+    }
 
     Character* person() const;
     Item* item() const;
@@ -43,7 +50,7 @@ struct ListObject {
 // One card of the list and its marks; the marks a kind has not stay null.
 struct ListEntry {
     ListObject item;
-    rt::ContainerPtr pic;  // the card, drawn in a 250 x 250 square and scaled to size
+    rt::ContainerPtr pic; // the card, drawn in a 250 x 250 square and scaled to size
     rt::ShapePtr selectFrame;
     rt::DisplayObjectPtr typeSymbol;
     rt::ContainerPtr healthBar;
@@ -66,11 +73,10 @@ public:
 
     List(Objects items, double size, bool setVertical = true,
          std::optional<std::vector<std::string>> filterButtons = std::nullopt,
-         const std::vector<std::string>& disableFilters = {}, Callback onSelectFunction = {},
-         double setListSize = NaN, bool omitBG = false, bool omitFrame = false, bool makeUnselectable = false,
-         bool setShowInUse = false, unsigned _picBGColor = 0x585450, unsigned _selectFrameColor = 0xFFFFFF,
-         double _selectFrameSize = 5, double _selectFrameAlpha = 0.2,
-         std::optional<std::vector<int>> _alwaysAllow = std::nullopt);
+         const std::vector<std::string>& disableFilters = {}, Callback onSelectFunction = {}, double setListSize = NaN,
+         bool omitBG = false, bool omitFrame = false, bool makeUnselectable = false, bool setShowInUse = false,
+         unsigned _picBGColor = 0x585450, unsigned _selectFrameColor = 0xFFFFFF, double _selectFrameSize = 5,
+         double _selectFrameAlpha = 0.2, std::optional<std::vector<int>> _alwaysAllow = std::nullopt);
     ~List() override;
 
     // An owner's list of people, stacks or units as list objects.
@@ -96,7 +102,7 @@ public:
     unsigned selectFrameColor = 0xFFFFFF;
     double selectFrameSize = 5;
     double selectFrameAlpha = 0.2;
-    double time = NaN;  // game time; set to get study clocks
+    double time = NaN; // game time; set to get study clocks
     std::optional<std::vector<int>> alwaysAllow;
     std::shared_ptr<ScrollableArea> scrollableArea;
     std::vector<std::shared_ptr<Switch>> filterButtonsArr;

@@ -26,9 +26,9 @@ double roundHalfUp(double x) { return std::floor(x + 0.5); }
 const std::array<std::string_view, 3> ListCategories::kinds = {"people", "items", "transport"};
 
 const std::array<std::string_view, 20> ListCategories::order = {
-    "volunteers", "mercenaries", "prisoners", "slaves", "other",        "market",  "food",
-    "liquids",    "liquidscontainers", "devices", "tools", "miscellaneous", "weapons", "ammo",
-    "armor",      "attachments", "firstaid", "animals", "carts",         "cars"};
+    "volunteers", "mercenaries",       "prisoners", "slaves",  "other",         "market",  "food",
+    "liquids",    "liquidscontainers", "devices",   "tools",   "miscellaneous", "weapons", "ammo",
+    "armor",      "attachments",       "firstaid",  "animals", "carts",         "cars"};
 
 std::map<std::string, bool> ListCategories::allFilters() {
     std::map<std::string, bool> filters;

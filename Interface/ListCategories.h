@@ -14,12 +14,12 @@ namespace q2 {
 struct ListCardFacts {
     enum class Kind { none, person, item, transport };
     Kind kind = Kind::none;
-    const void* identity = nullptr;  // the same object twice gives one card
-    int category = 0;                // person, item or transport category
-    int type = 0;                    // item type
+    const void* identity = nullptr; // the same object twice gives one card
+    int category = 0; // person, item or transport category
+    int type = 0; // item type
     // Goods flags of the item's catalogue row, and its tool getter.
-    bool firstAidKit = false, food = false, device = false, liquid = false, liquidsContainer = false,
-         market = false, tool = false;
+    bool firstAidKit = false, food = false, device = false, liquid = false, liquidsContainer = false, market = false,
+         tool = false;
     double amount = 0;
     double inUse = 0;
 };

@@ -14,37 +14,24 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // Angles far outside one turn would take the wrapping loops forever (or for ever, for an
 // infinite one); bring them near a turn first. Within a few turns the loops run as is.
-double nearOneTurn(double angle)
-{
-    return std::fabs(angle) > 64 * PI ? std::fmod(angle, MathFunctions::dblPI) : angle;
-}
+double nearOneTurn(double angle) { return std::fabs(angle) > 64 * PI ? std::fmod(angle, MathFunctions::dblPI) : angle; }
 
-double roundNine(double v)
-{
-    return std::floor(v * 1e9 + 0.5) / 1e9;
-}
+double roundNine(double v) { return std::floor(v * 1e9 + 0.5) / 1e9; }
 
-PointRecord rounded(const PointRecord& p)
-{
-    return {roundNine(p.x), roundNine(p.y)};
-}
+PointRecord rounded(const PointRecord& p) { return {roundNine(p.x), roundNine(p.y)}; }
 
-bool inBox(const PointRecord& p, double x1, double y1, double x2, double y2)
-{
-    return std::min(x1, x2) <= p.x && p.x <= std::max(x1, x2) && std::min(y1, y2) <= p.y &&
-           p.y <= std::max(y1, y2);
+bool inBox(const PointRecord& p, double x1, double y1, double x2, double y2) {
+    return std::min(x1, x2) <= p.x && p.x <= std::max(x1, x2) && std::min(y1, y2) <= p.y && p.y <= std::max(y1, y2);
 }
 
 // The decimal digits of a whole, non-negative double, exact whatever its size.
-std::string wholeDigits(double magnitude)
-{
+std::string wholeDigits(double magnitude) {
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
     return buffer;
 }
 
-std::string grouped(const std::string& digits)
-{
+std::string grouped(const std::string& digits) {
     std::string out;
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -56,19 +43,14 @@ std::string grouped(const std::string& digits)
 
 } // namespace
 
-double MathFunctions::CalcAngle(double x1, double y1, double x2, double y2)
-{
+double MathFunctions::CalcAngle(double x1, double y1, double x2, double y2) {
     const double angle = std::atan2(x2 - x1, y2 - y1);
     return angle < 0 ? angle + dblPI : angle;
 }
 
-double MathFunctions::CalcRevYAngle(double x1, double y1, double x2, double y2)
-{
-    return CalcAngle(x1, y2, x2, y1);
-}
+double MathFunctions::CalcRevYAngle(double x1, double y1, double x2, double y2) { return CalcAngle(x1, y2, x2, y1); }
 
-TriangleAngles MathFunctions::TriangleSSS(double a, double b, double c)
-{
+TriangleAngles MathFunctions::TriangleSSS(double a, double b, double c) {
     TriangleAngles t;
     t.C = std::acos((a * a + b * b - c * c) / (2 * a * b));
     t.A = std::asin(a * std::sin(t.C) / c);
@@ -76,22 +58,19 @@ TriangleAngles MathFunctions::TriangleSSS(double a, double b, double c)
     return t;
 }
 
-double MathFunctions::CalcDistance(double x1, double y1, double x2, double y2)
-{
+double MathFunctions::CalcDistance(double x1, double y1, double x2, double y2) {
     const double dx = x2 - x1;
     const double dy = y2 - y1;
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double MathFunctions::CalcDistance3D(double x1, double y1, double z1, double x2, double y2, double z2)
-{
+double MathFunctions::CalcDistance3D(double x1, double y1, double z1, double x2, double y2, double z2) {
     const double flat = CalcDistance(x1, y1, x2, y2);
     const double dz = z2 - z1;
     return std::sqrt(flat * flat + dz * dz);
 }
 
-bool MathFunctions::AngleFallsBetween(double angle, double from, double to)
-{
+bool MathFunctions::AngleFallsBetween(double angle, double from, double to) {
     if (!std::isfinite(angle) || !std::isfinite(from) || !std::isfinite(to)) return false;
     auto wrap = [](double v) {
         v = nearOneTurn(v);
@@ -107,8 +86,7 @@ bool MathFunctions::AngleFallsBetween(double angle, double from, double to)
     return false;
 }
 
-double MathFunctions::AngleDifference(double a, double b, bool degrees)
-{
+double MathFunctions::AngleDifference(double a, double b, bool degrees) {
     if (degrees) {
         a /= Rad2Deg;
         b /= Rad2Deg;
@@ -121,23 +99,20 @@ double MathFunctions::AngleDifference(double a, double b, bool degrees)
     return degrees ? d * Rad2Deg : d;
 }
 
-int MathFunctions::getOrientationResult(double x1, double y1, double x2, double y2, double x3, double y3)
-{
+int MathFunctions::getOrientationResult(double x1, double y1, double x2, double y2, double x3, double y3) {
     const double cross = (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1);
     return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
 }
 
-bool MathFunctions::PointInTriangle(double px, double py, double ax, double ay, double bx, double by,
-                                    double cx, double cy)
-{
+bool MathFunctions::PointInTriangle(double px, double py, double ax, double ay, double bx, double by, double cx,
+                                    double cy) {
     const int ab = getOrientationResult(ax, ay, bx, by, px, py);
     const int bc = getOrientationResult(bx, by, cx, cy, px, py);
     const int ca = getOrientationResult(cx, cy, ax, ay, px, py);
     return ab == bc && bc == ca;
 }
 
-std::string MathFunctions::NumberFormat(double value, int decimals, bool trim)
-{
+std::string MathFunctions::NumberFormat(double value, int decimals, bool trim) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     decimals = std::max(decimals, 0);
@@ -161,22 +136,19 @@ std::string MathFunctions::NumberFormat(double value, int decimals, bool trim)
     return value < 0 ? "-" + text : text;
 }
 
-LineRecord MathFunctions::co2ab(double x1, double y1, double x2, double y2)
-{
+LineRecord MathFunctions::co2ab(double x1, double y1, double x2, double y2) {
     if (x1 == x2) return LineRecord::vertical(x1);
     const double a = (y2 - y1) / (x2 - x1);
     return LineRecord::sloped(a, y1 - x1 * a);
 }
 
-LineRecord MathFunctions::ang2ab(double x, double y, double angle)
-{
+LineRecord MathFunctions::ang2ab(double x, double y, double angle) {
     if (angle == 0 || angle == PI) return LineRecord::vertical(x);
     const double a = 1 / std::tan(angle);
     return LineRecord::sloped(a, y - x * a);
 }
 
-PointRecord MathFunctions::LineHitsLine(const LineRecord& l1, const LineRecord& l2)
-{
+PointRecord MathFunctions::LineHitsLine(const LineRecord& l1, const LineRecord& l2) {
     const bool sameSlope = l1.isVertical() ? l2.isVertical() : (!l2.isVertical() && l1.a == l2.a);
     if (sameSlope) return {infinity, infinity};
 
@@ -202,24 +174,21 @@ PointRecord MathFunctions::LineHitsLine(const LineRecord& l1, const LineRecord& 
     return rounded(p);
 }
 
-std::optional<PointRecord> MathFunctions::LineHitsSegment(const LineRecord& line, double x1, double y1,
-                                                          double x2, double y2)
-{
+std::optional<PointRecord> MathFunctions::LineHitsSegment(const LineRecord& line, double x1, double y1, double x2,
+                                                          double y2) {
     const PointRecord p = LineHitsLine(line, co2ab(x1, y1, x2, y2));
     if (!inBox(p, x1, y1, x2, y2)) return std::nullopt;
     return p;
 }
 
-std::optional<PointRecord> MathFunctions::SegmentHitsSegment(double x1, double y1, double x2, double y2,
-                                                             double x3, double y3, double x4, double y4)
-{
+std::optional<PointRecord> MathFunctions::SegmentHitsSegment(double x1, double y1, double x2, double y2, double x3,
+                                                             double y3, double x4, double y4) {
     const PointRecord p = LineHitsLine(co2ab(x1, y1, x2, y2), co2ab(x3, y3, x4, y4));
     if (!inBox(p, x1, y1, x2, y2) || !inBox(p, x3, y3, x4, y4)) return std::nullopt;
     return p;
 }
 
-bool MathFunctions::isBetween(double value, double a, double b, const std::string&, double margin)
-{
+bool MathFunctions::isBetween(double value, double a, double b, const std::string&, double margin) {
     const double low = std::min(a, b) - margin;
     const double high = std::max(a, b) + margin;
     return low <= value && value <= high;
@@ -227,26 +196,22 @@ bool MathFunctions::isBetween(double value, double a, double b, const std::strin
 
 // --- random draws ----------------------------------------------------------------------
 
-double MathFunctions::random(double min, double max, bool integer)
-{
+double MathFunctions::random(double min, double max, bool integer) {
     const double r = rt::Random::real();
     return integer ? std::floor(min + r * (max - min + 1)) : min + r * (max - min);
 }
 
-std::optional<int> MathFunctions::probabilityRandom(const std::vector<double>& table)
-{
+std::optional<int> MathFunctions::probabilityRandom(const std::vector<double>& table) {
     auto it = pick(table.begin(), table.end(), [](double w) { return w; });
     return it == table.end() ? std::nullopt : std::optional<int>(int(it - table.begin()));
 }
 
-std::optional<int> MathFunctions::probabilityRandom(const std::vector<std::optional<double>>& table)
-{
+std::optional<int> MathFunctions::probabilityRandom(const std::vector<std::optional<double>>& table) {
     auto it = pick(table.begin(), table.end(), [](const std::optional<double>& w) { return weightOf(w); });
     return it == table.end() ? std::nullopt : std::optional<int>(int(it - table.begin()));
 }
 
-int MathFunctions::ProbabilityRandom(double budget)
-{
+int MathFunctions::ProbabilityRandom(double budget) {
     // An infinite budget would count for ever; it is no rate any caller means.
     if (!std::isfinite(budget)) return 0;
     int count = 0;
@@ -260,8 +225,7 @@ int MathFunctions::ProbabilityRandom(double budget)
     return count;
 }
 
-double MathFunctions::MultiplyProbability(double p, double n)
-{
+double MathFunctions::MultiplyProbability(double p, double n) {
     if (n == 0) return 0;
     double result = p;
     // Each trial is result + (1 - result) * p. Once that stops changing it never will, and
@@ -278,16 +242,14 @@ double MathFunctions::MultiplyProbability(double p, double n)
     return result;
 }
 
-double MathFunctions::addProbabilities(const std::vector<double>& chances)
-{
+double MathFunctions::addProbabilities(const std::vector<double>& chances) {
     double result = 0;
     for (double chance : chances)
         if (!std::isnan(chance)) result += (1 - result) * chance;
     return result;
 }
 
-void MathFunctions::arrayToPercentage(std::vector<double>& table)
-{
+void MathFunctions::arrayToPercentage(std::vector<double>& table) {
     double total = 0;
     for (double v : table) total += v;
     for (double& v : table) v /= total;

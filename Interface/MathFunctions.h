@@ -41,12 +41,10 @@ public:
     static double CalcRevYAngle(double x1, double y1, double x2, double y2);
     static TriangleAngles TriangleSSS(double a, double b, double c);
     static double CalcDistance(double x1, double y1, double x2, double y2);
-    static double CalcDistance3D(double x1, double y1, double z1 = 0, double x2 = 0, double y2 = 0,
-                                 double z2 = 0);
+    static double CalcDistance3D(double x1, double y1, double z1 = 0, double x2 = 0, double y2 = 0, double z2 = 0);
     template <class P, class Q>
-        requires requires(const P& p, const Q& q) { p.x + p.y + p.z + q.x + q.y + q.z; }
-    static double CalcDistance3D(const P& first, const Q& second)
-    {
+    requires requires(const P& p, const Q& q) { p.x + p.y + p.z + q.x + q.y + q.z; }
+    static double CalcDistance3D(const P& first, const Q& second) {
         return CalcDistance3D(first.x, first.y, first.z, second.x, second.y, second.z);
     }
     static bool AngleFallsBetween(double angle, double from, double to);
@@ -54,11 +52,9 @@ public:
 
     // A point on an edge or a corner is outside; with all corners on one line, every point
     // of that line is inside.
-    static bool PointInTriangle(double px, double py, double ax, double ay, double bx, double by,
-                                double cx, double cy);
+    static bool PointInTriangle(double px, double py, double ax, double ay, double bx, double by, double cx, double cy);
     template <class P, class A, class B, class C>
-    static bool PointInTriangle(const P& p, const A& a, const B& b, const C& c)
-    {
+    static bool PointInTriangle(const P& p, const A& a, const B& b, const C& c) {
         return PointInTriangle(p.x, p.y, a.x, a.y, b.x, b.y, c.x, c.y);
     }
 
@@ -68,20 +64,18 @@ public:
     static LineRecord co2ab(double x1, double y1, double x2, double y2);
     static LineRecord ang2ab(double x, double y, double angle);
     static PointRecord LineHitsLine(const LineRecord& l1, const LineRecord& l2);
-    static std::optional<PointRecord> LineHitsSegment(const LineRecord& line, double x1, double y1,
-                                                      double x2, double y2);
-    static std::optional<PointRecord> SegmentHitsSegment(double x1, double y1, double x2, double y2,
-                                                         double x3, double y3, double x4, double y4);
+    static std::optional<PointRecord> LineHitsSegment(const LineRecord& line, double x1, double y1, double x2,
+                                                      double y2);
+    static std::optional<PointRecord> SegmentHitsSegment(double x1, double y1, double x2, double y2, double x3,
+                                                         double y3, double x4, double y4);
 
     // Always the inclusive test, whatever the mode says.
-    static bool isBetween(double value, double a, double b, const std::string& mode = ">=<",
-                          double margin = 0);
+    static bool isBetween(double value, double a, double b, const std::string& mode = ">=<", double margin = 0);
 
     // Exclusive or of truth: numbers are true when non-zero and not NaN, texts when not
     // empty, pointers and optionals when set.
     template <class A, class B>
-    static bool XOR(const A& a, const B& b)
-    {
+    static bool XOR(const A& a, const B& b) {
         return truthy(a) != truthy(b);
     }
 
@@ -94,25 +88,20 @@ public:
     static std::optional<int> probabilityRandom(const std::vector<double>& table);
     static std::optional<int> probabilityRandom(const std::vector<std::optional<double>>& table);
     template <class T, class Field>
-    static std::optional<int> probabilityRandom(const std::vector<T>& table, Field field)
-    {
-        auto it = pick(table.begin(), table.end(),
-                       [&](const T& entry) { return weightOf(std::invoke(field, entry)); });
+    static std::optional<int> probabilityRandom(const std::vector<T>& table, Field field) {
+        auto it = pick(table.begin(), table.end(), [&](const T& entry) { return weightOf(std::invoke(field, entry)); });
         return it == table.end() ? std::nullopt : std::optional<int>(int(it - table.begin()));
     }
     template <class Key, class W>
-    static std::optional<Key> probabilityRandom(const std::map<Key, W>& table)
-    {
+    static std::optional<Key> probabilityRandom(const std::map<Key, W>& table) {
         return pickKey(table, [](const W& w) { return weightOf(w); });
     }
     template <class Key, class V, class Field>
-    static std::optional<Key> probabilityRandom(const std::map<Key, V>& table, Field field)
-    {
+    static std::optional<Key> probabilityRandom(const std::map<Key, V>& table, Field field) {
         return pickKey(table, [&](const V& v) { return weightOf(std::invoke(field, v)); });
     }
     template <class Key, class W>
-    static std::optional<Key> probabilityRandom(const std::vector<std::pair<Key, W>>& table)
-    {
+    static std::optional<Key> probabilityRandom(const std::vector<std::pair<Key, W>>& table) {
         return pickKey(table, [](const W& w) { return weightOf(w); });
     }
 
@@ -123,29 +112,26 @@ public:
     // Seeded, exactly one integer draw. The list is never empty in the game; an empty one
     // still takes its draw and gives a default value.
     template <class T>
-    static T oneOfArray(const std::vector<T>& list)
-    {
+    static T oneOfArray(const std::vector<T>& list) {
         const long long index = rt::SeededRandom::integer(0, (long long)list.size() - 1);
         return list.empty() ? T{} : list[std::size_t(index)];
     }
 
     // No draws.
     static double MultiplyProbability(double p, double n);
-    static double addProbabilities(const std::vector<double>& chances);   // NaN skipped
+    static double addProbabilities(const std::vector<double>& chances); // NaN skipped
 
     // Rescales the values in place so that they sum to 1 (nothing skipped: one NaN makes
     // every value NaN, a zero total gives NaN or infinities).
     static void arrayToPercentage(std::vector<double>& table);
     template <class T, class Field>
-    static void arrayToPercentage(std::vector<T>& table, Field field)
-    {
+    static void arrayToPercentage(std::vector<T>& table, Field field) {
         double total = 0;
         for (T& entry : table) total += std::invoke(field, entry);
         for (T& entry : table) std::invoke(field, entry) /= total;
     }
     template <class Key>
-    static void arrayToPercentage(std::map<Key, double>& table)
-    {
+    static void arrayToPercentage(std::map<Key, double>& table) {
         double total = 0;
         for (auto& [key, value] : table) total += value;
         for (auto& [key, value] : table) value /= total;
@@ -155,22 +141,15 @@ private:
     static int getOrientationResult(double x1, double y1, double x2, double y2, double x3, double y3);
 
     static double weightOf(double w) { return w; }
-    static double weightOf(const std::optional<double>& w)
-    {
-        return w ? *w : std::numeric_limits<double>::quiet_NaN();
-    }
+    static double weightOf(const std::optional<double>& w) { return w ? *w : std::numeric_limits<double>::quiet_NaN(); }
     template <class N>
-        requires std::is_arithmetic_v<N>
-    static double weightOf(N w)
-    {
-        return double(w);
-    }
+    requires std::is_arithmetic_v<N>
+    static double weightOf(N w) { return double(w); }
 
     // Walks the entries with a running sum of the weights that are numbers; the first
     // entry at which the sum reaches the draw wins.
     template <class It, class Weight>
-    static It pick(It begin, It end, Weight weight)
-    {
+    static It pick(It begin, It end, Weight weight) {
         const double r = rt::SeededRandom::real();
         double sum = 0;
         for (It it = begin; it != end; ++it) {
@@ -182,8 +161,7 @@ private:
     }
     template <class Table, class Weight>
     static auto pickKey(const Table& table, Weight weight)
-        -> std::optional<std::remove_const_t<typename Table::value_type::first_type>>
-    {
+        -> std::optional<std::remove_const_t<typename Table::value_type::first_type>> {
         auto it = pick(table.begin(), table.end(), [&](const auto& kv) { return weight(kv.second); });
         if (it == table.end()) return std::nullopt;
         return it->first;
@@ -193,24 +171,18 @@ private:
     static bool truthy(const std::string& v) { return !v.empty(); }
     static bool truthy(const char* v) { return v != nullptr && *v != '\0'; }
     template <class N>
-        requires std::is_arithmetic_v<N>
-    static bool truthy(N v)
-    {
-        return v != 0 && !std::isnan(double(v));
-    }
+    requires std::is_arithmetic_v<N>
+    static bool truthy(N v) { return v != 0 && !std::isnan(double(v)); }
     template <class T>
-    static bool truthy(const std::shared_ptr<T>& v)
-    {
+    static bool truthy(const std::shared_ptr<T>& v) {
         return v != nullptr;
     }
     template <class T>
-    static bool truthy(const T* v)
-    {
+    static bool truthy(const T* v) {
         return v != nullptr;
     }
     template <class T>
-    static bool truthy(const std::optional<T>& v)
-    {
+    static bool truthy(const std::optional<T>& v) {
         return v.has_value() && truthy(*v);
     }
 };

@@ -7,19 +7,14 @@ namespace q2 {
 
 namespace {
 
-bool isContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::size_t codePoints(const std::string& s)
-{
+std::size_t codePoints(const std::string& s) {
     return std::size_t(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuationByte(c); }));
 }
 
 // Byte offset of the first `count` code points.
-std::size_t bytesOf(const std::string& s, std::size_t count)
-{
+std::size_t bytesOf(const std::string& s, std::size_t count) {
     std::size_t i = 0;
     for (std::size_t seen = 0; i < s.size(); ++i) {
         if (!isContinuationByte(s[i])) {
@@ -30,8 +25,7 @@ std::size_t bytesOf(const std::string& s, std::size_t count)
     return i;
 }
 
-std::vector<std::string> splitAtBlanks(const std::string& text)
-{
+std::vector<std::string> splitAtBlanks(const std::string& text) {
     std::vector<std::string> words;
     std::size_t start = 0;
     for (;;) {
@@ -47,8 +41,7 @@ std::vector<std::string> splitAtBlanks(const std::string& text)
 } // namespace
 
 std::string OtherFunctions::fullReplace(const std::string& text, const std::string& searched,
-                                        const std::string& replacement)
-{
+                                        const std::string& replacement) {
     if (searched.empty()) return text;
     std::string out = text;
     if (replacement.find(searched) != std::string::npos) {
@@ -67,8 +60,7 @@ std::string OtherFunctions::fullReplace(const std::string& text, const std::stri
     return out;
 }
 
-std::vector<std::string> OtherFunctions::breakToLines(const std::string& text, int n)
-{
+std::vector<std::string> OtherFunctions::breakToLines(const std::string& text, int n) {
     const std::size_t limit = std::size_t(std::max(n, 1));
     std::vector<std::string> words = splitAtBlanks(text);
     std::vector<std::string> lines(1);

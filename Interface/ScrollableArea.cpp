@@ -11,17 +11,16 @@
 namespace q2 {
 
 ScrollableArea::ScrollableArea(double minWidth, double minHeight, double maxWidth, double maxHeight,
-                               bool verticalScroll, bool horizontalScroll, bool autoHide, int barStyle,
-                               double barWidth, unsigned barFill, unsigned barBorder)
+                               bool verticalScroll, bool horizontalScroll, bool autoHide, int barStyle, double barWidth,
+                               unsigned barFill, unsigned barBorder)
     : minWidth(minWidth), maxWidth(std::isnan(maxWidth) ? minWidth : maxWidth), minHeight(minHeight),
       maxHeight(std::isnan(maxHeight) ? minHeight : maxHeight), currWidth(minWidth), currHeight(minHeight),
-      verticalScrollEnabled(verticalScroll), horizontalScrollEnabled(horizontalScroll),
-      autoHideScrollbars(autoHide) {
+      verticalScrollEnabled(verticalScroll), horizontalScrollEnabled(horizontalScroll), autoHideScrollbars(autoHide) {
     Content = std::make_shared<rt::Container>();
     Mask = std::make_shared<rt::Shape>();
     Content->setMask(Mask);
-    verticalScrollbar = std::make_shared<Scrollbar>(Content, "y", 0, 0, minHeight, minHeight, barWidth, barStyle,
-                                                    barFill, barBorder);
+    verticalScrollbar =
+        std::make_shared<Scrollbar>(Content, "y", 0, 0, minHeight, minHeight, barWidth, barStyle, barFill, barBorder);
     horizontalScrollbar =
         std::make_shared<Scrollbar>(Content, "x", 0, 0, minWidth, minWidth, barWidth, barStyle, barFill);
     // Turned and mirrored: the bar's own (x, y) is the area's (y, x), so it runs along x
@@ -94,8 +93,7 @@ void ScrollableArea::updateSize() {
     if (bottommostPoint > currHeight) currHeight = bottommostPoint < maxHeight ? bottommostPoint : maxHeight;
 
     auto& vbar = *verticalScrollbar;
-    vbar.visible = verticalScrollEnabled &&
-                   (!autoHideScrollbars || bottommostPoint > maxHeight || topmostPoint < 0);
+    vbar.visible = verticalScrollEnabled && (!autoHideScrollbars || bottommostPoint > maxHeight || topmostPoint < 0);
     if (vbar.visible) {
         vbar.x = currWidth;
         vbar.scrollbarSize = vbar.windowSize = currHeight;
@@ -104,8 +102,7 @@ void ScrollableArea::updateSize() {
         vbar.update();
     }
     auto& hbar = *horizontalScrollbar;
-    hbar.visible = horizontalScrollEnabled &&
-                   (!autoHideScrollbars || rightmostPoint > maxWidth || leftmostPoint < 0);
+    hbar.visible = horizontalScrollEnabled && (!autoHideScrollbars || rightmostPoint > maxWidth || leftmostPoint < 0);
     if (hbar.visible) {
         hbar.y = currHeight;
         hbar.scrollbarSize = hbar.windowSize = currWidth;
@@ -136,8 +133,7 @@ void ScrollableArea::scrollWithWheel(const rt::MouseEvent& event) {
     Content->y += event.delta * wheelStep;
     holdContentInRange();
     if (verticalScrollbar && verticalScrollbar->Scroller)
-        verticalScrollbar->Scroller->y =
-            std::max((-Content->y - topmostPoint) * verticalScrollbar->relation, 0.0);
+        verticalScrollbar->Scroller->y = std::max((-Content->y - topmostPoint) * verticalScrollbar->relation, 0.0);
 }
 
 void ScrollableArea::defineStageEvents() {

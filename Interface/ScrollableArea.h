@@ -6,7 +6,10 @@
 
 #include "platform/display/Container.h"
 
-namespace rt { class Stage; struct MouseEvent; }
+namespace rt {
+class Stage;
+struct MouseEvent;
+} // namespace rt
 
 namespace q2 {
 
@@ -26,7 +29,7 @@ struct AreaContentEntry {
 class ScrollableArea : public rt::Container {
 public:
     static constexpr double bottomMargin = 5;
-    static constexpr double wheelStep = 10;   // pixels per unit of wheel delta
+    static constexpr double wheelStep = 10; // pixels per unit of wheel delta
 
     // Maximum sizes NaN: the minimum ones.
     ScrollableArea(double minWidth, double minHeight, double maxWidth = std::numeric_limits<double>::quiet_NaN(),

@@ -16,8 +16,7 @@ Scrollbar::Scrollbar(std::shared_ptr<rt::DisplayObject> target, std::string vari
     : objectPointer(target), variableName(std::move(variable)), minScroll(minScroll), maxScroll(maxScroll),
       windowSize(windowSize), scrollbarSize(std::isnan(scrollbarSize) ? windowSize : scrollbarSize),
       scrollbarWidth(scrollbarWidth), style(style), fillColor(fillColor), borderColor(borderColor),
-      borderThickness(borderThickness), backgroundFillColor(backgroundFillColor),
-      backgroundAlpha(backgroundAlpha) {
+      borderThickness(borderThickness), backgroundFillColor(backgroundFillColor), backgroundAlpha(backgroundAlpha) {
     Scroller = std::make_shared<rt::Container>();
     if (style == 3) {
         // The thumb is cut out of the panel texture, with a raised edge over it.

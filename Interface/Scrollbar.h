@@ -6,7 +6,9 @@
 
 #include "platform/display/Container.h"
 
-namespace rt { class Stage; }
+namespace rt {
+class Stage;
+}
 
 namespace q2 {
 
@@ -17,27 +19,26 @@ class Scrollbar : public rt::Container {
 public:
     // scrollbarSize NaN: the window size.
     Scrollbar(std::shared_ptr<rt::DisplayObject> objectPointer, std::string variableName, double minScroll,
-              double maxScroll, double windowSize,
-              double scrollbarSize = std::numeric_limits<double>::quiet_NaN(), double scrollbarWidth = 15,
-              int style = 1, unsigned fillColor = 0xFFFFFF, unsigned borderColor = 0, double borderThickness = 1,
-              unsigned backgroundFillColor = 0, double backgroundAlpha = 0.2);
+              double maxScroll, double windowSize, double scrollbarSize = std::numeric_limits<double>::quiet_NaN(),
+              double scrollbarWidth = 15, int style = 1, unsigned fillColor = 0xFFFFFF, unsigned borderColor = 0,
+              double borderThickness = 1, unsigned backgroundFillColor = 0, double backgroundAlpha = 0.2);
     ~Scrollbar() override;
 
     std::weak_ptr<rt::DisplayObject> objectPointer;
     std::string variableName;
     double minScroll, maxScroll;
     double windowSize;
-    double scrollbarSize;    // the bar's length
-    double scrollbarWidth;   // its thickness
+    double scrollbarSize; // the bar's length
+    double scrollbarWidth; // its thickness
     int style;
     unsigned fillColor, borderColor;
     double borderThickness;
     unsigned backgroundFillColor;
     double backgroundAlpha;
-    double relation = 1;     // bar pixels per content pixel
+    double relation = 1; // bar pixels per content pixel
     double scrollerSize = 0;
     rt::ContainerPtr Scroller;
-    rt::ShapePtr scrollerMask, scrollerHighlights, scrollerShadows;   // style 3
+    rt::ShapePtr scrollerMask, scrollerHighlights, scrollerShadows; // style 3
     bool nowScrolling = false;
     double dragStart = 0, scrollerInitPos = 0;
 

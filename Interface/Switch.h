@@ -25,13 +25,13 @@ public:
 
     bool position = true;
     int type = 0;
-    rt::DisplayObjectPtr onImage;    // style 4: the slider
-    rt::DisplayObjectPtr offImage;   // style 4: the hole
+    rt::DisplayObjectPtr onImage; // style 4: the slider
+    rt::DisplayObjectPtr offImage; // style 4: the hole
     Function onFunction;
     Function offFunction;
     Function doubleClickFunction;
     bool buttMode = false;
-    double lastClickTime = std::numeric_limits<double>::quiet_NaN();   // of the last state change
+    double lastClickTime = std::numeric_limits<double>::quiet_NaN(); // of the last state change
 
     // A press, from a pointer event or from code (event null).
     void pressed(rt::Event* event = nullptr);

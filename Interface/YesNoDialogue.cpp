@@ -14,7 +14,7 @@ namespace {
 constexpr double panelWidth = 500, panelHeight = 200;
 constexpr double fieldHeight = 140;
 constexpr double buttonY = 160;
-}
+} // namespace
 
 YesNoDialogue::YesNoDialogue(bool informOnly, double x, double y) : constructedY_(y) {
     pressListener_ = addEventListener(rt::events::MOUSE_DOWN, [this](rt::Event&) { pressedInside_ = true; });
@@ -29,14 +29,17 @@ YesNoDialogue::YesNoDialogue(bool informOnly, double x, double y) : constructedY
     D->x = x;
     D->y = y;
     if (!informOnly) {
-        cancelButton = std::make_shared<Button>(2, [this] { cancelFunction(); }, rt::toUpper(Texts::fetch(919)));
+        cancelButton = std::make_shared<Button>(
+            2, [this] { cancelFunction(); }, rt::toUpper(Texts::fetch(919)));
         cancelButton->x = 270;
         cancelButton->y = buttonY;
         D->addChild(cancelButton);
-        approveButton = std::make_shared<Button>(2, [this] { approveFunction(); }, rt::toUpper(Texts::fetch(918)));
+        approveButton = std::make_shared<Button>(
+            2, [this] { approveFunction(); }, rt::toUpper(Texts::fetch(918)));
         approveButton->x = 30;
     } else {
-        approveButton = std::make_shared<Button>(2, [this] { approveFunction(); }, rt::toUpper(Texts::fetch(1181)));
+        approveButton = std::make_shared<Button>(
+            2, [this] { approveFunction(); }, rt::toUpper(Texts::fetch(1181)));
         approveButton->x = 147;
     }
     approveButton->y = buttonY;

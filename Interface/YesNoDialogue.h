@@ -25,12 +25,12 @@ public:
     std::shared_ptr<Dialogue> D;
     std::shared_ptr<EngineText> text;
     std::shared_ptr<Button> approveButton;
-    std::shared_ptr<Button> cancelButton;   // null in a message box
+    std::shared_ptr<Button> cancelButton; // null in a message box
     std::function<void()> onApprove = [] {};
     std::function<void()> onCancel = [] {};
-    bool dontClose = false;            // an approve leaves the box shown (once)
-    bool dontRemoveFunctions = false;  // the callbacks survive a button action
-    std::any altVar;                   // the caller's data, read back in its callbacks
+    bool dontClose = false; // an approve leaves the box shown (once)
+    bool dontRemoveFunctions = false; // the callbacks survive a button action
+    std::any altVar; // the caller's data, read back in its callbacks
 
     void setText(const std::string& message);
     void approveFunction();
@@ -39,7 +39,7 @@ public:
 
 private:
     double constructedY_;
-    bool pressedInside_ = false;   // a press landed on the box since the last action
+    bool pressedInside_ = false; // a press landed on the box since the last action
     rt::ListenerId pressListener_ = 0;
     void clearFunctions();
 };

@@ -47,7 +47,7 @@ double medianMs(F&& f, int runs) {
     return ms[ms.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     GameData game;

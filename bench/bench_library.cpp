@@ -19,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 // One person's portrait, back to front.
 const std::vector<std::string> portraitLayers = {
-    "CPBackHair2", "CPShoulders1", "CPShirt1", "CPHead1",     "CPEars1", "CPEyeSockets1",
-    "CPEyes1",     "CPEyebrows1",  "CPNose1",  "CPMouth1",    "CPHair1", "CPBeard1",
+    "CPBackHair2", "CPShoulders1", "CPShirt1", "CPHead1",  "CPEars1", "CPEyeSockets1",
+    "CPEyes1",     "CPEyebrows1",  "CPNose1",  "CPMouth1", "CPHair1", "CPBeard1",
 };
 
 double msSince(Clock::time_point start) {

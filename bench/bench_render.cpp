@@ -21,7 +21,8 @@ std::shared_ptr<rt::BitmapData> makeIcon(int seed) {
         for (int x = 0; x < 40; ++x) {
             double dx = x - 19.5, dy = y - 19.5;
             double d = std::sqrt(dx * dx + dy * dy);
-            if (d < 19) bd->setPixel32(x, y, 0xFF000000u | ((seed * 40 + x * 3) & 0xFF) << 16 | (y * 5 & 0xFF) << 8 | 0x40);
+            if (d < 19)
+                bd->setPixel32(x, y, 0xFF000000u | ((seed * 40 + x * 3) & 0xFF) << 16 | (y * 5 & 0xFF) << 8 | 0x40);
         }
     return bd;
 }
@@ -34,7 +35,7 @@ void buildScene(rt::Stage& stage) {
         auto outer = stage.make<rt::Container>();
         outer->x = 40 + (group % 5) * 180;
         outer->y = 40 + (group / 5) * 115;
-        outer->rotation = group % 4 == 0 ? group * 7 % 30 - 15 : 0;   // every fourth group turned
+        outer->rotation = group % 4 == 0 ? group * 7 % 30 - 15 : 0; // every fourth group turned
         auto inner = outer->make<rt::Container>();
         inner->scaleX = inner->scaleY = 0.8 + (group % 3) * 0.1;
         for (int k = 0; k < 20; ++k, ++shapes) {
@@ -90,7 +91,7 @@ void buildFilteredScene(rt::Stage& stage) {
 
 double medianFrameMs(rt::Stage& stage, int w, int h, int runs) {
     rt::BitmapData target(w, h, true, 0xFF000000u);
-    for (int i = 0; i < 5; ++i) stage.renderTo(target);   // warm caches
+    for (int i = 0; i < 5; ++i) stage.renderTo(target); // warm caches
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         auto t0 = std::chrono::steady_clock::now();

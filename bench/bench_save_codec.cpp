@@ -52,7 +52,9 @@ Value person(Draw& d, const std::vector<std::string>& names) {
         case 4: p.set(names[i], d.upTo(100000) / 100.0); break;
         case 5:
         case 6: p.set(names[i], d.real() * 1000); break;
-        case 7: p.set(names[i], i == 7 ? Value(d.upTo(2) ? "Tarrek Osh" : "Mirela Vand") : Value(d.upTo(20) / 2.0)); break;
+        case 7:
+            p.set(names[i], i == 7 ? Value(d.upTo(2) ? "Tarrek Osh" : "Mirela Vand") : Value(d.upTo(20) / 2.0));
+            break;
         case 8: p.set(names[i], d.upTo(1 << 24)); break;
         case 9: p.set(names[i], d.upTo(5)); break;
         }
@@ -95,7 +97,8 @@ Value world() {
     Value transport = Value::array();
     for (int i = 0; i < 1500; ++i) {
         Value u = Value::object();
-        for (std::size_t k = 0; k < unitNames.size(); ++k) u.set(unitNames[k], k % 2 ? Value(d.real() * 50) : Value(d.upTo(15)));
+        for (std::size_t k = 0; k < unitNames.size(); ++k)
+            u.set(unitNames[k], k % 2 ? Value(d.real() * 50) : Value(d.upTo(15)));
         u.set("Passengers", Value::array({Value::object(), Value::object()}));
         transport.push(u);
     }
@@ -132,8 +135,8 @@ Value world() {
         Value history = Value::array();
         for (int h = 0; h < 120; ++h) {
             Value point = Value::object();
-            for (const char* k : {"time", "production", "consumption", "playersProduction", "playersConsumption",
-                                  "population", "GDP"})
+            for (const char* k :
+                 {"time", "production", "consumption", "playersProduction", "playersConsumption", "population", "GDP"})
                 point.set(k, d.real() * 1e6);
             history.push(point);
         }

@@ -51,7 +51,8 @@ std::shared_ptr<rt::Container> makePage(int seed) {
 void fillPattern(rt::BitmapData& bmp) {
     for (int y = 0; y < bmp.height(); ++y)
         for (int x = 0; x < bmp.width(); ++x)
-            bmp.setPixel32(x, y, ((x * 7 + y * 3) % 97 < 60) ? 0xFFB9843Fu : (((x / 8 + y / 8) & 1) ? 0x805A3621u : 0u));
+            bmp.setPixel32(x, y,
+                           ((x * 7 + y * 3) % 97 < 60) ? 0xFFB9843Fu : (((x / 8 + y / 8) & 1) ? 0x805A3621u : 0u));
 }
 
 } // namespace
@@ -76,7 +77,10 @@ int main() {
     rt::GlowFilter glow(0xFF2020, 1, 15, 20, 8, 3);
     rt::DropShadowFilter shadow(4, 45, 0x000000, 0.8, 6, 6, 1, 2);
     rt::ColorMatrixFilter matrix({0.3, 0.6, 0.1, 0, 0, 0.3, 0.6, 0.1, 0, 0, 0.3, 0.6, 0.1, 0, 0, 0, 0, 0, 1, 0});
-    struct Named { const char* name; const rt::Filter* filter; };
+    struct Named {
+        const char* name;
+        const rt::Filter* filter;
+    };
     for (Named n : {Named{"filter_blur", &blur}, Named{"filter_glow", &glow}, Named{"filter_dropshadow", &shadow},
                     Named{"filter_colormatrix", &matrix}})
         std::printf("%s: %.3f ms\n", n.name, medianMs(11, [&] { n.filter->apply(src, dst, 1.0); }));

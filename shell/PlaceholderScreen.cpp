@@ -16,7 +16,7 @@ namespace q2 {
 namespace {
 constexpr unsigned parchment = 0xF1E2C0, ink = 0x443311;
 constexpr double logX = 30, logY = 84, logWidth = 330, logHeight = 330;
-}
+} // namespace
 
 PlaceholderScreen::PlaceholderScreen() {
     panel_ = std::make_shared<Dialogue>(880, 495);
@@ -72,10 +72,10 @@ PlaceholderScreen::PlaceholderScreen() {
         addLog("Sold a sack of salt to the tanner for 25 €.");
     };
     button(10, "REST", sx, 228)->clickFunction = [this] { addLog("The caravan rests until the heat breaks."); };
-    auto left = std::make_shared<Button>(7, [this] { addLog("Looked back along the road."); },
-                                         std::make_shared<RepeatedGraphics>(1, ink));
-    auto right = std::make_shared<Button>(7, [this] { addLog("Looked ahead to the dunes."); },
-                                          std::make_shared<RepeatedGraphics>(2, ink));
+    auto left = std::make_shared<Button>(
+        7, [this] { addLog("Looked back along the road."); }, std::make_shared<RepeatedGraphics>(1, ink));
+    auto right = std::make_shared<Button>(
+        7, [this] { addLog("Looked ahead to the dunes."); }, std::make_shared<RepeatedGraphics>(2, ink));
     for (auto& [b, x] : {std::pair{left, sx}, std::pair{right, sx + 20}}) {
         b->x = x;
         b->y = 268;
@@ -135,8 +135,8 @@ PlaceholderScreen::PlaceholderScreen() {
 
 std::shared_ptr<EngineText> PlaceholderScreen::printed(const std::string& text, double size, double x, double y,
                                                        const std::string& align, double width) {
-    auto t = std::make_shared<EngineText>(text, 0xFFFFFF, size, align, x, y, width < 0 ? NAN : width, NAN, false,
-                                          false, "", "bold");
+    auto t = std::make_shared<EngineText>(text, 0xFFFFFF, size, align, x, y, width < 0 ? NAN : width, NAN, false, false,
+                                          "", "bold");
     panel_->addToMask(t);
     return t;
 }

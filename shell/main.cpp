@@ -14,15 +14,14 @@
 
 namespace {
 
-const char* usage =
-    "usage: qavrelin2 [options]\n"
-    "  --windowed          run in a window instead of full screen (F12 toggles)\n"
-    "  --scale N           window size as N times the 880x495 stage\n"
-    "  --data-dir DIR      where saves and settings live\n"
-    "  --headless          run without a window\n"
-    "  --frames N          with --headless: frames to run (default 1)\n"
-    "  --screenshot FILE   with --headless: write the last frame as PNG\n"
-    "  --help, --version\n";
+const char* usage = "usage: qavrelin2 [options]\n"
+                    "  --windowed          run in a window instead of full screen (F12 toggles)\n"
+                    "  --scale N           window size as N times the 880x495 stage\n"
+                    "  --data-dir DIR      where saves and settings live\n"
+                    "  --headless          run without a window\n"
+                    "  --frames N          with --headless: frames to run (default 1)\n"
+                    "  --screenshot FILE   with --headless: write the last frame as PNG\n"
+                    "  --help, --version\n";
 
 bool wholeNumber(const char* s, long& out) {
     char* end = nullptr;
@@ -40,13 +39,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if (a == "--help") { std::fputs(usage, stdout); return 0; }
-        if (a == "--version") { std::printf("qavrelin2 %s\n", Q2_VERSION); return 0; }
+        if (a == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("qavrelin2 %s\n", Q2_VERSION);
+            return 0;
+        }
         if (a == "--windowed") window.windowed = true;
         else if (a == "--headless") headless = true;
         else if (a == "--scale" && hasValue && wholeNumber(argv[++i], scale) && scale > 0) window.scale = int(scale);
-        else if (a == "--frames" && hasValue && wholeNumber(argv[++i], frames) && frames >= 0) {}
-        else if (a == "--data-dir" && hasValue) rt::setDataDir(argv[++i]);
+        else if (a == "--frames" && hasValue && wholeNumber(argv[++i], frames) && frames >= 0) {
+        } else if (a == "--data-dir" && hasValue) rt::setDataDir(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
         else {
             std::fprintf(stderr, "qavrelin2: bad option '%s'\n%s", a.c_str(), usage);

@@ -6,6 +6,7 @@
 
 #include "Data/Presets.h"
 #include "Data/Texts.h"
+#include "Interface/EngineText.h"
 #include "Interface/MathFunctions.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
@@ -13,7 +14,6 @@
 #include "IsoEngine/entities/WeaponsData.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Container.h"
-#include "Interface/EngineText.h"
 
 namespace q2 {
 
@@ -42,11 +42,11 @@ double weightOf(int containerType) {
     const GoodsType* g = goodsOf(containerType);
     return g && g->weight > 0 ? g->weight : 0;
 }
-bool isFreeKey(int key) { return key <= 0; }  // set aside (-1) or empty (0)
+bool isFreeKey(int key) { return key <= 0; } // set aside (-1) or empty (0)
 
 const GroupSettings defaultGroup;
 
-}  // namespace
+} // namespace
 
 const std::array<CaravanSkillEntry, 7> Caravan::skillsList{{
     {932, "doctorSkill", 1},
@@ -334,11 +334,14 @@ bool setBatteries(Caravan& c, const Value& v) {
     return true;
 }
 
-#define Q2_NUM(f) CaravanSavedField{#f, &getNumber<&Caravan::f>, &setNumber<&Caravan::f>}
-#define Q2_FLAG(f) CaravanSavedField{#f, &getFlag<&Caravan::f>, &setFlag<&Caravan::f>}
-#define Q2_WHOLE(f) CaravanSavedField{#f, &getWhole<&Caravan::f>, &setWhole<&Caravan::f>}
+#define Q2_NUM(f)                                                                                                      \
+    CaravanSavedField { #f, &getNumber < &Caravan::f>, &setNumber < &Caravan::f> }
+#define Q2_FLAG(f)                                                                                                     \
+    CaravanSavedField { #f, &getFlag < &Caravan::f>, &setFlag < &Caravan::f> }
+#define Q2_WHOLE(f)                                                                                                    \
+    CaravanSavedField { #f, &getWhole < &Caravan::f>, &setWhole < &Caravan::f> }
 
-}  // namespace
+} // namespace
 
 const std::array<CaravanSavedField, 39> Caravan::variablesToSave{{
     Q2_NUM(direction),
@@ -486,8 +489,8 @@ void Caravan::addCargo(int itemType, double amount, bool markInUse, bool ignoreL
 
 void Caravan::reduceCargo(int itemType, double amount, bool fromInUse) {
     if (!(amount > 0)) return;
-    auto it = std::find_if(Cargo.begin(), Cargo.end(),
-                           [&](const auto& s) { return s->type == itemType && s->amount() > 0; });
+    auto it =
+        std::find_if(Cargo.begin(), Cargo.end(), [&](const auto& s) { return s->type == itemType && s->amount() > 0; });
     if (it == Cargo.end()) return;
     Item& stack = **it;
     stack._amount -= amount;
@@ -607,9 +610,8 @@ void Caravan::arrangeLiquidsContainers(int liquidType, bool spillExcess) {
             std::erase_if(candidates, [&](const Candidate& c) { return c.volume > room; });
             if (candidates.empty()) return;
             // Containers heavy for their volume go back first, those that fill the room best ahead.
-            const std::size_t w = best(candidates, [&](const Candidate& c) {
-                return c.ratio / c.volume * 100 - (room - c.volume) * 5;
-            });
+            const std::size_t w =
+                best(candidates, [&](const Candidate& c) { return c.ratio / c.volume * 100 - (room - c.volume) * 5; });
             moveLiquidsContainer(candidates[w].type, 1, liquidType, 0);
             room -= candidates[w].volume;
             takeOne(candidates, w);
@@ -700,7 +702,7 @@ double shownAmount(const Caravan& c, int itemType) {
     return stack ? stack->amount() : 0;
 }
 
-}  // namespace
+} // namespace
 
 double Caravan::water() const { return staticMode ? staticModeWater : shownAmount(*this, waterType); }
 
@@ -776,7 +778,7 @@ double dosage(const GroupSettings& s, int wounded) {
 
 enum Need { foodNeed, waterNeed, medicineNeed };
 
-}  // namespace
+} // namespace
 
 std::vector<std::shared_ptr<Character>> Caravan::getPeopleByGroup(int category) const {
     return getPeopleByGroup(std::vector<int>{category});
@@ -804,9 +806,7 @@ double Caravan::selectedTotal(const std::optional<std::vector<int>>& categories,
 }
 
 double Caravan::totalFoodConsumption() const { return selectedTotal(std::nullopt, foodNeed); }
-double Caravan::totalFoodConsumption(int category) const {
-    return selectedTotal(std::vector<int>{category}, foodNeed);
-}
+double Caravan::totalFoodConsumption(int category) const { return selectedTotal(std::vector<int>{category}, foodNeed); }
 double Caravan::totalFoodConsumption(const std::vector<int>& categories) const {
     return selectedTotal(categories, foodNeed);
 }
@@ -844,9 +844,9 @@ std::vector<FoodstuffPortion> Caravan::foodstuffs(const std::vector<int>& catego
     struct Entry {
         int row;
         int itemType;
-        double amount;    // shown amount of the stack
-        double calories;  // per unit
-        double need;      // kcal
+        double amount; // shown amount of the stack
+        double calories; // per unit
+        double need; // kcal
         double units = 0;
         bool exhausted = false;
     };
@@ -885,7 +885,8 @@ std::vector<FoodstuffPortion> Caravan::foodstuffs(const std::vector<int>& catego
         for (const Candidate& cand : candidates) {
             double kcal = cand.share * (need / shares);
             if (!std::isnan(timeFraction)) kcal *= timeFraction;
-            auto known = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.row == cand.row; });
+            auto known =
+                std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.row == cand.row; });
             if (known != entries.end()) known->need += kcal;
             else entries.push_back({cand.row, cand.itemType, cand.amount, cand.calories, kcal});
         }
@@ -1065,7 +1066,7 @@ void sortHighestFirst(std::vector<T>& list, Key key) {
     });
 }
 
-}  // namespace
+} // namespace
 
 bool Caravan::hasWindPowered() const {
     if (staticMode) return staticModeHasWindPowered;
@@ -1088,9 +1089,7 @@ double Caravan::minWindPoweredSpeed() const {
     return v;
 }
 
-double Caravan::speedWithoutWindPowered() const {
-    return staticMode ? staticModeSpeed : liveSpeedWithoutWindPowered();
-}
+double Caravan::speedWithoutWindPowered() const { return staticMode ? staticModeSpeed : liveSpeedWithoutWindPowered(); }
 
 double Caravan::liveSpeedWithoutWindPowered() const {
     double v = infinity;
@@ -1105,7 +1104,7 @@ double Caravan::liveSpeedWithoutWindPowered() const {
         const double riders = passengersWeight();
         const double load = totalCargo() + riders;
         const double capacity = std::max(maxCargo() + riders, 0.0);
-        const double r = load / capacity;  // NaN with neither load nor capacity: left alone
+        const double r = load / capacity; // NaN with neither load nor capacity: left alone
         if (r > 1.2) {
             v = 0;
             moving = false;
@@ -1303,7 +1302,6 @@ void Caravan::update() {
     staticMode = true;
 }
 
-
 // --- transport, passengers, drivers and experience --------------------------------------------------
 
 namespace {
@@ -1350,7 +1348,7 @@ void seat(TransportUnit& carrier, const Rider& rider, bool first = false) {
     rider.setPassengerIn(&carrier);
 }
 
-}  // namespace
+} // namespace
 
 void Caravan::addTransport(int unitType) { addTransport(std::make_shared<TransportUnit>(unitType)); }
 
@@ -1386,7 +1384,8 @@ void Caravan::removeTransport(std::shared_ptr<TransportUnit> unit, bool keepLink
 namespace {
 
 void topUp(Caravan& c, TransportUnit& unit, double TransportUnit::*level, double most, int supply) {
-    const bool ours = std::any_of(c.Transport.begin(), c.Transport.end(), [&](const auto& u) { return u.get() == &unit; });
+    const bool ours =
+        std::any_of(c.Transport.begin(), c.Transport.end(), [&](const auto& u) { return u.get() == &unit; });
     if (!ours || !(unit.*level < most)) return;
     const Item* stack = c.findCargo(supply);
     if (!stack) return;
@@ -1396,7 +1395,7 @@ void topUp(Caravan& c, TransportUnit& unit, double TransportUnit::*level, double
     c.reduceCargo(supply, added);
 }
 
-}  // namespace
+} // namespace
 
 void Caravan::fillLubricant(TransportUnit& unit) {
     topUp(*this, unit, &TransportUnit::lubricantLevel, unit.maxLubricant(), lubricantType);
@@ -1511,7 +1510,8 @@ void Caravan::distributePassengers(bool unseatFirst, bool skipUpdate) {
             for (std::size_t i = 0; i < waiting.size() && !done;) {
                 const Rider r = waiting[i].ref;
                 const double v = riderSpeed(r);
-                if (!(r.weight() <= freeLoad && r.passengerSpaces() <= freeSeats && (std::isnan(v) || v < carrierSpeed))) {
+                if (!(r.weight() <= freeLoad && r.passengerSpaces() <= freeSeats &&
+                      (std::isnan(v) || v < carrierSpeed))) {
                     ++i;
                     continue;
                 }
@@ -1525,7 +1525,8 @@ void Caravan::distributePassengers(bool unseatFirst, bool skipUpdate) {
                     unseated = true;
                 }
                 seat(carrier, r);
-                waiting.erase(std::find_if(waiting.begin(), waiting.end(), [&](const SeatEntry& e) { return e.ref == r; }));
+                waiting.erase(
+                    std::find_if(waiting.begin(), waiting.end(), [&](const SeatEntry& e) { return e.ref == r; }));
                 freeLoad -= r.weight();
                 freeSeats -= r.passengerSpaces();
                 if (freeSeats <= 0 || freeLoad < W0) done = true;
@@ -1605,7 +1606,6 @@ void Caravan::remove() {
     Transport.clear();
 }
 
-
 // --- sharing-out of equipment and carts -------------------------------------------------------------
 
 namespace {
@@ -1679,7 +1679,7 @@ struct PersonState {
 
 struct WeaponPretender {
     Character* person;
-    std::size_t index;  // in People, for the person's state
+    std::size_t index; // in People, for the person's state
     double score;
 };
 
@@ -1692,7 +1692,7 @@ struct WeaponOffer {
     std::vector<WeaponPretender> pretenders;
 };
 
-}  // namespace
+} // namespace
 
 void Caravan::distributeWeapons() {
     for (const auto& p : People) {
@@ -1716,7 +1716,8 @@ void Caravan::distributeWeapons() {
             if (p->category < 3) continue;
             for (const auto& e : p->equipment)
                 if (e->category() == 3)
-                    if (const AmmoData* a = WeaponsData::Ammo[e->subCategory()]; a && a->type == caliber) n += e->amount();
+                    if (const AmmoData* a = WeaponsData::Ammo[e->subCategory()]; a && a->type == caliber)
+                        n += e->amount();
         }
         return n;
     };
@@ -1890,7 +1891,8 @@ void Caravan::distributeWeapons() {
     auto holdsSameType = [](const Character& p, int attachmentType) {
         for (const auto& slot : p.attachments)
             for (int row : slot)
-                if (const AttachmentData* a = row > 0 ? WeaponsData::Attachments[row] : nullptr; a && a->type == attachmentType)
+                if (const AttachmentData* a = row > 0 ? WeaponsData::Attachments[row] : nullptr;
+                    a && a->type == attachmentType)
                     return true;
         return false;
     };
@@ -2071,8 +2073,7 @@ void Caravan::distributeArmor() {
     };
     std::vector<ArmorCandidate> candidates;
     for (const auto& p : People)
-        if (armed(*p))
-            candidates.push_back({p.get(), p->AP * std::sqrt(p->generalBattleExperience) / (100 * p->HP())});
+        if (armed(*p)) candidates.push_back({p.get(), p->AP * std::sqrt(p->generalBattleExperience) / (100 * p->HP())});
     const auto byNeed = [](const ArmorCandidate& c) { return c.need; };
     sortHighestFirst(candidates, byNeed);
 
@@ -2096,7 +2097,8 @@ void Caravan::distributeArmor() {
         Character& p = *c.person;
         if (p.Jacket != 0 && p.Headgear != 0) continue;
         auto taken = pieces.begin();
-        if (p.Jacket != 0) taken = std::find_if(pieces.begin(), pieces.end(), [](const ArmorPiece& a) { return a.row->type == 2; });
+        if (p.Jacket != 0)
+            taken = std::find_if(pieces.begin(), pieces.end(), [](const ArmorPiece& a) { return a.row->type == 2; });
         else if (p.Headgear != 0)
             taken = std::find_if(pieces.begin(), pieces.end(), [](const ArmorPiece& a) { return a.row->type == 1; });
         if (taken == pieces.end()) continue;

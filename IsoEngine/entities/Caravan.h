@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "Interface/PointRecord.h"
 #include "IsoEngine/entities/CaravanConsProd.h"
 #include "IsoEngine/entities/GroupSettings.h"
 #include "IsoEngine/entities/HistoryPoint.h"
 #include "IsoEngine/entities/LiquidsContainerEntry.h"
-#include "Interface/PointRecord.h"
 #include "platform/serial/Value.h"
 
 namespace rt {
 class Container;
 class Shape;
-}  // namespace rt
+} // namespace rt
 
 namespace q2 {
 
@@ -40,7 +40,7 @@ struct CaravanSavedField {
 
 // A collective skill as the caravan menu lists it: the getter's value times the multiplier.
 struct CaravanSkillEntry {
-    int name = 0;  // text id
+    int name = 0; // text id
     std::string_view varName;
     double multiplier = 1;
 };
@@ -57,14 +57,14 @@ public:
     static const std::array<CaravanSavedField, 39> variablesToSave;
 
     // --- identity and role ------------------------------------------------------------------
-    int type = 0;          // row of Presets::CaravanTypes; 0 the player's caravan
-    double category = NaN;  // role number, set by the builders; 0 the player's caravan
+    int type = 0; // row of Presets::CaravanTypes; 0 the player's caravan
+    double category = NaN; // role number, set by the builders; 0 the player's caravan
     std::string name;
     bool aggressive = false;
     bool slavers = false;
     double specialPurpose = NaN;
     bool identified = false;
-    int menCountPhase = 0;  // 0 to 3
+    int menCountPhase = 0; // 0 to 3
     bool fearless = false;
     bool cannibal = false;
     bool keepDistance = false;
@@ -79,7 +79,7 @@ public:
     // --- map state --------------------------------------------------------------------------
     double x = 0;
     double y = 0;
-    double direction = 0;  // radians, 0 north, clockwise
+    double direction = 0; // radians, 0 north, clockwise
     // Reading the speed of an overloaded player's caravan stops it, so getters may clear it.
     mutable bool moving = true;
     double overTown = NaN;
@@ -102,8 +102,8 @@ public:
     double distanceMultiplier = 1;
     double route = NaN;
     double routePoint = 0;
-    double cycleCounter = 0;     // game minutes toward the next upkeep cycle
-    double lastConsumption = 0;  // game seconds
+    double cycleCounter = 0; // game minutes toward the next upkeep cycle
+    double lastConsumption = 0; // game seconds
 
     // --- members and money ------------------------------------------------------------------
     std::vector<std::shared_ptr<Character>> People;
@@ -128,8 +128,8 @@ public:
 
     double zoneForageDevastation = 0;
     double zonePreyDevastation = 0;
-    std::vector<HistoryPoint> historicalData;  // newest first
-    std::vector<double> chargingBatteries;     // minutes of charge of each battery
+    std::vector<HistoryPoint> historicalData; // newest first
+    std::vector<double> chargingBatteries; // minutes of charge of each battery
 
     // --- static-mode cache (refreshed by the travel map) ------------------------------------
     bool staticMode = false;
@@ -161,8 +161,8 @@ public:
     // --- map symbol (every type but 0) -------------------------------------------------------
     std::shared_ptr<rt::Container> mapSymbol;
     std::shared_ptr<rt::Shape> mapSymbolRotatingPart;
-    std::shared_ptr<EngineText> mapSymbolText1;  // name
-    std::shared_ptr<EngineText> mapSymbolText2;  // head count
+    std::shared_ptr<EngineText> mapSymbolText1; // name
+    std::shared_ptr<EngineText> mapSymbolText2; // head count
     std::shared_ptr<rt::Container> mapSymbolParent;
 
     // A new caravan of a caravan type; without a game the current one. Draws only from the
@@ -173,10 +173,10 @@ public:
     Caravan(const Caravan&) = delete;
     Caravan& operator=(const Caravan&) = delete;
 
-    double faction() const;  // the type's faction, NaN without one
+    double faction() const; // the type's faction, NaN without one
 
     // --- cargo ------------------------------------------------------------------------------
-    Item* findCargo(int type) const;  // the first stack of the type, null for none
+    Item* findCargo(int type) const; // the first stack of the type, null for none
     void addCargo(int type, double amount, bool markInUse = false, bool ignoreLiquidCapacity = false);
     void reduceCargo(int type, double amount, bool fromInUse = false);
 
@@ -196,14 +196,14 @@ public:
     void removeEquipment(Character& person);
 
     // --- supplies and load ------------------------------------------------------------------
-    double water() const;   // litres
-    double food() const;    // kcal
-    double forage() const;  // kg
-    double meds() const;    // g
-    double fuel() const;    // litres
+    double water() const; // litres
+    double food() const; // kcal
+    double forage() const; // kg
+    double meds() const; // g
+    double fuel() const; // litres
     double electricity() const { return 1; }
-    double totalCargo() const;  // kg
-    double maxCargo() const;    // kg
+    double totalCargo() const; // kg
+    double maxCargo() const; // kg
 
     // --- ration groups and daily needs ------------------------------------------------------
     int getSettingsGroup(int category) const;
@@ -228,28 +228,28 @@ public:
 
     // --- speed, sight, skills and strength ---------------------------------------------------
     // The getters marked "cached" answer from the static-mode cache while staticMode is on.
-    double speed() const;     // km/h; reads the heading and the wind at every call
-    double mapSpeed() const;  // map units per travel step
-    double speedWithoutWindPowered() const;  // cached; may stop an overloaded player's caravan
-    bool hasWindPowered() const;             // cached
-    bool allWindPowered() const;             // cached
-    double minWindPoweredSpeed() const;      // cached; +inf without a free wind-powered unit
-    double sight() const;                    // cached; -inf without people
-    double noticeability() const;            // cached (for a moving caravan; halved standing)
-    double morale() const;                   // cached
-    int fighters() const;                    // cached
-    double visualWarPower() const;           // cached
-    double actualWarPower() const;           // cached
-    double doctorSkill() const;              // cached
-    double veterinarySkill() const;          // cached
-    double mechanicSkill() const;            // cached
-    double huntingSkill() const;             // cached
-    double collectingSkill() const;          // cached
-    double smugglingSkill() const;           // cached
+    double speed() const; // km/h; reads the heading and the wind at every call
+    double mapSpeed() const; // map units per travel step
+    double speedWithoutWindPowered() const; // cached; may stop an overloaded player's caravan
+    bool hasWindPowered() const; // cached
+    bool allWindPowered() const; // cached
+    double minWindPoweredSpeed() const; // cached; +inf without a free wind-powered unit
+    double sight() const; // cached; -inf without people
+    double noticeability() const; // cached (for a moving caravan; halved standing)
+    double morale() const; // cached
+    int fighters() const; // cached
+    double visualWarPower() const; // cached
+    double actualWarPower() const; // cached
+    double doctorSkill() const; // cached
+    double veterinarySkill() const; // cached
+    double mechanicSkill() const; // cached
+    double huntingSkill() const; // cached
+    double collectingSkill() const; // cached
+    double smugglingSkill() const; // cached
     double commonRecoverSkillEquation(std::string_view prefix) const;
-    double maxSmuggle() const;  // kg
+    double maxSmuggle() const; // kg
     int devicesWorking(int itemType) const;
-    bool electricOverload() const;  // cached
+    bool electricOverload() const; // cached
     // Refreshes the cache while static mode is on; does nothing otherwise.
     void update();
 
@@ -274,7 +274,7 @@ public:
     void removeAllPassengers();
     int animals() const;
     bool hasVehiclesWithoutDrivers() const;
-    double passengersWeight() const;  // kg of everybody and everything that rides
+    double passengersWeight() const; // kg of everybody and everything that rides
     void destroy();
     void remove();
 

@@ -29,49 +29,29 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-double rounded(double x)
-{
-    return std::floor(x + 0.5);
-}
+double rounded(double x) { return std::floor(x + 0.5); }
 
 // One seeded draw each; never two in one expression, the order of draws is the person.
-double R()
-{
-    return rt::SeededRandom::real();
-}
+double R() { return rt::SeededRandom::real(); }
 
-double I(long long min, long long max)
-{
-    return double(rt::SeededRandom::integer(min, max));
-}
+double I(long long min, long long max) { return double(rt::SeededRandom::integer(min, max)); }
 
-bool contains(std::initializer_list<double> list, double value)
-{
+bool contains(std::initializer_list<double> list, double value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-ColorRecord fromHSV(double h, double s, double v, double bc)
-{
+ColorRecord fromHSV(double h, double s, double v, double bc) {
     // The conversion knows no negative hue.
     return ColorRecord(ColorFunctions::hsv2rgb(std::max(h, 0.0), s, v), bc);
 }
 
-HSVColor hsvOf(const ColorRecord& c)
-{
-    return ColorFunctions::rgb2hsv(c.r, c.g, c.b);
-}
+HSVColor hsvOf(const ColorRecord& c) { return ColorFunctions::rgb2hsv(c.r, c.g, c.b); }
 
-const ArmorType* armorRow(int row)
-{
-    return row > 0 ? Item::Armor[row] : nullptr;
-}
+const ArmorType* armorRow(int row) { return row > 0 ? Item::Armor[row] : nullptr; }
 
-double orZero(double v)
-{
-    return std::isnan(v) ? 0 : v;
-}
+double orZero(double v) { return std::isnan(v) ? 0 : v; }
 
-}  // namespace
+} // namespace
 
 // --- class-level tables ---------------------------------------------------------------------
 
@@ -79,7 +59,8 @@ const std::array<SkillEntry, 26> Character::skillsList{{
     {932, "doctorSkill", "doctorExperience", &Character::doctorSkill, &Character::doctorExperience},
     {933, "veterinarySkill", "veterinaryExperience", &Character::veterinarySkill, &Character::veterinaryExperience},
     {934, "mechanicSkill", "mechanicExperience", &Character::mechanicSkill, &Character::mechanicExperience},
-    {967, "rangedWeaponsSkill", "rangedWeaponsExperience", &Character::rangedWeaponsSkill, &Character::rangedWeaponsExperience},
+    {967, "rangedWeaponsSkill", "rangedWeaponsExperience", &Character::rangedWeaponsSkill,
+     &Character::rangedWeaponsExperience},
     {968, "meleeSkill", "closeBattleExperience", &Character::meleeSkill, &Character::closeBattleExperience},
     {969, "unarmedSkill", "unarmedExperience", &Character::unarmedSkill, &Character::unarmedExperience},
     {970, "throwSkill", "throwExperience", &Character::throwSkill, &Character::throwExperience},
@@ -89,8 +70,10 @@ const std::array<SkillEntry, 26> Character::skillsList{{
     {974, "machinegunSkill", "machinegunExperience", &Character::machinegunSkill, &Character::machinegunExperience},
     {975, "smgSkill", "smgExperience", &Character::smgSkill, &Character::smgExperience},
     {986, "shotgunSkill", "shotgunExperience", &Character::shotgunSkill, &Character::shotgunExperience},
-    {976, "rocketLauncherSkill", "rocketLauncherExperience", &Character::rocketLauncherSkill, &Character::rocketLauncherExperience},
-    {977, "flamethrowerSkill", "flamethrowerExperience", &Character::flamethrowerSkill, &Character::flamethrowerExperience},
+    {976, "rocketLauncherSkill", "rocketLauncherExperience", &Character::rocketLauncherSkill,
+     &Character::rocketLauncherExperience},
+    {977, "flamethrowerSkill", "flamethrowerExperience", &Character::flamethrowerSkill,
+     &Character::flamethrowerExperience},
     {978, "knivesSkill", "knivesExperience", &Character::knivesSkill, &Character::knivesExperience},
     {979, "clubsSkill", "clubsExperience", &Character::clubsSkill, &Character::clubsExperience},
     {980, "choppingSkill", "choppingExperience", &Character::choppingSkill, &Character::choppingExperience},
@@ -105,8 +88,8 @@ const std::array<SkillEntry, 26> Character::skillsList{{
 }};
 
 const std::array<std::string_view, 12> Character::battleModeVariables{
-    "squareX", "squareY", "x", "y", "currFrame", "animationPhase", "direction",
-    "applyPhaseAndFrame", "band", "AP", "bleeding", "burning"};
+    "squareX", "squareY", "x",        "y",      "currFrame", "animationPhase", "direction", "applyPhaseAndFrame",
+    "band",    "AP",      "bleeding", "burning"};
 
 // --- saved fields -----------------------------------------------------------------------------
 
@@ -115,15 +98,13 @@ namespace {
 using Value = rt::Value;
 
 template <double Character::*M>
-Value getNumber(const Character& c)
-{
+Value getNumber(const Character& c) {
     const double v = c.*M;
     return std::isnan(v) ? Value() : Value(v);
 }
 
 template <double Character::*M>
-bool setNumber(Character& c, const Value& v)
-{
+bool setNumber(Character& c, const Value& v) {
     if (!v.isNumber()) return false;
     c.*M = v.asNumber();
     return true;
@@ -132,15 +113,13 @@ bool setNumber(Character& c, const Value& v)
 // Unset fields that a construction would fill with a drawn value are written as null, so
 // that loading brings back "unset" instead of keeping what the rebuild drew.
 template <double Character::*M>
-Value getNullable(const Character& c)
-{
+Value getNullable(const Character& c) {
     const double v = c.*M;
     return std::isnan(v) ? Value(nullptr) : Value(v);
 }
 
 template <double Character::*M>
-bool setNullable(Character& c, const Value& v)
-{
+bool setNullable(Character& c, const Value& v) {
     if (v.isNull()) {
         c.*M = NaN;
         return true;
@@ -148,8 +127,7 @@ bool setNullable(Character& c, const Value& v)
     return setNumber<M>(c, v);
 }
 
-bool readWhole(const Value& v, int& out)
-{
+bool readWhole(const Value& v, int& out) {
     if (!v.isNumber()) return false;
     const double d = v.asNumber();
     if (!std::isfinite(d) || std::fabs(d) > 2147483647.0) return false;
@@ -158,26 +136,22 @@ bool readWhole(const Value& v, int& out)
 }
 
 template <int Character::*M>
-Value getInt(const Character& c)
-{
+Value getInt(const Character& c) {
     return Value(c.*M);
 }
 
 template <int Character::*M>
-bool setInt(Character& c, const Value& v)
-{
+bool setInt(Character& c, const Value& v) {
     return readWhole(v, c.*M);
 }
 
 template <bool Character::*M>
-Value getBool(const Character& c)
-{
+Value getBool(const Character& c) {
     return Value(c.*M);
 }
 
 template <bool Character::*M>
-bool setBool(Character& c, const Value& v)
-{
+bool setBool(Character& c, const Value& v) {
     if (v.isBool()) c.*M = v.asBool();
     else if (v.isNumber()) c.*M = v.asNumber() != 0;
     else return false;
@@ -185,8 +159,7 @@ bool setBool(Character& c, const Value& v)
 }
 
 template <ColorRecord Character::*M>
-Value getColor(const Character& c)
-{
+Value getColor(const Character& c) {
     const ColorRecord& color = c.*M;
     Value out = Value::object();
     out.set("r", color.r);
@@ -197,8 +170,7 @@ Value getColor(const Character& c)
 }
 
 template <ColorRecord Character::*M>
-bool setColor(Character& c, const Value& v)
-{
+bool setColor(Character& c, const Value& v) {
     if (!v.isObject()) return false;
     for (const char* key : {"r", "g", "b"})
         if (!v.get(key).isNumber()) return false;
@@ -210,16 +182,14 @@ bool setColor(Character& c, const Value& v)
 
 // Two whole numbers, one per weapon slot. A zero in a "none" slot is saved as null.
 template <std::array<int, 2> Character::*M, bool zeroIsNull = false>
-Value getPair(const Character& c)
-{
+Value getPair(const Character& c) {
     Value out = Value::array();
     for (int n : c.*M) out.push(zeroIsNull && n == 0 ? Value(nullptr) : Value(n));
     return out;
 }
 
 template <std::array<int, 2> Character::*M, bool zeroIsNull = false>
-bool setPair(Character& c, const Value& v)
-{
+bool setPair(Character& c, const Value& v) {
     if (!v.isArray() || v.size() != 2) return false;
     std::array<int, 2> pair{};
     for (std::size_t i = 0; i < 2; ++i) {
@@ -231,8 +201,7 @@ bool setPair(Character& c, const Value& v)
     return true;
 }
 
-Value getAttachments(const Character& c)
-{
+Value getAttachments(const Character& c) {
     Value out = Value::array();
     for (const auto& slot : c.attachments) {
         Value list = Value::array();
@@ -242,8 +211,7 @@ Value getAttachments(const Character& c)
     return out;
 }
 
-bool setAttachments(Character& c, const Value& v)
-{
+bool setAttachments(Character& c, const Value& v) {
     if (!v.isArray() || v.size() != 2) return false;
     std::array<std::vector<int>, 2> slots;
     for (std::size_t s = 0; s < 2; ++s) {
@@ -259,26 +227,28 @@ bool setAttachments(Character& c, const Value& v)
     return true;
 }
 
-Value getName(const Character& c)
-{
-    return Value(c.name);
-}
+Value getName(const Character& c) { return Value(c.name); }
 
-bool setName(Character& c, const Value& v)
-{
+bool setName(Character& c, const Value& v) {
     if (!v.isString()) return false;
     c.name = v.asString();
     return true;
 }
 
-#define Q2_NUM(f) CharacterSavedField{#f, &getNumber<&Character::f>, &setNumber<&Character::f>}
-#define Q2_NULLABLE(f) CharacterSavedField{#f, &getNullable<&Character::f>, &setNullable<&Character::f>}
-#define Q2_INT(f) CharacterSavedField{#f, &getInt<&Character::f>, &setInt<&Character::f>}
-#define Q2_BOOL(f) CharacterSavedField{#f, &getBool<&Character::f>, &setBool<&Character::f>}
-#define Q2_COLOR(f) CharacterSavedField{#f, &getColor<&Character::f>, &setColor<&Character::f>}
-#define Q2_PAIR(f, z) CharacterSavedField{#f, &getPair<&Character::f, z>, &setPair<&Character::f, z>}
+#define Q2_NUM(f)                                                                                                      \
+    CharacterSavedField { #f, &getNumber < &Character::f>, &setNumber < &Character::f> }
+#define Q2_NULLABLE(f)                                                                                                 \
+    CharacterSavedField { #f, &getNullable < &Character::f>, &setNullable < &Character::f> }
+#define Q2_INT(f)                                                                                                      \
+    CharacterSavedField { #f, &getInt < &Character::f>, &setInt < &Character::f> }
+#define Q2_BOOL(f)                                                                                                     \
+    CharacterSavedField { #f, &getBool < &Character::f>, &setBool < &Character::f> }
+#define Q2_COLOR(f)                                                                                                    \
+    CharacterSavedField { #f, &getColor < &Character::f>, &setColor < &Character::f> }
+#define Q2_PAIR(f, z)                                                                                                  \
+    CharacterSavedField { #f, &getPair < &Character::f, z>, &setPair < &Character::f, z> }
 
-}  // namespace
+} // namespace
 
 const std::array<CharacterSavedField, 106> Character::variablesToSave{{
     Q2_BOOL(neverPanic),
@@ -400,15 +370,11 @@ const std::array<CharacterSavedField, 106> Character::variablesToSave{{
 
 Character::Character() : Character(CharacterSettings{}) {}
 
-Character::Character(const CharacterSettings& settings)
-{
-    generate(settings);
-}
+Character::Character(const CharacterSettings& settings) { generate(settings); }
 
 Character::~Character() = default;
 
-void Character::generate(const CharacterSettings& s)
-{
+void Character::generate(const CharacterSettings& s) {
     // Drawn wherever the stream stands, before the settings count.
     cycleCounter = I(0, GameData::peopleCycleLength - 1);
     ownContainer = std::make_shared<rt::Container>();
@@ -463,7 +429,7 @@ void Character::generate(const CharacterSettings& s)
     if (s.height) {
         Height = *s.height;
     } else {
-        const double p = physical();  // no weight yet, so no weight penalty
+        const double p = physical(); // no weight yet, so no weight penalty
         Height = 150 + p * 3 + p * R() * 4;
     }
     idealWeight = gender == 1 ? Height - 100 - (Height - 150) / 4 : Height - 100 - (Height - 150) / 2;
@@ -499,8 +465,7 @@ void Character::generate(const CharacterSettings& s)
     rt::SeededRandom::setSuspended(false);
 }
 
-void Character::generateColors(const CharacterSettings& s)
-{
+void Character::generateColors(const CharacterSettings& s) {
     // Skin.
     if (s.skinColor) {
         skinColor = *s.skinColor;
@@ -618,8 +583,7 @@ void Character::generateColors(const CharacterSettings& s)
             const double v = (c.v * m + skin.v * (1 - m)) / 2;
             bristleColor = fromHSV(h, sat, v, hairColor.bc * m + skinColor.bc * (1 - m));
         } else {
-            bristleColor = fromHSV(std::min(skin.h + 5, 359.0), skin.s, std::max(skin.v - 5, 0.0),
-                                   skinColor.bc - 0.1);
+            bristleColor = fromHSV(std::min(skin.h + 5, 359.0), skin.s, std::max(skin.v - 5, 0.0), skinColor.bc - 0.1);
         }
     }
 
@@ -682,7 +646,7 @@ void Character::generateColors(const CharacterSettings& s)
         double bc = 1;
         if (gender == 1 || R() < 0.5) {
             if (R() <= 0.05) {
-                c = HSVColor{0, 100, 0};  // black; no brightness drawn, it would not show
+                c = HSVColor{0, 100, 0}; // black; no brightness drawn, it would not show
             } else {
                 c.h -= I(2, 10);
                 c.s += I(-5, 10);
@@ -702,8 +666,7 @@ void Character::generateColors(const CharacterSettings& s)
     }
 }
 
-void Character::choosePortraitParts(const CharacterSettings& s)
-{
+void Character::choosePortraitParts(const CharacterSettings& s) {
     auto part = [&](const std::optional<double>& given, std::string_view options) {
         return given ? *given : double(MathFunctions::oneOfArray(getPortraitOptions(options)));
     };
@@ -749,8 +712,7 @@ void Character::choosePortraitParts(const CharacterSettings& s)
     }
 }
 
-void Character::remove()
-{
+void Character::remove() {
     weapons = {0, 0};
     attachments = {};
     grenadeAmounts = {0, 0};
@@ -772,13 +734,11 @@ void Character::remove()
     flameSoundChannel = rt::SoundChannel();
 }
 
-void Character::removeFromPassengers()
-{
+void Character::removeFromPassengers() {
     if (passengerIn) passengerIn->removePassenger(this);
 }
 
-void Character::recalculateSalary(double discount)
-{
+void Character::recalculateSalary(double discount) {
     const double sum = basePhysical + baseAgility + baseAccuracy + baseIntelligence;
     minSalary = rounded((sum * sum + 8 * std::sqrt(totalExperience())) / 10) * 20 * salaryCoefficient;
     if (!std::isnan(discount)) minSalary *= std::max(1 - discount / 1000, 0.4);
@@ -790,22 +750,17 @@ void Character::recalculateSalary(double discount)
 namespace {
 
 // The weight ratio; NaN while weight or ideal weight is unset, which penalises nothing.
-double weightRatio(const Character& c)
-{
-    return c.weight() / c.idealWeight;
-}
+double weightRatio(const Character& c) { return c.weight() / c.idealWeight; }
 
-}  // namespace
+} // namespace
 
-double Character::physical() const
-{
+double Character::physical() const {
     const double q = weightRatio(*this);
     const double u = q < 0.5 ? 4 : q < 0.6 ? 3 : q < 0.7 ? 2 : q < 0.8 ? 1 : 0;
     return std::max(basePhysical - u, 1.0);
 }
 
-double Character::agility() const
-{
+double Character::agility() const {
     const double hp = HP();
     const double max = maxHP();
     double w = 0;
@@ -822,8 +777,7 @@ double Character::agility() const
     return std::max(baseAgility - w - o, 1.0);
 }
 
-double Character::accuracy() const
-{
+double Character::accuracy() const {
     const double hp = HP();
     const double max = maxHP();
     double w = 0;
@@ -833,60 +787,47 @@ double Character::accuracy() const
     return std::max(baseAccuracy - w - e, 0.0);
 }
 
-double Character::intelligence() const
-{
+double Character::intelligence() const {
     const double f = HP() / maxHP();
     const double w = f < 0.1 ? 2 : f < 0.2 ? 1 : 0;
     return std::max(baseIntelligence - w, 0.0);
 }
 
-std::vector<int> Character::physicalLossReasons() const
-{
+std::vector<int> Character::physicalLossReasons() const {
     if (weightRatio(*this) < 0.8) return {1554};
     return {};
 }
 
-std::vector<int> Character::agilityLossReasons() const
-{
+std::vector<int> Character::agilityLossReasons() const {
     std::vector<int> reasons;
     if (HP() < 0.25 * maxHP()) reasons.push_back(1552);
     if (weightRatio(*this) > 1.3) reasons.push_back(1553);
     return reasons;
 }
 
-std::vector<int> Character::accuracyLossReasons() const
-{
+std::vector<int> Character::accuracyLossReasons() const {
     if (HP() < 0.2 * maxHP()) return {1552};
     return {};
 }
 
-std::vector<int> Character::intelligenceLossReasons() const
-{
+std::vector<int> Character::intelligenceLossReasons() const {
     if (HP() / maxHP() < 0.2) return {1552};
     return {};
 }
 
 // --- health ---------------------------------------------------------------------------------------
 
-double Character::maxHP() const
-{
-    return std::max(20 * physical(), 1.0);
-}
+double Character::maxHP() const { return std::max(20 * physical(), 1.0); }
 
-double Character::HP() const
-{
+double Character::HP() const {
     if (std::isnan(_HP)) return NaN;
     const double max = maxHP();
     return _HP > max ? max : _HP;
 }
 
-void Character::setHP(double value)
-{
-    _HP = value;
-}
+void Character::setHP(double value) { _HP = value; }
 
-int Character::wounded() const
-{
+int Character::wounded() const {
     const double hp = HP();
     const double max = maxHP();
     if (max - hp < 0.5) return 0;
@@ -898,8 +839,7 @@ int Character::wounded() const
 
 // --- action points ----------------------------------------------------------------------------
 
-double Character::maxAP() const
-{
+double Character::maxAP() const {
     double ap = 5 + rounded(agility() * 1.5 + std::sqrt(generalBattleExperience) / 40);
     const double bm = battleMorale();
     if (bm < 20) ap -= 1;
@@ -914,83 +854,54 @@ double Character::maxAP() const
     return std::max(ap, 2.0);
 }
 
-double Character::walkAP() const
-{
-    return legDamage ? 2 : 1;
-}
+double Character::walkAP() const { return legDamage ? 2 : 1; }
 
-double Character::pickUpAP() const
-{
-    return armDamage ? basicPickUpAP * 2 : basicPickUpAP;
-}
+double Character::pickUpAP() const { return armDamage ? basicPickUpAP * 2 : basicPickUpAP; }
 
-double Character::healAP() const
-{
-    return armDamage ? basicHealAP * 2 : basicHealAP;
-}
+double Character::healAP() const { return armDamage ? basicHealAP * 2 : basicHealAP; }
 
-void Character::reduceAP(double points)
-{
+void Character::reduceAP(double points) {
     AP -= points;
     generalBattleExperience += points * (0.5 + learningCapacity() * 0.5);
 }
 
 // --- needs and body ---------------------------------------------------------------------------
 
-double Character::BMR() const
-{
-    return (66 + 13.7 * weight() + 5 * Height - 6.8 * age) * 1.2;
-}
+double Character::BMR() const { return (66 + 13.7 * weight() + 5 * Height - 6.8 * age) * 1.2; }
 
-double Character::GDA() const
-{
-    return (66 + 13.7 * idealWeight + 5 * Height - 6.8 * age) * 1.2;
-}
+double Character::GDA() const { return (66 + 13.7 * idealWeight + 5 * Height - 6.8 * age) * 1.2; }
 
-double Character::waterConsumption() const
-{
-    return weight() * 0.035;
-}
+double Character::waterConsumption() const { return weight() * 0.035; }
 
-double Character::weight() const
-{
+double Character::weight() const {
     const double least = idealWeight / 3;
     return _weight > least ? _weight : least;
 }
 
-void Character::setWeight(double value)
-{
-    _weight = value;
-}
+void Character::setWeight(double value) { _weight = value; }
 
-double Character::capacity() const
-{
+double Character::capacity() const {
     const double hp = HP();
     const double max = maxHP();
-    const double f = hp < 0.05 * max ? 0.05
-                     : hp < 0.1 * max ? 0.1
+    const double f = hp < 0.05 * max   ? 0.05
+                     : hp < 0.1 * max  ? 0.1
                      : hp < 0.15 * max ? 0.2
-                     : hp < 0.2 * max ? 0.4
+                     : hp < 0.2 * max  ? 0.4
                      : hp < 0.25 * max ? 0.8
                                        : 1;
     return (physical() * 8 + std::pow(travelExperience, 0.3)) * f;
 }
 
-double Character::equipmentWeight() const
-{
+double Character::equipmentWeight() const {
     double sum = 0;
     for (const auto& stack : equipment)
         if (stack) sum += stack->weightPerUnit() * stack->amount();
     return sum;
 }
 
-double Character::availableCapacity() const
-{
-    return capacity() - equipmentWeight();
-}
+double Character::availableCapacity() const { return capacity() - equipmentWeight(); }
 
-double Character::speed() const
-{
+double Character::speed() const {
     double v = 3 + agility() / 2;
     switch (wounded()) {
     case 2: v *= 0.9; break;
@@ -1003,136 +914,99 @@ double Character::speed() const
     return v;
 }
 
-double Character::meatAmount() const
-{
-    return weight() * 0.3;
-}
+double Character::meatAmount() const { return weight() * 0.3; }
 
 // --- morale -----------------------------------------------------------------------------------
 
-double Character::morale() const
-{
-    return std::isnan(_morale) || _morale == 0 ? 1 : _morale;
-}
+double Character::morale() const { return std::isnan(_morale) || _morale == 0 ? 1 : _morale; }
 
-void Character::setMorale(double value)
-{
-    _morale = value < 1 ? 1 : value > 100 ? 100 : value;
-}
+void Character::setMorale(double value) { _morale = value < 1 ? 1 : value > 100 ? 100 : value; }
 
-double Character::battleMorale() const
-{
+double Character::battleMorale() const {
     if (neverPanic && _battleMorale < panicMorale + 1) return panicMorale + 1;
     return _battleMorale;
 }
 
-void Character::setBattleMorale(double value)
-{
-    _battleMorale = value;
-}
+void Character::setBattleMorale(double value) { _battleMorale = value; }
 
 // --- combat -----------------------------------------------------------------------------------
 
 namespace {
 
 // Experience of a weapon's own skill; a weapon without one trains nothing and counts 0.
-double weaponExperience(const Character& c, const WeaponData& weapon)
-{
+double weaponExperience(const Character& c, const WeaponData& weapon) {
     return orZero(c.experience(WeaponsData::detectWeaponSkill(weapon)));
 }
 
-}  // namespace
+} // namespace
 
-double Character::unarmedDamage() const
-{
+double Character::unarmedDamage() const {
     return (physical() * 1.5 + accuracy() * 0.4 + std::sqrt(closeBattleExperience) / 20 +
             std::sqrt(unarmedExperience) / 5) *
            0.5;
 }
 
-double Character::meleeDamage(const WeaponData& weapon) const
-{
+double Character::meleeDamage(const WeaponData& weapon) const {
     return physical() * 1.8 + accuracy() * 0.7 + std::sqrt(closeBattleExperience) / 20 +
            std::sqrt(weaponExperience(*this, weapon)) / 10;
 }
 
-double Character::closeBattleDodge() const
-{
+double Character::closeBattleDodge() const {
     return agility() * 2 + std::sqrt(closeBattleExperience) / 10 + std::sqrt(dodgeExperience) / 5;
 }
 
-double Character::unarmedHitChance() const
-{
+double Character::unarmedHitChance() const {
     return agility() * 7 + accuracy() * 9 + std::sqrt(unarmedExperience) / 3 + std::sqrt(closeBattleExperience) / 6;
 }
 
-double Character::meleeHitChance(const WeaponData& weapon) const
-{
+double Character::meleeHitChance(const WeaponData& weapon) const {
     return agility() * 7 + accuracy() * 9 + std::sqrt(weaponExperience(*this, weapon)) / 3 +
            std::sqrt(closeBattleExperience) / 6;
 }
 
-double Character::armor() const
-{
+double Character::armor() const {
     const ArmorType* jacket = armorRow(Jacket);
     return (jacket ? orZero(jacket->armor) : 0) + headArmor();
 }
 
-double Character::headArmor() const
-{
+double Character::headArmor() const {
     const ArmorType* head = armorRow(Headgear);
     return head ? orZero(head->armor) : 0;
 }
 
-double Character::explosionResistance() const
-{
+double Character::explosionResistance() const {
     const ArmorType* jacket = armorRow(Jacket);
     const ArmorType* head = armorRow(Headgear);
     return (jacket ? orZero(jacket->explosionResistance) : 0) + (head ? orZero(head->explosionResistance) : 0);
 }
 
-double Character::fireResistance() const
-{
+double Character::fireResistance() const {
     const ArmorType* jacket = armorRow(Jacket);
     const ArmorType* head = armorRow(Headgear);
     return (jacket ? orZero(jacket->fireResistance) : 0) + (head ? orZero(head->fireResistance) : 0);
 }
 
-double Character::throwingAccuracy() const
-{
-    return std::max(accuracy() * 4, 1.0) + std::sqrt(throwExperience) / 2;
-}
+double Character::throwingAccuracy() const { return std::max(accuracy() * 4, 1.0) + std::sqrt(throwExperience) / 2; }
 
-double Character::painThreshold() const
-{
-    return 1 / std::pow(std::max(painExperience * physical() / 10, 1.0), 0.1);
-}
+double Character::painThreshold() const { return 1 / std::pow(std::max(painExperience * physical() / 10, 1.0), 0.1); }
 
 // --- skills -----------------------------------------------------------------------------------
 
-double Character::learningCapacity() const
-{
-    return intelligence() / 7;
-}
+double Character::learningCapacity() const { return intelligence() / 7; }
 
-double Character::rangedWeaponsSkill() const
-{
+double Character::rangedWeaponsSkill() const {
     return rounded(std::max(accuracy() * 8, 1.0) + std::sqrt(rangedWeaponsExperience) / 3);
 }
 
 namespace {
 
-double rangedSkill(const Character& c, double own, double a, double b)
-{
+double rangedSkill(const Character& c, double own, double a, double b) {
     return rounded(c.rangedWeaponsSkill() * a + std::sqrt(own) * b);
 }
 
-double meleeWith(const Character& c, double own)
-{
-    return c.physical() * 1.8 + c.accuracy() * 0.7 + std::sqrt(own);
-}
+double meleeWith(const Character& c, double own) { return c.physical() * 1.8 + c.accuracy() * 0.7 + std::sqrt(own); }
 
-}  // namespace
+} // namespace
 
 double Character::pistolSkill() const { return rangedSkill(*this, pistolExperience, 0.7, 0.3); }
 double Character::rifleSkill() const { return rangedSkill(*this, rifleExperience, 0.6, 0.4); }
@@ -1143,15 +1017,9 @@ double Character::machinegunSkill() const { return rangedSkill(*this, machinegun
 double Character::smgSkill() const { return rangedSkill(*this, smgExperience, 0.5, 0.5); }
 double Character::flamethrowerSkill() const { return rangedSkill(*this, flamethrowerExperience, 0.2, 0.8); }
 
-double Character::throwSkill() const
-{
-    return rounded(physical() * 7 + std::sqrt(throwExperience));
-}
+double Character::throwSkill() const { return rounded(physical() * 7 + std::sqrt(throwExperience)); }
 
-double Character::unarmedSkill() const
-{
-    return physical() * 1.5 + accuracy() * 0.4 + std::sqrt(unarmedExperience);
-}
+double Character::unarmedSkill() const { return physical() * 1.5 + accuracy() * 0.4 + std::sqrt(unarmedExperience); }
 
 double Character::meleeSkill() const { return meleeWith(*this, closeBattleExperience); }
 double Character::knivesSkill() const { return meleeWith(*this, knivesExperience); }
@@ -1159,62 +1027,43 @@ double Character::clubsSkill() const { return meleeWith(*this, clubsExperience);
 double Character::choppingSkill() const { return meleeWith(*this, choppingExperience); }
 double Character::swordsSkill() const { return meleeWith(*this, swordsExperience); }
 
-double Character::doctorSkill() const
-{
+double Character::doctorSkill() const {
     const double f = HP() / maxHP();
     const double p = f < 0.1 ? 30 : f <= 0.2 ? 10 : 0;
     return std::max(intelligence() * 10 + std::sqrt(doctorExperience) - p, 0.0);
 }
 
-double Character::firstAidSkill() const
-{
-    return doctorSkill() * 0.8 + std::sqrt(firstAidExperience);
-}
+double Character::firstAidSkill() const { return doctorSkill() * 0.8 + std::sqrt(firstAidExperience); }
 
-double Character::veterinarySkill() const
-{
-    return intelligence() * 6 + 2 * std::sqrt(veterinaryExperience);
-}
+double Character::veterinarySkill() const { return intelligence() * 6 + 2 * std::sqrt(veterinaryExperience); }
 
-double Character::mechanicSkill() const
-{
+double Character::mechanicSkill() const {
     return intelligence() * 3 + agility() * 2 + 3 * std::sqrt(mechanicExperience);
 }
 
-double Character::huntingSkill() const
-{
+double Character::huntingSkill() const {
     return agility() * 3 + accuracy() * 4 + intelligence() + std::sqrt(huntingExperience);
 }
 
-double Character::collectingSkill() const
-{
-    return 20 + agility() * 5 + std::sqrt(collectingExperience);
-}
+double Character::collectingSkill() const { return 20 + agility() * 5 + std::sqrt(collectingExperience); }
 
-double Character::smugglingSkill() const
-{
+double Character::smugglingSkill() const {
     return agility() * 4 + accuracy() * 2 + intelligence() * 3 + std::sqrt(smugglingExperience);
 }
 
-double Character::sight() const
-{
-    return std::sqrt(accuracy() * 10 + std::sqrt(travelExperience)) * 8;
-}
+double Character::sight() const { return std::sqrt(accuracy() * 10 + std::sqrt(travelExperience)) * 8; }
 
-double Character::noticeability() const
-{
+double Character::noticeability() const {
     return std::max(physical() * 10 - agility() * 5, 1.0) / std::max(std::pow(travelExperience, 0.1), 1.0);
 }
 
-double Character::totalExperience() const
-{
+double Character::totalExperience() const {
     double sum = 0;
     for (const SkillEntry& row : skillsList) sum += this->*row.experienceOf;
     return sum;
 }
 
-const SkillEntry* Character::skillEntry(std::string_view skillName)
-{
+const SkillEntry* Character::skillEntry(std::string_view skillName) {
     for (const SkillEntry& row : skillsList)
         if (row.skill == skillName) return &row;
     const std::string getter = std::string(skillName) + "Skill";
@@ -1223,14 +1072,12 @@ const SkillEntry* Character::skillEntry(std::string_view skillName)
     return nullptr;
 }
 
-double Character::getSkill(std::string_view skillName) const
-{
+double Character::getSkill(std::string_view skillName) const {
     const SkillEntry* row = skillEntry(skillName);
     return row ? (this->*row->skillOf)() : NaN;
 }
 
-double* Character::experienceField(std::string_view experienceName)
-{
+double* Character::experienceField(std::string_view experienceName) {
     for (const SkillEntry& row : skillsList)
         if (row.experience == experienceName) return &(this->*row.experienceOf);
     const std::string field = std::string(experienceName) + "Experience";
@@ -1239,22 +1086,19 @@ double* Character::experienceField(std::string_view experienceName)
     return nullptr;
 }
 
-double Character::experience(std::string_view experienceName) const
-{
+double Character::experience(std::string_view experienceName) const {
     const double* field = const_cast<Character*>(this)->experienceField(experienceName);
     return field ? *field : NaN;
 }
 
-bool Character::setExperience(std::string_view experienceName, double value)
-{
+bool Character::setExperience(std::string_view experienceName, double value) {
     double* field = experienceField(experienceName);
     if (!field) return false;
     *field = value;
     return true;
 }
 
-bool Character::addExperience(std::string_view experienceName, double amount)
-{
+bool Character::addExperience(std::string_view experienceName, double amount) {
     double* field = experienceField(experienceName);
     if (!field) return false;
     *field += amount;
@@ -1263,8 +1107,7 @@ bool Character::addExperience(std::string_view experienceName, double amount)
 
 // --- value and display --------------------------------------------------------------------------
 
-double Character::price() const
-{
+double Character::price() const {
     const double sum = basePhysical + baseAgility + baseAccuracy + baseIntelligence;
     double b = rounded((sum * sum + 8 * std::sqrt(totalExperience())) / 10) * 150;
     if (gender == 2) {
@@ -1279,8 +1122,7 @@ double Character::price() const
     return rounded(std::max(p, b * 0.1));
 }
 
-std::vector<InfoPair> Character::getInfoPairs(bool) const
-{
+std::vector<InfoPair> Character::getInfoPairs(bool) const {
     auto caption = [](int id) { return rt::toUpper(Texts::fetch(id)); };
     auto withLoss = [](double effective, double base) {
         std::string text = rt::numberToString(effective);
@@ -1304,8 +1146,7 @@ std::vector<InfoPair> Character::getInfoPairs(bool) const
 
 // --- looks --------------------------------------------------------------------------------------
 
-std::vector<int> Character::getPortraitOptions(std::string_view part) const
-{
+std::vector<int> Character::getPortraitOptions(std::string_view part) const {
     // Anyone who is not a man takes the women's lists.
     const bool man = gender == 1;
     const double a = age;
@@ -1313,7 +1154,8 @@ std::vector<int> Character::getPortraitOptions(std::string_view part) const
         if (!man) return {0, 1, 2, 3, 4, 5, 6, 10, 12, 14, 30, 31};
         if (a < 30) return {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 19, 20, 21, 23, 24, 25, 26, 27, 28};
         if (a < 45)
-            return {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+            return {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 13, 14, 15,
+                    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
         return {0, 1, 6, 7, 8, 9, 12, 13, 15, 16, 18, 19, 20, 21, 22, 24, 29};
     }
     if (part == "head") {
@@ -1354,8 +1196,7 @@ std::vector<int> Character::getPortraitOptions(std::string_view part) const
     return {};
 }
 
-void Character::updateBattlefieldAppearence()
-{
+void Character::updateBattlefieldAppearence() {
     if (portraitShirt == 0) sleevesType = 0;
     if (gender == 2 && LegsType == 1) LegsType = 2;
     if (gender == 1 && LegsType == 2) LegsType = 1;
@@ -1392,72 +1233,50 @@ void Character::updateBattlefieldAppearence()
 
 namespace {
 
-bool takesAmmunition(const WeaponType* kind)
-{
+bool takesAmmunition(const WeaponType* kind) {
     return kind && (kind->category == 2 || kind->category == 3 || kind->category == 4);
 }
 
-const AmmoData* ammoRowOfType(int itemType)
-{
-    return Item::getDataFromType(itemType).ammo;
-}
+const AmmoData* ammoRowOfType(int itemType) { return Item::getDataFromType(itemType).ammo; }
 
 // Rounds of a stack that no magazine holds.
-double freeRounds(const Item& stack)
-{
-    return stack.amount() - stack.inUse;
-}
+double freeRounds(const Item& stack) { return stack.amount() - stack.inUse; }
 
-bool isAmmoOfCaliber(const Item& stack, int caliber)
-{
+bool isAmmoOfCaliber(const Item& stack, int caliber) {
     const AmmoData* row = stack.category() == 3 ? ammoRowOfType(stack.type) : nullptr;
     return row && row->type == caliber;
 }
 
-bool isFirstAidKit(const Item& stack)
-{
+bool isFirstAidKit(const Item& stack) {
     const GoodsType* goods = stack.itemData().goods;
     return goods && goods->firstAidKit;
 }
 
 // A list position moved by step, wrapping past either end of n entries.
-int wrapped(int position, int step, int n)
-{
-    return ((position + step) % n + n) % n;
-}
+int wrapped(int position, int step, int n) { return ((position + step) % n + n) % n; }
 
-}  // namespace
+} // namespace
 
-const WeaponData* Character::weaponRow(int slot) const
-{
+const WeaponData* Character::weaponRow(int slot) const {
     return validSlot(slot) ? WeaponsData::Weapons[weapons[std::size_t(slot)]] : nullptr;
 }
 
-const WeaponType* Character::weaponKind(int slot) const
-{
+const WeaponType* Character::weaponKind(int slot) const {
     const WeaponData* weapon = weaponRow(slot);
     return weapon ? WeaponsData::WeaponTypes[weapon->type] : nullptr;
 }
 
-Item* Character::equipmentStack(int type) const
-{
+Item* Character::equipmentStack(int type) const {
     for (const auto& stack : equipment)
         if (stack && stack->type == type) return stack.get();
     return nullptr;
 }
 
-const WeaponData* Character::currentWeaponData() const
-{
-    return weaponRow(currSlot);
-}
+const WeaponData* Character::currentWeaponData() const { return weaponRow(currSlot); }
 
-const WeaponType* Character::currentWeaponType() const
-{
-    return weaponKind(currSlot);
-}
+const WeaponType* Character::currentWeaponType() const { return weaponKind(currSlot); }
 
-const WeaponMode* Character::currentWeaponMode()
-{
+const WeaponMode* Character::currentWeaponMode() {
     const WeaponType* kind = currentWeaponType();
     if (!kind || !validSlot(currSlot)) return nullptr;
     int& mode = currModes[std::size_t(currSlot)];
@@ -1465,8 +1284,7 @@ const WeaponMode* Character::currentWeaponMode()
     return kind->modes.empty() ? nullptr : &kind->modes[std::size_t(mode)];
 }
 
-double Character::weaponModeAP(std::optional<int> mode, std::optional<int> slot) const
-{
+double Character::weaponModeAP(std::optional<int> mode, std::optional<int> slot) const {
     const int s = slot.value_or(currSlot);
     if (!validSlot(s)) return NaN;
     const int m = mode.value_or(currModes[std::size_t(s)]);
@@ -1476,15 +1294,13 @@ double Character::weaponModeAP(std::optional<int> mode, std::optional<int> slot)
     return armDamage ? ap * 2 : ap;
 }
 
-double Character::currentWeaponReloadAP() const
-{
+double Character::currentWeaponReloadAP() const {
     const WeaponType* kind = currentWeaponType();
     if (!kind || !(kind->reloadAP > 0)) return 0;
     return armDamage ? kind->reloadAP * 2 : kind->reloadAP;
 }
 
-bool Character::currentWeaponIsUsable() const
-{
+bool Character::currentWeaponIsUsable() const {
     const WeaponType* kind = currentWeaponType();
     const WeaponData* weapon = currentWeaponData();
     if (!kind || !weapon) return false;
@@ -1505,14 +1321,12 @@ bool Character::currentWeaponIsUsable() const
                        [&](const auto& stack) { return stack && isAmmoOfCaliber(*stack, weapon->ammo); });
 }
 
-double Character::weaponAmmoCapacity(std::optional<int> slot) const
-{
+double Character::weaponAmmoCapacity(std::optional<int> slot) const {
     const WeaponData* weapon = weaponRow(slot.value_or(currSlot));
     return weapon ? weapon->ammoCapacity : NaN;
 }
 
-int Character::slotAnimationType(int slot) const
-{
+int Character::slotAnimationType(int slot) const {
     const WeaponData* weapon = weaponRow(slot);
     if (!weapon) return 0;
     if (weapon->animatedWeapon == 0 && weapon->type == thrownWeaponKind) return 7;
@@ -1520,8 +1334,7 @@ int Character::slotAnimationType(int slot) const
     return type ? *type : 0;
 }
 
-std::shared_ptr<Item> Character::currentAmmo() const
-{
+std::shared_ptr<Item> Character::currentAmmo() const {
     const WeaponData* weapon = currentWeaponData();
     if (weapon && weapon->ammo == moneyCaliber)
         return std::make_shared<Item>(moneyAmmoType, caravan ? std::floor(caravan->money) : 0);
@@ -1529,16 +1342,14 @@ std::shared_ptr<Item> Character::currentAmmo() const
     return std::make_shared<Item>(0, 0);
 }
 
-const AmmoData* Character::currentAmmoData() const
-{
+const AmmoData* Character::currentAmmoData() const {
     const WeaponData* weapon = currentWeaponData();
     if (weapon && weapon->ammo == moneyCaliber) return WeaponsData::Ammo[moneyAmmoRow];
     const int type = currentAmmo()->type;
     return type != 0 ? ammoRowOfType(type) : nullptr;
 }
 
-void Character::updateSelectedAmmo(std::optional<int> slot)
-{
+void Character::updateSelectedAmmo(std::optional<int> slot) {
     const int s = slot.value_or(currSlot);
     if (!validSlot(s)) return;
     int& selected = selectedAmmo[std::size_t(s)];
@@ -1577,8 +1388,7 @@ void Character::updateSelectedAmmo(std::optional<int> slot)
         }
 }
 
-bool Character::changeSelectedAmmo(int step, std::optional<int> slot)
-{
+bool Character::changeSelectedAmmo(int step, std::optional<int> slot) {
     const int s = slot.value_or(currSlot);
     if (!validSlot(s)) return false;
     const int n = int(equipment.size());
@@ -1604,8 +1414,7 @@ bool Character::changeSelectedAmmo(int step, std::optional<int> slot)
     return true;
 }
 
-bool Character::reload(std::optional<int> slot)
-{
+bool Character::reload(std::optional<int> slot) {
     const int s = slot.value_or(currSlot);
     if (!validSlot(s) || !takesAmmunition(weaponKind(s))) return false;
     const std::size_t i = std::size_t(s);
@@ -1630,8 +1439,7 @@ bool Character::reload(std::optional<int> slot)
     return true;
 }
 
-bool Character::unloadWeapon(int slot)
-{
+bool Character::unloadWeapon(int slot) {
     if (!validSlot(slot)) return false;
     const auto& magazine = loadedAmmo[std::size_t(slot)];
     if (!magazine || !(magazine->amount() > 0)) return false;
@@ -1642,8 +1450,7 @@ bool Character::unloadWeapon(int slot)
     return true;
 }
 
-void Character::updateFirstAid()
-{
+void Character::updateFirstAid() {
     hasFirstAid = std::any_of(equipment.begin(), equipment.end(),
                               [&](const auto& stack) { return stack->type == selectedFirstAidType; });
     if (!hasFirstAid)
@@ -1659,8 +1466,7 @@ void Character::updateFirstAid()
         if (stack->type == selectedFirstAidType) selectedFirstAidAmount += stack->amount();
 }
 
-void Character::firstAidStep(int step)
-{
+void Character::firstAidStep(int step) {
     if (!hasFirstAid || step == 0) return;
     const int n = int(equipment.size());
     int position = -1;
@@ -1681,21 +1487,16 @@ void Character::firstAidStep(int step)
     }
 }
 
-void Character::lookAt(double toX, double toY)
-{
+void Character::lookAt(double toX, double toY) {
     const double dx = toX - x;
     const double dy = toY - y;
     if (std::fabs(dx) > std::fabs(dy)) direction = dx > 0 ? 1 : 3;
     else direction = dy > 0 ? 2 : 0;
 }
 
-bool Character::IFF(const Character& other) const
-{
-    return band == other.band || band == 3 || other.band == 3;
-}
+bool Character::IFF(const Character& other) const { return band == other.band || band == 3 || other.band == 3; }
 
-double Character::maxThrowDistance(double launchHeight, double angle) const
-{
+double Character::maxThrowDistance(double launchHeight, double angle) const {
     const WeaponData* weapon = currentWeaponData();
     const double m = weapon ? weapon->weight : NaN;
     const double E = physical() * 10000 + std::sqrt(throwExperience) * 3000;
@@ -1707,8 +1508,7 @@ double Character::maxThrowDistance(double launchHeight, double angle) const
 
 // --- equipment --------------------------------------------------------------------------------
 
-void Character::addItemToEquipment(const Item& item, bool markInUse)
-{
+void Character::addItemToEquipment(const Item& item, bool markInUse) {
     if (Item* stack = equipmentStack(item.type)) {
         stack->_amount += item._amount;
         if (markInUse) stack->inUse += item._amount;
@@ -1719,8 +1519,7 @@ void Character::addItemToEquipment(const Item& item, bool markInUse)
     equipment.push_back(std::move(stack));
 }
 
-void Character::reduceItemFromEquipment(int type, double amount, bool fromInUse, bool backToCaravan)
-{
+void Character::reduceItemFromEquipment(int type, double amount, bool fromInUse, bool backToCaravan) {
     const auto it = std::find_if(equipment.begin(), equipment.end(), [&](const auto& s) { return s->type == type; });
     if (it != equipment.end()) {
         Item& stack = **it;
@@ -1737,8 +1536,7 @@ void Character::reduceItemFromEquipment(int type, double amount, bool fromInUse,
     }
 }
 
-void Character::unequip(int type, double amount)
-{
+void Character::unequip(int type, double amount) {
     if (type <= 0 || std::isnan(amount)) return;
     reduceItemFromEquipment(type, amount, false, true);
     const ItemTypeEntry* entry = Item::Items[type];
@@ -1789,8 +1587,7 @@ void Character::unequip(int type, double amount)
     }
 }
 
-void Character::checkAttachmentsCompatibility()
-{
+void Character::checkAttachmentsCompatibility() {
     for (std::size_t s = 0; s < 2; ++s) {
         const WeaponData* weapon = weapons[s] != 0 ? weaponRow(int(s)) : nullptr;
         const std::string skill = weapon ? WeaponsData::detectWeaponSkill(*weapon) : std::string();
@@ -1802,13 +1599,13 @@ void Character::checkAttachmentsCompatibility()
             if (fits) continue;
             const int removed = position;
             position = 0;
-            if (const auto type = Item::itemNumFromCatSubCat(4, removed)) reduceItemFromEquipment(*type, 1, false, true);
+            if (const auto type = Item::itemNumFromCatSubCat(4, removed))
+                reduceItemFromEquipment(*type, 1, false, true);
         }
     }
 }
 
-AttachmentsBatteryStatus Character::attachmentsBatteryStatus() const
-{
+AttachmentsBatteryStatus Character::attachmentsBatteryStatus() const {
     const Item* batteries = equipmentStack(chargedBattery);
     double left = batteries ? batteries->amount() : 0;
     AttachmentsBatteryStatus status;
@@ -1826,8 +1623,7 @@ AttachmentsBatteryStatus Character::attachmentsBatteryStatus() const
     return status;
 }
 
-AttachmentEffects Character::attachmentsEffects(std::optional<int> slot) const
-{
+AttachmentEffects Character::attachmentsEffects(std::optional<int> slot) const {
     AttachmentEffects effects;
     const int s = slot.value_or(currSlot);
     if (!validSlot(s)) return effects;
@@ -1861,55 +1657,42 @@ const ColorRecord eyeWhite(240, 225, 210, 1);
 const ColorRecord teeth(250, 240, 230, 1);
 
 // A whole number for table look-ups; -1 for an unset or odd value, which finds nothing.
-int whole(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e9 ? int(std::floor(v)) : -1;
-}
+int whole(double v) { return std::isfinite(v) && std::fabs(v) < 1e9 ? int(std::floor(v)) : -1; }
 
-std::string partNumber(double n)
-{
-    return rt::numberToString(n);
-}
+std::string partNumber(double n) { return rt::numberToString(n); }
 
-std::string_view frameGroup(std::string_view part)
-{
+std::string_view frameGroup(std::string_view part) {
     if (part == "Legs") return "legs";
     if (part == "Weapon" || part == "BigGunBackpack") return "weapon";
-    if (part == "LeftTopArm" || part == "RightTopArm" || part == "LeftForearm" || part == "RightForearm")
-        return "arms";
+    if (part == "LeftTopArm" || part == "RightTopArm" || part == "LeftForearm" || part == "RightForearm") return "arms";
     return "body";
 }
 
-double topArmType(const ArmorType* jacket, int sleevesType)
-{
+double topArmType(const ArmorType* jacket, int sleevesType) {
     if (jacket && jacket->changeTopArm > 0) return jacket->changeTopArm;
     if (sleevesType == 4) return 2;
     if (sleevesType >= 0 && sleevesType <= 5) return 1;
     return NaN;
 }
 
-double forearmType(const ArmorType* jacket, int sleevesType, bool bracelet)
-{
+double forearmType(const ArmorType* jacket, int sleevesType, bool bracelet) {
     if (jacket && jacket->changeForearm > 0) return jacket->changeForearm;
     if (sleevesType >= 0 && sleevesType <= 4) return bracelet ? 2 : 1;
     if (sleevesType == 5) return 3;
     return NaN;
 }
 
-}  // namespace
+} // namespace
 
-double Character::portraitBackHair() const
-{
+double Character::portraitBackHair() const {
     return contains({1, 14, 18, 20, 21, 23, 24, 29, 31}, portraitHair) ? 0 : portraitHair;
 }
 
-double Character::portraitBackBeard() const
-{
+double Character::portraitBackBeard() const {
     return contains({3, 4, 11, 13, 17, 18}, portraitBeard) ? portraitBeard : 0;
 }
 
-double Character::BodyType() const
-{
+double Character::BodyType() const {
     if (const ArmorType* jacket = armorRow(Jacket)) {
         const auto& change = jacket->changeBody;
         if (change.size() >= 2) return change[gender == 2 ? 1 : 0];
@@ -1918,26 +1701,22 @@ double Character::BodyType() const
     return originalBodyType;
 }
 
-double Character::HeadType() const
-{
+double Character::HeadType() const {
     const ArmorType* headgear = armorRow(Headgear);
     return headgear && headgear->changeHead > 0 ? headgear->changeHead : originalHead;
 }
 
-double Character::ShoulderPlatesType() const
-{
+double Character::ShoulderPlatesType() const {
     const ArmorType* jacket = armorRow(Jacket);
     return jacket && !std::isnan(jacket->changeShoulderPlates) ? jacket->changeShoulderPlates : 0;
 }
 
-double Character::BackHairType() const
-{
+double Character::BackHairType() const {
     const ArmorType* headgear = armorRow(Headgear);
     return headgear && !std::isnan(headgear->changeBackHair) ? headgear->changeBackHair : originalBackHairType;
 }
 
-double Character::BeardType() const
-{
+double Character::BeardType() const {
     const ArmorType* headgear = armorRow(Headgear);
     return headgear && !std::isnan(headgear->changeBeard) ? headgear->changeBeard : originalBeardType;
 }
@@ -1947,20 +1726,17 @@ double Character::RightTopArmType() const { return topArmType(armorRow(Jacket), 
 double Character::LeftForearmType() const { return forearmType(armorRow(Jacket), sleevesType, hasLeftBracelet); }
 double Character::RightForearmType() const { return forearmType(armorRow(Jacket), sleevesType, hasRightBracelet); }
 
-ColorRecord Character::jacketColor() const
-{
+ColorRecord Character::jacketColor() const {
     const ArmorType* jacket = armorRow(Jacket);
     return jacket ? jacket->color : black;
 }
 
-ColorRecord Character::headgearColor() const
-{
+ColorRecord Character::headgearColor() const {
     const ArmorType* headgear = armorRow(Headgear);
     return headgear ? headgear->color : black;
 }
 
-bool Character::preserveColor(std::string_view part) const
-{
+bool Character::preserveColor(std::string_view part) const {
     const ArmorType* jacket = armorRow(Jacket);
     if (!jacket) return false;
     if (part == "Body") return jacket->preserveBodyColor;
@@ -1971,8 +1747,7 @@ bool Character::preserveColor(std::string_view part) const
     return false;
 }
 
-double Character::partSpriteType(std::string_view part, int weaponSlot) const
-{
+double Character::partSpriteType(std::string_view part, int weaponSlot) const {
     if (part == "Head") return HeadType();
     if (part == "Body") return BodyType();
     if (part == "BackHair") return BackHairType();
@@ -1994,8 +1769,7 @@ double Character::partSpriteType(std::string_view part, int weaponSlot) const
 
 // The colours a battle part sets; those it leaves alone keep the previous part's.
 void Character::setPartColors(std::string_view part, double type, ColorRecord& R, ColorRecord& G,
-                              ColorRecord& B) const
-{
+                              ColorRecord& B) const {
     const bool armouredArms = Jacket >= 14 && Jacket <= 18;
     if (part == "Head") {
         R = skinColor;
@@ -2042,41 +1816,47 @@ void Character::setPartColors(std::string_view part, double type, ColorRecord& R
         B = pantsColor;
         G = shoesColor;
     } else {
-        R = pureRed;  // ShoulderPlates, Weapon, BigGunBackpack
+        R = pureRed; // ShoulderPlates, Weapon, BigGunBackpack
     }
 }
 
-const std::vector<std::string_view>& Character::drawOrder(int direction, int phase, int frame, int slotType)
-{
+const std::vector<std::string_view>& Character::drawOrder(int direction, int phase, int frame, int slotType) {
     using Order = std::vector<std::string_view>;
     static const Order none;
-    static const Order north{"LeftTopArm", "LeftForearm", "Beard", "Legs", "Weapon", "Body",
+    static const Order north{"LeftTopArm",   "LeftForearm", "Beard",          "Legs",           "Weapon",   "Body",
                              "RightForearm", "RightTopArm", "BigGunBackpack", "ShoulderPlates", "BackHair", "Head"};
-    static const Order northFalling{"BigGunBackpack", "BackHair", "LeftTopArm", "LeftForearm", "Legs", "Weapon",
-                                    "Body", "RightForearm", "RightTopArm", "ShoulderPlates", "Head", "Beard"};
+    static const Order northFalling{"BigGunBackpack", "BackHair",     "LeftTopArm",  "LeftForearm",    "Legs", "Weapon",
+                                    "Body",           "RightForearm", "RightTopArm", "ShoulderPlates", "Head", "Beard"};
     // The fall seen from the side draws the beard both behind and in front of the body.
-    static const Order eastFalling{"BackHair", "BigGunBackpack", "LeftTopArm", "Head", "Beard", "ShoulderPlates", "Body",
-                                   "Beard", "LeftForearm", "Legs", "Weapon", "RightTopArm", "RightForearm"};
-    static const Order eastKnife{"BackHair", "BigGunBackpack", "LeftTopArm", "Legs", "Body", "LeftForearm",
-                                 "RightTopArm", "ShoulderPlates", "Head", "Beard", "RightForearm", "Weapon"};
-    static const Order eastPistol{"BackHair", "BigGunBackpack", "LeftTopArm", "Legs", "Body", "LeftForearm",
-                                  "ShoulderPlates", "RightTopArm", "Head", "Beard", "Weapon", "RightForearm"};
-    static const Order eastSwing{"BackHair", "BigGunBackpack", "LeftTopArm", "Legs", "Body", "RightTopArm",
-                                 "ShoulderPlates", "Head", "Beard", "RightForearm", "Weapon", "LeftForearm"};
-    static const Order eastPunch{"BackHair", "BigGunBackpack", "LeftForearm", "LeftTopArm", "Legs", "Body",
-                                 "RightTopArm", "ShoulderPlates", "Head", "Beard", "RightForearm", "Weapon"};
-    static const Order eastBareHands{"BackHair", "BigGunBackpack", "LeftTopArm", "Legs", "Body", "ShoulderPlates",
-                                     "Head", "Beard", "LeftForearm", "RightTopArm", "RightForearm", "Weapon"};
-    static const Order east{"BackHair", "BigGunBackpack", "LeftTopArm", "Legs", "Body", "LeftForearm",
-                            "RightTopArm", "ShoulderPlates", "Head", "Beard", "Weapon", "RightForearm"};
-    static const Order southFalling{"BackHair", "BigGunBackpack", "RightTopArm", "Weapon", "Head", "Body",
-                                    "Beard", "ShoulderPlates", "RightForearm", "Legs", "LeftTopArm", "LeftForearm"};
-    static const Order south{"BackHair", "BigGunBackpack", "RightTopArm", "RightForearm", "Legs", "Body",
-                             "Weapon", "LeftTopArm", "ShoulderPlates", "Head", "Beard", "LeftForearm"};
-    static const Order westFalling{"BackHair", "BigGunBackpack", "RightForearm", "RightTopArm", "Weapon", "Legs",
-                                   "LeftForearm", "Body", "ShoulderPlates", "Head", "Beard", "LeftTopArm"};
-    static const Order west{"RightForearm", "RightTopArm", "Beard", "Weapon", "Legs", "LeftForearm",
-                            "Body", "LeftTopArm", "BigGunBackpack", "ShoulderPlates", "BackHair", "Head"};
+    static const Order eastFalling{"BackHair",       "BigGunBackpack", "LeftTopArm",  "Head",        "Beard",
+                                   "ShoulderPlates", "Body",           "Beard",       "LeftForearm", "Legs",
+                                   "Weapon",         "RightTopArm",    "RightForearm"};
+    static const Order eastKnife{"BackHair",    "BigGunBackpack", "LeftTopArm", "Legs",  "Body",         "LeftForearm",
+                                 "RightTopArm", "ShoulderPlates", "Head",       "Beard", "RightForearm", "Weapon"};
+    static const Order eastPistol{"BackHair",       "BigGunBackpack", "LeftTopArm", "Legs",  "Body",   "LeftForearm",
+                                  "ShoulderPlates", "RightTopArm",    "Head",       "Beard", "Weapon", "RightForearm"};
+    static const Order eastSwing{"BackHair", "BigGunBackpack", "LeftTopArm",     "Legs",
+                                 "Body",     "RightTopArm",    "ShoulderPlates", "Head",
+                                 "Beard",    "RightForearm",   "Weapon",         "LeftForearm"};
+    static const Order eastPunch{"BackHair", "BigGunBackpack", "LeftForearm",  "LeftTopArm",
+                                 "Legs",     "Body",           "RightTopArm",  "ShoulderPlates",
+                                 "Head",     "Beard",          "RightForearm", "Weapon"};
+    static const Order eastBareHands{"BackHair",    "BigGunBackpack", "LeftTopArm",   "Legs",
+                                     "Body",        "ShoulderPlates", "Head",         "Beard",
+                                     "LeftForearm", "RightTopArm",    "RightForearm", "Weapon"};
+    static const Order east{"BackHair",    "BigGunBackpack", "LeftTopArm", "Legs",  "Body",   "LeftForearm",
+                            "RightTopArm", "ShoulderPlates", "Head",       "Beard", "Weapon", "RightForearm"};
+    static const Order southFalling{"BackHair",     "BigGunBackpack", "RightTopArm", "Weapon",
+                                    "Head",         "Body",           "Beard",       "ShoulderPlates",
+                                    "RightForearm", "Legs",           "LeftTopArm",  "LeftForearm"};
+    static const Order south{"BackHair", "BigGunBackpack", "RightTopArm",    "RightForearm", "Legs",  "Body",
+                             "Weapon",   "LeftTopArm",     "ShoulderPlates", "Head",         "Beard", "LeftForearm"};
+    static const Order westFalling{"BackHair",       "BigGunBackpack", "RightForearm", "RightTopArm",
+                                   "Weapon",         "Legs",           "LeftForearm",  "Body",
+                                   "ShoulderPlates", "Head",           "Beard",        "LeftTopArm"};
+    static const Order west{"RightForearm",   "RightTopArm",    "Beard",    "Weapon",
+                            "Legs",           "LeftForearm",    "Body",     "LeftTopArm",
+                            "BigGunBackpack", "ShoulderPlates", "BackHair", "Head"};
 
     switch (direction) {
     case 0: return phase == 4 && frame > 7 ? northFalling : north;
@@ -2095,8 +1875,7 @@ const std::vector<std::string_view>& Character::drawOrder(int direction, int pha
 }
 
 std::uint32_t Character::tintPixel(std::uint32_t argb, const ColorRecord& R, const ColorRecord& G,
-                                   const ColorRecord& B)
-{
+                                   const ColorRecord& B) {
     const double r = (argb >> 16) & 0xFF;
     const double g = (argb >> 8) & 0xFF;
     const double b = argb & 0xFF;
@@ -2108,8 +1887,7 @@ std::uint32_t Character::tintPixel(std::uint32_t argb, const ColorRecord& R, con
     return (argb & 0xFF000000u) | channel(R.r, G.r, B.r) << 16 | channel(R.g, G.g, B.g) << 8 | channel(R.b, G.b, B.b);
 }
 
-void Character::tintPicture(rt::BitmapData& picture, const ColorRecord& R, const ColorRecord& G, const ColorRecord& B)
-{
+void Character::tintPicture(rt::BitmapData& picture, const ColorRecord& R, const ColorRecord& G, const ColorRecord& B) {
     for (int py = 0; py < picture.height(); ++py)
         for (int px = 0; px < picture.width(); ++px) {
             const std::uint32_t pixel = picture.getPixel32(px, py);
@@ -2117,11 +1895,9 @@ void Character::tintPicture(rt::BitmapData& picture, const ColorRecord& R, const
         }
 }
 
-std::shared_ptr<rt::BitmapData> Character::renderAnimation(const AnimationSpec* given, double budget)
-{
-    const AnimationSpec spec = given ? *given
-                                     : AnimationSpec{this, currSlot, direction, animationPhase, currFrame,
-                                                     currentWeaponAnimationType()};
+std::shared_ptr<rt::BitmapData> Character::renderAnimation(const AnimationSpec* given, double budget) {
+    const AnimationSpec spec = given ? *given : AnimationSpec{this,           currSlot,  direction,
+                                                              animationPhase, currFrame, currentWeaponAnimationType()};
     const Character& who = spec.character ? *spec.character : *this;
     const int facing = whole(spec.direction);
     const int phase = whole(spec.animationPhase);
@@ -2169,8 +1945,7 @@ std::shared_ptr<rt::BitmapData> Character::renderAnimation(const AnimationSpec* 
     return result;
 }
 
-std::shared_ptr<rt::BitmapData> Character::generatePortrait() const
-{
+std::shared_ptr<rt::BitmapData> Character::generatePortrait() const {
     rt::Library& library = rt::Library::shared();
     if (specialPortrait > 0)
         return library.pictureOrFallback("SpecialCharacter" + partNumber(specialPortrait) + ".png")->clone();
@@ -2237,8 +2012,7 @@ std::shared_ptr<rt::BitmapData> Character::generatePortrait() const
     return canvas;
 }
 
-std::shared_ptr<rt::DisplayObject> Character::getPortrait(bool regenerate)
-{
+std::shared_ptr<rt::DisplayObject> Character::getPortrait(bool regenerate) {
     if (!savedPortrait || regenerate) {
         auto portrait = std::make_shared<rt::Bitmap>(generatePortrait(), true);
         portrait->name = "char portrait";
@@ -2247,4 +2021,4 @@ std::shared_ptr<rt::DisplayObject> Character::getPortrait(bool regenerate)
     return savedPortrait;
 }
 
-}  // namespace q2
+} // namespace q2

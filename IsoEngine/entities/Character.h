@@ -10,11 +10,11 @@
 #include <variant>
 #include <vector>
 
+#include "Interface/ColorRecord.h"
+#include "Interface/PointRecord.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/SkillEntry.h"
-#include "Interface/ColorRecord.h"
-#include "Interface/PointRecord.h"
 #include "platform/media/Sound.h"
 #include "platform/serial/Value.h"
 
@@ -22,7 +22,7 @@ namespace rt {
 class BitmapData;
 class Container;
 class DisplayObject;
-}  // namespace rt
+} // namespace rt
 
 namespace q2 {
 
@@ -34,7 +34,7 @@ struct AmmoData;
 struct WeaponData;
 struct WeaponMode;
 struct WeaponType;
-struct AICueEntry;  // a step of a planned battle turn; the battle defines it
+struct AICueEntry; // a step of a planned battle turn; the battle defines it
 
 // A saved field of a person: save walks the table and writes what get gives (undefined
 // means unset: not written); load hands each saved value to set, which answers false and
@@ -54,9 +54,9 @@ struct BattleSquare {
 
 // What a slot's working attachments add up to (attachmentsEffects).
 struct AttachmentEffects {
-    double accuracy = 0;  // the shooter's precision is multiplied by 1 + accuracy
+    double accuracy = 0; // the shooter's precision is multiplied by 1 + accuracy
     double ap = 0;
-    double spread = 0;  // a shotgun's spread widens by 1 + spread / 10
+    double spread = 0; // a shotgun's spread widens by 1 + spread / 10
 };
 
 // Whether each attachment position of each weapon slot has battery power.
@@ -64,7 +64,7 @@ using AttachmentsBatteryStatus = std::array<std::vector<bool>, 2>;
 
 // The pose renderAnimation composes; the person's own pose when none is given.
 struct AnimationSpec {
-    Character* character = nullptr;  // whose sprite types and weapon are drawn
+    Character* character = nullptr; // whose sprite types and weapon are drawn
     int weaponSlot = 0;
     double direction = std::numeric_limits<double>::quiet_NaN();
     double animationPhase = std::numeric_limits<double>::quiet_NaN();
@@ -90,19 +90,19 @@ public:
 
     // --- identity and category ----------------------------------------------------------
     std::string name;
-    int gender = 0;  // 1 male, 2 female; set by the constructor
+    int gender = 0; // 1 male, 2 female; set by the constructor
     double age = NaN;
-    double race = NaN;  // 0 to 1; unset when the skin colour was given
+    double race = NaN; // 0 to 1; unset when the skin colour was given
     int category = 2;
     int faction = 5;
     double oldFaction = NaN;
     int specialPurpose = 0;
-    double specialPortrait = NaN;  // a fixed portrait number above 0, NaN for none
+    double specialPortrait = NaN; // a fixed portrait number above 0, NaN for none
     bool neverPanic = false;
     bool dontRemoveFromTown = false;
     bool wasInPlayersCaravan = false;
     double enslavedAt = NaN;
-    double randomPointer = NaN;  // stream position to rebuild from; NaN: saved field by field
+    double randomPointer = NaN; // stream position to rebuild from; NaN: saved field by field
     Caravan* caravan = nullptr;
     // Outside a battle the caravan, inside one the number of the battle group.
     std::variant<std::monostate, Caravan*, int> group;
@@ -139,29 +139,29 @@ public:
     double collectingExperience = 0;
     double smugglingExperience = 0;
     double travelExperience = 0;
-    double generalBattleExperience = 0;  // not a skill, not in totalExperience
+    double generalBattleExperience = 0; // not a skill, not in totalExperience
 
-    double studyTime = NaN;        // seconds of a booked course
-    double startedStudying = NaN;  // game seconds
+    double studyTime = NaN; // seconds of a booked course
+    double startedStudying = NaN; // game seconds
 
     // --- body, health and upkeep --------------------------------------------------------
-    double Height = NaN;       // cm
-    double idealWeight = NaN;  // kg
-    double _weight = NaN;      // kg, behind weight()
-    double _HP = NaN;          // behind HP()
+    double Height = NaN; // cm
+    double idealWeight = NaN; // kg
+    double _weight = NaN; // kg, behind weight()
+    double _HP = NaN; // behind HP()
     bool dead = false;
     bool eyeDamage = false;
     bool armDamage = false;
     bool legDamage = false;
-    double hunger = 0;  // kcal short
+    double hunger = 0; // kcal short
     double thirst = 0;
-    double cycleCounter = NaN;  // game minutes into the upkeep cycle
+    double cycleCounter = NaN; // game minutes into the upkeep cycle
 
     // --- money ----------------------------------------------------------------------------
-    double salary = NaN;  // per week
+    double salary = NaN; // per week
     double minSalary = NaN;
     double salaryCoefficient = 1;
-    double payDay = 0;  // game seconds
+    double payDay = 0; // game seconds
     bool autoPay = true;
 
     // --- morale ---------------------------------------------------------------------------
@@ -179,7 +179,7 @@ public:
     ColorRecord eyebrowsColor;
     ColorRecord eyesColor;
     ColorRecord eyeSocketsColor;
-    ColorRecord bristleColor;  // stubble
+    ColorRecord bristleColor; // stubble
     ColorRecord braceletColor;
 
     // Portrait part numbers, 0 none (NaN: unset, shows nothing either).
@@ -200,10 +200,10 @@ public:
     double portraitNecklace = NaN;
 
     // Battle-figure choices and the base sprite types.
-    int sleevesType = 0;  // 0 to 5
+    int sleevesType = 0; // 0 to 5
     bool hasRightBracelet = false;
     bool hasLeftBracelet = false;
-    int LegsType = 1;  // 1 male legs, 2 female legs
+    int LegsType = 1; // 1 male legs, 2 female legs
     double originalBodyType = NaN;
     double originalHead = NaN;
     double originalBeardType = NaN;
@@ -213,14 +213,14 @@ public:
 
     // --- equipment --------------------------------------------------------------------------
     std::vector<std::shared_ptr<Item>> equipment;
-    std::array<int, 2> weapons{0, 0};                 // Weapons rows, 0 empty (fists)
-    std::array<std::vector<int>, 2> attachments;      // Attachments rows; 0 marks a gap
+    std::array<int, 2> weapons{0, 0}; // Weapons rows, 0 empty (fists)
+    std::array<std::vector<int>, 2> attachments; // Attachments rows; 0 marks a gap
     std::array<int, 2> grenadeAmounts{0, 0};
-    std::array<std::shared_ptr<Item>, 2> loadedAmmo;  // the magazine of each slot, or none
-    std::array<int, 2> selectedAmmo{0, 0};            // ammunition item type to load, 0 none
+    std::array<std::shared_ptr<Item>, 2> loadedAmmo; // the magazine of each slot, or none
+    std::array<int, 2> selectedAmmo{0, 0}; // ammunition item type to load, 0 none
     std::array<int, 2> currModes{0, 0};
     int currSlot = 0;
-    int Jacket = 0;  // Armor rows, 0 none
+    int Jacket = 0; // Armor rows, 0 none
     int Headgear = 0;
     double selectedFirstAidType = NaN;
     double selectedFirstAidAmount = NaN;
@@ -237,8 +237,8 @@ public:
     double direction = NaN;
     double width = 1;
     double height = 1;
-    double zHeight = 1.6;  // metres
-    double band = NaN;     // 1 allies, 2 opponents, 3 neutral
+    double zHeight = 1.6; // metres
+    double band = NaN; // 1 allies, 2 opponents, 3 neutral
     double AP = NaN;
     bool controlled = false;
 
@@ -248,7 +248,7 @@ public:
         double phase = NaN;
         double frame = NaN;
     };
-    std::shared_ptr<PhaseAndFrame> applyPhaseAndFrame;  // a pending change, or none
+    std::shared_ptr<PhaseAndFrame> applyPhaseAndFrame; // a pending change, or none
     double lastSlot = NaN;
     double lastDirection = NaN;
     double lastAnimationPhase = NaN;
@@ -266,7 +266,7 @@ public:
     double burning = 0;
     double burnFrame = 1;
     std::shared_ptr<rt::DisplayObject> bodyFlame;
-    rt::SoundChannel flameSoundChannel;  // a dead handle when none plays
+    rt::SoundChannel flameSoundChannel; // a dead handle when none plays
     double FTBurstTotal = 0;
     std::vector<std::shared_ptr<rt::DisplayObject>> bloodDrops;
 
@@ -295,7 +295,7 @@ public:
     std::vector<std::vector<double>> dangerMap;
     double walkToX = NaN;
     double walkToY = NaN;
-    std::vector<rt::Value> shotSequence;  // fire modes, and "reload"
+    std::vector<rt::Value> shotSequence; // fire modes, and "reload"
     bool onlyWalk = false;
     std::vector<BattleSquare> grenadeSpots;
     bool runningAway = false;
@@ -331,12 +331,12 @@ public:
 
     // --- health -----------------------------------------------------------------------------
     double maxHP() const;
-    double HP() const;  // the stored value, at most maxHP
-    void setHP(double value);  // stored unlimited
+    double HP() const; // the stored value, at most maxHP
+    void setHP(double value); // stored unlimited
     double health() const { return HP(); }
     void setHealth(double value) { setHP(value); }
     double maxHealth() const { return maxHP(); }
-    int wounded() const;  // 0 to 4
+    int wounded() const; // 0 to 4
 
     // --- action points ----------------------------------------------------------------------
     double maxAP() const;
@@ -350,8 +350,8 @@ public:
     double BMR() const;
     double GDA() const;
     double waterConsumption() const;
-    double weight() const;  // never below a third of idealWeight
-    void setWeight(double value);  // stored unlimited
+    double weight() const; // never below a third of idealWeight
+    void setWeight(double value); // stored unlimited
     double capacity() const;
     double equipmentWeight() const;
     double availableCapacity() const;
@@ -360,9 +360,9 @@ public:
 
     // --- morale -----------------------------------------------------------------------------
     double morale() const;
-    void setMorale(double value);  // limited to 1..100
+    void setMorale(double value); // limited to 1..100
     double battleMorale() const;
-    void setBattleMorale(double value);  // stored unlimited
+    void setBattleMorale(double value); // stored unlimited
 
     // --- combat -----------------------------------------------------------------------------
     double unarmedDamage() const;
@@ -442,7 +442,7 @@ public:
     double RightTopArmType() const;
     double LeftForearmType() const;
     double RightForearmType() const;
-    ColorRecord jacketColor() const;  // black without a jacket
+    ColorRecord jacketColor() const; // black without a jacket
     ColorRecord headgearColor() const;
     // True when the worn jacket asks for a battle part ("Body", "Legs" ...) to keep its own colours.
     bool preserveColor(std::string_view part) const;
@@ -462,7 +462,8 @@ public:
 
     // The three-colour tint of a mask: each channel of the result is the mask's red, green and
     // blue intensities times the R-, G- and B-colour (with their brightness); alpha is kept.
-    static std::uint32_t tintPixel(std::uint32_t argb, const ColorRecord& R, const ColorRecord& G, const ColorRecord& B);
+    static std::uint32_t tintPixel(std::uint32_t argb, const ColorRecord& R, const ColorRecord& G,
+                                   const ColorRecord& B);
     static void tintPicture(rt::BitmapData& picture, const ColorRecord& R, const ColorRecord& G, const ColorRecord& B);
 
     // --- transport seat -----------------------------------------------------------------------
@@ -472,13 +473,13 @@ public:
 
     // --- weapons and ammunition ---------------------------------------------------------------
     // An absent slot argument means currSlot; a slot other than 0 and 1 finds nothing.
-    static constexpr int chargedBattery = 219;  // item type
-    static constexpr int moneyCaliber = 17;     // a weapon of this caliber fires the caravan's money
-    static constexpr int moneyAmmoType = 231;   // item type of money rounds
-    static constexpr int moneyAmmoRow = 34;     // Ammo row of money rounds
+    static constexpr int chargedBattery = 219; // item type
+    static constexpr int moneyCaliber = 17; // a weapon of this caliber fires the caravan's money
+    static constexpr int moneyAmmoType = 231; // item type of money rounds
+    static constexpr int moneyAmmoRow = 34; // Ammo row of money rounds
     static constexpr int thrownWeaponKind = 10;
 
-    const WeaponData* currentWeaponData() const;  // fists for an empty slot; null for a missing row
+    const WeaponData* currentWeaponData() const; // fists for an empty slot; null for a missing row
     const WeaponType* currentWeaponType() const;
     // The chosen mode of the slot in hand; an index past the last mode is first set back to 0.
     const WeaponMode* currentWeaponMode();
@@ -492,11 +493,11 @@ public:
     // NaN past the last mode. An explicit mode 0 is a mode, not an absence.
     double weaponModeAP(std::optional<int> mode = std::nullopt, std::optional<int> slot = std::nullopt) const;
     double weaponAmmoCapacity(std::optional<int> slot = std::nullopt) const;
-    int slotAnimationType(int slot) const;  // 0 to 7; 7 throwing
+    int slotAnimationType(int slot) const; // 0 to 7; 7 throwing
     // Reach in metres of the weapon in hand thrown from height metres above the landing
     // point at an elevation of angle radians.
     double maxThrowDistance(double height, double angle) const;
-    bool IFF(const Character& other) const;  // same side, or either one neutral
+    bool IFF(const Character& other) const; // same side, or either one neutral
     void updateSelectedAmmo(std::optional<int> slot = std::nullopt);
     // Moves the choice to the next suitable stack in the step's direction; false for a bad slot.
     bool changeSelectedAmmo(int step, std::optional<int> slot = std::nullopt);
@@ -506,7 +507,7 @@ public:
     bool unloadWeapon(int slot);
     void updateFirstAid();
     void firstAidStep(int step);
-    void lookAt(double x, double y);  // a point on the battle field
+    void lookAt(double x, double y); // a point on the battle field
 
     // --- equipment --------------------------------------------------------------------------
     // Never touches the cargo: the caller raises the cargo stack's inUse.
@@ -533,4 +534,4 @@ private:
     Item* equipmentStack(int type) const;
 };
 
-}  // namespace q2
+} // namespace q2

@@ -14,20 +14,20 @@ class Caravan;
 // given when it holds a value.
 struct CharacterSettings {
     // Stream control.
-    bool savePointer = false;             // remember the stream position in randomPointer
-    std::optional<double> setPointer;     // rebuild from this stream position
-    bool disableRandom = false;           // suspend the generator while building
+    bool savePointer = false; // remember the stream position in randomPointer
+    std::optional<double> setPointer; // rebuild from this stream position
+    bool disableRandom = false; // suspend the generator while building
 
     Caravan* caravan = nullptr;
     std::optional<double> salaryCoefficient;
     std::optional<int> faction;
     std::optional<int> specialPurpose;
-    std::optional<double> specialPortrait;  // stored only when above 0
+    std::optional<double> specialPortrait; // stored only when above 0
     std::optional<int> category;
     std::optional<int> gender;
     std::optional<double> age;
-    std::optional<double> levelModifier;       // multiplies drawn base attributes
-    std::optional<double> experienceModifier;  // multiplies drawn experience (default age / 30)
+    std::optional<double> levelModifier; // multiplies drawn base attributes
+    std::optional<double> experienceModifier; // multiplies drawn experience (default age / 30)
 
     // Base attributes.
     std::optional<double> physical;
@@ -39,11 +39,11 @@ struct CharacterSettings {
     // are ignored.
     std::map<std::string, double> experience;
 
-    std::optional<double> salary;  // becomes minSalary and salary
+    std::optional<double> salary; // becomes minSalary and salary
     std::optional<double> height;
     std::optional<double> weight;
     std::optional<std::string> name;
-    std::optional<double> race;  // used only when no skinColor is given
+    std::optional<double> race; // used only when no skinColor is given
 
     std::optional<ColorRecord> skinColor;
     std::optional<ColorRecord> lipsColor;
@@ -76,7 +76,7 @@ struct CharacterSettings {
     std::optional<int> sleevesType;
     std::optional<bool> hasRightBracelet;
     std::optional<bool> hasLeftBracelet;
-    std::optional<int> legsType;  // stored in LegsType
+    std::optional<int> legsType; // stored in LegsType
 };
 
 } // namespace q2

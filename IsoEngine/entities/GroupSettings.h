@@ -10,8 +10,8 @@ namespace q2 {
 struct GroupSettings {
     bool sameAsAnother = false;
     int anotherGroup = 1;
-    double foodRations = 100;   // percent of each person's daily calorie need
-    double waterRations = 100;  // percent of each person's daily water need
+    double foodRations = 100; // percent of each person's daily calorie need
+    double waterRations = 100; // percent of each person's daily water need
     // Dosage level (an index into GameData::medsDosage) by wound level 0 to 4.
     std::array<int, 5> medicineUse{0, 0, 1, 2, 3};
     // Goods row -> relative share of the group's calories; 0 or absent: not eaten.

@@ -271,8 +271,8 @@ std::optional<Improvements> improvementsOf(const CatalogueRow& row) {
     return std::nullopt;
 }
 
-constexpr const char* improvementKeys[5] = {"doctorImprove", "veterinaryImprove", "mechanicImprove",
-                                            "huntingImprove", "collectingImprove"};
+constexpr const char* improvementKeys[5] = {"doctorImprove", "veterinaryImprove", "mechanicImprove", "huntingImprove",
+                                            "collectingImprove"};
 constexpr int improvementTexts[5] = {932, 933, 934, 935, 936};
 
 double batteriesOf(const CatalogueRow& row) {
@@ -303,9 +303,9 @@ double estimatedDamage(const AmmoData& ammo, const CaliberData* caliber, double 
 
 // The text of a weapon kind in an attachment's list; 0 for a kind the list does not show.
 int attachmentKindText(const std::string& skill) {
-    static const std::pair<const char*, int> kinds[] = {
-        {"rifle", 973}, {"crossbow", 971}, {"pistol", 972},        {"machinegun", 974},
-        {"smg", 975},   {"shotgun", 986},  {"rocketLauncher", 976}, {"flamethrower", 977}};
+    static const std::pair<const char*, int> kinds[] = {{"rifle", 973},          {"crossbow", 971},    {"pistol", 972},
+                                                        {"machinegun", 974},     {"smg", 975},         {"shotgun", 986},
+                                                        {"rocketLauncher", 976}, {"flamethrower", 977}};
     for (const auto& [name, id] : kinds)
         if (skill == name) return id;
     return 0;
@@ -365,8 +365,8 @@ std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
                 }
                 for (std::size_t i = 0; i < list.size(); ++i) {
                     double a = list[i].amount;
-                    std::string value = flag ? number(rounded3(a))
-                                             : number(rounded3(a * inUse)) + "/" + number(rounded3(a));
+                    std::string value =
+                        flag ? number(rounded3(a)) : number(rounded3(a * inUse)) + "/" + number(rounded3(a));
                     add(listedName(list[i].item), value, prefix + "Item" + std::to_string(i));
                 }
                 if (electricity > 0) {
@@ -408,8 +408,8 @@ std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
             }
             add(label(1005) + ":", "", "modesTitle");
             for (std::size_t m = 0; m < kind->modes.size(); ++m)
-                add(rt::toUpper(getWeaponModeName(static_cast<int>(m))),
-                    number(kind->modes[m].AP) + " " + label(1095), "mode" + std::to_string(m));
+                add(rt::toUpper(getWeaponModeName(static_cast<int>(m))), number(kind->modes[m].AP) + " " + label(1095),
+                    "mode" + std::to_string(m));
             if (kind->reloadAP > 0) add(label(195), number(kind->reloadAP) + " " + label(1095), "reload");
         }
     }
@@ -427,8 +427,7 @@ std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
         if (!std::isnan(a->softTargetDamage)) add(label(1008), number(a->softTargetDamage), "softTargetDamage");
         if (a->FF > 0) add(label(1011), number(a->FF), "FF");
         if (!std::isnan(a->pallets)) add(label(1009), number(a->pallets), "pallets");
-        if (!std::isnan(a->bulletDiameter))
-            add(label(1010), number(a->bulletDiameter), "palletDiamater");
+        if (!std::isnan(a->bulletDiameter)) add(label(1010), number(a->bulletDiameter), "palletDiamater");
         else if (caliber && !std::isnan(caliber->bulletDiameter))
             add(label(1013), number(caliber->bulletDiameter), "bulletDiameter");
     }
@@ -484,22 +483,34 @@ std::shared_ptr<rt::Bitmap> smoothBitmap(const std::string& name) {
 }
 
 bool inRows(int row, std::initializer_list<int> rows) {
-    for (int r : rows) if (r == row) return true;
+    for (int r : rows)
+        if (r == row) return true;
     return false;
 }
 
 // The animal (or person) a goods row comes from, as a symbol name; "" for none.
 std::string sourceSymbol(int row) {
     switch (row) {
-    case 16: case 17: return "IndustrySymbolLizardBreeding";
-    case 18: case 19: return "IndustrySymbolSnakeBreeding";
+    case 16:
+    case 17: return "IndustrySymbolLizardBreeding";
+    case 18:
+    case 19: return "IndustrySymbolSnakeBreeding";
     case 20: return "IndustrySymbolJerboaBreeding";
-    case 21: case 22: return "filtericonanimals";
-    case 28: case 29: case 51: return "IndustrySymbolGoatBreeding";
-    case 30: case 31: case 52: return "IndustrySymbolSheepBreeding";
-    case 33: case 34: case 53: return "IndustrySymbolCattleBreeding";
-    case 56: case 57: return "filtericonhorse";
-    case 58: case 59: return "filtericoncamel";
+    case 21:
+    case 22: return "filtericonanimals";
+    case 28:
+    case 29:
+    case 51: return "IndustrySymbolGoatBreeding";
+    case 30:
+    case 31:
+    case 52: return "IndustrySymbolSheepBreeding";
+    case 33:
+    case 34:
+    case 53: return "IndustrySymbolCattleBreeding";
+    case 56:
+    case 57: return "filtericonhorse";
+    case 58:
+    case 59: return "filtericoncamel";
     case 82: return "filtericonperson";
     default: return "";
     }
@@ -615,8 +626,7 @@ std::shared_ptr<rt::DisplayObject> Item::picture() const {
     else if (row.weapon) {
         const int drawing = row.weapon->pictureFrom > 0 ? row.weapon->pictureFrom : r;
         icon->addChild(smoothBitmap("weaponIcon" + std::to_string(drawing) + ".png"));
-    }
-    else if (row.ammo) ammoPicture(*icon, *row.ammo);
+    } else if (row.ammo) ammoPicture(*icon, *row.ammo);
     else if (row.attachment) icon->addChild(smoothBitmap("attachmentIcon" + std::to_string(r) + ".png"));
     else if (row.armor) armorPicture(*icon, r, *row.armor);
     else icon->addChild(bigName(name(), 100));

@@ -14,7 +14,7 @@
 namespace rt {
 class BitmapData;
 class DisplayObject;
-}  // namespace rt
+} // namespace rt
 
 namespace q2 {
 
@@ -32,10 +32,10 @@ public:
     static CatalogueTable<ArmorType> Armor;
 
     int type = 0;
-    double _amount = 0;  // raw amount; stock-keeping code adds and subtracts on it directly
+    double _amount = 0; // raw amount; stock-keeping code adds and subtracts on it directly
     double inUse = 0;
     double averagePrice = catalogueUnset;
-    Caravan* originallyBelongedTo = nullptr;  // battle loot only; never owns
+    Caravan* originallyBelongedTo = nullptr; // battle loot only; never owns
 
     explicit Item(int type, double amount = 0);
 
@@ -62,19 +62,19 @@ public:
     int category() const;
     int subCategory() const;
     CatalogueRow itemData() const { return getDataFromType(type); }
-    const WeaponType* weaponType() const;  // weapons only
+    const WeaponType* weaponType() const; // weapons only
 
     std::string name() const;
-    double weightPerUnit() const;  // kg; 0 without a row
+    double weightPerUnit() const; // kg; 0 without a row
     double totalWeight() const { return weightPerUnit() * amount(); }
     // Kind for the cargo chart, 0 to 9; nothing for a type without category.
     std::optional<int> filterCategory() const;
-    std::string description() const;  // empty when the row has none
+    std::string description() const; // empty when the row has none
     bool divisible() const;
 
     // Ammunition figures; false or NaN for any other stack.
     bool shotgunAmmo() const;
-    double bulletDiameter() const;  // mm
+    double bulletDiameter() const; // mm
     double SD() const;
     double BC() const;
     double velocityLoss() const;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "IsoEngine/entities/ItemAmount.h"
 #include "Interface/ColorRecord.h"
+#include "IsoEngine/entities/ItemAmount.h"
 
 namespace q2 {
 
@@ -17,43 +17,43 @@ inline constexpr double catalogueUnset = std::numeric_limits<double>::quiet_NaN(
 
 // Items[type]: which table holds the type's row, and where.
 struct ItemTypeEntry {
-    int category = 0;     // 0 none, 1 goods, 2 weapon, 3 ammunition, 4 attachment, 5 armour
-    int subCategory = 0;  // row number in the category's table, from 1
+    int category = 0; // 0 none, 1 goods, 2 weapon, 3 ammunition, 4 attachment, 5 armour
+    int subCategory = 0; // row number in the category's table, from 1
 };
 
 // A page of a book good.
 struct BookPage {
     int text = 0;
-    std::string align = "left";  // "center" or "left"
+    std::string align = "left"; // "center" or "left"
 };
 
 struct GoodsType {
     int name = 0;
-    std::string unit;  // "L", "Kg", "g", "m²", "m2" or "" for pieces
-    double weight = catalogueUnset;  // kg per unit
-    bool divisible = false;          // counted in tenths
-    double price = catalogueUnset;   // base price per unit
+    std::string unit; // "L", "Kg", "g", "m²", "m2" or "" for pieces
+    double weight = catalogueUnset; // kg per unit
+    bool divisible = false; // counted in tenths
+    double price = catalogueUnset; // base price per unit
     int additionalNameText = 0;
     int description = 0;
     int pictureFrom = 0;
 
     bool food = false;
-    double taste = catalogueUnset;  // -3 to 10
-    double calories = catalogueUnset;  // kcal per unit
+    double taste = catalogueUnset; // -3 to 10
+    double calories = catalogueUnset; // kcal per unit
     double waterPercentage = catalogueUnset;
     bool milk = false;
     bool liquid = false;
     bool market = false;
 
     bool liquidsContainer = false;
-    double volume = catalogueUnset;  // litres per container
+    double volume = catalogueUnset; // litres per container
 
     bool device = false;
-    std::vector<ItemAmount> consumption;  // per unit in use per day
+    std::vector<ItemAmount> consumption; // per unit in use per day
     std::vector<ItemAmount> production;
     double electricityConsumption = catalogueUnset;
     double electricityProduction = catalogueUnset;
-    double batteryCharge = catalogueUnset;  // discharged batteries one unit charges at a time
+    double batteryCharge = catalogueUnset; // discharged batteries one unit charges at a time
     double batteries = catalogueUnset;
 
     bool firstAidKit = false;
@@ -82,7 +82,7 @@ struct ArmorType {
     int name = 0;
     int additionalNameText = 0;
     int description = 0;
-    int type = 0;  // 1 body (a person's Jacket), 2 head (Headgear)
+    int type = 0; // 1 body (a person's Jacket), 2 head (Headgear)
     double armor = catalogueUnset;
     double explosionResistance = catalogueUnset;
     double fireResistance = catalogueUnset;
@@ -128,7 +128,7 @@ struct CatalogueRow {
 
     // The keys every kind of row carries.
     double price() const;
-    double weight() const;  // the row's own `weight` (for ammunition the economy's weight)
+    double weight() const; // the row's own `weight` (for ammunition the economy's weight)
     int description() const;
 
     // A consumption category flag of the town economy by its name ("food", "hat" ...);

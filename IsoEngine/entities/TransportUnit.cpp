@@ -33,7 +33,7 @@ std::string figure(double v, int decimals) { return MathFunctions::NumberFormat(
 
 using json = nlohmann::json;
 
-constexpr int animal = 1, cart = 2, vehicle = 4;  // category bits
+constexpr int animal = 1, cart = 2, vehicle = 4; // category bits
 constexpr int anyCategory = animal | cart | vehicle;
 
 int categoryBit(int category) { return category >= 1 && category <= 3 ? 1 << (category - 1) : 0; }
@@ -58,15 +58,14 @@ bool readItemAmount(const json& v, ItemAmount& out) {
 
 struct Column {
     const char* key;
-    int allowed;   // categories that may have it
-    int required;  // categories that must have it
+    int allowed; // categories that may have it
+    int required; // categories that must have it
     const char* expected;
     std::function<bool(TransportType&, const json&)> read;
 };
 
 Column number(const char* key, double TransportType::*m, int allowed, int required) {
-    return {key, allowed, required, "a number",
-            [m](TransportType& t, const json& v) { return readNumber(v, t.*m); }};
+    return {key, allowed, required, "a number", [m](TransportType& t, const json& v) { return readNumber(v, t.*m); }};
 }
 
 Column whole(const char* key, int TransportType::*m, int allowed, int required, int minimum = 0) {
@@ -211,7 +210,7 @@ void ensureTypesLoaded() {
 
 const TransportType noRow;
 
-}  // namespace
+} // namespace
 
 const TransportType* TransportTypeTable::operator[](int type) const {
     ensureTypesLoaded();
@@ -224,9 +223,7 @@ int TransportTypeTable::size() const {
     return int(typeRows.size());
 }
 
-std::string TransportTypeTable::defaultFile() {
-    return rt::resourceRoot() + "/content/catalogue/transport_types.json";
-}
+std::string TransportTypeTable::defaultFile() { return rt::resourceRoot() + "/content/catalogue/transport_types.json"; }
 
 std::vector<std::string> TransportTypeTable::load(const std::string& file) {
     const std::string name = file.substr(file.find_last_of('/') + 1);
@@ -342,10 +339,12 @@ bool setGivenName(TransportUnit& u, const Value& v) {
     return true;
 }
 
-#define Q2_NUM(f) TransportSavedField{#f, &getNumber<&TransportUnit::f>, &setNumber<&TransportUnit::f>}
-#define Q2_FLAG(f) TransportSavedField{#f, &getFlag<&TransportUnit::f>, &setFlag<&TransportUnit::f>}
+#define Q2_NUM(f)                                                                                                      \
+    TransportSavedField { #f, &getNumber < &TransportUnit::f>, &setNumber < &TransportUnit::f> }
+#define Q2_FLAG(f)                                                                                                     \
+    TransportSavedField { #f, &getFlag < &TransportUnit::f>, &setFlag < &TransportUnit::f> }
 
-}  // namespace
+} // namespace
 
 const std::array<TransportSavedField, 18> TransportUnit::variablesToSave{{
     TransportSavedField{"type", &getType, &setType},
@@ -577,7 +576,7 @@ int TransportUnit::price() const {
         if (period == 1) p *= age / t.lactation;
         else if (period == 2) p *= 1 + (t.maturity - age) / (t.maturity - t.lactation) * 0.5;
     }
-    const double pointPrice = isAnimal            ? GameData::healAnimalPrice
+    const double pointPrice = isAnimal          ? GameData::healAnimalPrice
                               : category() == 2 ? GameData::repairCartPrice
                                                 : GameData::repairCarPrice;
     p -= (maxHealth() - health()) * pointPrice;
@@ -638,8 +637,8 @@ std::vector<InfoPair> TransportUnit::getInfoPairs(bool) const {
     const bool isAnimal = cat == 1;
     const std::string weightText = MathFunctions::NumberFormat(weight, 0) + " " + Texts::fetch(12);
 
-    add(isAnimal ? 50 : 1153,
-        rt::numberToString(rounded(health())) + "/" + rt::numberToString(rounded(maxHealth())), "health");
+    add(isAnimal ? 50 : 1153, rt::numberToString(rounded(health())) + "/" + rt::numberToString(rounded(maxHealth())),
+        "health");
     if (isAnimal) {
         add(1527, label(gender == 1 ? 2875 : 2876), "gender");
         add(1166, ageText(), "age");
@@ -647,8 +646,7 @@ std::vector<InfoPair> TransportUnit::getInfoPairs(bool) const {
     }
     add(1155, rt::numberToString(rounded(capacity())), "maxLoad");
     add(899, rt::numberToString(maxPassengers()), "passengers");
-    if (isAnimal || cat == 3)
-        add(6, windPowered() ? figure(speed() * 100, 0) + "%" : figure(speed(), 1), "speed");
+    if (isAnimal || cat == 3) add(6, windPowered() ? figure(speed() * 100, 0) + "%" : figure(speed(), 1), "speed");
     if (isAnimal) {
         if (agePeriod() == 1) {
             add(1173, figure(milkConsumption(), 1), "milkConsumption");

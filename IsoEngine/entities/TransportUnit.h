@@ -16,7 +16,7 @@
 namespace rt {
 class Container;
 class DisplayObject;
-}  // namespace rt
+} // namespace rt
 
 namespace q2 {
 
@@ -55,7 +55,7 @@ public:
     // The row of a unit type, null for 0 and for types without a row.
     const TransportType* operator[](int type) const;
     bool has(int type) const { return (*this)[type] != nullptr; }
-    int size() const;  // one past the highest type
+    int size() const; // one past the highest type
 
     // Replaces the table with the file's rows; rows that do not read well are left out and
     // every problem, naming the file and row, is returned.
@@ -73,7 +73,7 @@ public:
     static const std::array<TransportSavedField, 18> variablesToSave;
 
     int type = 0;
-    int direction = 0;  // battle facing 0 to 3
+    int direction = 0; // battle facing 0 to 3
     double frame = NaN;
     double prevFrame = NaN;
     double x = NaN;
@@ -82,32 +82,32 @@ public:
     double squareY = NaN;
     std::shared_ptr<rt::Container> ownContainer;
     std::shared_ptr<rt::DisplayObject> Shadow;
-    TransportUnit* attachedTo = nullptr;  // a cart's animal
-    TransportUnit* cart = nullptr;        // an animal's cart
+    TransportUnit* attachedTo = nullptr; // a cart's animal
+    TransportUnit* cart = nullptr; // an animal's cart
     double lastHitDamage = 0;
     double FTBurstTotal = 0;
     // Reading health() may lower the stored value, so it stays writable from const getters.
     mutable double _health = NaN;
     double _maxHealth = NaN;
-    double gender = NaN;  // animals: 1 male, 2 female
-    double age = NaN;     // animals: days
+    double gender = NaN; // animals: 1 male, 2 female
+    double age = NaN; // animals: days
     bool pregnant = false;
     double remainingPregnancy = 0;
-    double maxAge = NaN;  // animals: days
-    double weight = NaN;  // kg
+    double maxAge = NaN; // animals: days
+    double weight = NaN; // kg
     double _idealWeight = NaN;
     double remainingLactation = 0;
-    double lubricantLevel = NaN;  // carts and vehicles, litres
-    double waterLevel = NaN;      // vehicles, litres of radiator water
+    double lubricantLevel = NaN; // carts and vehicles, litres
+    double waterLevel = NaN; // vehicles, litres of radiator water
     std::optional<std::string> givenName;
     std::vector<Rider> Passengers;
     TransportUnit* passengerIn = nullptr;
-    double cycleCounter = NaN;  // game minutes toward the next upkeep cycle
+    double cycleCounter = NaN; // game minutes toward the next upkeep cycle
     TransportUnit* mother = nullptr;
     double hunger = 0;
     double thirst = 0;
     double pregnantWith = NaN;
-    double randomPointer = NaN;  // stream position it was built at, when asked to keep it
+    double randomPointer = NaN; // stream position it was built at, when asked to keep it
     Caravan* originallyBelongedTo = nullptr;
     bool hitInThisTurn = false;
 
@@ -156,7 +156,7 @@ public:
     std::string name() const;
 
     // --- growth and health ----------------------------------------------------------------
-    int agePeriod() const;  // 1 suckling, 2 young, 3 adult, 4 old (carts and vehicles)
+    int agePeriod() const; // 1 suckling, 2 young, 3 adult, 4 old (carts and vehicles)
     double maxHealth() const;
     void setMaxHealth(double value) { _maxHealth = value; }
     double idealWeight() const;

@@ -14,7 +14,7 @@ namespace q2 {
 class GameData {
 public:
     // --- class-level values -----------------------------------------------------------
-    static GameData* currentGame;  // set by the constructor
+    static GameData* currentGame; // set by the constructor
     static bool soundFXOn;
 
     // Game minutes between two upkeep cycles.
@@ -35,7 +35,7 @@ public:
     // Consumption categories of the town economy: a row belongs to one when its flag of
     // that name is set.
     static const std::vector<std::string> itemCategories;
-    static const std::map<std::string, int> itemCategoryNames;  // name -> text id
+    static const std::map<std::string, int> itemCategoryNames; // name -> text id
     static bool belongToTheSameCategory(const CatalogueRow& a, const CatalogueRow& b);
 
     // Kinds of a hunting catch and of eggs found while hunting, with their chances.
@@ -49,10 +49,10 @@ public:
     static void addItemToArray(std::vector<ItemAmount>& list, const ItemAmount& entry);
 
     // --- the running game ---------------------------------------------------------------
-    double Time = 2509568400;  // game seconds
-    double squareSize = 500;   // map units per side of a world-grid cell
-    double windDirection = 0;  // radians, 0 north, clockwise; where the wind blows to
-    double windStrength = 0;   // 0 to 60 on the scale of travel speeds
+    double Time = 2509568400; // game seconds
+    double squareSize = 500; // map units per side of a world-grid cell
+    double windDirection = 0; // radians, 0 north, clockwise; where the wind blows to
+    double windStrength = 0; // 0 to 60 on the scale of travel speeds
     bool distributeBatteries = true;
     bool transportAsPassengers = false;
     // TODO: Caravans, Towns, Squares, factionRelations, Story and the persistent screens

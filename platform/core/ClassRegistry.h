@@ -24,14 +24,15 @@ public:
     template <class T>
     bool add(std::string name, std::function<std::shared_ptr<T>()> make) {
         if (!make) return false;
-        return addErased(std::move(name), typeid(T), [make = std::move(make)]() -> std::shared_ptr<void> { return make(); });
+        return addErased(std::move(name), typeid(T),
+                         [make = std::move(make)]() -> std::shared_ptr<void> { return make(); });
     }
     template <class T>
     bool add(std::string name) {
         return add<T>(std::move(name), std::function<std::shared_ptr<T>()>([] { return std::make_shared<T>(); }));
     }
 
-    bool remove(std::string_view name);   // for extensions that unload
+    bool remove(std::string_view name); // for extensions that unload
     bool has(std::string_view name) const;
 
     // A new instance, or nullptr when the name is unknown or was registered as another type.

@@ -10,7 +10,7 @@ std::function<double()>& source() {
     static std::function<double()> s;
     return s;
 }
-}
+} // namespace
 
 double clock() {
     if (source()) return source()();

@@ -17,7 +17,7 @@ bool hasGameFiles(const fs::path& root) {
     std::error_code ec;
     return fs::is_directory(root / "assets", ec) || fs::is_directory(root / "content", ec);
 }
-}
+} // namespace
 
 std::string dataDir() {
     if (!dataDirOverride().empty()) return dataDirOverride();

@@ -15,23 +15,20 @@ struct State {
     std::uint64_t draws = 0;
     std::deque<double> injected;
 
-    State()
-    {
+    State() {
         std::random_device device;
         key = (std::uint64_t(device()) << 32) ^ device();
     }
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
 } // namespace
 
-double Random::real()
-{
+double Random::real() {
     State& s = state();
     ++s.draws;
     if (!s.injected.empty()) {
@@ -44,16 +41,14 @@ double Random::real()
 
 std::uint64_t Random::draws() { return state().draws; }
 
-void Random::injectDraws(std::vector<double> reals)
-{
+void Random::injectDraws(std::vector<double> reals) {
     State& s = state();
     s.injected.assign(reals.begin(), reals.end());
 }
 
 void Random::clearInjectedDraws() { state().injected.clear(); }
 
-void Random::reseed(std::uint64_t seed)
-{
+void Random::reseed(std::uint64_t seed) {
     State& s = state();
     s.key = detail::mix64(seed);
     s.counter = 0;

@@ -21,14 +21,12 @@ struct State {
     std::deque<double> injected;
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
-bool isWholeInRange(double v)
-{
+bool isWholeInRange(double v) {
     return std::isfinite(v) && v >= 0 && v <= SeededRandom::maxPosition && std::floor(v) == v;
 }
 
@@ -39,8 +37,7 @@ struct Draw {
     double real = 0;
 };
 
-Draw nextDraw()
-{
+Draw nextDraw() {
     State& s = state();
     Draw d;
     if (!s.injected.empty()) {
@@ -60,8 +57,7 @@ Draw nextDraw()
 
 } // namespace
 
-bool SeededRandom::setSeed(double seed)
-{
+bool SeededRandom::setSeed(double seed) {
     if (!isWholeInRange(seed)) return false;
     State& s = state();
     s.seed = seed;
@@ -75,15 +71,13 @@ double SeededRandom::seed() { return state().seed; }
 
 double SeededRandom::position() { return double(state().position); }
 
-bool SeededRandom::setPosition(double position)
-{
+bool SeededRandom::setPosition(double position) {
     if (!isWholeInRange(position)) return false;
     state().position = std::uint64_t(position);
     return true;
 }
 
-void SeededRandom::setSuspended(bool suspended)
-{
+void SeededRandom::setSuspended(bool suspended) {
     State& s = state();
     if (suspended && !s.suspended) s.sidePosition = 0;
     s.suspended = suspended;
@@ -91,17 +85,15 @@ void SeededRandom::setSuspended(bool suspended)
 
 bool SeededRandom::suspended() { return state().suspended; }
 
-double SeededRandom::real()
-{
+double SeededRandom::real() {
     const Draw d = nextDraw();
     return d.injected ? d.real : detail::toUnit(d.bits);
 }
 
-long long SeededRandom::integer(long long min, long long max)
-{
+long long SeededRandom::integer(long long min, long long max) {
     const Draw d = nextDraw();
     if (max < min) return min;
-    const std::uint64_t span = std::uint64_t(max) - std::uint64_t(min) + 1;   // 0 = all 2^64
+    const std::uint64_t span = std::uint64_t(max) - std::uint64_t(min) + 1; // 0 = all 2^64
     if (d.injected) {
         const long long offset = (long long)std::floor(d.real * double(span));
         return offset > max - min ? max : min + offset;
@@ -110,8 +102,7 @@ long long SeededRandom::integer(long long min, long long max)
     return (long long)(std::uint64_t(min) + offset);
 }
 
-void SeededRandom::injectDraws(std::vector<double> reals)
-{
+void SeededRandom::injectDraws(std::vector<double> reals) {
     State& s = state();
     s.injected.assign(reals.begin(), reals.end());
 }

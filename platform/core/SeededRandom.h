@@ -20,7 +20,7 @@ namespace rt {
 class SeededRandom {
 public:
     // Largest position a save may carry: beyond it a double no longer counts draws exactly.
-    static constexpr double maxPosition = 9007199254740992.0;   // 2^53
+    static constexpr double maxPosition = 9007199254740992.0; // 2^53
 
     // Starts a fresh stream: the position goes back to 0. A seed must be a whole number in
     // [0, 2^53]; anything else is refused (false) and changes nothing.

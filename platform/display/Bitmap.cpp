@@ -36,7 +36,7 @@ void Bitmap::renderContent(RenderContext& ctx) const {
         src = tint_->get(*bitmapData, ctx.color);
     } else {
         own = src = detail::surfaceFor(*bitmapData);
-        alpha = ctx.color.alphaMultiplier > 0 ? std::min(ctx.color.alphaMultiplier, 1.0) : 0.0;   // NaN gives 0
+        alpha = ctx.color.alphaMultiplier > 0 ? std::min(ctx.color.alphaMultiplier, 1.0) : 0.0; // NaN gives 0
     }
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);

@@ -7,7 +7,9 @@
 
 namespace rt {
 
-namespace detail { class TintCache; }
+namespace detail {
+class TintCache;
+}
 
 // Shows a BitmapData; several bitmaps may view one picture. Hit by its rectangle.
 class Bitmap : public DisplayObject {
@@ -24,7 +26,7 @@ public:
     bool interactive() const override { return false; }
 
 private:
-    mutable std::unique_ptr<detail::TintCache> tint_;   // the picture through a colour transform
+    mutable std::unique_ptr<detail::TintCache> tint_; // the picture through a colour transform
 };
 
 using BitmapPtr = std::shared_ptr<Bitmap>;

@@ -43,7 +43,7 @@ std::uint32_t over(std::uint32_t s, std::uint32_t d) {
 }
 
 struct IntRect {
-    int x0, y0, x1, y1;   // half-open
+    int x0, y0, x1, y1; // half-open
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
@@ -101,7 +101,8 @@ void BitmapData::fillRect(const Rect& r, std::uint32_t argb) {
     if (!transparent_) argb |= 0xFF000000u;
     std::uint32_t p = premultiply(argb);
     for (int y = ir.y0; y < ir.y1; ++y)
-        std::fill(pixels_.begin() + std::size_t(y) * width_ + ir.x0, pixels_.begin() + std::size_t(y) * width_ + ir.x1, p);
+        std::fill(pixels_.begin() + std::size_t(y) * width_ + ir.x0, pixels_.begin() + std::size_t(y) * width_ + ir.x1,
+                  p);
     ++revision_;
 }
 
@@ -109,12 +110,24 @@ void BitmapData::copyPixels(const BitmapData& src, const Rect& srcRect, Point de
     IntRect s = toInt(srcRect);
     int dx = roundHalfUp(destPoint.x), dy = roundHalfUp(destPoint.y);
     // Clip against the source, then the destination.
-    if (s.x0 < 0) { dx -= s.x0; s.x0 = 0; }
-    if (s.y0 < 0) { dy -= s.y0; s.y0 = 0; }
+    if (s.x0 < 0) {
+        dx -= s.x0;
+        s.x0 = 0;
+    }
+    if (s.y0 < 0) {
+        dy -= s.y0;
+        s.y0 = 0;
+    }
     s.x1 = std::min(s.x1, src.width_);
     s.y1 = std::min(s.y1, src.height_);
-    if (dx < 0) { s.x0 -= dx; dx = 0; }
-    if (dy < 0) { s.y0 -= dy; dy = 0; }
+    if (dx < 0) {
+        s.x0 -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        s.y0 -= dy;
+        dy = 0;
+    }
     s.x1 = std::min(s.x1, s.x0 + (width_ - dx));
     s.y1 = std::min(s.y1, s.y0 + (height_ - dy));
     if (s.empty()) return;

@@ -35,10 +35,10 @@ public:
     bool transparent() const { return transparent_; }
     Rect rect() const { return {0, 0, double(width_), double(height_)}; }
 
-    std::uint32_t getPixel32(int x, int y) const;   // 0 outside
-    std::uint32_t getPixel(int x, int y) const;     // 0xRRGGBB
-    void setPixel32(int x, int y, std::uint32_t argb);   // ignored outside
-    void setPixel(int x, int y, std::uint32_t rgb);      // keeps alpha... opaque in an opaque bitmap
+    std::uint32_t getPixel32(int x, int y) const; // 0 outside
+    std::uint32_t getPixel(int x, int y) const; // 0xRRGGBB
+    void setPixel32(int x, int y, std::uint32_t argb); // ignored outside
+    void setPixel(int x, int y, std::uint32_t rgb); // keeps alpha... opaque in an opaque bitmap
     void fillRect(const Rect& r, std::uint32_t argb);
     // Copies a rectangle of src to destPoint; with mergeAlpha the source is composited over
     // the destination, without it the pixels are replaced.
@@ -51,7 +51,7 @@ public:
     std::shared_ptr<BitmapData> clone() const;
     // Writes the picture as PNG; false on failure.
     bool savePNG(const std::string& path) const;
-    static std::shared_ptr<BitmapData> loadPNG(const std::string& path);   // nullptr on failure
+    static std::shared_ptr<BitmapData> loadPNG(const std::string& path); // nullptr on failure
     static std::shared_ptr<BitmapData> fromPremultiplied(int w, int h, const std::uint32_t* pixels, int strideBytes);
 
     // Raw premultiplied ARGB32 rows (Cairo's layout); call changed() after writing through it.

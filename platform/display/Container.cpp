@@ -17,7 +17,7 @@ void dispatchToSubtree(DisplayObject& root, const char* type, bool onlyWhileOnSt
         o->dispatchEvent(e);
     }
 }
-}
+} // namespace
 
 Container::Container() = default;
 
@@ -36,7 +36,7 @@ DisplayObjectPtr Container::addChildAt(DisplayObjectPtr child, int index) {
         return child;
     }
     if (child->parent()) child->parent()->removeChild(child);
-    if (child->parent()) return nullptr;   // a removal listener put it somewhere else
+    if (child->parent()) return nullptr; // a removal listener put it somewhere else
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->setParent(this);
@@ -58,7 +58,7 @@ DisplayObjectPtr Container::removeChild(DisplayObject* child) {
         // Listeners still see the object on the stage, as the runtime does.
         dispatchToSubtree(*child, events::REMOVED_FROM_STAGE, false, false);
         i = getChildIndex(child);
-        if (i < 0) return keep;   // a listener removed it already
+        if (i < 0) return keep; // a listener removed it already
     }
     children_.erase(children_.begin() + i);
     child->setParent(nullptr);
@@ -75,7 +75,7 @@ void Container::removeChildren() {
     while (!children_.empty()) {
         auto last = children_.back();
         removeChild(last.get());
-        if (!children_.empty() && children_.back() == last) children_.pop_back();   // never loop forever
+        if (!children_.empty() && children_.back() == last) children_.pop_back(); // never loop forever
     }
 }
 

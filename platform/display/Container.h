@@ -15,7 +15,7 @@ public:
     ~Container() override;
 
     Graphics graphics;
-    bool mouseChildren = true;   // false: the container itself is the target of pointer events
+    bool mouseChildren = true; // false: the container itself is the target of pointer events
 
     // Adding a child that has a parent moves it. Returns the child.
     DisplayObjectPtr addChild(DisplayObjectPtr child);
@@ -24,10 +24,10 @@ public:
     DisplayObjectPtr removeChild(DisplayObject* child);
     DisplayObjectPtr removeChildAt(int index);
     void removeChildren();
-    bool contains(const DisplayObject* obj) const;   // itself or a descendant
+    bool contains(const DisplayObject* obj) const; // itself or a descendant
     DisplayObjectPtr getChildAt(int index) const;
     DisplayObjectPtr getChildByName(const std::string& name) const;
-    int getChildIndex(const DisplayObject* child) const;   // -1 when not a child
+    int getChildIndex(const DisplayObject* child) const; // -1 when not a child
     void setChildIndex(const DisplayObjectPtr& child, int index);
     void swapChildren(const DisplayObjectPtr& a, const DisplayObjectPtr& b);
     int numChildren() const { return static_cast<int>(children_.size()); }

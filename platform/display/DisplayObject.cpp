@@ -99,15 +99,21 @@ struct Acc {
     double l = 0, t = 0, r = 0, b = 0;
     void add(const Rect& q) {
         if (!any) {
-            l = q.x; t = q.y; r = q.right(); b = q.bottom(); any = true;
+            l = q.x;
+            t = q.y;
+            r = q.right();
+            b = q.bottom();
+            any = true;
             return;
         }
-        l = std::min(l, q.x); t = std::min(t, q.y);
-        r = std::max(r, q.right()); b = std::max(b, q.bottom());
+        l = std::min(l, q.x);
+        t = std::min(t, q.y);
+        r = std::max(r, q.right());
+        b = std::max(b, q.bottom());
     }
 };
 bool hasExtent(const Rect& r) { return r.width > 0 || r.height > 0; }
-}
+} // namespace
 
 Rect boundsIn(const DisplayObject& o, const Matrix& toTarget, const Matrix& targetInverse) {
     Acc acc;

@@ -12,12 +12,24 @@ namespace rt {
 class Container;
 class Stage;
 class BitmapData;
-struct RenderContext;   // internal to the renderer (holds the Cairo state)
+struct RenderContext; // internal to the renderer (holds the Cairo state)
 struct Filter;
 
 enum class BlendMode {
-    Normal, Layer, Multiply, Screen, Lighten, Darken, Difference, Add, Subtract,
-    Invert, Alpha, Erase, Overlay, Hardlight
+    Normal,
+    Layer,
+    Multiply,
+    Screen,
+    Lighten,
+    Darken,
+    Difference,
+    Add,
+    Subtract,
+    Invert,
+    Alpha,
+    Erase,
+    Overlay,
+    Hardlight
 };
 
 // Per-channel multiplier and offset (offsets in 0..255 units), applied to rendered pixels.
@@ -41,20 +53,20 @@ public:
     // --- placement -----------------------------------------------------------
     double x = 0, y = 0;
     double scaleX = 1, scaleY = 1;
-    double rotation = 0;   // degrees, clockwise
+    double rotation = 0; // degrees, clockwise
     double alpha = 1;
     bool visible = true;
     std::string name;
 
     // --- input ---------------------------------------------------------------
     bool mouseEnabled = true;
-    bool buttonMode = false;   // together with useHandCursor shows the hand cursor
+    bool buttonMode = false; // together with useHandCursor shows the hand cursor
     bool useHandCursor = true;
 
     // --- looks ---------------------------------------------------------------
     BlendMode blendMode = BlendMode::Normal;
     ColorTransform colorTransform;
-    std::vector<std::shared_ptr<Filter>> filters;   // replaced as a whole; call invalidate() after editing
+    std::vector<std::shared_ptr<Filter>> filters; // replaced as a whole; call invalidate() after editing
     bool cacheAsBitmap = false;
 
     // Clips drawing and pointer hits to the mask's painted area. The mask is drawn in its
@@ -70,12 +82,12 @@ public:
     void removeFromParent();
 
     // --- geometry --------------------------------------------------------------
-    double width() const;    // of the visual bounds in the parent's space
+    double width() const; // of the visual bounds in the parent's space
     double height() const;
-    virtual void setWidth(double w);  // through scaleX, as the runtime does (text fields resize their box)
+    virtual void setWidth(double w); // through scaleX, as the runtime does (text fields resize their box)
     virtual void setHeight(double h);
-    Matrix localMatrix() const;          // own space -> parent space
-    Matrix concatenatedMatrix() const;   // own space -> stage space
+    Matrix localMatrix() const; // own space -> parent space
+    Matrix concatenatedMatrix() const; // own space -> stage space
     Point localToGlobal(Point p) const;
     Point globalToLocal(Point p) const;
     // Visual bounds of this object and its children (strokes included) in the space of
@@ -117,10 +129,11 @@ private:
     Container* parent_ = nullptr;
     std::shared_ptr<DisplayObject> mask_;
     std::uint64_t revision_ = 0;
+
 public:
     // Renderer-private cache slot (cacheAsBitmap and filters).
     std::shared_ptr<void> renderCache;
-    bool isMask = false;   // set while this object serves as some object's mask
+    bool isMask = false; // set while this object serves as some object's mask
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

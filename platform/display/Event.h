@@ -18,7 +18,7 @@ inline constexpr const char* ROLL_OVER = "rollOver";
 inline constexpr const char* ROLL_OUT = "rollOut";
 inline constexpr const char* MOUSE_MOVE = "mouseMove";
 inline constexpr const char* MOUSE_WHEEL = "mouseWheel";
-inline constexpr const char* MOUSE_LEAVE = "mouseLeave";   // stage only: the pointer left the stage
+inline constexpr const char* MOUSE_LEAVE = "mouseLeave"; // stage only: the pointer left the stage
 inline constexpr const char* ENTER_FRAME = "enterFrame";
 inline constexpr const char* ADDED_TO_STAGE = "addedToStage";
 inline constexpr const char* REMOVED_FROM_STAGE = "removedFromStage";
@@ -30,7 +30,7 @@ inline constexpr const char* LINK = "link";
 inline constexpr const char* FOCUS_IN = "focusIn";
 inline constexpr const char* FOCUS_OUT = "focusOut";
 inline constexpr const char* FULL_SCREEN = "fullScreen";
-}
+} // namespace events
 
 // Classic key codes of the display runtime (letters and digits as ASCII).
 namespace keys {
@@ -52,22 +52,22 @@ inline constexpr int RIGHT = 39;
 inline constexpr int DOWN = 40;
 inline constexpr int INSERT = 45;
 inline constexpr int DELETE_KEY = 46;
-inline constexpr int CLEAR = 12;      // numpad 5 with Num Lock off
-inline constexpr int NUMPAD_0 = 96;   // .. NUMPAD_9 = 105
+inline constexpr int CLEAR = 12; // numpad 5 with Num Lock off
+inline constexpr int NUMPAD_0 = 96; // .. NUMPAD_9 = 105
 inline constexpr int NUMPAD_MULTIPLY = 106;
 inline constexpr int NUMPAD_ADD = 107;
 inline constexpr int NUMPAD_SUBTRACT = 109;
 inline constexpr int NUMPAD_DECIMAL = 110;
 inline constexpr int NUMPAD_DIVIDE = 111;
-inline constexpr int F1 = 112;        // .. F12 = 123
+inline constexpr int F1 = 112; // .. F12 = 123
 inline constexpr int F12 = 123;
-}
+} // namespace keys
 
 struct Event {
     std::string type;
     bool bubbles = false;
-    DisplayObject* target = nullptr;         // where the event started
-    DisplayObject* currentTarget = nullptr;  // whose listener runs now
+    DisplayObject* target = nullptr; // where the event started
+    DisplayObject* currentTarget = nullptr; // whose listener runs now
     bool propagationStopped = false;
 
     Event() = default;
@@ -77,24 +77,24 @@ struct Event {
 };
 
 struct MouseEvent : Event {
-    double stageX = 0, stageY = 0;   // pointer on the stage
-    double localX = 0, localY = 0;   // pointer in currentTarget's space
-    int delta = 0;                   // wheel: signed, 3 per notch, positive away from the user
+    double stageX = 0, stageY = 0; // pointer on the stage
+    double localX = 0, localY = 0; // pointer in currentTarget's space
+    int delta = 0; // wheel: signed, 3 per notch, positive away from the user
     bool buttonDown = false;
     bool shiftKey = false, ctrlKey = false, altKey = false;
-    DisplayObject* relatedObject = nullptr;  // over/out: the object the pointer came from or goes to
+    DisplayObject* relatedObject = nullptr; // over/out: the object the pointer came from or goes to
     using Event::Event;
 };
 
 struct KeyboardEvent : Event {
     int keyCode = 0;
-    unsigned charCode = 0;   // Unicode code point of the character, 0 when none
+    unsigned charCode = 0; // Unicode code point of the character, 0 when none
     bool shiftKey = false, ctrlKey = false, altKey = false;
     using Event::Event;
 };
 
 struct TextEvent : Event {
-    std::string text;   // typed text (UTF-8), or the link's address for LINK
+    std::string text; // typed text (UTF-8), or the link's address for LINK
     using Event::Event;
 };
 

@@ -50,8 +50,8 @@ void EventDispatcher::runListeners(Event& event) {
     for (auto& e : listeners_)
         if (e.type == event.type) run.emplace_back(e.id, e.fn);
     for (auto& [id, fn] : run) {
-        bool stillThere = std::any_of(listeners_.begin(), listeners_.end(),
-                                      [id = id](const Entry& e) { return e.id == id; });
+        bool stillThere =
+            std::any_of(listeners_.begin(), listeners_.end(), [id = id](const Entry& e) { return e.id == id; });
         if (!stillThere) continue;
         (*fn)(event);
     }

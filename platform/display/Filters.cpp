@@ -15,18 +15,18 @@ namespace rt {
 namespace {
 
 constexpr int maxQuality = 15;
-constexpr double maxBlur = 255;        // stage pixels, the runtime's range
+constexpr double maxBlur = 255; // stage pixels, the runtime's range
 constexpr double maxStrength = 255;
 
 int passesFor(int quality) { return std::clamp(quality, 0, maxQuality); }
 
-double clampOr0(double v, double hi) { return v > 0 ? std::min(v, hi) : 0; }   // NaN gives 0
+double clampOr0(double v, double hi) { return v > 0 ? std::min(v, hi) : 0; } // NaN gives 0
 
 // One box pass of a whole number of taps `width` (at least 2): an odd width is a plain box,
 // an even one gives its two end taps half weight so it keeps its true size (4 is 1/2 1 1 1 1/2).
 // Its reach, width / 2 rounded down, never exceeds the requested width / 2, which grow() promises.
 int boxWidth(double deviceWidth) {
-    if (!(deviceWidth >= 2)) return 0;   // narrower boxes would only blur by rounding
+    if (!(deviceWidth >= 2)) return 0; // narrower boxes would only blur by rounding
     return int(std::floor(std::min(deviceWidth, 1e8) + 1e-9));
 }
 
@@ -44,7 +44,7 @@ void verticalPass(const std::uint8_t* in, std::uint8_t* out, int rowBytes, int r
     const int r = width / 2, ahead = even ? r : r + 1;
     Sum* sum = sums.data();
     std::fill(sum, sum + rowBytes, Sum(0));
-    for (int y = std::max(0, -r); y < std::min(rows, ahead); ++y) {   // rows outside add nothing
+    for (int y = std::max(0, -r); y < std::min(rows, ahead); ++y) { // rows outside add nothing
         const std::uint8_t* p = row(y);
         for (int i = 0; i < rowBytes; ++i) sum[i] = Sum(sum[i] + p[i]);
     }
@@ -60,10 +60,8 @@ void verticalPass(const std::uint8_t* in, std::uint8_t* out, int rowBytes, int r
         for (int i = 0; i < rowBytes; ++i) {
             const Sum next = Sum(s[i] + enter[i] - leave[i]);
             const Sum twice = Sum((even ? s[i] + next : 2 * s[i]) + half);
-            if constexpr (sizeof(Sum) == 2)
-                o[i] = std::uint8_t((std::uint32_t(twice) * std::uint32_t(mul)) >> 16);
-            else
-                o[i] = std::uint8_t(float(twice) * inverse);
+            if constexpr (sizeof(Sum) == 2) o[i] = std::uint8_t((std::uint32_t(twice) * std::uint32_t(mul)) >> 16);
+            else o[i] = std::uint8_t(float(twice) * inverse);
             s[i] = next;
         }
     }
@@ -117,7 +115,8 @@ void transpose(const T* in, T* out, int w, int h) {
                         put(3, _mm_unpackhi_epi64(t1, t3));
                     }
                     for (; x < x1; ++x)
-                        for (int dy = 0; dy < 4; ++dy) out[std::size_t(x) * h + y + dy] = in[std::size_t(y + dy) * w + x];
+                        for (int dy = 0; dy < 4; ++dy)
+                            out[std::size_t(x) * h + y + dy] = in[std::size_t(y + dy) * w + x];
                 }
             } else {
                 // 8 x 8 blocks of bytes: interleave bytes, then pairs, then quads.
@@ -127,8 +126,10 @@ void transpose(const T* in, T* out, int w, int h) {
                         auto load = [&](int dy) {
                             return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + std::size_t(y + dy) * w + x));
                         };
-                        const __m128i a0 = _mm_unpacklo_epi8(load(0), load(1)), a1 = _mm_unpacklo_epi8(load(2), load(3));
-                        const __m128i a2 = _mm_unpacklo_epi8(load(4), load(5)), a3 = _mm_unpacklo_epi8(load(6), load(7));
+                        const __m128i a0 = _mm_unpacklo_epi8(load(0), load(1)),
+                                      a1 = _mm_unpacklo_epi8(load(2), load(3));
+                        const __m128i a2 = _mm_unpacklo_epi8(load(4), load(5)),
+                                      a3 = _mm_unpacklo_epi8(load(6), load(7));
                         const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
                         const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
                         const __m128i cols[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
@@ -140,7 +141,8 @@ void transpose(const T* in, T* out, int w, int h) {
                         }
                     }
                     for (; x < x1; ++x)
-                        for (int dy = 0; dy < 8; ++dy) out[std::size_t(x) * h + y + dy] = in[std::size_t(y + dy) * w + x];
+                        for (int dy = 0; dy < 8; ++dy)
+                            out[std::size_t(x) * h + y + dy] = in[std::size_t(y + dy) * w + x];
                 }
             }
 #endif
@@ -209,9 +211,7 @@ inline std::uint32_t pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std
 
 double stageReach(double blur, int quality) { return passesFor(quality) * clampOr0(blur, maxBlur) / 2; }
 
-Rect expanded(const Rect& r, double dx, double dy) {
-    return {r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy};
-}
+Rect expanded(const Rect& r, double dx, double dy) { return {r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy}; }
 
 Rect unionOf(const Rect& a, const Rect& b) {
     double l = std::min(a.x, b.x), t = std::min(a.y, b.y);
@@ -229,11 +229,11 @@ inline std::uint32_t scaled(std::uint32_t p, std::uint32_t k) {
 
 // How a glow or shadow meets its object.
 enum class Meet {
-    behind,    // the object over its shading
-    outside,   // knockout: the shading where the object is not
-    alone,     // the shading and nothing else
-    atop,      // inner: the shading over the object, kept to its shape
-    inside,    // inner knockout: the shading in the object's shape, the object gone
+    behind, // the object over its shading
+    outside, // knockout: the shading where the object is not
+    alone, // the shading and nothing else
+    atop, // inner: the shading over the object, kept to its shape
+    inside, // inner knockout: the shading in the object's shape, the object gone
 };
 
 // What a glow or shadow needs besides its blur.
@@ -241,7 +241,7 @@ struct Shading {
     std::uint32_t color = 0;
     double alpha = 1, strength = 1;
     bool inner = false, knockout = false, hideObject = false;
-    double dx = 0, dy = 0;   // stage pixels the shading moves by
+    double dx = 0, dy = 0; // stage pixels the shading moves by
 
     Meet meet() const {
         if (inner) return knockout || hideObject ? Meet::inside : Meet::atop;
@@ -256,7 +256,8 @@ void shiftInPlace(std::vector<std::uint8_t>& a, int w, int h, double dx, double 
     // Whole 1/256ths, so cos(90) lands on a clean 0 rather than a hair's breadth off. Beyond
     // the picture's own size every shift leaves it empty alike.
     const double limit = double(w) + h + 2;
-    const long fx = std::lround(std::clamp(dx, -limit, limit) * 256), fy = std::lround(std::clamp(dy, -limit, limit) * 256);
+    const long fx = std::lround(std::clamp(dx, -limit, limit) * 256),
+               fy = std::lround(std::clamp(dy, -limit, limit) * 256);
     const int ix = int(std::floor(fx / 256.0)), iy = int(std::floor(fy / 256.0));
     const std::uint32_t wx = std::uint32_t(fx - ix * 256L), wy = std::uint32_t(fy - iy * 256L);
     std::vector<std::uint8_t> out(a.size(), 0);
@@ -265,7 +266,9 @@ void shiftInPlace(std::vector<std::uint8_t>& a, int w, int h, double dx, double 
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* in = &a[std::size_t(y) * w];
         auto at = [&](int sx) -> std::uint32_t { return (sx < 0 || sx >= w) ? 0 : in[sx]; };
-        auto mixEdge = [&](int x) { row[x] = std::uint8_t((at(x - ix) * (256 - wx) + at(x - ix - 1) * wx + 128) >> 8); };
+        auto mixEdge = [&](int x) {
+            row[x] = std::uint8_t((at(x - ix) * (256 - wx) + at(x - ix - 1) * wx + 128) >> 8);
+        };
         // Both neighbours lie inside the row for x in [lo, hi).
         const int lo = std::clamp(ix + 1, 0, w), hi = std::clamp(w + ix, lo, w);
         for (int x = 0; x < lo; ++x) mixEdge(x);
@@ -307,8 +310,8 @@ void composite(std::vector<std::uint32_t>& pixels, const std::vector<std::uint8_
     }
 }
 
-void applyShading(const BitmapData& src, BitmapData& dst, double scale, double blurX, double blurY,
-                  int quality, const Shading& s) {
+void applyShading(const BitmapData& src, BitmapData& dst, double scale, double blurX, double blurY, int quality,
+                  const Shading& s) {
     const int w = dst.width(), h = dst.height();
     std::vector<std::uint32_t> pixels = copyFitted(src, w, h);
     if (pixels.empty()) return;
@@ -351,8 +354,8 @@ Rect BlurFilter::grow(const Rect& r) const {
 void BlurFilter::apply(const BitmapData& src, BitmapData& dst, double scale) const {
     std::vector<std::uint32_t> pixels = copyFitted(src, dst.width(), dst.height());
     const double sc = clampOr0(scale, 1e6);
-    blurInPlace(pixels.data(), dst.width(), dst.height(), clampOr0(blurX, maxBlur) * sc,
-                clampOr0(blurY, maxBlur) * sc, quality);
+    blurInPlace(pixels.data(), dst.width(), dst.height(), clampOr0(blurX, maxBlur) * sc, clampOr0(blurY, maxBlur) * sc,
+                quality);
     store(pixels, dst);
 }
 
@@ -370,8 +373,8 @@ void GlowFilter::apply(const BitmapData& src, BitmapData& dst, double scale) con
 Rect DropShadowFilter::grow(const Rect& r) const {
     if (inner) return r;
     const Point o = shadowOffset(distance, angle);
-    const Rect shadow = expanded({r.x + o.x, r.y + o.y, r.width, r.height}, stageReach(blurX, quality),
-                                 stageReach(blurY, quality));
+    const Rect shadow =
+        expanded({r.x + o.x, r.y + o.y, r.width, r.height}, stageReach(blurX, quality), stageReach(blurY, quality));
     return unionOf(r, shadow);
 }
 

@@ -22,7 +22,7 @@ struct Filter {
 
 struct BlurFilter : Filter {
     double blurX = 4, blurY = 4;
-    int quality = 1;   // box passes
+    int quality = 1; // box passes
     BlurFilter() = default;
     BlurFilter(double bx, double by, int q = 1) : blurX(bx), blurY(by), quality(q) {}
     Rect grow(const Rect& r) const override;
@@ -35,24 +35,24 @@ struct GlowFilter : Filter {
     int quality = 1;
     bool inner = false, knockout = false;
     GlowFilter() = default;
-    GlowFilter(std::uint32_t c, double a, double bx, double by, double s = 2, int q = 1,
-               bool in = false, bool ko = false)
+    GlowFilter(std::uint32_t c, double a, double bx, double by, double s = 2, int q = 1, bool in = false,
+               bool ko = false)
         : color(c), alpha(a), blurX(bx), blurY(by), strength(s), quality(q), inner(in), knockout(ko) {}
     Rect grow(const Rect& r) const override;
     void apply(const BitmapData& src, BitmapData& dst, double scale) const override;
 };
 
 struct DropShadowFilter : Filter {
-    double distance = 4, angle = 45;   // degrees
+    double distance = 4, angle = 45; // degrees
     std::uint32_t color = 0;
     double alpha = 1, blurX = 4, blurY = 4, strength = 1;
     int quality = 1;
     bool inner = false, knockout = false, hideObject = false;
     DropShadowFilter() = default;
-    DropShadowFilter(double dist, double ang, std::uint32_t c, double a, double bx, double by,
-                     double s = 1, int q = 1, bool in = false, bool ko = false, bool hide = false)
-        : distance(dist), angle(ang), color(c), alpha(a), blurX(bx), blurY(by), strength(s),
-          quality(q), inner(in), knockout(ko), hideObject(hide) {}
+    DropShadowFilter(double dist, double ang, std::uint32_t c, double a, double bx, double by, double s = 1, int q = 1,
+                     bool in = false, bool ko = false, bool hide = false)
+        : distance(dist), angle(ang), color(c), alpha(a), blurX(bx), blurY(by), strength(s), quality(q), inner(in),
+          knockout(ko), hideObject(hide) {}
     Rect grow(const Rect& r) const override;
     void apply(const BitmapData& src, BitmapData& dst, double scale) const override;
 };

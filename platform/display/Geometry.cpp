@@ -41,7 +41,7 @@ void sinCosDegrees(double deg, double& s, double& c) {
     s = std::sin(r);
     c = std::cos(r);
 }
-}
+} // namespace
 
 Matrix Matrix::compose(double x, double y, double scaleX, double scaleY, double rotationDegrees) {
     double s = 0, c = 1;
@@ -56,9 +56,8 @@ Matrix Matrix::gradientBox(double width, double height, double rotationRadians, 
 }
 
 Matrix Matrix::concat(const Matrix& f) const {
-    return {a * f.a + c * f.b, b * f.a + d * f.b,
-            a * f.c + c * f.d, b * f.c + d * f.d,
-            a * f.tx + c * f.ty + tx, b * f.tx + d * f.ty + ty};
+    return {a * f.a + c * f.b, b * f.a + d * f.b,        a * f.c + c * f.d,
+            b * f.c + d * f.d, a * f.tx + c * f.ty + tx, b * f.tx + d * f.ty + ty};
 }
 
 Matrix Matrix::inverted() const {
@@ -69,8 +68,7 @@ Matrix Matrix::inverted() const {
 }
 
 Rect Matrix::applyRect(const Rect& r) const {
-    Point p[4] = {apply({r.x, r.y}), apply({r.right(), r.y}), apply({r.x, r.bottom()}),
-                  apply({r.right(), r.bottom()})};
+    Point p[4] = {apply({r.x, r.y}), apply({r.right(), r.y}), apply({r.x, r.bottom()}), apply({r.right(), r.bottom()})};
     double l = p[0].x, t = p[0].y, rr = p[0].x, bb = p[0].y;
     for (auto& q : p) {
         l = std::min(l, q.x);

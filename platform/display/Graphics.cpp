@@ -10,8 +10,21 @@
 namespace rt {
 
 struct Graphics::Command {
-    enum Kind { Clear, Fill, Gradient, BitmapFill, EndFill, Line, Wind, Move, LineTo, Curve, RectCmd, RoundRect,
-                Ellipse } kind;
+    enum Kind {
+        Clear,
+        Fill,
+        Gradient,
+        BitmapFill,
+        EndFill,
+        Line,
+        Wind,
+        Move,
+        LineTo,
+        Curve,
+        RectCmd,
+        RoundRect,
+        Ellipse
+    } kind;
     double v[6] = {0, 0, 0, 0, 0, 0};
     std::uint32_t rgb = 0;
     GradientType gradient = GradientType::Linear;
@@ -35,8 +48,16 @@ struct Box {
     bool any = false;
     double l = 0, t = 0, r = 0, b = 0;
     void add(double x, double y) {
-        if (!any) { l = r = x; t = b = y; any = true; return; }
-        l = std::min(l, x); r = std::max(r, x); t = std::min(t, y); b = std::max(b, y);
+        if (!any) {
+            l = r = x;
+            t = b = y;
+            any = true;
+            return;
+        }
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
     }
     void add(const Box& o) {
         if (!o.any) return;
@@ -45,7 +66,12 @@ struct Box {
     }
     Box grown(double m) const {
         Box g = *this;
-        if (any) { g.l -= m; g.t -= m; g.r += m; g.b += m; }
+        if (any) {
+            g.l -= m;
+            g.t -= m;
+            g.r += m;
+            g.b += m;
+        }
         return g;
     }
     bool contains(double x, double y) const { return any && x >= l && x <= r && y >= t && y <= b; }
@@ -62,10 +88,12 @@ void addQuadBounds(Box& box, double x0, double y0, double cx, double cy, double 
         return t > 0 && t < 1;
     };
     double t;
-    if (extreme(x0, cx, x1, t)) box.add((1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * cx + t * t * x1,
-                                        (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * cy + t * t * y1);
-    if (extreme(y0, cy, y1, t)) box.add((1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * cx + t * t * x1,
-                                        (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * cy + t * t * y1);
+    if (extreme(x0, cx, x1, t))
+        box.add((1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * cx + t * t * x1,
+                (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * cy + t * t * y1);
+    if (extreme(y0, cy, y1, t))
+        box.add((1 - t) * (1 - t) * x0 + 2 * (1 - t) * t * cx + t * t * x1,
+                (1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * cy + t * t * y1);
 }
 
 struct FillStyle {
@@ -96,7 +124,7 @@ struct GraphicsCompiled {
         Winding winding = Winding::EvenOdd;
         LineStyle line;
         std::vector<PathOp> path;
-        Box box;   // without the stroke's half thickness
+        Box box; // without the stroke's half thickness
         mutable detail::TintCache tint;
     };
     std::vector<std::shared_ptr<Item>> items;
@@ -106,7 +134,7 @@ struct GraphicsCompiled {
 
 namespace {
 
-constexpr double kappa = 0.5522847498307936;   // cubic quarter-ellipse handle length
+constexpr double kappa = 0.5522847498307936; // cubic quarter-ellipse handle length
 
 class Compiler {
 public:
@@ -187,7 +215,8 @@ private:
     }
 
     void moveTo(double x, double y) {
-        px_ = x; py_ = y;
+        px_ = x;
+        py_ = y;
         add({PathOp::Move, x, y}, {});
     }
     void lineTo(double x, double y) {
@@ -195,16 +224,18 @@ private:
         b.add(px_, py_);
         b.add(x, y);
         add({PathOp::Line, x, y}, b);
-        px_ = x; py_ = y;
+        px_ = x;
+        py_ = y;
     }
     void cubicTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-        Box b;   // used for ellipse pieces, whose handles lie on the bounding box
+        Box b; // used for ellipse pieces, whose handles lie on the bounding box
         b.add(px_, py_);
         b.add(x1, y1);
         b.add(x2, y2);
         b.add(x3, y3);
         add({PathOp::Cubic, x1, y1, x2, y2, x3, y3}, b);
-        px_ = x3; py_ = y3;
+        px_ = x3;
+        py_ = y3;
     }
     void close() { add({PathOp::Close}, {}); }
 
@@ -248,7 +279,10 @@ private:
             f.repeat = c.repeat;
             f.smooth = c.smooth;
             if (f.bitmap) startFill(f);
-            else { flushFill(); fillOn_ = false; }
+            else {
+                flushFill();
+                fillOn_ = false;
+            }
             break;
         }
         case C::EndFill:
@@ -270,7 +304,8 @@ private:
             add({PathOp::Cubic, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x1 + 2.0 / 3 * (cx - x1),
                  y1 + 2.0 / 3 * (cy - y1), x1, y1},
                 b);
-            px_ = x1; py_ = y1;
+            px_ = x1;
+            py_ = y1;
             break;
         }
         case C::RectCmd: {
@@ -338,7 +373,7 @@ void setFillRule(cairo_t* cr, Winding w) {
 // stroke a million miles wide takes seconds; nothing visible changes beyond this width.
 constexpr double maxLineWidth = 1e5;
 
-double boundedWidth(double w) { return w > 0 ? std::min(w, maxLineWidth) : 0; }   // NaN gives 0
+double boundedWidth(double w) { return w > 0 ? std::min(w, maxLineWidth) : 0; } // NaN gives 0
 
 // A pattern matrix Cairo takes: a non-finite one would put the context into an error state.
 bool usableMatrix(const Matrix& m) {
@@ -397,12 +432,12 @@ void renderFill(RenderContext& ctx, const GraphicsCompiled::Item& it) {
         return;
     }
     if (f.kind == FillStyle::Gradient) {
-        cairo_pattern_t* p = f.gradient == GradientType::Linear
-                                 ? cairo_pattern_create_linear(-819.2, 0, 819.2, 0)
-                                 : cairo_pattern_create_radial(0, 0, 0, 0, 0, 819.2);
+        cairo_pattern_t* p = f.gradient == GradientType::Linear ? cairo_pattern_create_linear(-819.2, 0, 819.2, 0)
+                                                                : cairo_pattern_create_radial(0, 0, 0, 0, 0, 819.2);
         for (std::size_t i = 0; i < f.colors.size(); ++i) {
             double a = i < f.alphas.size() ? f.alphas[i] : 1;
-            double ratio = i < f.ratios.size() ? f.ratios[i] : (f.colors.size() > 1 ? 255.0 * i / (f.colors.size() - 1) : 0);
+            double ratio =
+                i < f.ratios.size() ? f.ratios[i] : (f.colors.size() > 1 ? 255.0 * i / (f.colors.size() - 1) : 0);
             double r, g, b, al;
             ctx.transformColor(f.colors[i], a, r, g, b, al);
             cairo_pattern_add_color_stop_rgba(p, ratio > 0 ? std::min(ratio / 255.0, 1.0) : 0.0, r, g, b, al);
@@ -428,7 +463,7 @@ void renderFill(RenderContext& ctx, const GraphicsCompiled::Item& it) {
         src = it.tint.get(*f.bitmap, ctx.color);
     } else {
         own = src = detail::surfaceFor(*f.bitmap);
-        alpha = ctx.color.alphaMultiplier > 0 ? std::min(ctx.color.alphaMultiplier, 1.0) : 0.0;   // NaN gives 0
+        alpha = ctx.color.alphaMultiplier > 0 ? std::min(ctx.color.alphaMultiplier, 1.0) : 0.0; // NaN gives 0
     }
     cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
     cairo_pattern_set_extend(p, f.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
@@ -467,7 +502,7 @@ std::shared_ptr<Graphics::Command> cmd(Graphics::Command::Kind k, std::initializ
     for (double d : v) c->v[i++] = d;
     return c;
 }
-}
+} // namespace
 
 void Graphics::beginFill(std::uint32_t rgb, double alpha) {
     auto c = cmd(Command::Fill, {alpha});

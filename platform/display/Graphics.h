@@ -24,15 +24,13 @@ public:
     void beginFill(std::uint32_t rgb, double alpha = 1);
     // colors 0xRRGGBB, alphas 0..1, ratios 0..255; the matrix maps the unit gradient box
     // (-819.2..819.2 along x) into shape space, as the runtime's createGradientBox does.
-    void beginGradientFill(GradientType type, std::vector<std::uint32_t> colors,
-                           std::vector<double> alphas, std::vector<double> ratios,
-                           Matrix matrix = {});
-    void beginBitmapFill(std::shared_ptr<BitmapData> bitmap, Matrix matrix = {},
-                         bool repeat = true, bool smooth = false);
+    void beginGradientFill(GradientType type, std::vector<std::uint32_t> colors, std::vector<double> alphas,
+                           std::vector<double> ratios, Matrix matrix = {});
+    void beginBitmapFill(std::shared_ptr<BitmapData> bitmap, Matrix matrix = {}, bool repeat = true,
+                         bool smooth = false);
     void endFill();
     // thickness NaN ends the line style; 0 is a hairline (1 device pixel at any scale).
-    void lineStyle(double thickness = std::numeric_limits<double>::quiet_NaN(),
-                   std::uint32_t rgb = 0, double alpha = 1,
+    void lineStyle(double thickness = std::numeric_limits<double>::quiet_NaN(), std::uint32_t rgb = 0, double alpha = 1,
                    LineScaleMode scaleMode = LineScaleMode::Normal);
     void setWinding(Winding w);
     void moveTo(double x, double y);
@@ -58,7 +56,7 @@ public:
     // renderings compare it).
     std::uint64_t version() const;
 
-    struct Command;   // defined by the implementation
+    struct Command; // defined by the implementation
     Graphics();
     ~Graphics();
     Graphics(const Graphics&) = delete;

@@ -9,13 +9,13 @@
 namespace rt {
 
 struct RenderContext {
-    cairo_t* cr = nullptr;     // transformed to the current object's own space
-    double deviceScale = 1;    // device pixels per stage pixel (hairlines, filters, text)
+    cairo_t* cr = nullptr; // transformed to the current object's own space
+    double deviceScale = 1; // device pixels per stage pixel (hairlines, filters, text)
     // Colour transform concatenated down the tree, alpha of every ancestor included in
     // alphaMultiplier. Content renderers apply it to what they paint (alpha multiplies per
     // object, as the runtime does, not per group).
     ColorTransform color;
-    bool smoothing = false;    // smooth every bitmap (BitmapData::draw's smoothing)
+    bool smoothing = false; // smooth every bitmap (BitmapData::draw's smoothing)
 
     // The colour 0xRRGGBB with an alpha, through `color`, set as Cairo's source.
     void setSourceColor(unsigned rgb, double alpha) const;

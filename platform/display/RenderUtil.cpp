@@ -8,7 +8,7 @@
 namespace rt {
 
 void RenderContext::transformColor(unsigned rgb, double alpha, double& r, double& g, double& b, double& a) const {
-    auto ch = [](double v) { return v > 0 ? std::min(v / 255.0, 1.0) : 0.0; };   // NaN gives 0
+    auto ch = [](double v) { return v > 0 ? std::min(v / 255.0, 1.0) : 0.0; }; // NaN gives 0
     r = ch(((rgb >> 16) & 0xFF) * color.redMultiplier + color.redOffset);
     g = ch(((rgb >> 8) & 0xFF) * color.greenMultiplier + color.greenOffset);
     b = ch((rgb & 0xFF) * color.blueMultiplier + color.blueOffset);
@@ -25,9 +25,8 @@ void RenderContext::setSourceColor(unsigned rgb, double alpha) const {
 namespace detail {
 
 cairo_surface_t* surfaceFor(const BitmapData& bd) {
-    return cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bd.data())), CAIRO_FORMAT_ARGB32, bd.width(),
-        bd.height(), bd.stride());
+    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bd.data())),
+                                               CAIRO_FORMAT_ARGB32, bd.width(), bd.height(), bd.stride());
 }
 
 bool changesColor(const ColorTransform& ct) {
@@ -47,7 +46,7 @@ void transformPixels(std::uint32_t* px, std::size_t count, const ColorTransform&
         std::uint32_t p = px[i];
         double a = p >> 24;
         double r = 0, g = 0, b = 0;
-        if (a > 0) {   // un-premultiply: the transform speaks plain colour
+        if (a > 0) { // un-premultiply: the transform speaks plain colour
             r = ((p >> 16) & 0xFF) * 255.0 / a;
             g = ((p >> 8) & 0xFF) * 255.0 / a;
             b = (p & 0xFF) * 255.0 / a;

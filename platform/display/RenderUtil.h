@@ -31,7 +31,7 @@ public:
     cairo_surface_t* get(const BitmapData& bd, const ColorTransform& ct);
 
 private:
-    std::uint64_t source_ = 0;   // the picture's serial
+    std::uint64_t source_ = 0; // the picture's serial
     std::uint64_t revision_ = 0;
     ColorTransform ct_;
     std::shared_ptr<BitmapData> copy_;

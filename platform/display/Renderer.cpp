@@ -47,7 +47,7 @@ ColorTransform ownColor(const DisplayObject& o) {
     return c;
 }
 
-bool invisible(const ColorTransform& c) { return !(c.alphaMultiplier > 0) && !(c.alphaOffset > 0); }   // NaN alpha too
+bool invisible(const ColorTransform& c) { return !(c.alphaMultiplier > 0) && !(c.alphaOffset > 0); } // NaN alpha too
 
 // A vector mask paints every covered pixel fully, whatever its alpha.
 ColorTransform coverageColor() {
@@ -87,8 +87,18 @@ struct Bounds {
     bool any = false;
     double l = 0, t = 0, r = 0, b = 0;
     void add(const Rect& q) {
-        if (!any) { l = q.x; t = q.y; r = q.right(); b = q.bottom(); any = true; return; }
-        l = std::min(l, q.x); t = std::min(t, q.y); r = std::max(r, q.right()); b = std::max(b, q.bottom());
+        if (!any) {
+            l = q.x;
+            t = q.y;
+            r = q.right();
+            b = q.bottom();
+            any = true;
+            return;
+        }
+        l = std::min(l, q.x);
+        t = std::min(t, q.y);
+        r = std::max(r, q.right());
+        b = std::max(b, q.bottom());
     }
     Rect rect() const { return any ? Rect{l, t, r - l, b - t} : Rect{}; }
 };
@@ -197,7 +207,7 @@ bool isWhole(double v) { return v == std::floor(v); }
 std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d, BlendMode mode) {
     int sa = s >> 24, da = d >> 24;
     auto ch = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
-    int out[4];   // a, r, g, b (premultiplied)
+    int out[4]; // a, r, g, b (premultiplied)
     switch (mode) {
     case BlendMode::Add:
         out[0] = std::min(255, sa + da);
@@ -223,7 +233,8 @@ std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d, BlendMode mode) {
         break;
     default: return s;
     }
-    return std::uint32_t(out[0]) << 24 | std::uint32_t(out[1]) << 16 | std::uint32_t(out[2]) << 8 | std::uint32_t(out[3]);
+    return std::uint32_t(out[0]) << 24 | std::uint32_t(out[1]) << 16 | std::uint32_t(out[2]) << 8 |
+           std::uint32_t(out[3]);
 }
 
 bool customBlend(BlendMode m) {
@@ -264,7 +275,7 @@ private:
     void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
         if (!ch.visible || ch.isMask) return;
         if (!ch.cacheAsBitmap && ch.filters.empty() && ch.renderCache)
-            const_cast<DisplayObject&>(ch).renderCache.reset();   // nothing left to cache
+            const_cast<DisplayObject&>(ch).renderCache.reset(); // nothing left to cache
         Matrix m = parentM.concat(ch.localMatrix());
         if (!drawable(m)) return;
         ColorTransform c = parentC.concat(ownColor(ch));
@@ -310,7 +321,7 @@ private:
         }
         cairo_set_fill_rule(cr, w == Winding::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_clip(cr);
-        return true;   // the caller restores
+        return true; // the caller restores
     }
 
     std::shared_ptr<BitmapData> renderLayer(const Region& r, const std::function<void(cairo_t*)>& paint) {
@@ -350,7 +361,7 @@ private:
         deviceBounds(o, m, req_.deviceScale, b);
         if (!b.any) return;
         Rect dev = b.rect();
-        dev = {dev.x - 2, dev.y - 2, dev.width + 4, dev.height + 4};   // hairlines and antialiasing
+        dev = {dev.x - 2, dev.y - 2, dev.width + 4, dev.height + 4}; // hairlines and antialiasing
         Rect grown = filters ? growByFilters(dev, *filters, req_.deviceScale) : dev;
         if (!finiteRect(dev) || !finiteRect(grown)) return;
         Region full = outward(grown);
@@ -389,13 +400,14 @@ private:
             auto* entry = static_cast<CacheEntry*>(const_cast<DisplayObject&>(o).renderCache.get());
             double dx = entry ? m.tx - entry->m.tx : 0, dy = entry ? m.ty - entry->m.ty : 0;
             bool hit = entry && entry->signature == h.h && entry->m.a == m.a && entry->m.b == m.b &&
-                       entry->m.c == m.c && entry->m.d == m.d && isWhole(dx) && isWhole(dy) &&
-                       std::abs(dx) < 1e8 && std::abs(dy) < 1e8 &&
-                       entry->scale == req_.deviceScale && entry->smoothing == req_.smoothing;
+                       entry->m.c == m.c && entry->m.d == m.d && isWhole(dx) && isWhole(dy) && std::abs(dx) < 1e8 &&
+                       std::abs(dy) < 1e8 && entry->scale == req_.deviceScale && entry->smoothing == req_.smoothing;
             if (hit) {
                 region = entry->region;
-                region.x0 += int(dx); region.x1 += int(dx);
-                region.y0 += int(dy); region.y1 += int(dy);
+                region.x0 += int(dx);
+                region.x1 += int(dx);
+                region.y0 += int(dy);
+                region.y1 += int(dy);
                 entry->region = region;
                 entry->m = m;
             } else {
@@ -439,7 +451,7 @@ private:
             content = content->clone();
             transformPixels(content->data(), std::size_t(content->width()) * content->height(), c);
         } else {
-            alpha = c.alphaMultiplier > 0 ? std::min(c.alphaMultiplier, 1.0) : 0.0;   // NaN gives 0
+            alpha = c.alphaMultiplier > 0 ? std::min(c.alphaMultiplier, 1.0) : 0.0; // NaN gives 0
         }
         if (customBlend(blend)) {
             compositeByPixels(cr, *content, r, alpha, blend);
@@ -475,7 +487,8 @@ private:
         int k = int(std::lround(alpha * 255));
         for (int y = 0; y < px.h(); ++y) {
             auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(px.y0 + y) * stride) + px.x0;
-            const std::uint32_t* srow = src.data() + std::size_t(px.y0 - offY - r.y0 + y) * src.width() + (px.x0 - offX - r.x0);
+            const std::uint32_t* srow =
+                src.data() + std::size_t(px.y0 - offY - r.y0 + y) * src.width() + (px.x0 - offX - r.x0);
             std::uint32_t* orow = out.data() + std::size_t(y) * out.width();
             for (int x = 0; x < px.w(); ++x) orow[x] = blendPixel(scaleAlpha(srow[x], k), row[x], blend);
         }
@@ -500,7 +513,7 @@ void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req) 
     // default costs a third more time per frame for no visible gain.
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
-    cairo_set_tolerance(cr, 0.2);   // curves flattened to a fifth of a pixel
+    cairo_set_tolerance(cr, 0.2); // curves flattened to a fifth of a pixel
     Renderer(req).drawRoot(cr, root);
     cairo_restore(cr);
 }

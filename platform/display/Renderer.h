@@ -9,11 +9,11 @@
 namespace rt::detail {
 
 struct DrawRequest {
-    Matrix base;               // the root's own space -> device pixels
-    Matrix worldToDevice;      // stage space -> device pixels (masks placed elsewhere in the tree)
-    double deviceScale = 1;    // device pixels per stage pixel
-    ColorTransform color;      // stands in for the root's own colour transform and alpha
-    BlendMode blend = BlendMode::Normal;   // how the root is composited onto the target
+    Matrix base; // the root's own space -> device pixels
+    Matrix worldToDevice; // stage space -> device pixels (masks placed elsewhere in the tree)
+    double deviceScale = 1; // device pixels per stage pixel
+    ColorTransform color; // stands in for the root's own colour transform and alpha
+    BlendMode blend = BlendMode::Normal; // how the root is composited onto the target
     bool smoothing = false;
 };
 

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "platform/core/Clock.h"
-#include "platform/display/Renderer.h"
 #include "platform/display/RenderUtil.h"
+#include "platform/display/Renderer.h"
 #include "platform/display/TreeInternal.h"
 
 namespace rt {
@@ -22,7 +22,7 @@ std::vector<Stage*>& liveStages() {
 
 struct Hit {
     bool hit = false;
-    DisplayObject* target = nullptr;   // nullptr with hit: an ancestor container takes it
+    DisplayObject* target = nullptr; // nullptr with hit: an ancestor container takes it
 };
 
 // Finds the pointer target under a point: the topmost interactive, mouse-enabled object;
@@ -81,7 +81,7 @@ bool insideStage(double x, double y) { return x >= 0 && y >= 0 && x < stageWidth
 struct Stage::State {
     bool inside = false;
     TargetRef over;
-    std::vector<std::weak_ptr<DisplayObject>> overChain;   // innermost first, the stage left out
+    std::vector<std::weak_ptr<DisplayObject>> overChain; // innermost first, the stage left out
     TargetRef press;
     TargetRef lastClick;
     double lastClickTime = -std::numeric_limits<double>::infinity();
@@ -270,7 +270,7 @@ DisplayObject* keyTarget(Stage& s) {
     DisplayObject* f = s.focus();
     return f && f->stage() == &s ? f : &s;
 }
-}
+} // namespace
 
 void Stage::sendKey(const char* type, int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt) {
     shift_ = shift;
@@ -350,7 +350,7 @@ void Stage::renderTo(BitmapData& target) const {
     Rect area = fit.applyRect({0, 0, double(stageWidth), double(stageHeight)});
     double ax = std::floor(area.x + 0.5), ay = std::floor(area.y + 0.5);
     double aw = std::floor(area.width + 0.5), ah = std::floor(area.height + 0.5);
-    if (ax > 0 || ay > 0 || aw < target.width() || ah < target.height()) {   // the letterbox bars
+    if (ax > 0 || ay > 0 || aw < target.width() || ah < target.height()) { // the letterbox bars
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
     }

@@ -80,7 +80,7 @@ public:
 private:
     void sendKey(const char* type, int keyCode, unsigned charCode, bool shift, bool ctrl, bool alt);
     struct State;
-    void updateOver();   // pointer over/out and roll events after the pointer or the tree moved
+    void updateOver(); // pointer over/out and roll events after the pointer or the tree moved
     std::unique_ptr<State> state_;
     double pointerX_ = 0, pointerY_ = 0;
     bool buttonDown_ = false, shift_ = false, ctrl_ = false;

@@ -22,15 +22,16 @@ public:
     void move(double x, double y);
     void press(double x, double y);
     void release(double x, double y);
-    void click(double x, double y);   // move, press and release at one point
+    void click(double x, double y); // move, press and release at one point
     void leave();
-    void wheel(double x, double y, int notches);   // 3 per notch, positive away from the user
-    void key(int keyCode, unsigned charCode = 0, bool shift = false, bool ctrl = false, bool alt = false);  // down and up
+    void wheel(double x, double y, int notches); // 3 per notch, positive away from the user
+    void key(int keyCode, unsigned charCode = 0, bool shift = false, bool ctrl = false,
+             bool alt = false); // down and up
     void type(const std::string& utf8);
 
     // The last rendered picture (rendered on first use when no frame ran yet).
     const BitmapData& frame();
-    std::uint32_t pixel(int x, int y);   // 0xAARRGGBB of the last picture, in its own pixels
+    std::uint32_t pixel(int x, int y); // 0xAARRGGBB of the last picture, in its own pixels
     bool save(const std::string& pngPath);
 
     Stage& stage() { return stage_; }

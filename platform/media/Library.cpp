@@ -103,16 +103,16 @@ struct Canvas {
 
 struct Library::Symbol {
     enum class Kind { Svg, Png, Placeholder } kind;
-    std::string label;   // the stem, printed on placeholders
+    std::string label; // the stem, printed on placeholders
     fs::path file;
-    SymbolSize wanted;   // manifest size or placeholder size; 0 x 0 = the art's own
+    SymbolSize wanted; // manifest size or placeholder size; 0 x 0 = the art's own
     SymbolSize size;
     bool measured = false;
     bool broken = false;
     std::uint64_t hash = 0;
     Point pivot;
     BitmapDataPtr picture;
-    std::size_t slot = 0;   // its index in symbols_
+    std::size_t slot = 0; // its index in symbols_
     bool sizeFromRaster = false;
 };
 
@@ -284,10 +284,11 @@ void Library::readManifest(const std::string& path, const nlohmann::json& j) {
                 if (key == "//" || key == "from" || key == "to" || key == "digits") continue;
                 if (key == "frames") {
                     if (!v.is_array()) ok = false;
-                    else for (const json& f : v) {
-                        if (f.is_string()) clip.frames.push_back(f.get<std::string>());
-                        else ok = false;
-                    }
+                    else
+                        for (const json& f : v) {
+                            if (f.is_string()) clip.frames.push_back(f.get<std::string>());
+                            else ok = false;
+                        }
                 } else if (key == "pattern") {
                     // "Name{n}" with frames numbered from "from" to "to", padded to "digits".
                     std::string pattern = v.is_string() ? v.get<std::string>() : "";
@@ -341,9 +342,7 @@ Library::Symbol* Library::find(const std::string& name) {
     return it == pictures_.end() ? nullptr : symbols_[it->second].get();
 }
 
-const Library::Symbol* Library::find(const std::string& name) const {
-    return const_cast<Library*>(this)->find(name);
-}
+const Library::Symbol* Library::find(const std::string& name) const { return const_cast<Library*>(this)->find(name); }
 
 bool Library::hasPicture(const std::string& name) const { return find(name) != nullptr; }
 
@@ -416,7 +415,8 @@ namespace {
 
 // The size an SVG asks for: its width and height in pixels, else its viewBox.
 SymbolSize svgSize(const std::string& bytes) {
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), nullptr);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), nullptr);
     if (!handle) return {};
     double w = 0, h = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
@@ -553,8 +553,8 @@ bool readRaster(const std::string& path, BitmapData& bd) {
     std::ifstream in(path, std::ios::binary);
     RasterHeader h;
     if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
-    if (std::memcmp(h.magic, rasterMagic, 8) != 0 || h.version != rasterVersion || h.width != std::uint32_t(bd.width()) ||
-        h.height != std::uint32_t(bd.height()))
+    if (std::memcmp(h.magic, rasterMagic, 8) != 0 || h.version != rasterVersion ||
+        h.width != std::uint32_t(bd.width()) || h.height != std::uint32_t(bd.height()))
         return false;
     std::size_t size = std::size_t(bd.height()) * std::size_t(bd.stride());
     if (!in.read(reinterpret_cast<char*>(bd.data()), std::streamsize(size))) return false;
@@ -657,10 +657,10 @@ struct Library::Warmup {
 
     std::mutex mutex;
     std::condition_variable finished;
-    std::vector<bool> claimed;       // by slot: the game thread draws these itself
-    std::size_t current = noSlot;    // the slot being drawn now
-    std::size_t awaited = noSlot;    // the game thread waits for this slot
-    Result handed;                   // the awaited picture, once drawn
+    std::vector<bool> claimed; // by slot: the game thread draws these itself
+    std::size_t current = noSlot; // the slot being drawn now
+    std::size_t awaited = noSlot; // the game thread waits for this slot
+    Result handed; // the awaited picture, once drawn
 
     std::atomic<bool> stop{false};
     std::atomic<bool> running{true};
@@ -682,7 +682,7 @@ struct Library::Warmup {
             try {
                 draw(job, r);
             } catch (const std::exception&) {
-                r = {};   // out of memory or disk trouble: the game thread tries again on use
+                r = {}; // out of memory or disk trouble: the game thread tries again on use
             }
             {
                 std::lock_guard lock(mutex);
@@ -748,7 +748,7 @@ void Library::prewarm() {
     try {
         w.thread = std::thread([&w] { w.run(); });
     } catch (const std::system_error&) {
-        w.running = false;   // no thread to be had: pictures are simply drawn on use
+        w.running = false; // no thread to be had: pictures are simply drawn on use
     }
 }
 

@@ -122,9 +122,9 @@ private:
     std::atomic<std::size_t> rasterised_{0};
     std::unique_ptr<Warmup> warmup_;
     std::vector<std::unique_ptr<Symbol>> symbols_;
-    std::map<std::string, std::size_t> pictures_;   // picture name -> symbol
+    std::map<std::string, std::size_t> pictures_; // picture name -> symbol
     std::map<std::string, Clip> clips_;
-    std::map<std::string, std::string> soundFiles_;  // sound name -> recipe file
+    std::map<std::string, std::string> soundFiles_; // sound name -> recipe file
     std::map<std::string, std::shared_ptr<const SoundData>> sounds_;
     std::vector<std::string> problems_;
 };

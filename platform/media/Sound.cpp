@@ -17,7 +17,7 @@ namespace rt {
 namespace {
 
 constexpr int channelCount = 32;
-constexpr int musicChannel = 0;   // reserved; effects use the rest
+constexpr int musicChannel = 0; // reserved; effects use the rest
 constexpr int effectsGroup = 1;
 
 // Bumped by the mixer whenever a channel ends, so a handle can tell its own playback
@@ -60,8 +60,8 @@ Mix_Chunk* makeChunk(const SoundData& data) {
     text("WAVE");
     text("fmt ");
     put(16, 4);
-    put(1, 2);   // PCM
-    put(1, 2);   // mono
+    put(1, 2); // PCM
+    put(1, 2); // mono
     put(SoundData::sampleRate, 4);
     put(SoundData::sampleRate * 2, 4);
     put(2, 2);
@@ -93,7 +93,7 @@ std::pair<int, std::uint64_t> start(const std::string& name, double volume, doub
     Mix_Chunk* chunk = chunkFor(name);
     if (!chunk) return none;
     int channel = Mix_GroupAvailable(effectsGroup);
-    if (channel < 0) return none;   // every channel busy: the sound is dropped
+    if (channel < 0) return none; // every channel busy: the sound is dropped
     // Volume and pan go on before the first sample plays.
     Mix_Volume(channel, mixVolume(volume));
     double p = std::isnan(pan) ? 0 : std::clamp(pan, -1.0, 1.0);

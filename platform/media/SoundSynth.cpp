@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr double rate = SoundData::sampleRate;
-constexpr double longestSound = 300;   // seconds; five minutes of music is plenty
+constexpr double longestSound = 300; // seconds; five minutes of music is plenty
 constexpr std::size_t mostLayers = 64;
 
 enum class Source { Sine, Square, Triangle, Saw, White, Pink };
@@ -28,7 +28,7 @@ struct Layer {
     double frequency = 0, frequencyEnd = 0;
     bool linearSweep = false;
     std::uint64_t seed = 1;
-    double start = 0, duration = -1;   // -1: to the end
+    double start = 0, duration = -1; // -1: to the end
     double gain = 1;
     Envelope envelope;
     double lowpass = 0, highpass = 0, q = std::numbers::sqrt2 / 2;
@@ -46,30 +46,24 @@ struct BadRecipe {
     std::string message;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw BadRecipe{where + ": " + what};
-}
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw BadRecipe{where + ": " + what}; }
 
 void onlyKeys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
     if (!object.is_object()) fail(where.empty() ? "recipe" : where, "must be an object");
     std::set<std::string> allowed(keys.begin(), keys.end());
     allowed.insert("//");
     for (const auto& item : object.items())
-        if (!allowed.count(item.key()))
-            fail(where.empty() ? item.key() : where + "." + item.key(), "unknown key");
+        if (!allowed.count(item.key())) fail(where.empty() ? item.key() : where + "." + item.key(), "unknown key");
 }
 
-std::string path(const std::string& where, const char* key) {
-    return where.empty() ? key : where + "." + key;
-}
+std::string path(const std::string& where, const char* key) { return where.empty() ? key : where + "." + key; }
 
 double number(const json& object, const std::string& where, const char* key, double fallback, double lo, double hi) {
     auto it = object.find(key);
     if (it == object.end()) return fallback;
     if (!it->is_number()) fail(path(where, key), "must be a number");
     double v = it->get<double>();
-    if (!(v >= lo && v <= hi))
-        fail(path(where, key), "must be from " + json(lo).dump() + " to " + json(hi).dump());
+    if (!(v >= lo && v <= hi)) fail(path(where, key), "must be from " + json(lo).dump() + " to " + json(hi).dump());
     return v;
 }
 
@@ -81,9 +75,9 @@ std::string text(const json& object, const std::string& where, const char* key, 
 }
 
 Source parseSource(const std::string& name, const std::string& where) {
-    static const std::pair<const char*, Source> names[] = {
-        {"sine", Source::Sine}, {"square", Source::Square}, {"triangle", Source::Triangle},
-        {"saw", Source::Saw},   {"white", Source::White},   {"pink", Source::Pink}};
+    static const std::pair<const char*, Source> names[] = {{"sine", Source::Sine},         {"square", Source::Square},
+                                                           {"triangle", Source::Triangle}, {"saw", Source::Saw},
+                                                           {"white", Source::White},       {"pink", Source::Pink}};
     for (const auto& [n, s] : names)
         if (name == n) return s;
     fail(where, "unknown source \"" + name + "\"");
@@ -92,8 +86,9 @@ Source parseSource(const std::string& name, const std::string& where) {
 bool isTone(Source s) { return s != Source::White && s != Source::Pink; }
 
 Layer parseLayer(const json& j, const std::string& where, double total) {
-    onlyKeys(j, where, {"source", "frequency", "frequencyEnd", "sweep", "seed", "start", "duration", "gain",
-                        "envelope", "lowpass", "highpass", "q"});
+    onlyKeys(j, where,
+             {"source", "frequency", "frequencyEnd", "sweep", "seed", "start", "duration", "gain", "envelope",
+              "lowpass", "highpass", "q"});
     Layer l;
     if (!j.contains("source")) fail(path(where, "source"), "missing");
     l.source = parseSource(text(j, where, "source", ""), path(where, "source"));
@@ -157,7 +152,7 @@ std::size_t samplesOf(double seconds) { return std::size_t(std::floor(seconds * 
 struct NoiseSource {
     std::uint64_t state;
     explicit NoiseSource(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
-    double next() {   // [-1, 1)
+    double next() { // [-1, 1)
         std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -299,7 +294,7 @@ std::shared_ptr<SoundData> SoundSynth::fromRecipe(const std::string& jsonText, s
     try {
         return render(parseRecipe(json::parse(jsonText, nullptr, true, true)));
     } catch (const json::parse_error& bad) {
-        error = bad.what();   // names the line and column
+        error = bad.what(); // names the line and column
         return nullptr;
     } catch (const BadRecipe& bad) {
         error = bad.message;

@@ -11,7 +11,7 @@ namespace rt {
 struct SoundData {
     static constexpr int sampleRate = 44100;
     std::vector<std::int16_t> samples;
-    bool loop = false;   // made to repeat: the last sample runs on into the first
+    bool loop = false; // made to repeat: the last sample runs on into the first
 };
 
 // Builds sounds from recipes (JSON), so no audio file is ever committed.

@@ -60,9 +60,12 @@ int classicKeyCode(int sdlKey, bool numLock) {
     case SDLK_BACKSPACE: return keys::BACKSPACE;
     case SDLK_TAB: return keys::TAB;
     case SDLK_RETURN: return keys::ENTER;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return keys::SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return keys::CONTROL;
-    case SDLK_LALT: case SDLK_RALT: return keys::ALT;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return keys::SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return keys::CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return keys::ALT;
     case SDLK_PAUSE: return 19;
     case SDLK_CAPSLOCK: return 20;
     case SDLK_ESCAPE: return keys::ESCAPE;
@@ -99,7 +102,8 @@ unsigned classicCharCode(int sdlKey, bool shift, bool numLock) {
     if (k >= SDLK_a && k <= SDLK_z) return (shift ? 'A' : 'a') + (k - SDLK_a);
     if (int d = numpadDigit(k); d >= 0) return numLock ? '0' + d : 0;
     switch (k) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
     case SDLK_BACKSPACE: return 8;
     case SDLK_TAB: return 9;
     case SDLK_ESCAPE: return 27;
@@ -111,7 +115,7 @@ unsigned classicCharCode(int sdlKey, bool shift, bool numLock) {
     case SDLK_KP_PERIOD: return numLock ? '.' : 127;
     default: break;
     }
-    if (k >= 32 && k < 127) return shift ? 0 : unsigned(k);   // shifted punctuation depends on the layout
+    if (k >= 32 && k < 127) return shift ? 0 : unsigned(k); // shifted punctuation depends on the layout
     return 0;
 }
 

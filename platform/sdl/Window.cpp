@@ -32,7 +32,7 @@ struct Screen {
     bool fitToWindow() {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-        if (!BitmapData::sensibleSize(w, h)) return false;   // no picture that large; the upload would overrun it
+        if (!BitmapData::sensibleSize(w, h)) return false; // no picture that large; the upload would overrun it
         if (w == pixelW && h == pixelH && texture) return true;
         if (texture) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -127,7 +127,7 @@ int Window::run(Stage& stage, const WindowOptions& options) {
     if (scale <= 0) {
         SDL_Rect usable{0, 0, stageWidth, stageHeight};
         SDL_GetDisplayUsableBounds(0, &usable);
-        scale = fitScale(usable.w, usable.h - 40);   // room for the title bar
+        scale = fitScale(usable.w, usable.h - 40); // room for the title bar
     }
     int result = 0;
     {

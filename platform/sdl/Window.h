@@ -7,10 +7,10 @@
 namespace rt {
 
 struct WindowOptions {
-    bool windowed = false;    // false: desktop full screen
-    int scale = 0;            // window size as a multiple of the stage; 0 picks the largest that fits
+    bool windowed = false; // false: desktop full screen
+    int scale = 0; // window size as a multiple of the stage; 0 picks the largest that fits
     std::string title = "qavrelin2";
-    long maxFrames = 0;       // stop after this many frames (0: run until closed)
+    long maxFrames = 0; // stop after this many frames (0: run until closed)
 };
 
 // The game's one window: renders the stage at the window's own pixel size, feeds it the

@@ -37,7 +37,7 @@ enum Marker : std::uint8_t {
 constexpr std::int64_t kIntMin = -(std::int64_t(1) << 28);
 constexpr std::int64_t kIntMax = (std::int64_t(1) << 28) - 1;
 constexpr std::uint32_t kU29Max = (1u << 29) - 1;
-constexpr std::size_t kMaxInlineLength = (std::size_t(1) << 28) - 1;   // a length shifted left once must fit U29
+constexpr std::size_t kMaxInlineLength = (std::size_t(1) << 28) - 1; // a length shifted left once must fit U29
 
 struct Failure {
     std::string message;
@@ -98,7 +98,7 @@ struct PointerHash {
 
 struct TextHash {
     std::size_t operator()(std::string_view s) const {
-        std::uint64_t h = 1469598103934665603ULL;   // FNV-1a, then a final mix for the low bits
+        std::uint64_t h = 1469598103934665603ULL; // FNV-1a, then a final mix for the low bits
         for (char c : s) h = (h ^ std::uint8_t(c)) * 1099511628211ULL;
         return std::size_t(h ^ (h >> 32));
     }
@@ -124,7 +124,7 @@ public:
             break;
         case Value::Type::Date:
             out.push_back(kDate);
-            ++objectCount_;      // the reader enters every date in the object table
+            ++objectCount_; // the reader enters every date in the object table
             u29(1);
             number(v.asDate());
             break;
@@ -253,7 +253,7 @@ private:
         const std::string& className = v.className();
         if (className.empty()) {
             traits(anonymousTraits_, [&] {
-                u29(0x0B);   // inline traits, dynamic, no sealed members
+                u29(0x0B); // inline traits, dynamic, no sealed members
                 out.push_back(0x01);
             });
             for (const Value::Member& m : v.members()) dynamicMember(m, depth);
@@ -268,7 +268,7 @@ private:
             traits(it->second, [&] {
                 const std::size_t count = v.members().size();
                 if (count >= (std::size_t(1) << 25)) throw Failure{"AMF3: too many members to write"};
-                u29(std::uint32_t(count << 4) | 0x03);   // inline traits, sealed
+                u29(std::uint32_t(count << 4) | 0x03); // inline traits, sealed
                 string(className);
                 for (const Value::Member& m : v.members()) string(m.first);
             });
@@ -301,8 +301,7 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> in)
-        : in_(in), copyBudget_(std::size_t(16) << 20) {
+    explicit Reader(std::span<const std::uint8_t> in) : in_(in), copyBudget_(std::size_t(16) << 20) {
         // Names taken from a table (member names, class names, and the names of reused
         // traits) are copied; keep those copies in proportion to the input so a few bytes
         // cannot ask for gigabytes. String values share their text and cost nothing here.
@@ -390,7 +389,8 @@ private:
     // Every element takes at least one byte, so a count past the input is a lie.
     std::size_t count(std::uint32_t header, std::size_t at, std::size_t bytesEach, const char* what) {
         const std::size_t n = header >> 1;
-        if (n > remaining() / bytesEach) fail(at, std::string(what) + " of " + std::to_string(n) + " runs past the input");
+        if (n > remaining() / bytesEach)
+            fail(at, std::string(what) + " of " + std::to_string(n) + " runs past the input");
         return n;
     }
 
@@ -572,15 +572,15 @@ private:
     std::span<const std::uint8_t> in_;
     std::size_t pos_ = 0;
     std::size_t copyBudget_;
-    std::vector<std::shared_ptr<const std::string>> strings_;   // idOf_ holds views into the texts
-    std::vector<std::uint32_t> stringIds_;       // per string-table entry
+    std::vector<std::shared_ptr<const std::string>> strings_; // idOf_ holds views into the texts
+    std::vector<std::uint32_t> stringIds_; // per string-table entry
     std::unordered_map<std::string_view, std::uint32_t> idOf_;
-    std::vector<std::uint64_t> seenIn_{0};       // per id: the member list that last used it
+    std::vector<std::uint64_t> seenIn_{0}; // per id: the member list that last used it
     std::vector<std::uint32_t> memberIds_;
     std::vector<Value::Member> pending_;
     std::uint64_t listSerial_ = 0;
     std::uint32_t lastId_ = 0;
-    std::deque<Traits> traits_;   // objects hold on to their traits while nested ones add more
+    std::deque<Traits> traits_; // objects hold on to their traits while nested ones add more
     std::vector<Entry> objects_;
 };
 

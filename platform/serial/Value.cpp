@@ -34,10 +34,8 @@ struct Value::Node {
         const std::size_t capacity = members.capacity();
         members.emplace_back(std::string(key), std::move(v));
         // The index holds views into the key strings; a reallocation moves them.
-        if (index && members.capacity() == capacity)
-            index->emplace(members.back().first, members.size() - 1);
-        else
-            dropIndex();
+        if (index && members.capacity() == capacity) index->emplace(members.back().first, members.size() - 1);
+        else dropIndex();
     }
     void dropIndex() { index.reset(); }
 
@@ -58,7 +56,7 @@ struct Value::Node {
 
     void mergeDuplicateKeys() {
         std::vector<Member> merged;
-        merged.reserve(members.size());   // never reallocates, so the views below stay valid
+        merged.reserve(members.size()); // never reallocates, so the views below stay valid
         std::unordered_map<std::string_view, std::size_t> at;
         for (Member& m : members) {
             auto it = at.find(m.first);
@@ -240,10 +238,8 @@ std::string Value::getString(std::string_view key, std::string_view def) const {
 
 void Value::set(std::string_view key, Value v) {
     Node& n = node("set(key)");
-    if (Value* existing = n.find(key))
-        *existing = std::move(v);
-    else
-        n.add(key, std::move(v));
+    if (Value* existing = n.find(key)) *existing = std::move(v);
+    else n.add(key, std::move(v));
 }
 
 bool Value::erase(std::string_view key) {
@@ -304,13 +300,9 @@ void Value::resize(std::size_t n) {
     node("resize").dense.resize(n);
 }
 
-const std::vector<Value>& Value::elements() const {
-    return type_ == Type::Array ? nodeOrNull()->dense : emptyElements;
-}
+const std::vector<Value>& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }
 
-const std::string& Value::className() const {
-    return type_ == Type::Object ? nodeOrNull()->className : emptyString;
-}
+const std::string& Value::className() const { return type_ == Type::Object ? nodeOrNull()->className : emptyString; }
 
 void Value::setClassName(std::string name) {
     if (type_ != Type::Object) throw std::logic_error(std::string("rt::Value: setClassName on a ") + typeName());

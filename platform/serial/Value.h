@@ -34,16 +34,15 @@ public:
     using Member = std::pair<std::string, Value>;
     struct Node;
 
-    Value() = default;                                  // undefined
+    Value() = default; // undefined
     Value(std::nullptr_t) : type_(Type::Null) {}
     Value(bool b) : type_(Type::Bool), data_(b) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    Value(T i) { setInteger(i); }
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value(T i) { setInteger(i); }
     Value(double d) : type_(Type::Double), data_(d) {}
     Value(float f) : Value(double(f)) {}
     Value(const char* s) : Value(std::string(s)) {}
-    Value(const void*) = delete;                        // a stray pointer must not turn into a bool
+    Value(const void*) = delete; // a stray pointer must not turn into a bool
     Value(std::string s);
     Value(std::string_view s) : Value(std::string(s)) {}
     // A string that shares its text with other values (a reader's string table).
@@ -53,7 +52,7 @@ public:
     static Value array(std::initializer_list<Value> elements);
     static Value object(std::string className = {});
     static Value byteArray(Bytes bytes = {});
-    static Value date(double msSinceEpoch);              // milliseconds since 1970-01-01 UTC
+    static Value date(double msSinceEpoch); // milliseconds since 1970-01-01 UTC
 
     Type type() const { return type_; }
     const char* typeName() const;
@@ -76,8 +75,8 @@ public:
     // An integer, or a finite double truncated toward zero (big whole numbers come back from
     // the wire as doubles).
     std::int64_t asInt(std::int64_t def = 0) const;
-    const std::string& asString() const;                // empty unless a string
-    const Bytes& asBytes() const;                       // empty unless a byte array
+    const std::string& asString() const; // empty unless a string
+    const Bytes& asBytes() const; // empty unless a byte array
     double asDate(double def = std::numeric_limits<double>::quiet_NaN()) const;
 
     // Size: elements of an array (its dense part), members of an object, bytes of a byte
@@ -86,37 +85,39 @@ public:
 
     // Named members: an object's members, or the associative part of an array.
     bool has(std::string_view key) const;
-    const Value* find(std::string_view key) const;      // nullptr when absent
-    Value get(std::string_view key) const;              // undefined when absent
+    const Value* find(std::string_view key) const; // nullptr when absent
+    Value get(std::string_view key) const; // undefined when absent
     double getNumber(std::string_view key, double def = std::numeric_limits<double>::quiet_NaN()) const;
     std::int64_t getInt(std::string_view key, std::int64_t def = 0) const;
     bool getBool(std::string_view key, bool def = false) const;
     std::string getString(std::string_view key, std::string_view def = {}) const;
-    void set(std::string_view key, Value v);            // an existing key keeps its place
+    void set(std::string_view key, Value v); // an existing key keeps its place
     bool erase(std::string_view key);
-    std::vector<std::string> keys() const;              // in order of first setting
-    const std::vector<Member>& members() const;         // empty unless object or array
+    std::vector<std::string> keys() const; // in order of first setting
+    const std::vector<Member>& members() const; // empty unless object or array
     // Replaces all named members at once, as a reader does; for a repeated key the last
     // value wins, in the place of the first. A reader that has already checked for repeats
     // says so and skips the check.
     void assignMembers(std::vector<Member> members, bool keysKnownUnique = false);
 
     // Dense array elements. A hole is an undefined element.
-    Value at(std::size_t i) const;                      // also finds an associative key "i"
-    void set(std::size_t i, Value v);                   // grows the array with holes
+    Value at(std::size_t i) const; // also finds an associative key "i"
+    void set(std::size_t i, Value v); // grows the array with holes
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::size_t>)
-    void set(T i, Value v) { setIndex(i, std::move(v)); }
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::size_t>) void set(T i,
+                                                                                                            Value v) {
+        setIndex(i, std::move(v));
+    }
     void push(Value v);
     void resize(std::size_t n);
-    const std::vector<Value>& elements() const;         // empty unless array
+    const std::vector<Value>& elements() const; // empty unless array
 
     // Objects only.
-    const std::string& className() const;               // empty for an anonymous object
+    const std::string& className() const; // empty for an anonymous object
     void setClassName(std::string name);
 
-    Value clone() const;                                 // deep copy, nothing shared
-    bool sameInstance(const Value& other) const;         // the same array/object/byte storage
+    Value clone() const; // deep copy, nothing shared
+    bool sameInstance(const Value& other) const; // the same array/object/byte storage
     // True when another Value also holds this array, object or byte array.
     bool isSharedInstance() const;
 
@@ -151,8 +152,8 @@ private:
 
     Type type_ = Type::Undefined;
     // Kept to 24 bytes: saves hold millions of values.
-    std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<const std::string>,
-                 std::shared_ptr<Node>, std::shared_ptr<Bytes>>
+    std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<const std::string>, std::shared_ptr<Node>,
+                 std::shared_ptr<Bytes>>
         data_;
 };
 

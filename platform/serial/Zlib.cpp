@@ -83,7 +83,8 @@ Result<Bytes> compressInPieces(std::span<const std::uint8_t> data, int level) {
         for (std::size_t i; (i = next++) < count;)
             deflatePiece(data, i * kPiece, std::min(data.size(), (i + 1) * kPiece), level, i + 1 == count, pieces[i]);
     };
-    const unsigned helpers = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()) - 1, 7u, unsigned(count - 1)});
+    const unsigned helpers =
+        std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()) - 1, 7u, unsigned(count - 1)});
     std::vector<std::thread> threads;
     try {
         for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
@@ -199,7 +200,8 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
         }
         inflateEnd(&s);
         if (inPos != data.size())
-            return Result<Bytes>::failure("zlib: " + std::to_string(data.size() - inPos) + " bytes after the end of the stream");
+            return Result<Bytes>::failure("zlib: " + std::to_string(data.size() - inPos) +
+                                          " bytes after the end of the stream");
         out.resize(outPos);
         return Result<Bytes>::success(std::move(out));
     } catch (const std::bad_alloc&) {

@@ -44,7 +44,8 @@ bool validName(const std::string& n) {
 LocalStore::LocalStore(std::string name) : LocalStore(std::move(name), dataDir()) {}
 
 LocalStore::LocalStore(std::string name, std::string directory, std::shared_ptr<StoreFiles> files)
-    : name_(std::move(name)), dir_(directory.empty() ? std::string(".") : std::move(directory)), files_(std::move(files)) {
+    : name_(std::move(name)), dir_(directory.empty() ? std::string(".") : std::move(directory)),
+      files_(std::move(files)) {
     // Store names come from code, never from players; anything else is a slip.
     if (!validName(name_)) throw std::invalid_argument("rt::LocalStore: bad store name \"" + name_ + "\"");
     if (!files_) files_ = std::make_shared<PosixStoreFiles>();
@@ -163,7 +164,7 @@ StoreStatus LocalStore::attemptFlush() {
         }
     }
     if (Status s = files_->rename(tmp, path_); !s) {
-        if (rotate) files_->rename(bak, path_);   // if this fails too, opening finds the backup
+        if (rotate) files_->rename(bak, path_); // if this fails too, opening finds the backup
         files_->remove(tmp);
         return failed(s.error);
     }

@@ -12,15 +12,15 @@ namespace rt {
 
 // How a store came up when it was opened.
 enum class StoreOrigin {
-    Fresh,     // no file yet: a new, empty store
-    Main,      // read from its file
-    Backup,    // the file was missing or damaged; the copy from the flush before was used
-    Reset,     // file and backup both unreadable: empty
+    Fresh, // no file yet: a new, empty store
+    Main, // read from its file
+    Backup, // the file was missing or damaged; the copy from the flush before was used
+    Reset, // file and backup both unreadable: empty
 };
 
 struct StoreStatus {
     bool ok = true;
-    std::string message;   // what went wrong, for the player; empty when all is well
+    std::string message; // what went wrong, for the player; empty when all is well
 };
 
 // A named persistent store ("savedData", "config"): a root object of named fields kept as
@@ -74,7 +74,7 @@ private:
     Value data_ = Value::object();
     StoreOrigin origin_ = StoreOrigin::Fresh;
     StoreStatus openStatus_;
-    bool mainIsGood_ = false;   // false: the file on disk is damaged and must not replace the backup
+    bool mainIsGood_ = false; // false: the file on disk is damaged and must not replace the backup
 };
 
 } // namespace rt

@@ -51,7 +51,7 @@ Result<Bytes> PosixStoreFiles::read(const std::string& path, std::size_t maxByte
         const ssize_t n = ::read(f.fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return Result<Bytes>::failure(failure("cannot read", path, errno).error);
-        if (n == 0) break;   // shrank under us; what we have is judged by the caller
+        if (n == 0) break; // shrank under us; what we have is judged by the caller
         got += std::size_t(n);
     }
     out.resize(got);

@@ -21,9 +21,9 @@ public:
     // Creates or truncates, writes everything, closes; no sync.
     virtual Status write(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
     virtual Status sync(const std::string& path) = 0;
-    virtual Status rename(const std::string& from, const std::string& to) = 0;   // replaces `to`
+    virtual Status rename(const std::string& from, const std::string& to) = 0; // replaces `to`
     virtual Status syncDir(const std::string& dir) = 0;
-    virtual Status remove(const std::string& path) = 0;                           // absent is fine
+    virtual Status remove(const std::string& path) = 0; // absent is fine
     virtual Status makeDirs(const std::string& dir) = 0;
 };
 

@@ -25,14 +25,13 @@ struct Library {
         std::string dir = resourceRoot() + "/assets/fonts/";
         for (const char* file : bundledFiles) {
             std::string path = dir + file;
-            if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
-                bundledLoaded = false;
+            if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) bundledLoaded = false;
         }
         // A font map of our own, so its cache sees the fonts just added.
         PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!map) map = pango_cairo_font_map_new();
         context = pango_font_map_create_context(map);
-        g_object_unref(map);       // the context keeps the map
+        g_object_unref(map); // the context keeps the map
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);

@@ -46,8 +46,10 @@ std::size_t decodeEntity(const std::string& html, std::size_t i, std::string& ou
     std::size_t semi = html.find(';', i);
     if (semi == std::string::npos || semi - i > 10) return 0;
     std::string name = html.substr(i + 1, semi - i - 1);
-    static const struct { const char* name; const char* text; } named[] = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
+    static const struct {
+        const char* name;
+        const char* text;
+    } named[] = {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
     for (auto& e : named) {
         if (name == e.name) {
             out += e.text;
@@ -82,7 +84,9 @@ struct Tag {
 Tag readTag(const std::string& body) {
     Tag t;
     std::size_t i = 0, n = body.size();
-    auto skipBlank = [&] { while (i < n && std::isspace(static_cast<unsigned char>(body[i]))) ++i; };
+    auto skipBlank = [&] {
+        while (i < n && std::isspace(static_cast<unsigned char>(body[i]))) ++i;
+    };
     skipBlank();
     if (i < n && body[i] == '/') {
         t.closing = true;
@@ -133,7 +137,9 @@ Tag readTag(const std::string& body) {
 
 // "#RRGGBB" or "0xRRGGBB"; false when it is neither.
 bool readColor(const std::string& s, unsigned& color) {
-    std::size_t skip = !s.empty() && s[0] == '#' ? 1 : (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) ? 2 : 0;
+    std::size_t skip = !s.empty() && s[0] == '#'                                       ? 1
+                       : (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) ? 2
+                                                                                       : 0;
     if (!skip) return false;
     const char* first = s.data() + skip;
     const char* last = s.data() + s.size();
@@ -214,7 +220,9 @@ public:
     std::vector<HtmlText::Run> take() { return std::move(runs_); }
 
 private:
-    bool endsWithBreak() const { return !runs_.empty() && !runs_.back().text.empty() && runs_.back().text.back() == '\n'; }
+    bool endsWithBreak() const {
+        return !runs_.empty() && !runs_.back().text.empty() && runs_.back().text.back() == '\n';
+    }
 
     void put(const std::string& s) {
         const Frame& f = stack_.back();
@@ -295,7 +303,10 @@ std::string HtmlText::escape(const std::string& text) {
 
 std::string HtmlText::write(const std::vector<Run>& runs, const TextFormat& base) {
     // Split the runs into paragraphs at line breaks; a paragraph's alignment is its first run's.
-    struct Chunk { std::string text; const Run* run; };
+    struct Chunk {
+        std::string text;
+        const Run* run;
+    };
     std::vector<std::vector<Chunk>> paragraphs(1);
     for (const Run& r : runs) {
         std::size_t start = 0;
@@ -329,9 +340,18 @@ std::string HtmlText::write(const std::vector<Run>& runs, const TextFormat& base
                 open += "<font" + fontAttrs + ">";
                 close = "</font>" + close;
             }
-            if (f.bold && !base.bold) { open += "<b>"; close = "</b>" + close; }
-            if (f.italic && !base.italic) { open += "<i>"; close = "</i>" + close; }
-            if (f.underline && !base.underline) { open += "<u>"; close = "</u>" + close; }
+            if (f.bold && !base.bold) {
+                open += "<b>";
+                close = "</b>" + close;
+            }
+            if (f.italic && !base.italic) {
+                open += "<i>";
+                close = "</i>" + close;
+            }
+            if (f.underline && !base.underline) {
+                open += "<u>";
+                close = "</u>" + close;
+            }
             out += open + escape(chunk.text) + close;
         }
         if (aligned) out += "</p>";

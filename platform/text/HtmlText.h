@@ -12,9 +12,9 @@ namespace rt {
 class HtmlText {
 public:
     struct Run {
-        std::string text;   // UTF-8, line breaks as "\n"
+        std::string text; // UTF-8, line breaks as "\n"
         TextFormat format;
-        std::string url;    // <a href>, empty outside links
+        std::string url; // <a href>, empty outside links
     };
 
     // Text outside any tag takes `base`. Never fails: unknown tags are dropped with their

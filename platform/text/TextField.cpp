@@ -51,7 +51,8 @@ std::string normaliseBreaks(const std::string& s) {
 PangoFontDescription* describe(const TextFormat& f) {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, FontLibrary::familyFor(f.font).c_str());
-    pango_font_description_set_absolute_size(d, std::clamp(f.size > 1 ? f.size : 1.0, 1.0, largestFontSize) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d,
+                                             std::clamp(f.size > 1 ? f.size : 1.0, 1.0, largestFontSize) * PANGO_SCALE);
     pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return d;
@@ -64,8 +65,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 struct TextField::Layout {
     struct Line {
         PangoLayoutLine* line;
-        int startByte, endByte;   // endByte: past the line's text, before a break
-        double x;                 // left of the line in text space (alignment)
+        int startByte, endByte; // endByte: past the line's text, before a break
+        double x; // left of the line in text space (alignment)
         double y, height, baseline, width;
     };
     PangoLayout* pango = nullptr;
@@ -115,7 +116,9 @@ void TextField::setText(const std::string& utf8) {
     changed();
 }
 
-int TextField::length() const { return static_cast<int>(g_utf8_strlen(text_.data(), static_cast<gssize>(text_.size()))); }
+int TextField::length() const {
+    return static_cast<int>(g_utf8_strlen(text_.data(), static_cast<gssize>(text_.size())));
+}
 
 void TextField::setHtmlText(const std::string& html) {
     auto runs = HtmlText::parse(validUtf8(html), defaultFormat_);
@@ -179,7 +182,7 @@ unsigned TextField::textColor() const { return getTextFormat().color; }
 void TextField::setWidth(double w) {
     if (std::max(0.0, w) == width_) return;
     width_ = std::max(0.0, w);
-    changed();   // wrapping and alignment follow the width
+    changed(); // wrapping and alignment follow the width
 }
 
 void TextField::setHeight(double h) {
@@ -522,7 +525,8 @@ void TextField::onClick(Event& e) {
     Point local = globalToLocal({m->stageX, m->stageY});
     int index = getCharIndexAtPoint(local.x, local.y);
     if (index < 0) return;
-    const std::string& url = spans_[static_cast<std::size_t>(formatOfByte_[static_cast<std::size_t>(byteOfChar(index))])].url;
+    const std::string& url =
+        spans_[static_cast<std::size_t>(formatOfByte_[static_cast<std::size_t>(byteOfChar(index))])].url;
     if (url.empty()) return;
     if (url.starts_with("event:")) {
         TextEvent link(events::LINK, true);
@@ -550,8 +554,12 @@ void TextField::onKeyDown(Event& e) {
         if (!k->shiftKey && anchor_ != caret_) moveCaret(selectionEndIndex(), false);
         else moveCaret(caret_ + 1, k->shiftKey);
         break;
-    case keys::HOME: moveCaret(charOfByte(lay.lines[static_cast<std::size_t>(lineOfCaret())].startByte), k->shiftKey); break;
-    case keys::END: moveCaret(charOfByte(lay.lines[static_cast<std::size_t>(lineOfCaret())].endByte), k->shiftKey); break;
+    case keys::HOME:
+        moveCaret(charOfByte(lay.lines[static_cast<std::size_t>(lineOfCaret())].startByte), k->shiftKey);
+        break;
+    case keys::END:
+        moveCaret(charOfByte(lay.lines[static_cast<std::size_t>(lineOfCaret())].endByte), k->shiftKey);
+        break;
     case keys::UP:
     case keys::DOWN: {
         int line = lineOfCaret() + (k->keyCode == keys::UP ? -1 : 1);
@@ -592,7 +600,8 @@ void TextField::renderContent(RenderContext& ctx) const {
     cairo_t* cr = ctx.cr;
     cairo_save(cr);
     // Clip only text that overflows its box: a clip costs more than the text it guards.
-    bool overflows = scrollH_ > 0 || lay.textWidth + 2 * gutter > width_ + 1e-9 || lay.textHeight + 2 * gutter > height_ + 1e-9;
+    bool overflows =
+        scrollH_ > 0 || lay.textWidth + 2 * gutter > width_ + 1e-9 || lay.textHeight + 2 * gutter > height_ + 1e-9;
     if (overflows) {
         cairo_rectangle(cr, 0, 0, width_, height_);
         cairo_clip(cr);
@@ -609,7 +618,8 @@ void TextField::renderContent(RenderContext& ctx) const {
             int n = 0;
             pango_layout_line_get_x_ranges(L.line, a, b, &ranges, &n);
             for (int r = 0; r < n; ++r)
-                cairo_rectangle(cr, ox + L.x + px(ranges[2 * r]), oy + L.y, px(ranges[2 * r + 1] - ranges[2 * r]), L.height);
+                cairo_rectangle(cr, ox + L.x + px(ranges[2 * r]), oy + L.y, px(ranges[2 * r + 1] - ranges[2 * r]),
+                                L.height);
             g_free(ranges);
         }
         ctx.setSourceColor(0x3D7BD9, 0.45);
@@ -621,13 +631,15 @@ void TextField::renderContent(RenderContext& ctx) const {
         for (GSList* r = L.line->runs; r; r = r->next) {
             auto* run = static_cast<PangoGlyphItem*>(r->data);
             double w = px(pango_glyph_string_get_width(run->glyphs));
-            const TextFormat& f = spans_[static_cast<std::size_t>(formatOfByte_[static_cast<std::size_t>(run->item->offset)])].format;
+            const TextFormat& f =
+                spans_[static_cast<std::size_t>(formatOfByte_[static_cast<std::size_t>(run->item->offset)])].format;
             ctx.setSourceColor(f.color, 1);
             cairo_move_to(cr, x, baseline);
             pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
             if (f.underline) {
                 PangoFontMetrics* m = pango_font_get_metrics(run->item->analysis.font, nullptr);
-                double thick = std::max(px(pango_font_metrics_get_underline_thickness(m)), 1 / std::max(1.0, ctx.deviceScale));
+                double thick =
+                    std::max(px(pango_font_metrics_get_underline_thickness(m)), 1 / std::max(1.0, ctx.deviceScale));
                 double pos = px(pango_font_metrics_get_underline_position(m));
                 pango_font_metrics_unref(m);
                 cairo_rectangle(cr, x, baseline - pos, w, thick);
@@ -643,7 +655,8 @@ void TextField::renderContent(RenderContext& ctx) const {
         int cx = 0;
         pango_layout_line_index_to_x(L.line, byte, FALSE, &cx);
         double caretW = 1 / std::max(1.0, ctx.deviceScale);
-        cairo_rectangle(cr, std::floor((ox + L.x + px(cx)) * ctx.deviceScale) / ctx.deviceScale, oy + L.y, caretW, L.height);
+        cairo_rectangle(cr, std::floor((ox + L.x + px(cx)) * ctx.deviceScale) / ctx.deviceScale, oy + L.y, caretW,
+                        L.height);
         ctx.setSourceColor(getTextFormat().color, 1);
         cairo_fill(cr);
     }

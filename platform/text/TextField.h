@@ -29,7 +29,7 @@ public:
     // Plain text in the default format; "\r" and "\r\n" become line breaks.
     void setText(const std::string& utf8);
     const std::string& text() const { return text_; }
-    int length() const;   // in characters
+    int length() const; // in characters
     // Markup: <b> <i> <u> <font color="#RRGGBB" size="N" face="..."> <br> <p align="...">
     // <a href="..."> and the entities &amp; &lt; &gt; &quot; &apos; &#N; &#xN;. Unknown
     // tags are dropped, their text kept. Text outside tags takes the default format.
@@ -66,8 +66,8 @@ public:
     int maxChars() const { return maxChars_; }
 
     // --- measures -------------------------------------------------------------------------
-    double textWidth() const;    // widest line, gutter not included
-    double textHeight() const;   // all lines
+    double textWidth() const; // widest line, gutter not included
+    double textHeight() const; // all lines
     int numLines() const;
     // Index of the character under a point in the field's space, -1 when none.
     int getCharIndexAtPoint(double x, double y) const;
@@ -89,12 +89,12 @@ public:
     void renderContent(RenderContext& ctx) const override;
     std::uint64_t contentVersion() const override;
 
-    struct Layout;   // the laid-out text, built lazily and kept until something changes
+    struct Layout; // the laid-out text, built lazily and kept until something changes
 
 private:
     struct Span {
         TextFormat format;
-        std::string url;   // link address, empty when not a link
+        std::string url; // link address, empty when not a link
     };
     void changed(bool relayout = true);
     const Layout& layout() const;
@@ -124,10 +124,10 @@ private:
     bool multiline_ = false, wordWrap_ = false, selectable_ = true;
     TextFieldType type_ = TextFieldType::Dynamic;
     int maxChars_ = 0;
-    int anchor_ = 0, caret_ = 0;   // selection from anchor to caret, in characters
-    double scrollH_ = 0;           // horizontal scroll of a single-line input, in pixels
-    bool dragging_ = false;        // a pointer drag is selecting text
-    std::uint64_t version_ = 0;    // bumped whenever the field's look changes
+    int anchor_ = 0, caret_ = 0; // selection from anchor to caret, in characters
+    double scrollH_ = 0; // horizontal scroll of a single-line input, in pixels
+    bool dragging_ = false; // a pointer drag is selecting text
+    std::uint64_t version_ = 0; // bumped whenever the field's look changes
     mutable std::unique_ptr<Layout> layout_;
 };
 

@@ -12,13 +12,13 @@ enum class TextFormatAlign { Left, Center, Right };
 struct TextFormat {
     std::string font = "Droid Sans Mono";
     double size = 12;
-    unsigned color = 0x000000;   // 0xRRGGBB
+    unsigned color = 0x000000; // 0xRRGGBB
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    TextFormatAlign align = TextFormatAlign::Left;   // per paragraph
-    double leading = 0;         // extra pixels between lines
-    double letterSpacing = 0;   // extra pixels between characters
+    TextFormatAlign align = TextFormatAlign::Left; // per paragraph
+    double leading = 0; // extra pixels between lines
+    double letterSpacing = 0; // extra pixels between characters
 
     // "left", "center" or "right" (case-insensitive); anything else is left.
     static TextFormatAlign alignFromName(std::string_view name);

@@ -57,7 +57,9 @@ std::string_view trim(std::string_view s) {
         if (isBlankAt(s, i, len)) {
             i += len;
         } else {
-            i += (static_cast<unsigned char>(s[i]) < 0x80) ? 1 : std::max<std::size_t>(1, g_utf8_skip[static_cast<unsigned char>(s[i])]);
+            i += (static_cast<unsigned char>(s[i]) < 0x80)
+                     ? 1
+                     : std::max<std::size_t>(1, g_utf8_skip[static_cast<unsigned char>(s[i])]);
             end = std::min(i, s.size());
         }
     }
@@ -204,11 +206,13 @@ double parseFloat(std::string_view text) {
 }
 
 std::string toUpper(std::string_view utf8) {
-    return recase(utf8, [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }, g_utf8_strup);
+    return recase(
+        utf8, [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }, g_utf8_strup);
 }
 
 std::string toLower(std::string_view utf8) {
-    return recase(utf8, [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }, g_utf8_strdown);
+    return recase(
+        utf8, [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }, g_utf8_strdown);
 }
 
 } // namespace rt

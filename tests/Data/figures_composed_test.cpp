@@ -21,8 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CharacterSettings settingsOf(int gender)
-{
+CharacterSettings settingsOf(int gender) {
     CharacterSettings s = testing::plainSettings();
     s.gender = gender;
     s.name = "Orun Tesval";
@@ -32,28 +31,22 @@ CharacterSettings settingsOf(int gender)
 struct Outfit {
     const char* name;
     int gender;
-    int weapon;  // row of Weapons
+    int weapon; // row of Weapons
     int jacket, headgear;
     int body, head, backHair, beard, legs, sleeves, shirt;
 };
 
 // People dressed as the catalogue dresses them, a weapon of each animation type among them.
 const Outfit outfits[] = {
-    {"brawler", 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1},
-    {"hunter", 1, 21, 7, 10, 4, 1, 0, 2, 1, 3, 2},
-    {"drifter", 2, 20, 0, 0, 5, 3, 1, 0, 2, 2, 3},
-    {"gunner", 1, 45, 22, 23, 1, 2, 0, 3, 1, 1, 1},
-    {"burner", 1, 25, 24, 26, 1, 5, 0, 0, 1, 5, 4},
-    {"blade", 1, 18, 15, 19, 1, 4, 0, 4, 1, 4, 2},
-    {"scout", 2, 26, 3, 25, 5, 1, 2, 0, 2, 0, 0},
-    {"raider", 1, 9, 0, 27, 3, 3, 1, 1, 1, 0, 0},
-    {"cutter", 1, 1, 0, 0, 2, 2, 0, 2, 1, 1, 1},
-    {"thrower", 1, 27, 0, 12, 1, 1, 0, 0, 1, 1, 3},
+    {"brawler", 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1},   {"hunter", 1, 21, 7, 10, 4, 1, 0, 2, 1, 3, 2},
+    {"drifter", 2, 20, 0, 0, 5, 3, 1, 0, 2, 2, 3},  {"gunner", 1, 45, 22, 23, 1, 2, 0, 3, 1, 1, 1},
+    {"burner", 1, 25, 24, 26, 1, 5, 0, 0, 1, 5, 4}, {"blade", 1, 18, 15, 19, 1, 4, 0, 4, 1, 4, 2},
+    {"scout", 2, 26, 3, 25, 5, 1, 2, 0, 2, 0, 0},   {"raider", 1, 9, 0, 27, 3, 3, 1, 1, 1, 0, 0},
+    {"cutter", 1, 1, 0, 0, 2, 2, 0, 2, 1, 1, 1},    {"thrower", 1, 27, 0, 12, 1, 1, 0, 0, 1, 1, 3},
     {"archer", 2, 24, 6, 0, 5, 2, 2, 0, 2, 2, 1},
 };
 
-void dress(Character& c, const Outfit& o)
-{
+void dress(Character& c, const Outfit& o) {
     c.weapons[0] = o.weapon;
     c.weapons[1] = 0;
     c.currSlot = 0;
@@ -79,8 +72,7 @@ void dress(Character& c, const Outfit& o)
 }
 
 // Some cells of a sheet, enlarged, the figure's part of each cell only.
-void saveCloseUp(const rt::BitmapData& sheet, const std::vector<int>& cells, const fs::path& file, int zoom = 2)
-{
+void saveCloseUp(const rt::BitmapData& sheet, const std::vector<int>& cells, const fs::path& file, int zoom = 2) {
     constexpr int top = 12, height = 76;
     rt::BitmapData out(int(cells.size()) * 100 * zoom, 4 * height * zoom, true, 0xFFD8B57A);
     for (std::size_t k = 0; k < cells.size(); ++k)
@@ -96,8 +88,7 @@ void saveCloseUp(const rt::BitmapData& sheet, const std::vector<int>& cells, con
 
 // A figure sheet per person, four rows (the directions) of: standing, the walk, the attack,
 // flinching and the fall. Written for looking at; the checks are what the figure must hold.
-TEST(FigureComposition, PeopleOfEveryOutfitComposeWholeFigures)
-{
+TEST(FigureComposition, PeopleOfEveryOutfitComposeWholeFigures) {
     const fs::path dir = fs::path(Q2_TEST_OUT) / "figures";
     fs::create_directories(dir);
     for (const Outfit& o : outfits) {
@@ -141,5 +132,5 @@ TEST(FigureComposition, PeopleOfEveryOutfitComposeWholeFigures)
     }
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

@@ -32,10 +32,10 @@ struct Atlas {
     bool tinted;
 };
 const Atlas atlases[] = {
-    {"Head", 11, 20, true},          {"Body", 8, 20, true},          {"BackHair", 2, 20, true},
-    {"Beard", 4, 20, true},          {"ShoulderPlates", 1, 20, true}, {"LeftTopArm", 2, 397, true},
-    {"RightTopArm", 2, 397, true},   {"LeftForearm", 3, 397, true},  {"RightForearm", 3, 397, true},
-    {"Legs", 2, 28, true},           {"Weapon", 33, 398, false},     {"BigGunBackpack", 1, 398, false},
+    {"Head", 11, 20, true},        {"Body", 8, 20, true},           {"BackHair", 2, 20, true},
+    {"Beard", 4, 20, true},        {"ShoulderPlates", 1, 20, true}, {"LeftTopArm", 2, 397, true},
+    {"RightTopArm", 2, 397, true}, {"LeftForearm", 3, 397, true},   {"RightForearm", 3, 397, true},
+    {"Legs", 2, 28, true},         {"Weapon", 33, 398, false},      {"BigGunBackpack", 1, 398, false},
     {"Shadows", 1, 28, false},
 };
 
@@ -46,8 +46,7 @@ struct Extent {
     int pixels = 0;
     int left = 100, right = -1, top = 100, bottom = -1;
 };
-Extent extentOf(const rt::BitmapData& p)
-{
+Extent extentOf(const rt::BitmapData& p) {
     Extent e;
     for (int y = 0; y < p.height(); ++y)
         for (int x = 0; x < p.width(); ++x)
@@ -64,8 +63,7 @@ Extent extentOf(const rt::BitmapData& p)
 struct Hues {
     int opaque = 0, mixed = 0;
 };
-Hues huesOf(const rt::BitmapData& p)
-{
+Hues huesOf(const rt::BitmapData& p) {
     Hues h;
     for (int y = 0; y < p.height(); ++y)
         for (int x = 0; x < p.width(); ++x) {
@@ -78,8 +76,7 @@ Hues huesOf(const rt::BitmapData& p)
     return h;
 }
 
-TEST(FigureSprites, ThePoseDataReadsCleanlyAndBadDataIsNamed)
-{
+TEST(FigureSprites, ThePoseDataReadsCleanlyAndBadDataIsNamed) {
     EXPECT_EQ(FigureSprites::load(FigureSprites::defaultPath()), std::vector<std::string>{});
 
     const fs::path bad = fs::path(Q2_TEST_OUT) / "figures" / "poses-bad.json";
@@ -88,7 +85,8 @@ TEST(FigureSprites, ThePoseDataReadsCleanlyAndBadDataIsNamed)
                              "arms": {"9": []}, "hats": 1})";
     const auto problems = FigureSprites::load(bad.string());
     const auto mentions = [&](const std::string& text) {
-        return std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.find(text) != std::string::npos; });
+        return std::any_of(problems.begin(), problems.end(),
+                           [&](const std::string& p) { return p.find(text) != std::string::npos; });
     };
     EXPECT_TRUE(mentions("row body: frame 1: bad key \"lean\""));
     EXPECT_TRUE(mentions("row legs: frames must rise"));
@@ -98,8 +96,7 @@ TEST(FigureSprites, ThePoseDataReadsCleanlyAndBadDataIsNamed)
     EXPECT_EQ(FigureSprites::load(FigureSprites::defaultPath()), std::vector<std::string>{});
 }
 
-TEST(FigureSprites, OnlySheetFramesTheTablesListArePainted)
-{
+TEST(FigureSprites, OnlySheetFramesTheTablesListArePainted) {
     EXPECT_EQ(FigureSprites::paint("Head", 12, 1, 1), nullptr);
     EXPECT_EQ(FigureSprites::paint("Head", 0, 1, 1), nullptr);
     EXPECT_EQ(FigureSprites::paint("Head", 1, 4, 1), nullptr);
@@ -109,8 +106,7 @@ TEST(FigureSprites, OnlySheetFramesTheTablesListArePainted)
 }
 
 // The animation type a weapon picture moves with (the weapons catalogue's table).
-int animationTypeOfWeapon(int type)
-{
+int animationTypeOfWeapon(int type) {
     if (type <= 2) return 1;
     if (type <= 19) return 2;
     if (type == 29) return 0;
@@ -122,8 +118,7 @@ int animationTypeOfWeapon(int type)
 
 // Every atlas, type, direction and frame the tables list; a weapon only in the frames of
 // its own animation type, the vehicle gun and lying on the ground, as the battle shows it.
-TEST(FigureSprites, EverySheetPaintsAFigureInsideTheBoxInMaskColours)
-{
+TEST(FigureSprites, EverySheetPaintsAFigureInsideTheBoxInMaskColours) {
     for (const Atlas& atlas : atlases) {
         for (int type = 1; type <= atlas.types; ++type)
             for (int direction = 0; direction < 4; ++direction)
@@ -149,8 +144,7 @@ TEST(FigureSprites, EverySheetPaintsAFigureInsideTheBoxInMaskColours)
     }
 }
 
-TEST(FigureSprites, MaskPixelsAreScaledPureChannels)
-{
+TEST(FigureSprites, MaskPixelsAreScaledPureChannels) {
     // The trousers of the standing legs: inside the shins only blue, shaded, never mixed.
     const auto legs = FigureSprites::paint("Legs", 1, 1, 1);
     int blue = 0;
@@ -175,23 +169,21 @@ TEST(FigureSprites, MaskPixelsAreScaledPureChannels)
     EXPECT_TRUE(grey);
 }
 
-TEST(FigureSprites, TheStandingFigureHasItsFeetOnTheGroundPoint)
-{
+TEST(FigureSprites, TheStandingFigureHasItsFeetOnTheGroundPoint) {
     for (int direction = 0; direction < 4; ++direction) {
         const Extent legs = extentOf(*FigureSprites::paint("Legs", 1, direction, 1));
         EXPECT_NEAR(legs.bottom, 70, 2) << direction;
         EXPECT_NEAR((legs.left + legs.right) / 2.0, 50, 3) << direction;
         const Extent head = extentOf(*FigureSprites::paint("Head", 1, direction, 1));
-        EXPECT_TRUE(head.top > 15 && head.bottom < 40) << direction;  // a head on the shoulders
+        EXPECT_TRUE(head.top > 15 && head.bottom < 40) << direction; // a head on the shoulders
         const Extent lying = extentOf(*FigureSprites::paint("Body", 1, direction, 20));
-        EXPECT_GT(lying.bottom, 55) << direction;  // the fallen lie on the ground
+        EXPECT_GT(lying.bottom, 55) << direction; // the fallen lie on the ground
     }
 }
 
 // Each sprite type of an atlas is a look of its own; the gallery shows the masks as painted,
 // every type standing, facing us and facing away.
-TEST(FigureSprites, EveryTypeOfAnAtlasLooksDifferent)
-{
+TEST(FigureSprites, EveryTypeOfAnAtlasLooksDifferent) {
     rt::BitmapData gallery(11 * 100, 9 * 100, true, 0xFF808080);
     int row = 0;
     for (const Atlas& atlas : atlases) {
@@ -217,9 +209,8 @@ TEST(FigureSprites, EveryTypeOfAnAtlasLooksDifferent)
 }
 
 // The last frame of a weapon sheet is the weapon lying flat by the ground point.
-TEST(FigureSprites, TheLastWeaponFrameLiesOnTheGround)
-{
-    rt::BitmapData sheet(11 * 100, 6 * 100, true, 0xFFD8B57A);  // eleven a row, lying over held
+TEST(FigureSprites, TheLastWeaponFrameLiesOnTheGround) {
+    rt::BitmapData sheet(11 * 100, 6 * 100, true, 0xFFD8B57A); // eleven a row, lying over held
     for (int type = 1; type <= 33; ++type) {
         const auto lying = FigureSprites::paint("Weapon", type, 1, 398);
         const Extent e = extentOf(*lying);
@@ -228,15 +219,14 @@ TEST(FigureSprites, TheLastWeaponFrameLiesOnTheGround)
         const double x = (type - 1) % 11 * 100.0, y = (type - 1) / 11 * 200.0;
         sheet.copyPixels(*lying, lying->rect(), {x, y}, true);
         const auto held = FigureSprites::paint("Weapon", type, 1, 50 * animationTypeOfWeapon(type) + 1);
-        EXPECT_LT(extentOf(*held).top, e.top) << type;  // in the hands it is carried higher
+        EXPECT_LT(extentOf(*held).top, e.top) << type; // in the hands it is carried higher
         sheet.copyPixels(*held, held->rect(), {x, y + 100}, true);
     }
     fs::create_directories(fs::path(Q2_TEST_OUT) / "figures");
     sheet.savePNG((fs::path(Q2_TEST_OUT) / "figures" / "weapons.png").string());
 }
 
-TEST(FigureSprites, WalkAndAttackFramesMove)
-{
+TEST(FigureSprites, WalkAndAttackFramesMove) {
     const auto pixelsDiffer = [](const rt::BitmapData& a, const rt::BitmapData& b) {
         int n = 0;
         for (int y = 0; y < 100; ++y)
@@ -246,7 +236,9 @@ TEST(FigureSprites, WalkAndAttackFramesMove)
     for (int direction = 0; direction < 4; ++direction) {
         for (int frame = 2; frame <= 9; ++frame) {
             const int next = frame == 9 ? 2 : frame + 1;
-            EXPECT_GT(pixelsDiffer(*FigureSprites::paint("Legs", 1, direction, frame), *FigureSprites::paint("Legs", 1, direction, next)), 10)
+            EXPECT_GT(pixelsDiffer(*FigureSprites::paint("Legs", 1, direction, frame),
+                                   *FigureSprites::paint("Legs", 1, direction, next)),
+                      10)
                 << "legs " << direction << " " << frame;
             EXPECT_GT(pixelsDiffer(*FigureSprites::paint("RightForearm", 1, direction, frame),
                                    *FigureSprites::paint("RightForearm", 1, direction, next)),
@@ -254,13 +246,16 @@ TEST(FigureSprites, WalkAndAttackFramesMove)
                 << "arm " << direction << " " << frame;
         }
         // a punch reaches out, a rifle comes up to the shoulder
-        EXPECT_GT(pixelsDiffer(*FigureSprites::paint("RightForearm", 1, direction, 10), *FigureSprites::paint("RightForearm", 1, direction, 15)), 10);
-        EXPECT_GT(pixelsDiffer(*FigureSprites::paint("Weapon", 21, direction, 201), *FigureSprites::paint("Weapon", 21, direction, 213)), 20);
+        EXPECT_GT(pixelsDiffer(*FigureSprites::paint("RightForearm", 1, direction, 10),
+                               *FigureSprites::paint("RightForearm", 1, direction, 15)),
+                  10);
+        EXPECT_GT(pixelsDiffer(*FigureSprites::paint("Weapon", 21, direction, 201),
+                               *FigureSprites::paint("Weapon", 21, direction, 213)),
+                  20);
     }
 }
 
-TEST(FigureSprites, PaintedPicturesAreCachedAndLibraryArtWins)
-{
+TEST(FigureSprites, PaintedPicturesAreCachedAndLibraryArtWins) {
     const auto a = AnimationData::getSprite("Legs", 1, 2, 3);
     EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 3), a);
     EXPECT_GT(extentOf(*a).pixels, 50);
@@ -276,9 +271,9 @@ TEST(FigureSprites, PaintedPicturesAreCachedAndLibraryArtWins)
     ASSERT_TRUE(drawn.savePNG((assets / "art" / "SpriteLegs1_2_3.png").string()));
     rt::Library::setShared(std::make_shared<rt::Library>(assets.string(), ""));
     EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 3)->getPixel32(1, 1), 0xFFFF0000u);
-    EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 4)->getPixel32(1, 1), 0u);  // still painted
+    EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 4)->getPixel32(1, 1), 0u); // still painted
     rt::Library::setShared(nullptr);
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

@@ -21,8 +21,7 @@ using rt::SeededRandom;
 
 class Names : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SeededRandom::clearInjectedDraws();
         SeededRandom::setSuspended(false);
         SeededRandom::setSeed(4242);
@@ -30,15 +29,11 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SeededRandom::clearInjectedDraws();
-        NamePhonetics::unload();  // back to the shipped sets on next use
+        NamePhonetics::unload(); // back to the shipped sets on next use
     }
-    void write(const std::string& file, const std::string& content)
-    {
-        std::ofstream(dir / file) << content;
-    }
+    void write(const std::string& file, const std::string& content) { std::ofstream(dir / file) << content; }
     fs::path dir;
 };
 
@@ -52,18 +47,17 @@ const char* tinySet = R"({
   "familyEnds": ["an", "lle"]
 })";
 
-TEST_F(Names, PiecesFollowTheDraws)
-{
+TEST_F(Names, PiecesFollowTheDraws) {
     write("a.json", tinySet);
     ASSERT_TRUE(NamePhonetics::load(dir.string()).empty());
     struct Case {
-        std::vector<double> draws;  // culture, start, middle?, middle, ending, family start, family end
+        std::vector<double> draws; // culture, start, middle?, middle, ending, family start, family end
         int gender;
         const char* name;
     };
     const Case cases[] = {
         {{0, 0, 0, 0, 0, 0, 0}, 1, "Aborum Sulan"},
-        {{0, 0.9, 0.5, 0.9, 0.9, 0.9, 0.9}, 1, "Kellek Velle"},  // no middle; a run of l keeps two
+        {{0, 0.9, 0.5, 0.9, 0.9, 0.9, 0.9}, 1, "Kellek Velle"}, // no middle; a run of l keeps two
         {{0, 0, 0, 0.9, 0, 0, 0}, 2, "Abila Sulan"},
         {{0, 0.9, 0.9, 0, 0.9, 0.9, 0.9}, 2, "Kelline Velle"},
     };
@@ -76,8 +70,7 @@ TEST_F(Names, PiecesFollowTheDraws)
     }
 }
 
-TEST_F(Names, DrawCountIsFixedWhateverIsPicked)
-{
+TEST_F(Names, DrawCountIsFixedWhateverIsPicked) {
     for (int gender : {1, 2}) {
         for (int i = 0; i < 200; ++i) {
             const double before = SeededRandom::position();
@@ -86,22 +79,20 @@ TEST_F(Names, DrawCountIsFixedWhateverIsPicked)
         }
     }
     // Even with nothing to pick from.
-    NamePhonetics::load(dir.string());  // empty folder
+    NamePhonetics::load(dir.string()); // empty folder
     const double before = SeededRandom::position();
     EXPECT_EQ(NamePhonetics::randomName(1), "");
     EXPECT_EQ(SeededRandom::position() - before, NamePhonetics::drawsPerName);
 }
 
-TEST_F(Names, SamePositionSameName)
-{
+TEST_F(Names, SamePositionSameName) {
     SeededRandom::setPosition(777);
     const std::string first = NamePhonetics::randomName(2);
     SeededRandom::setPosition(777);
     EXPECT_EQ(NamePhonetics::randomName(2), first);
 }
 
-TEST_F(Names, BadFilesAreReportedAndSkipped)
-{
+TEST_F(Names, BadFilesAreReportedAndSkipped) {
     write("1good.json", tinySet);
     write("2unknown.json", R"({"starts": ["A"], "middles": ["b"], "maleEndings": ["c"], "femaleEndings": ["d"],
         "familyStarts": ["E"], "familyEnds": ["f"], "suffixes": ["x"]})");
@@ -114,8 +105,7 @@ TEST_F(Names, BadFilesAreReportedAndSkipped)
     const auto problems = NamePhonetics::load(dir.string());
     EXPECT_EQ(NamePhonetics::cultureCount(), 1);
     const char* expected[] = {"2unknown.json: unknown key \"suffixes\"", "3empty.json: \"starts\"",
-                              "4number.json: \"starts\" entry 1", "5broken.json: not valid JSON",
-                              "6list.json:"};
+                              "4number.json: \"starts\" entry 1", "5broken.json: not valid JSON", "6list.json:"};
     for (const char* e : expected) {
         bool found = false;
         for (const auto& p : problems) found = found || p.rfind(e, 0) == 0;
@@ -124,8 +114,7 @@ TEST_F(Names, BadFilesAreReportedAndSkipped)
     EXPECT_EQ(problems.size(), std::size(expected));
 }
 
-TEST_F(Names, ShippedSetsMakeVariedNames)
-{
+TEST_F(Names, ShippedSetsMakeVariedNames) {
     EXPECT_TRUE(NamePhonetics::check().empty());
     EXPECT_GE(NamePhonetics::cultureCount(), 3);
     for (int gender : {1, 2}) {
@@ -143,5 +132,5 @@ TEST_F(Names, ShippedSetsMakeVariedNames)
     }
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

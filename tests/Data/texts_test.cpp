@@ -13,8 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool anyContains(const std::vector<std::string>& problems, const std::vector<std::string>& parts)
-{
+bool anyContains(const std::vector<std::string>& problems, const std::vector<std::string>& parts) {
     for (const std::string& problem : problems) {
         bool all = true;
         for (const std::string& part : parts) all = all && problem.find(part) != std::string::npos;
@@ -23,8 +22,7 @@ bool anyContains(const std::vector<std::string>& problems, const std::vector<std
     return false;
 }
 
-std::string joined(const std::vector<std::string>& problems)
-{
+std::string joined(const std::vector<std::string>& problems) {
     std::string out;
     for (const std::string& p : problems) out += p + "\n";
     return out;
@@ -35,23 +33,20 @@ class TextsFixture : public ::testing::Test {
 protected:
     fs::path root;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         root = fs::path(::testing::TempDir()) /
                ("texts_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Texts::unload();
         Texts::language = Texts::english;
         Texts::playerGender = 0;
         fs::remove_all(root);
     }
 
-    void write(const std::map<std::string, std::string>& files)
-    {
+    void write(const std::map<std::string, std::string>& files) {
         for (const auto& [name, content] : files) {
             fs::create_directories((root / name).parent_path());
             std::ofstream(root / name) << content;
@@ -60,20 +55,19 @@ protected:
     std::vector<std::string> load() { return Texts::load(root.string()); }
 };
 
-TEST_F(TextsFixture, RealContentLoadsCleanAndNamesEveryId)
-{
+TEST_F(TextsFixture, RealContentLoadsCleanAndNamesEveryId) {
     Texts::unload();
     const std::vector<std::string> problems = Texts::check();
     EXPECT_TRUE(problems.empty()) << joined(problems);
 
     // The ids the interface kit, people and transport units show.
     const int ids[] = {
-        918, 919, 1181, 1167, 1168,                                   // boxes, ages
-        50, 916, 944, 945, 946, 947, 966, 984, 1271,                  // person rows
-        938, 967, 968, 969, 970, 978, 979, 980, 981, 982, 983,        // skills
-        954, 955, 956, 957, 958, 1552, 1553, 1554,                    // wounds, losses
-        890, 891, 1154, 2863, 2872, 2880, 4206, 4209, 4211, 4214, 4215, 4219, 6058, 6377, 6827,
-        6, 12, 899, 1137, 1153, 1155, 1156, 1161, 1162, 1166, 1173, 1237, 1527, 2875, 2876, 6379,
+        918, 919, 1181, 1167, 1168, // boxes, ages
+        50,  916, 944,  945,  946,  947,  966,  984,  1271, // person rows
+        938, 967, 968,  969,  970,  978,  979,  980,  981,  982,  983, // skills
+        954, 955, 956,  957,  958,  1552, 1553, 1554, // wounds, losses
+        890, 891, 1154, 2863, 2872, 2880, 4206, 4209, 4211, 4214, 4215, 4219, 6058, 6377, 6827, 6,
+        12,  899, 1137, 1153, 1155, 1156, 1161, 1162, 1166, 1173, 1237, 1527, 2875, 2876, 6379,
     };
     for (int id : ids) EXPECT_TRUE(Texts::has(id)) << id;
     // Ages are written with the short forms, so they must be shorter.
@@ -81,8 +75,7 @@ TEST_F(TextsFixture, RealContentLoadsCleanAndNamesEveryId)
     EXPECT_LT(Texts::abbreviation(1167).size(), Texts::fetch(1167).size());
 }
 
-TEST_F(TextsFixture, LookUpsVariantsAndMarkers)
-{
+TEST_F(TextsFixture, LookUpsVariantsAndMarkers) {
     write({{"languages.json", R"({"//": "x", "1": "en", "3": "es"})"},
            {"en/a.json", R"({
   "//": "comment",
@@ -95,46 +88,43 @@ TEST_F(TextsFixture, LookUpsVariantsAndMarkers)
     ASSERT_TRUE(load().empty());
 
     EXPECT_EQ(Texts::fetch(1), "Water");
-    EXPECT_EQ(Texts::fetch(1234), "#1234");           // unknown ids show, never crash
+    EXPECT_EQ(Texts::fetch(1234), "#1234"); // unknown ids show, never crash
     EXPECT_EQ(Texts::abbreviation(1234), "#1234");
     EXPECT_FALSE(Texts::has(1234));
 
     EXPECT_EQ(Texts::fetch(2), "Hired hand");
     EXPECT_EQ(Texts::fetch(2, 2), "Hired woman");
-    Texts::playerGender = 2;                           // the leader's gender when none is given
+    Texts::playerGender = 2; // the leader's gender when none is given
     EXPECT_EQ(Texts::fetch(2), "Hired woman");
     EXPECT_EQ(Texts::fetch(2, 1), "Hired hand");
 
     EXPECT_EQ(Texts::abbreviation(3), "kg");
-    EXPECT_EQ(Texts::abbreviation(1), "Water");        // no short form: the text itself
+    EXPECT_EQ(Texts::abbreviation(1), "Water"); // no short form: the text itself
 
     EXPECT_EQ(Texts::fetch(4, 0, 5), "Camel");
-    EXPECT_EQ(Texts::fetch(4, 0, 6), "Camel");        // no blank left hanging
+    EXPECT_EQ(Texts::fetch(4, 0, 6), "Camel"); // no blank left hanging
     EXPECT_EQ(Texts::fetch(4, 0, 50), "Camel driver");
 
     Texts::language = 3;
     EXPECT_EQ(Texts::fetch(1), "Agua");
-    EXPECT_EQ(Texts::fetch(4), "Camel driver");       // missing in Spanish: English
+    EXPECT_EQ(Texts::fetch(4), "Camel driver"); // missing in Spanish: English
     EXPECT_EQ(Texts::fetchIn(1, 1), "Water");
-    Texts::language = 99;                              // a language without a table
+    Texts::language = 99; // a language without a table
     EXPECT_EQ(Texts::fetch(1), "Water");
 }
 
-TEST_F(TextsFixture, MalformedFileNamesFileAndLine)
-{
+TEST_F(TextsFixture, MalformedFileNamesFileAndLine) {
     write({{"languages.json", R"({"1": "en"})"},
            {"en/good.json", R"({"1": "Water"})"},
            {"en/bad.json", "{\n  \"2\": \"Food\",\n  \"3\": \n}\n"}});
     const std::vector<std::string> problems = load();
     EXPECT_TRUE(anyContains(problems, {"bad.json:4", "JSON"})) << joined(problems);
-    EXPECT_EQ(Texts::fetch(1), "Water");               // the other files still count
+    EXPECT_EQ(Texts::fetch(1), "Water"); // the other files still count
     EXPECT_EQ(Texts::fetch(2), "#2");
 }
 
-TEST_F(TextsFixture, BadEntriesNameFileLineAndId)
-{
-    write({{"languages.json", R"({"1": "en"})"},
-           {"en/a.json", R"({
+TEST_F(TextsFixture, BadEntriesNameFileLineAndId) {
+    write({{"languages.json", R"({"1": "en"})"}, {"en/a.json", R"({
   "1": "Water",
   "2": {"text": "Food", "plural": "Foods"},
   "3": 17,
@@ -153,19 +143,17 @@ TEST_F(TextsFixture, BadEntriesNameFileLineAndId)
     EXPECT_EQ(Texts::fetch(2), "#2");
 }
 
-TEST_F(TextsFixture, SameIdInTwoFilesIsAnError)
-{
+TEST_F(TextsFixture, SameIdInTwoFilesIsAnError) {
     write({{"languages.json", R"({"1": "en"})"},
            {"en/caravan.json", "{\n  \"5\": \"Cart\"\n}"},
            {"en/people.json", "{\n  \"7\": \"Guard\",\n  \"5\": \"Scout\"\n}"}});
     const std::vector<std::string> problems = load();
     EXPECT_TRUE(anyContains(problems, {"text 5", "caravan.json:2", "people.json:3"})) << joined(problems);
-    EXPECT_EQ(Texts::fetch(5), "Cart");                // the first file (by name) keeps it
+    EXPECT_EQ(Texts::fetch(5), "Cart"); // the first file (by name) keeps it
     EXPECT_EQ(Texts::fetch(7), "Guard");
 }
 
-TEST_F(TextsFixture, CheckComparesVariantsAndLanguages)
-{
+TEST_F(TextsFixture, CheckComparesVariantsAndLanguages) {
     write({{"languages.json", R"({"1": "en", "5": "fr"})"},
            {"en/a.json", R"({
   "1": "@name@ joins the caravan",
@@ -185,16 +173,14 @@ TEST_F(TextsFixture, CheckComparesVariantsAndLanguages)
     EXPECT_FALSE(anyContains(problems, {"text 3"})) << joined(problems);
 }
 
-TEST_F(TextsFixture, MissingFoldersAreReported)
-{
+TEST_F(TextsFixture, MissingFoldersAreReported) {
     write({{"languages.json", R"({"1": "en", "8": "de"})"}, {"en/a.json", R"({"1": "Water"})"}});
     const std::vector<std::string> problems = load();
     EXPECT_TRUE(anyContains(problems, {"de", "language 8"})) << joined(problems);
     EXPECT_EQ(Texts::fetch(1), "Water");
 }
 
-TEST(TextsReplace, FirstOccurrenceOnly)
-{
+TEST(TextsReplace, FirstOccurrenceOnly) {
     EXPECT_EQ(Texts::replace("@name@ and @name@", "@name@", "Osk"), "Osk and @name@");
     EXPECT_EQ(Texts::replace("no placeholder", "@name@", "Osk"), "no placeholder");
     EXPECT_EQ(Texts::replace("@a@", "@a@", "@a@@a@"), "@a@@a@");

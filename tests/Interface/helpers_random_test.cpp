@@ -25,29 +25,23 @@ struct DrawCount {
     std::uint64_t unseeded;
 
     static DrawCount now() { return {rt::SeededRandom::position(), rt::Random::draws()}; }
-    DrawCount since(const DrawCount& before) const
-    {
-        return {seeded - before.seeded, unseeded - before.unseeded};
-    }
+    DrawCount since(const DrawCount& before) const { return {seeded - before.seeded, unseeded - before.unseeded}; }
 };
 
 class HelpersRandom : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         rt::SeededRandom::setSeed(4242);
         rt::SeededRandom::setSuspended(false);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         rt::SeededRandom::clearInjectedDraws();
         rt::Random::clearInjectedDraws();
     }
 
     // Each seeded draw value in turn, one call of `pick` per value.
     template <class Pick>
-    void expectPicks(const std::vector<std::pair<double, std::optional<int>>>& drawsAndResults, Pick pick)
-    {
+    void expectPicks(const std::vector<std::pair<double, std::optional<int>>>& drawsAndResults, Pick pick) {
         for (const auto& [draw, expected] : drawsAndResults) {
             rt::SeededRandom::injectDraws({draw});
             const DrawCount before = DrawCount::now();
@@ -59,16 +53,15 @@ protected:
     }
 };
 
-TEST_F(HelpersRandom, RandomUsesOnlyTheUnseededSource)
-{
-    struct Case { double draw, min, max; bool integer; double result; };
+TEST_F(HelpersRandom, RandomUsesOnlyTheUnseededSource) {
+    struct Case {
+        double draw, min, max;
+        bool integer;
+        double result;
+    };
     const Case cases[] = {
-        {0.0, 1, 3, true, 1},
-        {1.0 / 3, 1, 3, true, 2},
-        {0.999999, 1, 3, true, 3},
-        {0.0, 1, 3, false, 1},
-        {0.5, 1, 3, false, 2},
-        {0.999999, 1, 3, false, 2.999998},
+        {0.0, 1, 3, true, 1},  {1.0 / 3, 1, 3, true, 2}, {0.999999, 1, 3, true, 3},
+        {0.0, 1, 3, false, 1}, {0.5, 1, 3, false, 2},    {0.999999, 1, 3, false, 2.999998},
     };
     for (const Case& c : cases) {
         rt::Random::injectDraws({c.draw});
@@ -83,8 +76,7 @@ TEST_F(HelpersRandom, RandomUsesOnlyTheUnseededSource)
     EXPECT_EQ(seen, (std::set<double>{1, 2, 3}));
 }
 
-TEST_F(HelpersRandom, ProbabilityRandomWalksTheRunningSum)
-{
+TEST_F(HelpersRandom, ProbabilityRandomWalksTheRunningSum) {
     const std::vector<double> list{0.2, 0.3};
     expectPicks({{0.0, 0}, {0.2, 0}, {0.2000001, 1}, {0.5, 1}, {0.5000001, std::nullopt}},
                 [&] { return MathFunctions::probabilityRandom(list); });
@@ -102,8 +94,7 @@ TEST_F(HelpersRandom, ProbabilityRandomWalksTheRunningSum)
     expectPicks({{0.999, 1}}, [&] { return MathFunctions::probabilityRandom(overfull); });
 }
 
-TEST_F(HelpersRandom, ProbabilityRandomOnRecordsAndKeyedTables)
-{
+TEST_F(HelpersRandom, ProbabilityRandomOnRecordsAndKeyedTables) {
     struct Offer {
         std::optional<double> probability;
     };
@@ -115,7 +106,7 @@ TEST_F(HelpersRandom, ProbabilityRandomOnRecordsAndKeyedTables)
     const std::vector<std::optional<double>> optionals{std::nullopt, 0.4};
     expectPicks({{0.3, 1}}, [&] { return MathFunctions::probabilityRandom(optionals); });
 
-    const std::map<int, double> byKey{{7, 0.5}, {3, 0.5}};   // visited in key order: 3, 7
+    const std::map<int, double> byKey{{7, 0.5}, {3, 0.5}}; // visited in key order: 3, 7
     rt::SeededRandom::injectDraws({0.7, 0.2});
     EXPECT_EQ(MathFunctions::probabilityRandom(byKey), 7);
     EXPECT_EQ(MathFunctions::probabilityRandom(byKey), 3);
@@ -124,23 +115,26 @@ TEST_F(HelpersRandom, ProbabilityRandomOnRecordsAndKeyedTables)
     rt::SeededRandom::injectDraws({0.2, 0.9, 0.999});
     EXPECT_EQ(MathFunctions::probabilityRandom(inOrder), "zebu");
     EXPECT_EQ(MathFunctions::probabilityRandom(inOrder), "ass");
-    EXPECT_EQ(MathFunctions::probabilityRandom(std::vector<std::pair<std::string, double>>{{"x", 0.5}}),
-              std::nullopt);
+    EXPECT_EQ(MathFunctions::probabilityRandom(std::vector<std::pair<std::string, double>>{{"x", 0.5}}), std::nullopt);
 
     const std::map<std::string, Offer> records{{"a", {0.1}}, {"b", {0.9}}};
     rt::SeededRandom::injectDraws({0.5});
     EXPECT_EQ(MathFunctions::probabilityRandom(records, &Offer::probability), "b");
 }
 
-TEST_F(HelpersRandom, ProbabilityRandomCountsEventsWithinTheBudget)
-{
-    struct Case { double budget; std::vector<double> draws; int count; std::uint64_t drawsUsed; };
+TEST_F(HelpersRandom, ProbabilityRandomCountsEventsWithinTheBudget) {
+    struct Case {
+        double budget;
+        std::vector<double> draws;
+        int count;
+        std::uint64_t drawsUsed;
+    };
     const std::vector<Case> cases{
         {0, {0.1}, 0, 0},
         {-1, {0.1}, 0, 0},
-        {1.0, {0.3, 0.4, 0.5}, 2, 3},        // 0.5 exceeds the 0.3 left: ends the count
-        {0.5, {0.25, 0.25, 0.9}, 2, 2},      // the budget runs out exactly: no ending draw
-        {0.3, {0.3, 0.1}, 1, 1},             // a draw equal to what is left counts and ends it
+        {1.0, {0.3, 0.4, 0.5}, 2, 3}, // 0.5 exceeds the 0.3 left: ends the count
+        {0.5, {0.25, 0.25, 0.9}, 2, 2}, // the budget runs out exactly: no ending draw
+        {0.3, {0.3, 0.1}, 1, 1}, // a draw equal to what is left counts and ends it
         {std::numeric_limits<double>::infinity(), {0.1}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -154,8 +148,7 @@ TEST_F(HelpersRandom, ProbabilityRandomCountsEventsWithinTheBudget)
     }
 }
 
-TEST_F(HelpersRandom, OneOfArrayTakesOneSeededDraw)
-{
+TEST_F(HelpersRandom, OneOfArrayTakesOneSeededDraw) {
     const std::vector<std::string> names{"Osk", "Beru", "Tamal"};
     rt::SeededRandom::injectDraws({0.0, 0.5, 0.9999});
     EXPECT_EQ(MathFunctions::oneOfArray(names), "Osk");
@@ -170,16 +163,17 @@ TEST_F(HelpersRandom, OneOfArrayTakesOneSeededDraw)
     }
 }
 
-TEST(HelpersProbability, CombinedChances)
-{
-    struct Case { double p, n, result; };
+TEST(HelpersProbability, CombinedChances) {
+    struct Case {
+        double p, n, result;
+    };
     const Case cases[] = {
         {0.5, 3, 0.875},
         {0.5, 0, 0},
         {0.5, 1, 0.5},
         {0.5, 1.5, 0.5},
         {0.5, -2, 0.5},
-        {0.5, 2.5, 0.75},   // whole trials up to n only
+        {0.5, 2.5, 0.75}, // whole trials up to n only
         {0.5, std::numeric_limits<double>::infinity(), 1},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(MathFunctions::MultiplyProbability(c.p, c.n), c.result) << c.n;
@@ -191,13 +185,14 @@ TEST(HelpersProbability, CombinedChances)
     EXPECT_DOUBLE_EQ(MathFunctions::addProbabilities({0.5, NaN, 0.5}), 0.75);
 }
 
-TEST(HelpersProbability, ArrayToPercentageRescalesInPlace)
-{
+TEST(HelpersProbability, ArrayToPercentageRescalesInPlace) {
     std::vector<double> list{1, 3};
     MathFunctions::arrayToPercentage(list);
     EXPECT_EQ(list, (std::vector<double>{0.25, 0.75}));
 
-    struct Row { double amount; };
+    struct Row {
+        double amount;
+    };
     std::vector<Row> rows{{2}, {6}};
     MathFunctions::arrayToPercentage(rows, &Row::amount);
     EXPECT_DOUBLE_EQ(rows[0].amount, 0.25);
@@ -206,7 +201,7 @@ TEST(HelpersProbability, ArrayToPercentageRescalesInPlace)
     MathFunctions::arrayToPercentage(keyed);
     EXPECT_DOUBLE_EQ(keyed[71], 0.5);
 
-    std::vector<double> poisoned{1, NaN};   // nothing is skipped
+    std::vector<double> poisoned{1, NaN}; // nothing is skipped
     MathFunctions::arrayToPercentage(poisoned);
     EXPECT_TRUE(std::isnan(poisoned[0]));
 }

@@ -11,21 +11,25 @@ using q2::OtherFunctions;
 
 namespace {
 
-TEST(HelpersNumberFormat, Examples)
-{
-    struct Case { double value; int decimals; bool trim; const char* text; };
+TEST(HelpersNumberFormat, Examples) {
+    struct Case {
+        double value;
+        int decimals;
+        bool trim;
+        const char* text;
+    };
     const Case cases[] = {
         {1234567.891, 2, false, "1,234,567.89"},
         {1234.5, 0, false, "1,235"},
-        {-1234.5, 0, false, "-1,234"},      // halves go up, towards +infinity
+        {-1234.5, 0, false, "-1,234"}, // halves go up, towards +infinity
         {0.05, 2, false, "0.05"},
-        {999.999, 2, false, "1,000.00"},    // rounding carries into a new group
+        {999.999, 2, false, "1,000.00"}, // rounding carries into a new group
         {-5.25, 1, false, "-5.2"},
         {5.25, 1, false, "5.3"},
         {3, 2, true, "3"},
         {2.5, 2, true, "2.5"},
-        {10, 1, true, "10"},                // only fraction zeros are trimmed
-        {-0.001, 2, false, "-0.00"},        // the sign follows the value
+        {10, 1, true, "10"}, // only fraction zeros are trimmed
+        {-0.001, 2, false, "-0.00"}, // the sign follows the value
         {1000000, 0, false, "1,000,000"},
         {123, 0, false, "123"},
         {0, 3, false, "0.000"},
@@ -36,20 +40,24 @@ TEST(HelpersNumberFormat, Examples)
     for (const Case& c : cases)
         EXPECT_EQ(MathFunctions::NumberFormat(c.value, c.decimals, c.trim), c.text)
             << c.value << " with " << c.decimals;
-    EXPECT_EQ(MathFunctions::NumberFormat(12.345), "12.35");   // two decimals by default
+    EXPECT_EQ(MathFunctions::NumberFormat(12.345), "12.35"); // two decimals by default
 }
 
-TEST(HelpersFullReplace, ReplacesUntilNoneIsLeft)
-{
-    struct Case { const char* text; const char* searched; const char* replacement; const char* result; };
+TEST(HelpersFullReplace, ReplacesUntilNoneIsLeft) {
+    struct Case {
+        const char* text;
+        const char* searched;
+        const char* replacement;
+        const char* result;
+    };
     const Case cases[] = {
-        {"aaa", "aa", "a", "a"},                    // replacements that make new occurrences
+        {"aaa", "aa", "a", "a"}, // replacements that make new occurrences
         {"a--b--c", "--", "-", "a-b-c"},
         {"a----b", "--", "-", "a-b"},
         {"@name@ met @name@", "@name@", "Tuvo", "Tuvo met Tuvo"},
         {"nothing here", "xyz", "q", "nothing here"},
         {"", "a", "b", ""},
-        {"xaab", "ab", "b", "xb"},                  // new occurrence begins before the last one
+        {"xaab", "ab", "b", "xb"}, // new occurrence begins before the last one
         // Would never end: each original occurrence is replaced once instead.
         {"a.b", ".", "..", "a..b"},
         {"text", "", "x", "text"},
@@ -59,30 +67,32 @@ TEST(HelpersFullReplace, ReplacesUntilNoneIsLeft)
             << c.text << " / " << c.searched;
 }
 
-TEST(HelpersBreakToLines, WrapsAtBlanks)
-{
+TEST(HelpersBreakToLines, WrapsAtBlanks) {
     using Lines = std::vector<std::string>;
-    struct Case { const char* text; int n; Lines lines; };
+    struct Case {
+        const char* text;
+        int n;
+        Lines lines;
+    };
     const Case cases[] = {
         {"aaaa bbbb cccc dddd", 10, {"aaaa bbbb", "cccc dddd"}},
         {"abcdefghijklmnopqrstuvwxyz", 10, {"abcdefghij", "klmnopqrst", "uvwxyz"}},
-        {"a  b", 10, {"a  b"}},                          // inner blanks stay
+        {"a  b", 10, {"a  b"}}, // inner blanks stay
         {"", 10, {""}},
-        {"abcdefghij", 10, {"abcdefghij"}},              // exactly n on an empty line
+        {"abcdefghij", 10, {"abcdefghij"}}, // exactly n on an empty line
         {"ab abcdefghij", 10, {"ab", "abcdefghij"}},
         {"ab abcdefghijk", 10, {"ab", "abcdefghij", "k"}},
-        {"abcdefghij ", 10, {"abcdefghij", ""}},         // a trailing blank that does not fit
-        {"abc ", 10, {"abc "}},                          // one that does
-        {" abc", 10, {"abc"}},                           // dropped at the start of a line
+        {"abcdefghij ", 10, {"abcdefghij", ""}}, // a trailing blank that does not fit
+        {"abc ", 10, {"abc "}}, // one that does
+        {" abc", 10, {"abc"}}, // dropped at the start of a line
         {"a b c", 1, {"a", "b", "c"}},
-        {"ab", 0, {"a", "b"}},                           // n below 1 counts as 1
-        {"\xC3\xA4\xC3\xA4\xC3\xA4 x", 4, {"\xC3\xA4\xC3\xA4\xC3\xA4", "x"}},   // characters, not bytes
+        {"ab", 0, {"a", "b"}}, // n below 1 counts as 1
+        {"\xC3\xA4\xC3\xA4\xC3\xA4 x", 4, {"\xC3\xA4\xC3\xA4\xC3\xA4", "x"}}, // characters, not bytes
     };
     for (const Case& c : cases) EXPECT_EQ(OtherFunctions::breakToLines(c.text, c.n), c.lines) << c.text;
 }
 
-TEST(HelpersBreakToLines, NoLineIsLongerThanN)
-{
+TEST(HelpersBreakToLines, NoLineIsLongerThanN) {
     const std::string text = "the wind took  the last of the water skins and   a  goat";
     for (int n = 1; n <= 20; ++n)
         for (const std::string& line : OtherFunctions::breakToLines(text, n))

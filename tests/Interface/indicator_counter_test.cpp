@@ -12,23 +12,18 @@ using q2::Counter;
 
 namespace {
 
-std::string targets(const Counter& c)
-{
+std::string targets(const Counter& c) {
     std::string out;
     for (int i = int(c.Digits.size()) - 1; i >= 0; --i) out += char('0' + c.Digits[std::size_t(i)].Val);
     return out;
 }
 
 // The digit a wheel's window shows while it stands still (the strip's bottom 0 shows 0).
-int standing(const Counter::Wheel& w)
-{
-    return int(-w.BM->y) / Counter::digitPitch % 10;
-}
+int standing(const Counter::Wheel& w) { return int(-w.BM->y) / Counter::digitPitch % 10; }
 
 // Frames until the wheel stands still, through the stage's frame tick (the counter is not
 // on the stage: it rolls anyway). The first move's direction goes to `direction`.
-int rollFrames(rt::Stage& stage, const Counter::Wheel& w, int* direction = nullptr)
-{
+int rollFrames(rt::Stage& stage, const Counter::Wheel& w, int* direction = nullptr) {
     int frames = 0;
     for (;;) {
         const double before = w.currPos;
@@ -44,9 +39,11 @@ int rollFrames(rt::Stage& stage, const Counter::Wheel& w, int* direction = nullp
     }
 }
 
-TEST(IndicatorCounter, TargetsAreClampedWholeDigits)
-{
-    struct Case { double value; const char* targets; };
+TEST(IndicatorCounter, TargetsAreClampedWholeDigits) {
+    struct Case {
+        double value;
+        const char* targets;
+    };
     const Case cases[] = {
         {1234, "999"}, {999, "999"}, {-3, "000"}, {12.7, "012"}, {0.99, "000"}, {507, "507"},
     };
@@ -59,24 +56,19 @@ TEST(IndicatorCounter, TargetsAreClampedWholeDigits)
     auto counter = std::make_shared<Counter>(3);
     counter->setCounter(42);
     counter->setCounter(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(targets(*counter), "042");   // an unset number leaves the wheels' targets
+    EXPECT_EQ(targets(*counter), "042"); // an unset number leaves the wheels' targets
     counter->remove();
 }
 
-TEST(IndicatorCounter, WheelsRollTheShortWayOneSeventhPerFrame)
-{
-    struct Case { int from, to, frames, direction; };
+TEST(IndicatorCounter, WheelsRollTheShortWayOneSeventhPerFrame) {
+    struct Case {
+        int from, to, frames, direction;
+    };
     const Case cases[] = {
-        {0, 9, 7, -1},    // the 9 comes in from above
-        {9, 0, 7, +1},    // through the strip's bottom 0
-        {2, 7, 35, +1},   // five apart: the way the difference points
-        {7, 2, 35, -1},
-        {0, 5, 35, +1},
-        {5, 0, 35, -1},
-        {1, 8, 21, -1},
-        {8, 1, 21, +1},
-        {3, 4, 7, +1},
-        {6, 6, 0, 0},
+        {0, 9, 7, -1}, // the 9 comes in from above
+        {9, 0, 7, +1}, // through the strip's bottom 0
+        {2, 7, 35, +1}, // five apart: the way the difference points
+        {7, 2, 35, -1}, {0, 5, 35, +1}, {5, 0, 35, -1}, {1, 8, 21, -1}, {8, 1, 21, +1}, {3, 4, 7, +1}, {6, 6, 0, 0},
     };
     rt::Stage stage;
     for (const Case& c : cases) {
@@ -93,32 +85,30 @@ TEST(IndicatorCounter, WheelsRollTheShortWayOneSeventhPerFrame)
     }
 }
 
-TEST(IndicatorCounter, RetargetingMidRollTurnsFromWhereTheWheelIs)
-{
+TEST(IndicatorCounter, RetargetingMidRollTurnsFromWhereTheWheelIs) {
     rt::Stage stage;
     auto counter = std::make_shared<Counter>(1);
     const Counter::Wheel& w = counter->Digits[0];
     counter->setCounter(5);
     for (int f = 0; f < 14; ++f) stage.dispatchFrame();
-    EXPECT_EQ(w.BM->y, -28);   // two digits on, at 2
+    EXPECT_EQ(w.BM->y, -28); // two digits on, at 2
 
-    counter->setCounter(9);   // from 2 the short way to 9 is back through 0
+    counter->setCounter(9); // from 2 the short way to 9 is back through 0
     int direction = 0;
     EXPECT_EQ(rollFrames(stage, w, &direction), 21);
     EXPECT_EQ(direction, -1);
     EXPECT_EQ(standing(w), 9);
 
-    counter->setCounter(4);   // five apart: backward, ten sevenths down to 7 4/7
+    counter->setCounter(4); // five apart: backward, ten sevenths down to 7 4/7
     for (int f = 0; f < 10; ++f) stage.dispatchFrame();
-    counter->setCounter(8);   // then three sevenths forward
+    counter->setCounter(8); // then three sevenths forward
     EXPECT_EQ(rollFrames(stage, w, &direction), 3);
     EXPECT_EQ(direction, +1);
     EXPECT_EQ(standing(w), 8);
     counter->remove();
 }
 
-TEST(IndicatorCounter, TwelveWheelsInGroupsOfThree)
-{
+TEST(IndicatorCounter, TwelveWheelsInGroupsOfThree) {
     auto counter = std::make_shared<Counter>(12);
     const double xs[12] = {116, 106, 96, 84, 74, 64, 52, 42, 32, 20, 10, 0};
     for (std::size_t i = 0; i < 12; ++i) {
@@ -131,8 +121,7 @@ TEST(IndicatorCounter, TwelveWheelsInGroupsOfThree)
     counter->remove();
 }
 
-TEST(IndicatorCounter, StripHoldsNoisyDigitsAndOverlayShades)
-{
+TEST(IndicatorCounter, StripHoldsNoisyDigitsAndOverlayShades) {
     auto counter = std::make_shared<Counter>(1);
     const rt::BitmapDataPtr strip = Counter::counterBMP;
     ASSERT_NE(strip, nullptr);
@@ -157,18 +146,19 @@ TEST(IndicatorCounter, StripHoldsNoisyDigitsAndOverlayShades)
     }
 
     const rt::BitmapData& overlay = *counter->Digits[0].Overlay->bitmapData;
-    struct Pixel { int x, y; std::uint32_t argb; };
+    struct Pixel {
+        int x, y;
+        std::uint32_t argb;
+    };
     const Pixel pixels[] = {
-        {0, 0, 0x96000000}, {0, 2, 0x00000000}, {0, 4, 0x3CFFFFFF}, {0, 8, 0x32000000},
-        {4, 1, 0x64000000}, {4, 4, 0x14FFFFFF}, {8, 6, 0x1E000000},
-        {9, 5, 0x32000000}, {9, 10, 0x96000000},
+        {0, 0, 0x96000000}, {0, 2, 0x00000000}, {0, 4, 0x3CFFFFFF}, {0, 8, 0x32000000},  {4, 1, 0x64000000},
+        {4, 4, 0x14FFFFFF}, {8, 6, 0x1E000000}, {9, 5, 0x32000000}, {9, 10, 0x96000000},
     };
     for (const Pixel& p : pixels) EXPECT_EQ(overlay.getPixel32(p.x, p.y), p.argb) << p.x << "," << p.y;
     counter->remove();
 }
 
-TEST(IndicatorCounter, StripIsSharedAndGoesWithTheLastCounter)
-{
+TEST(IndicatorCounter, StripIsSharedAndGoesWithTheLastCounter) {
     auto a = std::make_shared<Counter>(2);
     auto b = std::make_shared<Counter>(3);
     const rt::BitmapDataPtr strip = Counter::counterBMP;
@@ -178,7 +168,7 @@ TEST(IndicatorCounter, StripIsSharedAndGoesWithTheLastCounter)
     a->remove();
     EXPECT_EQ(a->numChildren(), 0);
     EXPECT_FALSE(a->hasEventListener(rt::events::ENTER_FRAME));
-    EXPECT_EQ(Counter::counterBMP, strip);   // b still shows it
+    EXPECT_EQ(Counter::counterBMP, strip); // b still shows it
     b->setCounter(7);
     rt::Stage stage;
     for (int f = 0; f < 60; ++f) stage.dispatchFrame();

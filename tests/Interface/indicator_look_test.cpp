@@ -17,34 +17,27 @@ using q2::Indicator;
 
 namespace {
 
-std::string outPath(const std::string& name)
-{
+std::string outPath(const std::string& name) {
     std::filesystem::create_directories(Q2_TEST_OUT);
     return std::string(Q2_TEST_OUT) + "/" + name;
 }
 
-int brightness(std::uint32_t p)
-{
-    return int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
-}
+int brightness(std::uint32_t p) { return int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3; }
 
 template <class T>
-std::shared_ptr<T> place(rt::Stage& stage, std::shared_ptr<T> obj, double x, double y)
-{
+std::shared_ptr<T> place(rt::Stage& stage, std::shared_ptr<T> obj, double x, double y) {
     obj->x = x;
     obj->y = y;
     stage.addChild(obj);
     return obj;
 }
 
-void caption(rt::Stage& stage, const std::string& text, double x, double y)
-{
+void caption(rt::Stage& stage, const std::string& text, double x, double y) {
     stage.addChild(std::make_shared<q2::EngineText>(text, 0xF1E2C0, 12, "left", x, y));
 }
 
 // The displays as the travel map and the battle screen use them, on a panel.
-TEST(IndicatorLook, DisplaysOnAPanel)
-{
+TEST(IndicatorLook, DisplaysOnAPanel) {
     rt::Stage stage;
     rt::Headless runner(stage);
     stage.addChild(std::make_shared<q2::ImportedBitmap>("InterfaceBackground.png"));
@@ -65,7 +58,8 @@ TEST(IndicatorLook, DisplaysOnAPanel)
     caption(stage, "Health, morale, action points: drawn 5 x 10 px", 40, 100);
     const double values[] = {87, 45, 12};
     for (int i = 0; i < 3; ++i) {
-        auto ind = place(stage, std::make_shared<Indicator>(3, false, 0xFFB040, 0x3A2A18, 5, 10, 7), 40 + 40.0 * i, 125);
+        auto ind =
+            place(stage, std::make_shared<Indicator>(3, false, 0xFFB040, 0x3A2A18, 5, 10, 7), 40 + 40.0 * i, 125);
         ind->setValue(values[i]);
     }
 
@@ -81,13 +75,13 @@ TEST(IndicatorLook, DisplaysOnAPanel)
     loaded->setCounter(30);
     reserve->setCounter(240);
     kits->setCounter(3);
-    runner.step(35);   // every wheel has arrived
+    runner.step(35); // every wheel has arrived
     money->setCounter(1907368);
-    runner.step(3);    // the money's units wheel mid-roll
+    runner.step(3); // the money's units wheel mid-roll
     ASSERT_TRUE(runner.save(outPath("indicator_displays.png")));
 
     // a lit bitmap segment stands out from the unlit base; the 4 of 1234.5 lights its middle
-    const int digitLeft = 40 + 15 * 7;   // second digit from the right
+    const int digitLeft = 40 + 15 * 7; // second digit from the right
     EXPECT_GT(brightness(runner.pixel(digitLeft + 6, 65)), brightness(runner.pixel(40 + 6, 65)) + 40);
     // a counter window shows a light digit over darker noise
     int light = 0;

@@ -11,8 +11,7 @@ namespace testfx {
 
 // Left to right: a digit for each lit pattern, ' ' for a dark digit, '?' for a pattern
 // that is no digit, and '.' after a digit whose point is lit.
-inline std::string shown(const q2::Indicator& ind)
-{
+inline std::string shown(const q2::Indicator& ind) {
     std::string out;
     for (int i = int(ind.Digits.size()) - 1; i >= 0; --i) {
         const q2::Indicator::Digit& digit = ind.Digits[std::size_t(i)];
@@ -29,8 +28,7 @@ inline std::string shown(const q2::Indicator& ind)
 }
 
 // The same without the dark digits on the left.
-inline std::string shownTrimmed(const q2::Indicator& ind)
-{
+inline std::string shownTrimmed(const q2::Indicator& ind) {
     std::string s = shown(ind);
     return s.substr(std::min(s.find_first_not_of(' '), s.size()));
 }

@@ -68,7 +68,7 @@ TEST(ListCategories, AnObjectShowsUnderTheFirstCategoryThatTakesIt) {
         {milkForSale, {}, "food"},
         {milkForSale, {"food"}, "liquids"},
         {milkForSale, {"food", "liquids"}, "market"},
-        {milkForSale, {"food", "liquids", "market"}, ""},  // never miscellaneous
+        {milkForSale, {"food", "liquids", "market"}, ""}, // never miscellaneous
         {toolDevice, {}, "devices"},
         {toolDevice, {"devices"}, "tools"},
         {goods(3, false, false, false), {}, "miscellaneous"},
@@ -92,8 +92,8 @@ TEST(ListCategories, AnObjectShowsUnderTheFirstCategoryThatTakesIt) {
     for (const Case& c : cases) {
         std::string off;
         for (auto& o : c.off) off += o + " ";
-        EXPECT_EQ(shownUnder(c.object, with(c.off)), c.under) << "kind " << int(c.object.kind) << " category "
-                                                               << c.object.category << ", off: " << off;
+        EXPECT_EQ(shownUnder(c.object, with(c.off)), c.under)
+            << "kind " << int(c.object.kind) << " category " << c.object.category << ", off: " << off;
     }
 }
 
@@ -137,12 +137,11 @@ TEST(ListCategories, SelectionStaysOnTheObjectElseOnItsPlace) {
         int old, found, cards, kept;
     };
     const Case cases[] = {
-        {2, 1, 4, 1},   // the object moved up
-        {2, -1, 3, 2},  // it left: the next one takes its place
-        {2, -1, 2, 1},  // the list got shorter: the last card
-        {3, -1, 0, 0},  // nothing left
-        {-1, -1, 5, 0},
-        {0, -1, 5, 0},
+        {2, 1, 4, 1}, // the object moved up
+        {2, -1, 3, 2}, // it left: the next one takes its place
+        {2, -1, 2, 1}, // the list got shorter: the last card
+        {3, -1, 0, 0}, // nothing left
+        {-1, -1, 5, 0}, {0, -1, 5, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ListCategories::keptSelection(c.old, c.found, c.cards), c.kept)
@@ -151,7 +150,8 @@ TEST(ListCategories, SelectionStaysOnTheObjectElseOnItsPlace) {
 
 TEST(ListCategories, FilterSwitchesFillRowsOfAtMostFive) {
     const std::map<int, std::vector<int>> cases = {
-        {0, {}}, {1, {1}}, {5, {5}}, {6, {3, 3}}, {7, {4, 3}}, {13, {4, 5, 4}}, {16, {4, 4, 4, 4}}, {23, {5, 5, 4, 5, 4}},
+        {0, {}},     {1, {1}},        {5, {5}},           {6, {3, 3}},
+        {7, {4, 3}}, {13, {4, 5, 4}}, {16, {4, 4, 4, 4}}, {23, {5, 5, 4, 5, 4}},
     };
     for (const auto& [n, rows] : cases) EXPECT_EQ(ListCategories::filterRows(n), rows) << n;
     EXPECT_EQ(ListCategories::filterIconName("tools"), "filtericonmechanicalshop");
@@ -165,10 +165,17 @@ TEST(ListCategories, AmountLabels) {
         const char* label;
     };
     const Case cases[] = {
-        {7, false, "7"},           {12.5, false, "12.5"},        {99999, false, "99999"},
-        {100000, false, "100 K"},  {250000, false, "250 K"},     {250000, true, "x250 K"},
-        {99999999, false, "100000 K"}, {123456789, false, "123 M"}, {100000000, true, "x100 M"},
-        {3, true, "x3"},           {0.1, false, "0.1"},
+        {7, false, "7"},
+        {12.5, false, "12.5"},
+        {99999, false, "99999"},
+        {100000, false, "100 K"},
+        {250000, false, "250 K"},
+        {250000, true, "x250 K"},
+        {99999999, false, "100000 K"},
+        {123456789, false, "123 M"},
+        {100000000, true, "x100 M"},
+        {3, true, "x3"},
+        {0.1, false, "0.1"},
     };
     for (const Case& c : cases) EXPECT_EQ(ListCategories::amountLabel(c.amount, c.gear), c.label) << c.amount;
 

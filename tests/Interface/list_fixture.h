@@ -13,11 +13,11 @@
 namespace listfx {
 
 // Item types of the shipped catalogue the list tests use.
-constexpr int rifleType = 2;     // a weapon
-constexpr int waterType = 1;     // liquid goods
-constexpr int jerkyType = 67;    // food goods
-constexpr int roundsType = 29;   // ammunition
-constexpr int bandageType = 42;  // first aid
+constexpr int rifleType = 2; // a weapon
+constexpr int waterType = 1; // liquid goods
+constexpr int jerkyType = 67; // food goods
+constexpr int roundsType = 29; // ammunition
+constexpr int bandageType = 42; // first aid
 
 // A list on a headless stage that records what it reports.
 class ListStage : public widgetsfx::WidgetStage {
@@ -58,7 +58,7 @@ protected:
     void clickCard(const q2::List& list, int index) {
         rt::Point p = cardCentre(list, index);
         h.click(p.x, p.y);
-        now += 1000;  // the next click is a click of its own
+        now += 1000; // the next click is a click of its own
     }
 };
 

@@ -45,11 +45,11 @@ TEST_F(ListPictures, People) {
     crew[3]->armDamage = true;
     crew[3]->_HP = crew[3]->maxHP() * 0.7;
 
-    auto column = place(std::make_shared<List>(List::objects(crew), 470, true,
-                                               std::vector<std::string>{"volunteers", "mercenaries", "prisoners",
-                                                                        "slaves", "other"},
-                                               std::vector<std::string>{}, nullptr, 150),
-                        20, 12);
+    auto column = place(
+        std::make_shared<List>(List::objects(crew), 470, true,
+                               std::vector<std::string>{"volunteers", "mercenaries", "prisoners", "slaves", "other"},
+                               std::vector<std::string>{}, nullptr, 150),
+        20, 12);
     // The study clock at its start shows no slice yet.
     column->time = 0;
     column->update();
@@ -63,8 +63,8 @@ TEST_F(ListPictures, People) {
     // A quarter done: the slice from twelve to three o'clock, nothing beyond it.
     column->time = 1000;
     column->update();
-    auto strip = place(std::make_shared<List>(List::objects(crew), 690, false, std::nullopt,
-                                              std::vector<std::string>{}, nullptr, 130, true, true),
+    auto strip = place(std::make_shared<List>(List::objects(crew), 690, false, std::nullopt, std::vector<std::string>{},
+                                              nullptr, 130, true, true),
                        180, 340);
     strip->time = 1000;
     strip->update();
@@ -79,21 +79,25 @@ TEST_F(ListPictures, People) {
 }
 
 TEST_F(ListPictures, Goods) {
-    std::vector<std::shared_ptr<Item>> goods = {
-        stack(rifleType, 2),  stack(roundsType, 250000), stack(193, 1),   stack(59, 3), stack(54, 1),
-        stack(waterType, 42.5), stack(jerkyType, 12),    stack(77, 6),    stack(83, 9), stack(72, 30),
-        stack(218, 4),        stack(219, 2),             stack(bandageType, 5), stack(81, 1), stack(166, 3)};
+    std::vector<std::shared_ptr<Item>> goods = {stack(rifleType, 2),   stack(roundsType, 250000),
+                                                stack(193, 1),         stack(59, 3),
+                                                stack(54, 1),          stack(waterType, 42.5),
+                                                stack(jerkyType, 12),  stack(77, 6),
+                                                stack(83, 9),          stack(72, 30),
+                                                stack(218, 4),         stack(219, 2),
+                                                stack(bandageType, 5), stack(81, 1),
+                                                stack(166, 3)};
     auto column = place(std::make_shared<List>(List::objects(goods), 470, true,
-                                               std::vector<std::string>{"food", "liquids", "devices", "weapons",
-                                                                        "ammo", "armor", "firstaid"}),
+                                               std::vector<std::string>{"food", "liquids", "devices", "weapons", "ammo",
+                                                                        "armor", "firstaid"}),
                         20, 12);
     auto strip = place(std::make_shared<List>(List::objects(goods), 730, false, std::nullopt,
                                               std::vector<std::string>{}, nullptr, 120),
                        140, 12);
     std::vector<std::shared_ptr<Item>> gear = {goods[0], goods[1], goods[2], goods[3], goods[4], goods[12], goods[14]};
-    auto strip2 = place(std::make_shared<List>(List::objects(gear), 730, false, std::nullopt,
-                                               std::vector<std::string>{}, nullptr, 120),
-                        140, 150);
+    auto strip2 = place(
+        std::make_shared<List>(List::objects(gear), 730, false, std::nullopt, std::vector<std::string>{}, nullptr, 120),
+        140, 150);
     save("list_goods.png");
     // The first card is selected: its frame shows beyond the card's edge.
     const rt::Point beyond = onCard(*column, 0, 125, -8);

@@ -28,8 +28,8 @@ TEST_F(ListWidget, AnEmptyListReportsNothingOnce) {
 TEST_F(ListWidget, SelectionStaysOnTheObjectElseOnItsPlace) {
     std::vector<std::shared_ptr<Item>> rifles = {stack(rifleType), stack(rifleType), stack(rifleType),
                                                  stack(rifleType)};
-    auto list = place(std::make_shared<List>(List::objects(rifles), 400, true, std::nullopt,
-                                             std::vector<std::string>{}, recordSelection()));
+    auto list = place(std::make_shared<List>(List::objects(rifles), 400, true, std::nullopt, std::vector<std::string>{},
+                                             recordSelection()));
     ASSERT_EQ(list->finalList.size(), 4u);
     clickCard(*list, 2);
     EXPECT_EQ(selected.back().item(), rifles[2].get());
@@ -51,15 +51,14 @@ TEST_F(ListWidget, SelectionStaysOnTheObjectElseOnItsPlace) {
 }
 
 TEST_F(ListWidget, ClicksSelectAndDoubleClicksReportTheSelection) {
-    auto list = place(std::make_shared<List>(
-        List::objects(std::vector{stack(rifleType), stack(waterType, 5)}), 400, true, std::nullopt,
-        std::vector<std::string>{}, recordSelection()));
+    auto list = place(std::make_shared<List>(List::objects(std::vector{stack(rifleType), stack(waterType, 5)}), 400,
+                                             true, std::nullopt, std::vector<std::string>{}, recordSelection()));
     list->onDoubleClick = [this](const ListObject& o) { doubleClicked.push_back(o); };
     const ListObject water = list->finalList[1].item;
 
     rt::Point p = cardCentre(*list, 1);
     h.click(p.x, p.y);
-    h.click(p.x, p.y);  // at the same moment: a double click
+    h.click(p.x, p.y); // at the same moment: a double click
     EXPECT_EQ(list->selectedItem, 1);
     EXPECT_EQ(selected.back(), water);
     ASSERT_EQ(doubleClicked.size(), 1u);
@@ -69,9 +68,9 @@ TEST_F(ListWidget, ClicksSelectAndDoubleClicksReportTheSelection) {
 }
 
 TEST_F(ListWidget, AnUnselectableListReportsOnlyClicks) {
-    auto list = place(std::make_shared<List>(List::objects(std::vector{stack(rifleType), stack(waterType)}), 400,
-                                             false, std::nullopt, std::vector<std::string>{}, recordSelection(), NAN,
-                                             true, true, true));
+    auto list = place(std::make_shared<List>(List::objects(std::vector{stack(rifleType), stack(waterType)}), 400, false,
+                                             std::nullopt, std::vector<std::string>{}, recordSelection(), NAN, true,
+                                             true, true));
     EXPECT_TRUE(selected.empty());
     for (auto& e : list->finalList) EXPECT_FALSE(e.selectFrame->visible);
     clickCard(*list, 1);
@@ -111,7 +110,7 @@ TEST_F(ListWidget, ItemCardsCarryTheirAmount) {
     auto water = stack(waterType, 12.5, 2);
     const List::Objects objects = {busy, rounds, water};
     List freeOnly(objects, 400);
-    ASSERT_EQ(freeOnly.finalList.size(), 2u);  // nothing of the bandages is free
+    ASSERT_EQ(freeOnly.finalList.size(), 2u); // nothing of the bandages is free
     EXPECT_EQ(freeOnly.finalList[0].amount->text(), "10.5");
     EXPECT_EQ(freeOnly.finalList[1].amount->text(), "x250 K");
 
@@ -162,11 +161,11 @@ TEST_F(ListWidget, ADoubleClickedSwitchShowsItsCategoryAlone) {
     };
     pressSwitch(1);
     now += 50;
-    pressSwitch(1);  // inside the switch's double-click time
+    pressSwitch(1); // inside the switch's double-click time
     EXPECT_FALSE(list->Filters["food"]);
     EXPECT_TRUE(list->Filters["weapons"]);
     EXPECT_FALSE(list->Filters["ammo"]);
-    EXPECT_TRUE(list->Filters["liquids"]);  // has no switch: keeps its value
+    EXPECT_TRUE(list->Filters["liquids"]); // has no switch: keeps its value
     EXPECT_FALSE(list->filterButtonsArr[0]->position);
     EXPECT_TRUE(list->filterButtonsArr[1]->position);
     ASSERT_EQ(list->finalList.size(), 2u);
@@ -174,7 +173,7 @@ TEST_F(ListWidget, ADoubleClickedSwitchShowsItsCategoryAlone) {
     EXPECT_EQ(list->finalList[1].item.item(), rifle.get());
 
     now += 1000;
-    pressSwitch(2);  // a single press adds a category back
+    pressSwitch(2); // a single press adds a category back
     EXPECT_TRUE(list->Filters["ammo"]);
     EXPECT_TRUE(list->filterButtonsArr[2]->position);
     EXPECT_EQ(list->finalList.size(), 3u);
@@ -192,8 +191,8 @@ TEST_F(ListWidget, MasterSwitchesHideAWholeKind) {
 TEST_F(ListWidget, AlwaysAllowedStacksFollowTheFilteredOnes) {
     auto rifle = stack(rifleType);
     auto food = stack(jerkyType, 2);
-    List list(List::objects(std::vector{rifle, food}), 400, true, std::nullopt, {"weapons"}, nullptr, NAN, false,
-              false, false, false, 0x585450, 0xFFFFFF, 5, 0.2, std::vector<int>{rifleType});
+    List list(List::objects(std::vector{rifle, food}), 400, true, std::nullopt, {"weapons"}, nullptr, NAN, false, false,
+              false, false, 0x585450, 0xFFFFFF, 5, 0.2, std::vector<int>{rifleType});
     ASSERT_EQ(list.finalList.size(), 2u);
     EXPECT_EQ(list.finalList[1].item.item(), rifle.get());
 }
@@ -229,14 +228,14 @@ TEST_F(ListWidget, StudyClocksNeedTheListTimeAndABookedStudy) {
     list.time = 6000;
     list.update();
     ASSERT_NE(list.finalList[0].studySign, nullptr);
-    EXPECT_EQ(list.finalList[0].studyInnerCircle, nullptr);  // over: the plain disc
+    EXPECT_EQ(list.finalList[0].studyInnerCircle, nullptr); // over: the plain disc
 }
 
 TEST_F(ListWidget, RemoveLetsGoOfEverything) {
     auto rifle = stack(rifleType);
-    auto list = place(std::make_shared<List>(List::objects(std::vector{rifle}), 400, true,
-                                             std::vector<std::string>{"weapons"}, std::vector<std::string>{},
-                                             recordSelection()));
+    auto list =
+        place(std::make_shared<List>(List::objects(std::vector{rifle}), 400, true, std::vector<std::string>{"weapons"},
+                                     std::vector<std::string>{}, recordSelection()));
     list->remove();
     selected.clear();
     EXPECT_EQ(rifle.use_count(), 1);

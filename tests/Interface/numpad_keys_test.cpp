@@ -30,42 +30,36 @@ protected:
     rt::Headless runner{stage};
     std::shared_ptr<Calculator> pad = std::make_shared<Calculator>();
 
-    void SetUp() override
-    {
+    void SetUp() override {
         q2::GameData::soundFXOn = false;
         stage.addChild(pad);
         pad->visible = true;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pad->remove();
         q2::GameData::soundFXOn = true;
     }
 
-    q2::Button* key(const std::string& label)
-    {
+    q2::Button* key(const std::string& label) {
         for (auto& b : pad->buttons)
             if (b->buttonText && b->buttonText->text() == label) return b.get();
         ADD_FAILURE() << "no key " << label;
         return nullptr;
     }
     // A click with the pointer in the middle of the key, as the player makes it.
-    void press(const std::string& label)
-    {
+    void press(const std::string& label) {
         if (q2::Button* b = key(label)) {
             const rt::Rect r = b->getBounds(&stage);
             runner.click(r.x + r.width / 2, r.y + r.height / 2);
         }
     }
-    void pressKeys(const std::vector<std::string>& labels)
-    {
+    void pressKeys(const std::vector<std::string>& labels) {
         for (const std::string& l : labels) press(l);
     }
     std::string display() { return testfx::shownTrimmed(*pad->indicator); }
 };
 
-TEST_F(NumpadTest, KeySequences)
-{
+TEST_F(NumpadTest, KeySequences) {
     struct Case {
         const char* what;
         double min, max, start;
@@ -111,8 +105,7 @@ TEST_F(NumpadTest, KeySequences)
     }
 }
 
-TEST_F(NumpadTest, OkHandsOverAnAcceptableValueAndCloses)
-{
+TEST_F(NumpadTest, OkHandsOverAnAcceptableValueAndCloses) {
     std::vector<double> done;
     pad->min = 1;
     pad->max = 12.3;
@@ -123,7 +116,7 @@ TEST_F(NumpadTest, OkHandsOverAnAcceptableValueAndCloses)
     pad->rightSideText->setText("Price: 12 €");
     pad->onDone = [&](double v) { done.push_back(v); };
 
-    pressKeys({"1", "5", "OK"});   // out of range: nothing happens
+    pressKeys({"1", "5", "OK"}); // out of range: nothing happens
     EXPECT_TRUE(done.empty());
     EXPECT_TRUE(pad->visible);
 
@@ -138,12 +131,11 @@ TEST_F(NumpadTest, OkHandsOverAnAcceptableValueAndCloses)
     EXPECT_DOUBLE_EQ(pad->min, 1);
     EXPECT_DOUBLE_EQ(pad->max, 12.3);
     EXPECT_DOUBLE_EQ(pad->value, 12.3);
-    pad->onDone(5);   // back to the no-op
+    pad->onDone(5); // back to the no-op
     EXPECT_EQ(done.size(), 1u);
 }
 
-TEST_F(NumpadTest, CallbacksAnOnDoneInstallsAreResetByItsClose)
-{
+TEST_F(NumpadTest, CallbacksAnOnDoneInstallsAreResetByItsClose) {
     int further = 0;
     pad->onDone = [&](double) {
         pad->onDone = [&](double) { ++further; };
@@ -156,8 +148,7 @@ TEST_F(NumpadTest, CallbacksAnOnDoneInstallsAreResetByItsClose)
     EXPECT_EQ(further, 0);
 }
 
-TEST_F(NumpadTest, OnUpdateRunsFirstAndMayMoveTheLimits)
-{
+TEST_F(NumpadTest, OnUpdateRunsFirstAndMayMoveTheLimits) {
     std::vector<std::string> seen;
     pad->onUpdate = [&] {
         seen.push_back(std::to_string(int(pad->value)) + " over " + display());
@@ -166,14 +157,13 @@ TEST_F(NumpadTest, OnUpdateRunsFirstAndMayMoveTheLimits)
     pad->setValue(3);
     press("7");
     EXPECT_EQ(seen, (std::vector<std::string>{"3 over 0", "7 over 3"}));
-    EXPECT_TRUE(pad->outOfRangeLight->visible);   // the limit set in this very refresh
+    EXPECT_TRUE(pad->outOfRangeLight->visible); // the limit set in this very refresh
     EXPECT_EQ(display(), "7");
 }
 
-TEST_F(NumpadTest, OnUpdateRunsOnEveryChangeButOk)
-{
+TEST_F(NumpadTest, OnUpdateRunsOnEveryChangeButOk) {
     int updates = 0;
-    pad->min = 100;   // OK never accepts here
+    pad->min = 100; // OK never accepts here
     pad->onUpdate = [&] { ++updates; };
     pad->setValue(1);
     pressKeys({"+1", "DEL", "AC", "MIN", "MAX", "5", "OK"});
@@ -183,24 +173,26 @@ TEST_F(NumpadTest, OnUpdateRunsOnEveryChangeButOk)
     runner.key(rt::keys::ENTER);
     EXPECT_EQ(updates, 7);
     pad->setValue(0);
-    for (int i = 0; i < 15; ++i) runner.key('9');   // the fifteenth is ignored, yet refreshes
+    for (int i = 0; i < 15; ++i) runner.key('9'); // the fifteenth is ignored, yet refreshes
     EXPECT_EQ(updates, 8 + 15);
     EXPECT_DOUBLE_EQ(pad->value, nines);
     runner.key(rt::keys::BACKSPACE);
     EXPECT_EQ(updates, 8 + 16);
 }
 
-TEST_F(NumpadTest, KeyboardTypesDigitsAndDeletes)
-{
-    struct Case { int code; double value; };
+TEST_F(NumpadTest, KeyboardTypesDigitsAndDeletes) {
+    struct Case {
+        int code;
+        double value;
+    };
     std::vector<Case> cases;
     for (int d = 0; d <= 9; ++d) {
         cases.push_back({'0' + d, double(d)});
         cases.push_back({rt::keys::NUMPAD_0 + d, double(d)});
     }
     const Case numLockOff[] = {
-        {rt::keys::INSERT, 0}, {rt::keys::END, 1},  {rt::keys::DOWN, 2},  {rt::keys::PAGE_DOWN, 3},
-        {rt::keys::LEFT, 4},   {rt::keys::CLEAR, 5}, {rt::keys::RIGHT, 6}, {rt::keys::HOME, 7},
+        {rt::keys::INSERT, 0}, {rt::keys::END, 1},     {rt::keys::DOWN, 2},  {rt::keys::PAGE_DOWN, 3},
+        {rt::keys::LEFT, 4},   {rt::keys::CLEAR, 5},   {rt::keys::RIGHT, 6}, {rt::keys::HOME, 7},
         {rt::keys::UP, 8},     {rt::keys::PAGE_UP, 9},
     };
     cases.insert(cases.end(), std::begin(numLockOff), std::end(numLockOff));
@@ -218,19 +210,20 @@ TEST_F(NumpadTest, KeyboardTypesDigitsAndDeletes)
 
     // no key stands for OK, AC, the steps or the point
     for (int code : std::vector<int>{int(rt::keys::ENTER), int(rt::keys::DELETE_KEY), int(rt::keys::ESCAPE),
-                     int(rt::keys::NUMPAD_ADD), int(rt::keys::NUMPAD_SUBTRACT), int(rt::keys::NUMPAD_DECIMAL), 'K'})
+                                     int(rt::keys::NUMPAD_ADD), int(rt::keys::NUMPAD_SUBTRACT),
+                                     int(rt::keys::NUMPAD_DECIMAL), 'K'})
         runner.key(code);
     EXPECT_DOUBLE_EQ(pad->value, 12);
     EXPECT_TRUE(pad->visible);
 }
 
-TEST_F(NumpadTest, KeysAreIgnoredWhileHidden)
-{
+TEST_F(NumpadTest, KeysAreIgnoredWhileHidden) {
     int updates = 0;
     pad->setValue(5);
     pad->onUpdate = [&] { ++updates; };
     pad->visible = false;
-    for (int code : std::vector<int>{'7', rt::keys::NUMPAD_0 + 3, int(rt::keys::HOME), int(rt::keys::BACKSPACE)}) runner.key(code);
+    for (int code : std::vector<int>{'7', rt::keys::NUMPAD_0 + 3, int(rt::keys::HOME), int(rt::keys::BACKSPACE)})
+        runner.key(code);
     EXPECT_DOUBLE_EQ(pad->value, 5);
     EXPECT_EQ(updates, 0);
 
@@ -244,8 +237,7 @@ TEST_F(NumpadTest, KeysAreIgnoredWhileHidden)
     other->remove();
 }
 
-TEST_F(NumpadTest, ListensToTheStageOnlyWhileOnIt)
-{
+TEST_F(NumpadTest, ListensToTheStageOnlyWhileOnIt) {
     auto screen = std::make_shared<rt::Container>();
     auto field = std::make_shared<q2::EngineText>("name");
     stage.addChild(field);
@@ -255,17 +247,17 @@ TEST_F(NumpadTest, ListensToTheStageOnlyWhileOnIt)
     other->setValue(0);
     screen->addChild(other);
     runner.key('4');
-    EXPECT_DOUBLE_EQ(other->value, 0);   // not on the stage yet
+    EXPECT_DOUBLE_EQ(other->value, 0); // not on the stage yet
 
     stage.addChild(screen);
-    EXPECT_EQ(stage.focus(), nullptr);   // the pad takes the keyboard to the stage
+    EXPECT_EQ(stage.focus(), nullptr); // the pad takes the keyboard to the stage
     runner.key('4');
     EXPECT_DOUBLE_EQ(other->value, 4);
 
     stage.removeChild(screen);
     runner.key('2');
     EXPECT_DOUBLE_EQ(other->value, 4);
-    stage.addChild(screen);   // back on: listening again, once
+    stage.addChild(screen); // back on: listening again, once
     int updates = 0;
     other->onUpdate = [&] { ++updates; };
     runner.key('2');
@@ -279,19 +271,18 @@ TEST_F(NumpadTest, ListensToTheStageOnlyWhileOnIt)
     runner.key('1');
 }
 
-TEST_F(NumpadTest, SliderClosesOnReleaseWithoutOnDone)
-{
+TEST_F(NumpadTest, SliderClosesOnReleaseWithoutOnDone) {
     int done = 0;
     pad->onDone = [&](double) { ++done; };
     const rt::Rect r = pad->onOffSwitch->getBounds(&stage);
     const double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
 
     runner.press(cx, cy);
-    EXPECT_FALSE(pad->onOffSwitch->position);   // slid to OFF while held
+    EXPECT_FALSE(pad->onOffSwitch->position); // slid to OFF while held
     EXPECT_TRUE(pad->visible);
     runner.release(cx, cy);
     EXPECT_FALSE(pad->visible);
-    EXPECT_TRUE(pad->onOffSwitch->position);    // at ON for the next request
+    EXPECT_TRUE(pad->onOffSwitch->position); // at ON for the next request
     EXPECT_EQ(done, 0);
 
     // sliding off the held slider closes too
@@ -305,12 +296,12 @@ TEST_F(NumpadTest, SliderClosesOnReleaseWithoutOnDone)
     EXPECT_EQ(done, 0);
 }
 
-TEST_F(NumpadTest, FaceReadsRowByRow)
-{
+TEST_F(NumpadTest, FaceReadsRowByRow) {
     std::vector<q2::Button*> keys;
     for (auto& b : pad->buttons) keys.push_back(b.get());
     ASSERT_EQ(keys.size(), 23u);
-    std::stable_sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return a->y < b->y || (a->y == b->y && a->x < b->x); });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](auto* a, auto* b) { return a->y < b->y || (a->y == b->y && a->x < b->x); });
     std::string face;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0) face += keys[i]->y != keys[i - 1]->y ? " / " : " ";
@@ -318,9 +309,13 @@ TEST_F(NumpadTest, FaceReadsRowByRow)
     }
     EXPECT_EQ(face, "-1 1 2 3 +1 / -10 4 5 6 +10 / -100 7 8 9 +100 / -1K DEL 0 AC +1K / MIN OK MAX");
 
-    struct Place { const char* label; double x, y; unsigned colour; };
+    struct Place {
+        const char* label;
+        double x, y;
+        unsigned colour;
+    };
     const Place places[] = {
-        {"-1", 315, 213, 0xF0ECE8}, {"1", 369, 213, 0x282420}, {"0", 423, 345, 0x282420},
+        {"-1", 315, 213, 0xF0ECE8},  {"1", 369, 213, 0x282420},  {"0", 423, 345, 0x282420},
         {"MIN", 315, 389, 0xF0ECE8}, {"OK", 369, 389, 0xF0ECE8}, {"MAX", 531, 389, 0xF0ECE8},
     };
     for (const Place& p : places) {
@@ -330,11 +325,10 @@ TEST_F(NumpadTest, FaceReadsRowByRow)
         EXPECT_DOUBLE_EQ(b->y, p.y) << p.label;
         EXPECT_EQ(b->buttonText->textColor(), p.colour) << p.label;
     }
-    EXPECT_GT(key("OK")->width(), 3 * 36);   // the wide key over three columns
+    EXPECT_GT(key("OK")->width(), 3 * 36); // the wide key over three columns
 }
 
-TEST_F(NumpadTest, RemoveTearsDownAndStopsListening)
-{
+TEST_F(NumpadTest, RemoveTearsDownAndStopsListening) {
     int updates = 0;
     pad->onUpdate = [&] { ++updates; };
     pad->remove();
@@ -346,7 +340,7 @@ TEST_F(NumpadTest, RemoveTearsDownAndStopsListening)
     EXPECT_EQ(updates, 0);
     EXPECT_DOUBLE_EQ(pad->value, 0);
     stage.removeChild(pad);
-    stage.addChild(pad);   // no longer listens to being put on the stage
+    stage.addChild(pad); // no longer listens to being put on the stage
     runner.key('5');
     EXPECT_DOUBLE_EQ(pad->value, 0);
 }

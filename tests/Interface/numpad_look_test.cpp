@@ -15,8 +15,7 @@ using q2::Calculator;
 
 namespace {
 
-std::string outPath(const std::string& name)
-{
+std::string outPath(const std::string& name) {
     std::filesystem::create_directories(Q2_TEST_OUT);
     return std::string(Q2_TEST_OUT) + "/" + name;
 }
@@ -25,8 +24,7 @@ int red(std::uint32_t p) { return int(p >> 16 & 0xFF); }
 int green(std::uint32_t p) { return int(p >> 8 & 0xFF); }
 
 // The pad over a screen, as the trade window opens it for an amount.
-TEST(NumpadLook, PadOverAScreen)
-{
+TEST(NumpadLook, PadOverAScreen) {
     rt::Stage stage;
     rt::Headless runner(stage);
     auto ground = std::make_shared<q2::ImportedBitmap>("InterfaceBackground.png");
@@ -56,7 +54,7 @@ TEST(NumpadLook, PadOverAScreen)
     EXPECT_TRUE(lit);
 
     pad->max = 100;
-    pad->setValue(125.5);   // over the maximum now: the lamp lights
+    pad->setValue(125.5); // over the maximum now: the lamp lights
     runner.renderNow();
     ASSERT_TRUE(runner.save(outPath("numpad_pad_out_of_range.png")));
     const std::uint32_t lampLit = runner.pixel(322, 190);

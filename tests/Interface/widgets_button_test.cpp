@@ -24,7 +24,8 @@ class ButtonTest : public widgetsfx::WidgetStage {
 protected:
     std::string log;
     ButtonPtr make(bool fireOnPress, ButtonLabel label = "Trade") {
-        auto b = std::make_shared<Button>(2, [this](Button&) { log += 'C'; }, label, nullptr, nullptr, fireOnPress);
+        auto b = std::make_shared<Button>(
+            2, [this](Button&) { log += 'C'; }, label, nullptr, nullptr, fireOnPress);
         b->downFunction = [this] { log += 'D'; };
         b->outFunction = [this] { log += 'O'; };
         b->x = 100;
@@ -51,7 +52,7 @@ TEST_F(ButtonTest, ClickSequences) {
         const char* what;
         bool fireOnPress;
         const char* steps;
-        const char* log;   // D down, C click, O out, in the order they ran
+        const char* log; // D down, C click, O out, in the order they ran
     };
     const std::vector<Case> cases = {
         {"press and release over it", false, "M+ P+ R+", "DCO"},
@@ -88,7 +89,8 @@ TEST_F(ButtonTest, PicturesFollowThePointerWhileHeld) {
 TEST_F(ButtonTest, LabelsTakeNoPointerEventsAndCallbacksGetTheButton) {
     Button* got = nullptr;
     auto arrow = std::make_shared<RepeatedGraphics>(2, 0x443311);
-    auto b = std::make_shared<Button>(7, [&](Button& self) { got = &self; }, arrow);
+    auto b = std::make_shared<Button>(
+        7, [&](Button& self) { got = &self; }, arrow);
     b->x = 40;
     b->y = 40;
     stage.addChild(b);
@@ -101,7 +103,7 @@ TEST_F(ButtonTest, LabelsTakeNoPointerEventsAndCallbacksGetTheButton) {
 
     auto text = make(false, "Sell");
     ASSERT_NE(text->buttonText, nullptr);
-    h.click(100 + 3 + 100, 100 + 3 + 10);   // the middle of the text's box
+    h.click(100 + 3 + 100, 100 + 3 + 10); // the middle of the text's box
     EXPECT_EQ(log, "DCO");
 }
 
@@ -109,7 +111,7 @@ TEST_F(ButtonTest, CallbacksWithOrWithoutTheControl) {
     int plain = 0;
     auto b = make(false);
     b->clickFunction = [&] { ++plain; };
-    b->downFunction = std::function<void()>();          // empty: no callback, no throw
+    b->downFunction = std::function<void()>(); // empty: no callback, no throw
     b->outFunction = std::function<void(Button&)>();
     EXPECT_FALSE(b->downFunction);
     h.click(onX, onY);
@@ -126,7 +128,7 @@ TEST_F(ButtonTest, StylePictures) {
     const std::vector<Case> cases = {
         {2, "InterfaceButton2Up.png", "InterfaceButton2Down.png", 1},
         {7, "Button15x15Up.png", "Button15x15Down.png", 1},
-        {8, "InterfaceSwitch2Down.png", "InterfaceSwitch2Up.png", 1},   // the other way round
+        {8, "InterfaceSwitch2Down.png", "InterfaceSwitch2Up.png", 1}, // the other way round
         {9, "InterfaceButton6Up.png", "InterfaceButton6Down.png", 0.86},
         {10, "InterfaceButton6Up.png", "InterfaceButton6Down.png", 0.71},
     };
@@ -164,8 +166,8 @@ protected:
     SwitchPtr make(int type, bool on, bool buttonMode, bool withDoubleClick) {
         Switch::Function dbl;
         if (withDoubleClick) dbl = [this](Switch&) { log += 'D'; };
-        auto s = std::make_shared<Switch>(type, on, [this] { log += '1'; }, [this] { log += '0'; }, nullptr, nullptr,
-                                          20, 20, buttonMode, dbl);
+        auto s = std::make_shared<Switch>(
+            type, on, [this] { log += '1'; }, [this] { log += '0'; }, nullptr, nullptr, 20, 20, buttonMode, dbl);
         s->x = 100;
         s->y = 100;
         stage.addChild(s);
@@ -176,17 +178,15 @@ protected:
 TEST_F(SwitchTest, DoubleClickCountsFromTheLastStateChange) {
     auto s = make(1, false, false, true);
     struct Press {
-        double at;          // ms
-        const char* log;    // the whole log after this press
+        double at; // ms
+        const char* log; // the whole log after this press
         bool position;
     };
     const std::vector<Press> presses = {
-        {0, "1", true},
-        {100, "1D", true},     // within 150 ms: only the double click
-        {120, "1DD", true},    // still within 150 ms of the first press, the last change
-        {200, "1DD0", false},  // 200 ms after the change: a plain press
-        {349, "1DD0D", false},
-        {350, "1DD0D1", true}, // exactly 150 ms is no longer a double click
+        {0, "1", true},        {100, "1D", true}, // within 150 ms: only the double click
+        {120, "1DD", true}, // still within 150 ms of the first press, the last change
+        {200, "1DD0", false}, // 200 ms after the change: a plain press
+        {349, "1DD0D", false}, {350, "1DD0D1", true}, // exactly 150 ms is no longer a double click
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.at);
@@ -222,7 +222,7 @@ TEST_F(SwitchTest, ButtonModeFiresOnReleaseAndOnRollOut) {
 
     log.clear();
     h.press(110, 105);
-    h.move(400, 400);       // slides off while held
+    h.move(400, 400); // slides off while held
     h.release(400, 400);
     EXPECT_TRUE(s->position);
     EXPECT_EQ(log, "1") << "the roll-out fires it once, the release elsewhere adds nothing";

@@ -36,7 +36,7 @@ TEST(DialogueTest, BevelAlongTheEdges) {
     };
     const std::vector<Case> cases = {
         {true, 0, 0, light(0x22)},   {true, 50, 1, light(0x44)},  {true, 50, 2, light(0x22)},
-        {true, 1, 30, light(0x44)},  {true, 0, 1, light(0x22)},   // row 1 starts a pixel in
+        {true, 1, 30, light(0x44)},  {true, 0, 1, light(0x22)}, // row 1 starts a pixel in
         {true, 99, 0, light(0x22)},  {true, 99, 1, none},         {true, 50, 3, none},
         {false, 50, 59, dark(0x88)}, {false, 50, 58, dark(0x66)}, {false, 50, 57, dark(0x44)},
         {false, 99, 30, dark(0x88)}, {false, 97, 30, dark(0x44)}, {false, 0, 58, none},
@@ -56,7 +56,7 @@ TEST(DialogueTest, HorizontalGrooveWritesExactPixels) {
     d.drawHorizontalLine(50);
     for (int x = 0; x < 100; ++x) {
         SCOPED_TRACE(x);
-        bool faint = x >= 3 && x <= 96;   // elsewhere the bevel stays
+        bool faint = x >= 3 && x <= 96; // elsewhere the bevel stays
         ASSERT_EQ(at(d.shadows, x, 49), dark(0x66));
         ASSERT_EQ(at(d.highlights, x, 50), light(0x33));
         ASSERT_EQ(at(d.shadows, x, 48), faint ? dark(0x22) : at(bare.shadows, x, 48));
@@ -80,7 +80,7 @@ TEST(DialogueTest, VerticalGrooveAndFrames) {
     EXPECT_EQ(at(d.highlights, 31, 15), light(0x11));
     EXPECT_EQ(at(d.highlights, 30, 21), none);
 
-    d.drawRectangle(40, 20, 30, 20);   // sunken: dark top and left, light bottom and right
+    d.drawRectangle(40, 20, 30, 20); // sunken: dark top and left, light bottom and right
     struct Case {
         bool highlights;
         int x, y;
@@ -119,7 +119,7 @@ int over(std::uint32_t a, std::uint32_t b, double k, int shift) {
 
 TEST(DialogueTest, ForegroundShowsThroughTheMaskByAlpha) {
     rt::Stage stage;
-    rt::Random::injectDraws({0, 0, 0, 0});   // both textures at the panel's corner
+    rt::Random::injectDraws({0, 0, 0, 0}); // both textures at the panel's corner
     auto d = std::make_shared<Dialogue>(300, 120);
     rt::Random::clearInjectedDraws();
     stage.addChild(d);
@@ -197,7 +197,7 @@ TEST_F(ConfirmTest, GrowsForTallMessagesAndNeverShrinks) {
             fieldHeight = th + 4;
             buttonsY = 20 + th + 12;
             panelHeight = th + 72;
-            panelY = 148 - (fieldHeight - 140) / 2;   // from the y it was built at, every time
+            panelY = 148 - (fieldHeight - 140) / 2; // from the y it was built at, every time
             EXPECT_DOUBLE_EQ(box->text->y, 20);
         } else {
             EXPECT_NEAR(box->text->y, 80 - th / 2 - 2, 1e-9);
@@ -218,7 +218,7 @@ TEST_F(ConfirmTest, ButtonActionsReadTheFlagsAfterTheCallback) {
     build();
     box->onApprove = [&] {
         ++approved;
-        box->dontClose = true;   // a follow-up question in the same box
+        box->dontClose = true; // a follow-up question in the same box
     };
     clickButton(box->approveButton);
     EXPECT_EQ(approved, 1);
@@ -246,7 +246,7 @@ TEST_F(ConfirmTest, ActsOnlyAfterAPressOnTheBox) {
     box->approveFunction();
     EXPECT_EQ(approved, 0);
     EXPECT_TRUE(box->visible);
-    h.click(5, 5);   // on the dimming layer: still a press on the box
+    h.click(5, 5); // on the dimming layer: still a press on the box
     box->approveFunction();
     EXPECT_EQ(approved, 1);
 }

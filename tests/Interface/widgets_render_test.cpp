@@ -101,7 +101,9 @@ TEST_F(WidgetPictures, ConfirmationOverADimmedScreen) {
     auto back = std::make_shared<Dialogue>(880, 495);
     place(stage, back, 0, 0);
     printed(*back, "THE MARKET AT SEVEN WELLS", 22, 0, 30, "center", 880);
-    for (int i = 0; i < 6; ++i) place(*back, std::make_shared<Button>(6, nullptr, "STALL " + std::to_string(i + 1)), 60 + 130 * (i % 3) * 1.2, 380 + 40 * (i / 3));
+    for (int i = 0; i < 6; ++i)
+        place(*back, std::make_shared<Button>(6, nullptr, "STALL " + std::to_string(i + 1)), 60 + 130 * (i % 3) * 1.2,
+              380 + 40 * (i / 3));
     h.step();
     std::uint32_t before = h.pixel(40, 450);
 
@@ -125,18 +127,19 @@ TEST_F(WidgetPictures, ScrollingTextList) {
 
     // Style 3, the game's usual look: a list taller and wider than the area.
     auto list = std::make_shared<ScrollableArea>(380, 150, 380, 360, true, true, false, 3, 12);
-    d->drawRectangle(29, 59, 394, 374);   // around the area and its bars
+    d->drawRectangle(29, 59, 394, 374); // around the area and its bars
     place(*d, list, 30, 60);
     const char* goods[] = {"Water", "Dates", "Salt", "Leather", "Rope", "Lamp oil", "Flour", "Copper wire"};
     for (int i = 0; i < 40; ++i) {
-        auto row = std::make_shared<EngineText>(std::to_string(i + 1) + ". " + goods[i % 8] + " bought from the salt traders at the well of Ashkar, " +
+        auto row = std::make_shared<EngineText>(std::to_string(i + 1) + ". " + goods[i % 8] +
+                                                    " bought from the salt traders at the well of Ashkar, " +
                                                     std::to_string(12 + i * 7) + " €",
                                                 0xF1E2C0, 12, "left");
         list->addContent(row, 4, 4 + 20 * i, NAN, NAN, true);
     }
     list->updateSize();
-    h.wheel(150, 150, -4);   // scrolled a little way down
-    h.press(60, 10 + 60 + 360 + 6);   // and dragged a little way right
+    h.wheel(150, 150, -4); // scrolled a little way down
+    h.press(60, 10 + 60 + 360 + 6); // and dragged a little way right
     h.step();
     h.move(100, 10 + 60 + 360 + 6);
     h.step();

@@ -35,15 +35,15 @@ protected:
 
 TEST_F(AreaTest, GrowsToItsContentUpToTheMaximum) {
     struct Case {
-        double reach;        // the content's bottom
+        double reach; // the content's bottom
         bool autoHide;
-        double height;       // visible height afterwards
+        double height; // visible height afterwards
         bool barShown;
-        double thumb;        // vertical thumb length
+        double thumb; // vertical thumb length
     };
     const std::vector<Case> cases = {
         {150, true, 155, false, 0},
-        {150, false, 155, true, 155},       // shown anyway, the thumb fills the bar
+        {150, false, 155, true, 155}, // shown anyway, the thumb fills the bar
         {400, true, 200, true, 200 * 200 / 405.0},
         {400, false, 200, true, 200 * 200 / 405.0},
     };
@@ -66,20 +66,18 @@ TEST_F(AreaTest, GrowsToItsContentUpToTheMaximum) {
 
 TEST_F(AreaTest, WheelScrollsWithinRangeOverTheAreaOnly) {
     build(300, 100, 300, 100);
-    area->addContent(block(100, 400), 0, 0);   // bottom 405 with the margin
+    area->addContent(block(100, 400), 0, 0); // bottom 405 with the margin
     struct Step {
-        double x, y;   // stage point
+        double x, y; // stage point
         int notches;
         double contentY;
     };
     const std::vector<Step> steps = {
-        {150, 80, -1, -30},
-        {150, 80, 1, 0},
-        {150, 80, 1, 0},          // not past the start
-        {150, 80, -20, -305},     // not past the end: -405 + 100
-        {100, 50, 2, -245},       // the top left corner counts
-        {400, 150, 1, -215},      // the bottom right corner counts
-        {401, 150, 1, -215},      // just outside does nothing
+        {150, 80, -1, -30},   {150, 80, 1, 0}, {150, 80, 1, 0}, // not past the start
+        {150, 80, -20, -305}, // not past the end: -405 + 100
+        {100, 50, 2, -245}, // the top left corner counts
+        {400, 150, 1, -215}, // the bottom right corner counts
+        {401, 150, 1, -215}, // just outside does nothing
         {150, 151, 1, -215},
     };
     for (const auto& s : steps) {
@@ -111,14 +109,14 @@ TEST_F(AreaTest, MeasuringEntries) {
     build(100, 50, 600, 400);
     auto text = std::make_shared<EngineText>("Salt, forty sacks", 0xFFFFFF, 12, "left", 0, 0, 300, 100);
     area->addContent(text, 10, 20);
-    text->x = 500;   // owners move fields around after adding them
+    text->x = 500; // owners move fields around after adding them
     text->y = 300;
     area->updateSize();
     EXPECT_NEAR(area->rightmostPoint, 10 + text->textWidth(), 1e-9) << "the text, not the field's box";
     EXPECT_NEAR(area->bottommostPoint, 20 + text->textHeight() + 5, 1e-9);
 
     area->clearAll(true);
-    area->addContent(block(200, 30), 50, 0, 0);   // a width of 0 is a width
+    area->addContent(block(200, 30), 50, 0, 0); // a width of 0 is a width
     EXPECT_DOUBLE_EQ(area->rightmostPoint, 50);
     area->addContent(block(30, 30), -40, -10, NAN, 5);
     EXPECT_DOUBLE_EQ(area->leftmostPoint, -40);
@@ -159,7 +157,7 @@ TEST_F(AreaTest, DraggingTheHorizontalThumbMovesTheContentAlongX) {
     h.press(grabX, grabY);
     ASSERT_TRUE(bar.nowScrolling);
     h.step();
-    h.move(grabX + 50, grabY + 30);   // sideways drift plays no part
+    h.move(grabX + 50, grabY + 30); // sideways drift plays no part
     h.step();
     EXPECT_NEAR(bar.Scroller->y, 50, 1e-9);
     EXPECT_NEAR(area->Content->x, -150, 1e-9);
@@ -195,7 +193,7 @@ TEST_F(AreaTest, RemoveReleasesTheStage) {
     std::weak_ptr<ScrollableArea> gone = area;
     area.reset();
     EXPECT_TRUE(gone.expired()) << "nothing keeps the area alive";
-    h.wheel(150, 80, -1);   // the stage's wheel must not reach it
+    h.wheel(150, 80, -1); // the stage's wheel must not reach it
     h.step();
 }
 

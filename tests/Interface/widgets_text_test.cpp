@@ -54,8 +54,8 @@ TEST(EngineTextTest, Styles) {
         bool bold, italic;
     };
     const std::vector<Case> cases = {
-        {"regular", false, false}, {"bold", true, false},     {"italic", false, true},
-        {"boldItalic", true, true}, {"Bold", false, false},   {"bolditalic", false, false},
+        {"regular", false, false},  {"bold", true, false},  {"italic", false, true},
+        {"boldItalic", true, true}, {"Bold", false, false}, {"bolditalic", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.style);

@@ -15,9 +15,9 @@ TEST(DisplayBitmapData, PixelApiRoundTrips) {
         std::uint32_t in;
         int tol;
     } cases[] = {
-        {0xFF123456, 0},   // opaque: exact
-        {0x80FF8040, 1},   // translucent: within rounding
-        {0x11FFFFFF, 8},   // nearly clear: coarse, premultiplied storage loses bits
+        {0xFF123456, 0}, // opaque: exact
+        {0x80FF8040, 1}, // translucent: within rounding
+        {0x11FFFFFF, 8}, // nearly clear: coarse, premultiplied storage loses bits
         {0x00000000, 0},
     };
     for (auto& c : cases) {
@@ -25,7 +25,7 @@ TEST(DisplayBitmapData, PixelApiRoundTrips) {
         EXPECT_TRUE(nearPixel(bd.getPixel32(1, 1), c.in, c.tol));
     }
     bd.setPixel32(1, 1, 0x00FF0000);
-    EXPECT_EQ(bd.getPixel32(1, 1), 0u);   // no colour without alpha
+    EXPECT_EQ(bd.getPixel32(1, 1), 0u); // no colour without alpha
     // Writes replace, never blend.
     bd.setPixel32(2, 2, 0xFFFF0000);
     bd.setPixel32(2, 2, 0x4400FF00);
@@ -62,16 +62,16 @@ TEST(DisplayBitmapData, CopyPixelsWithAndWithoutMerge) {
     src.setPixel32(1, 0, 0xFF00FF00);
     BitmapData dst(4, 4, true, 0xFF0000FF);
     dst.copyPixels(src, {0, 0, 2, 1}, {2, 3});
-    EXPECT_TRUE(nearPixel(dst.getPixel32(2, 3), 0x80FF0000, 1));   // replaced, alpha and all
+    EXPECT_TRUE(nearPixel(dst.getPixel32(2, 3), 0x80FF0000, 1)); // replaced, alpha and all
     EXPECT_EQ(dst.getPixel32(3, 3), 0xFF00FF00u);
     EXPECT_EQ(dst.getPixel32(1, 3), 0xFF0000FFu);
 
     BitmapData merged(4, 4, true, 0xFF0000FF);
     merged.copyPixels(src, {0, 0, 2, 1}, {0, 0}, true);
-    EXPECT_TRUE(nearPixel(merged.getPixel32(0, 0), 0xFF80007F, 1));   // half red over blue
+    EXPECT_TRUE(nearPixel(merged.getPixel32(0, 0), 0xFF80007F, 1)); // half red over blue
     // Off the edges: only the overlapping part is copied.
     merged.copyPixels(src, {0, 0, 4, 4}, {3, -1});
-    EXPECT_EQ(merged.getPixel32(3, 0), 0u);   // src (0, 1) is empty and replaces
+    EXPECT_EQ(merged.getPixel32(3, 0), 0u); // src (0, 1) is empty and replaces
     EXPECT_EQ(merged.getPixel32(2, 0), 0xFF0000FFu);
     // Onto itself with overlap reads the old pixels.
     BitmapData row(3, 1, true, 0);
@@ -103,7 +103,7 @@ TEST(DisplayBitmapData, ApplyFilterGoesThroughTheFilter) {
 
 TEST(DisplayBitmapData, DrawRendersASubtreeInItsOwnSpace) {
     auto holder = std::make_shared<Container>();
-    holder->x = 500;   // the source's own placement is not used
+    holder->x = 500; // the source's own placement is not used
     holder->alpha = 0.1;
     auto square = testfx::rectShape(0, 0, 4, 4, 0x00FF00);
     square->x = 2;
@@ -117,7 +117,7 @@ TEST(DisplayBitmapData, DrawRendersASubtreeInItsOwnSpace) {
     Rect clip{0, 0, 5, 10};
     bd.draw(*holder, Matrix::translation(1, 0), nullptr, nullptr, &clip);
     EXPECT_EQ(bd.getPixel32(4, 1), 0xFF00FF00u);
-    EXPECT_EQ(bd.getPixel32(6, 1), 0xFFFF0000u);   // outside the clip the earlier drawing stays
+    EXPECT_EQ(bd.getPixel32(6, 1), 0xFFFF0000u); // outside the clip the earlier drawing stays
     auto copy = bd.clone();
     bd.fillRect(bd.rect(), 0);
     EXPECT_EQ(copy->getPixel32(4, 1), 0xFF00FF00u);

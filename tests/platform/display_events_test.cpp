@@ -31,7 +31,9 @@ struct Log {
 
 struct FakeClock {
     double now = 1000;
-    FakeClock() { setClock([this] { return now; }); }
+    FakeClock() {
+        setClock([this] { return now; });
+    }
     ~FakeClock() { setClock({}); }
 };
 
@@ -58,7 +60,7 @@ TEST(DisplayEvents, BubbleFromTargetThroughAncestorsToTheStage) {
     outer->addEventListener("ping", [](Event& ev) { ev.stopPropagation(); });
     Event again("ping", true);
     inner->dispatchEvent(again);
-    EXPECT_EQ(seen.size(), 2u);   // the stage never hears it
+    EXPECT_EQ(seen.size(), 2u); // the stage never hears it
     seen.clear();
     Event flat("ping", false);
     inner->dispatchEvent(flat);
@@ -80,12 +82,12 @@ TEST(DisplayEvents, OverOutAndRollSequences) {
     stage.pointerMove(10, 10);
     EXPECT_EQ(log.joined(), "rollOver panel; mouseOver panel");
     log.lines.clear();
-    stage.pointerMove(60, 60);   // into the child: the panel is still rolled over
+    stage.pointerMove(60, 60); // into the child: the panel is still rolled over
     EXPECT_EQ(log.joined(), "mouseOut panel; rollOver button; mouseOver button; mouseOver panel via button");
     log.lines.clear();
     stage.pointerMove(70, 70);
     EXPECT_EQ(log.joined(), "");
-    stage.pointerMove(300, 300);   // out of both
+    stage.pointerMove(300, 300); // out of both
     EXPECT_EQ(log.joined(), "mouseOut button; mouseOut panel via button; rollOut button; rollOut panel");
     log.lines.clear();
 
@@ -120,11 +122,11 @@ TEST(DisplayEvents, ClickNeedsPressAndReleaseOnOneTarget) {
     EXPECT_EQ(log.joined(), "mouseDown a; mouseUp a; click a");
     log.lines.clear();
     stage.pointerDown(10, 10);
-    stage.pointerUp(110, 10);   // released over another button: no click anywhere
+    stage.pointerUp(110, 10); // released over another button: no click anywhere
     EXPECT_EQ(log.joined(), "mouseDown a; mouseUp b");
     log.lines.clear();
     stage.pointerDown(10, 10);
-    stage.pointerUp(900, 10);   // released outside the stage: only the stage hears it
+    stage.pointerUp(900, 10); // released outside the stage: only the stage hears it
     EXPECT_EQ(log.joined(), "mouseDown a");
     EXPECT_EQ(stageUps, 3);
     EXPECT_FALSE(stage.pointerButtonDown());
@@ -145,13 +147,13 @@ TEST(DisplayEvents, DoubleClickTiming) {
         stage.pointerUp(x, 10);
     };
     clickAt(10, 0);
-    clickAt(10, Stage::doubleClickMs);       // just in time
+    clickAt(10, Stage::doubleClickMs); // just in time
     EXPECT_EQ(doubles, 1);
-    clickAt(10, 10);                         // a third click starts a new pair
+    clickAt(10, 10); // a third click starts a new pair
     EXPECT_EQ(doubles, 1);
-    clickAt(10, Stage::doubleClickMs + 1);   // too slow
+    clickAt(10, Stage::doubleClickMs + 1); // too slow
     EXPECT_EQ(doubles, 1);
-    clickAt(110, 10);                        // another target in between breaks the pair
+    clickAt(110, 10); // another target in between breaks the pair
     clickAt(10, 10);
     EXPECT_EQ(doubles, 1);
 }
@@ -170,12 +172,12 @@ TEST(DisplayEvents, ListenersMayTearDownWhatIsRunning) {
         screen.reset();
         button.reset();
         EXPECT_NE(e.currentTarget, nullptr);
-        e.currentTarget->name = "still alive";   // ASan would catch a dead object here
+        e.currentTarget->name = "still alive"; // ASan would catch a dead object here
     });
     button->addEventListener(events::MOUSE_DOWN, [&](Event&) { ++later; });
     stage.addEventListener(events::MOUSE_DOWN, [&](Event&) { ++later; });
     stage.pointerDown(10, 10);
-    EXPECT_EQ(later, 2);   // the path was fixed when the event started
+    EXPECT_EQ(later, 2); // the path was fixed when the event started
     EXPECT_TRUE(watch.expired());
     stage.pointerUp(10, 10);
 
@@ -221,7 +223,7 @@ TEST(DisplayEvents, FrameEventsReachEveryListenerOnStageOrNot) {
     victim->addEventListener(events::ENTER_FRAME, [&](Event&) { ++victimRuns; });
     std::weak_ptr<Container> gone = victim;
     onStage->addEventListener(events::ENTER_FRAME, [&](Event&) { victim.reset(); });
-    stage.dispatchFrame();   // victim joined after onStage, so it still runs this frame, held alive
+    stage.dispatchFrame(); // victim joined after onStage, so it still runs this frame, held alive
     stage.dispatchFrame();
     EXPECT_TRUE(gone.expired());
     EXPECT_EQ(victimRuns, 1);
@@ -242,7 +244,7 @@ TEST(DisplayEvents, StageAttachmentReachesTheWholeSubtree) {
     for (auto o : std::vector<DisplayObjectPtr>{root, child, leaf})
         log.listen(o, {events::ADDED_TO_STAGE, events::REMOVED_FROM_STAGE});
     auto holder = std::make_shared<Container>();
-    holder->addChild(root);   // off the stage: nothing
+    holder->addChild(root); // off the stage: nothing
     EXPECT_EQ(log.joined(), "");
     stage.addChild(holder);
     EXPECT_EQ(log.joined(), "addedToStage root; addedToStage child; addedToStage leaf");
@@ -284,7 +286,7 @@ TEST(DisplayEvents, KeysAndTextGoToTheFocusAndBubble) {
     stage.textInput("é");
     stage.keyUp(keys::BACKSPACE);
     EXPECT_EQ(log.joined(), "keyDown field; keyDown stage via field; textInput field; keyUp stage via field");
-    form->removeChild(field);   // focus does not outlive the field's place on the stage
+    form->removeChild(field); // focus does not outlive the field's place on the stage
     EXPECT_EQ(stage.focus(), nullptr);
 }
 

@@ -68,11 +68,11 @@ TEST(DisplayRender, SceneKeyPixels) {
 
     auto img = stage.render();
     EXPECT_TRUE(img->savePNG(testfx::outPath("display_scene.png")));
-    EXPECT_TRUE(nearPixel(px(img, 700, 100), 0xFFF1E2C0));   // sun centre
-    EXPECT_TRUE(nearPixel(px(img, 700, 141), 0xFF8C4A2B));   // on the rim stroke (radius 40, 4 thick)
-    EXPECT_TRUE(nearPixel(px(img, 700, 150), px(img, 690, 150), 0));   // outside the rim: only sky
-    EXPECT_TRUE(nearPixel(px(img, 440, 450), 0xFFD8B57A));   // dune
-    EXPECT_TRUE(nearPixel(px(img, 440, 1), 0xFF231710, 3));  // the gradient starts dark at the top...
+    EXPECT_TRUE(nearPixel(px(img, 700, 100), 0xFFF1E2C0)); // sun centre
+    EXPECT_TRUE(nearPixel(px(img, 700, 141), 0xFF8C4A2B)); // on the rim stroke (radius 40, 4 thick)
+    EXPECT_TRUE(nearPixel(px(img, 700, 150), px(img, 690, 150), 0)); // outside the rim: only sky
+    EXPECT_TRUE(nearPixel(px(img, 440, 450), 0xFFD8B57A)); // dune
+    EXPECT_TRUE(nearPixel(px(img, 440, 1), 0xFF231710, 3)); // the gradient starts dark at the top...
     EXPECT_TRUE(nearPixel(px(img, 10, 260), 0xFFA57639, 3)); // ...and is 13/15 of the way to ochre at y 260
     // Turned by 90 degrees, the crate spans x 60..100 and y 400..460.
     EXPECT_TRUE(nearPixel(px(img, 99, 402), 0xFF5A3621, 0));
@@ -90,14 +90,14 @@ TEST(DisplayRender, BlendModesAgainstHandComputedPixels) {
         std::uint32_t below, above, expected;
     } cases[] = {
         {BlendMode::Normal, 0xFF204060, 0xFF806040, 0xFF806040},
-        {BlendMode::Multiply, 0xFF804020, 0xFF8080FF, 0xFF402020},    // a*b/255
-        {BlendMode::Screen, 0xFF804020, 0xFF808000, 0xFFC0A020},      // 255-(255-a)(255-b)/255
-        {BlendMode::Add, 0xFF804020, 0xFFA04010, 0xFFFF8030},         // saturating sum
-        {BlendMode::Subtract, 0xFF804020, 0xFFA02030, 0xFF002000},    // below - above, floored at 0
+        {BlendMode::Multiply, 0xFF804020, 0xFF8080FF, 0xFF402020}, // a*b/255
+        {BlendMode::Screen, 0xFF804020, 0xFF808000, 0xFFC0A020}, // 255-(255-a)(255-b)/255
+        {BlendMode::Add, 0xFF804020, 0xFFA04010, 0xFFFF8030}, // saturating sum
+        {BlendMode::Subtract, 0xFF804020, 0xFFA02030, 0xFF002000}, // below - above, floored at 0
         {BlendMode::Difference, 0xFF804020, 0xFF20A020, 0xFF606000},
         {BlendMode::Lighten, 0xFF804020, 0xFF20A030, 0xFF80A030},
         {BlendMode::Darken, 0xFF804020, 0xFF20A030, 0xFF204020},
-        {BlendMode::Invert, 0xFF804020, 0xFF123456, 0xFF7FBFDF},      // inverts what lies beneath
+        {BlendMode::Invert, 0xFF804020, 0xFF123456, 0xFF7FBFDF}, // inverts what lies beneath
     };
     for (auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
@@ -120,9 +120,9 @@ TEST(DisplayRender, EraseAndAlphaWorkWithinTheirParent) {
     panel->addChild(fade);
     stage.addChild(panel);
     auto img = stage.render();
-    EXPECT_EQ(px(img, 10, 10), 0xFFFF0000u);                 // the panel
-    EXPECT_EQ(px(img, 30, 30), 0xFF0000FFu);                 // erased: the stage's blue shows through
-    EXPECT_TRUE(nearPixel(px(img, 70, 70), 0xFF4000BF));     // a quarter of the red kept over blue
+    EXPECT_EQ(px(img, 10, 10), 0xFFFF0000u); // the panel
+    EXPECT_EQ(px(img, 30, 30), 0xFF0000FFu); // erased: the stage's blue shows through
+    EXPECT_TRUE(nearPixel(px(img, 70, 70), 0xFF4000BF)); // a quarter of the red kept over blue
 }
 
 TEST(DisplayRender, AlphaMultipliesPerObjectButLayerGroups) {
@@ -157,7 +157,7 @@ TEST(DisplayRender, ColorTransformMakesSilhouettesOfShapesAndBitmaps) {
     auto img = stage.render();
     EXPECT_EQ(px(img, 10, 10), 0xFF8C4A2Bu);
     EXPECT_EQ(px(img, 50, 10), 0xFF8C4A2Bu);
-    EXPECT_EQ(px(img, 45, 5), 0xFFFFFFFFu);   // a transparent pixel stays transparent
+    EXPECT_EQ(px(img, 45, 5), 0xFFFFFFFFu); // a transparent pixel stays transparent
     // Changing the picture shows through the tinted copy.
     bd->fillRect({0, 0, 20, 20}, 0x00000000);
     EXPECT_EQ(stage.render()->getPixel32(50, 10), 0xFFFFFFFFu);
@@ -167,7 +167,7 @@ TEST(DisplayRender, VectorMaskClipsDrawingAndIsNotShown) {
     Stage stage;
     auto content = std::make_shared<Container>();
     content->addChild(rectShape(0, 0, 200, 200, 0xFF0000));
-    auto mask = rectShape(50, 50, 30, 30, 0x000000, 0.01);   // the alpha of a vector mask does not matter
+    auto mask = rectShape(50, 50, 30, 30, 0x000000, 0.01); // the alpha of a vector mask does not matter
     stage.addChild(content);
     stage.addChild(mask);
     content->setMask(mask);
@@ -231,20 +231,20 @@ TEST(DisplayRender, CacheAsBitmapIsNeverStale) {
     stage.addChild(cached);
     EXPECT_EQ(stage.render()->getPixel32(5, 5), 0xFFFF0000u);
 
-    child->x = 20;   // a child moves
+    child->x = 20; // a child moves
     auto img = stage.render();
     EXPECT_EQ(px(img, 5, 5), 0xFF000000u);
     EXPECT_EQ(px(img, 25, 5), 0xFFFF0000u);
 
-    child->graphics.clear();   // its drawing changes
+    child->graphics.clear(); // its drawing changes
     child->graphics.beginFill(0x0000FF);
     child->graphics.drawRect(0, 0, 10, 10);
     EXPECT_EQ(stage.render()->getPixel32(25, 5), 0xFF0000FFu);
 
-    bd->setPixel32(0, 0, 0xFFFFFFFF);   // a viewed picture changes
+    bd->setPixel32(0, 0, 0xFFFFFFFF); // a viewed picture changes
     EXPECT_EQ(stage.render()->getPixel32(50, 0), 0xFFFFFFFFu);
 
-    cached->x = 100;   // the cached object itself moves by whole pixels
+    cached->x = 100; // the cached object itself moves by whole pixels
     cached->alpha = 0.5;
     img = stage.render();
     EXPECT_EQ(px(img, 25, 5), 0xFF000000u);
@@ -288,23 +288,23 @@ TEST(DisplayRender, RenderToScalesAndLetterboxes) {
     Stage stage;
     stage.addChild(rectShape(0, 0, 880, 495, 0xD8B57A));
     auto line = std::make_shared<Shape>();
-    line->graphics.lineStyle(0, 0x000000);   // hairline: one device pixel at any scale
+    line->graphics.lineStyle(0, 0x000000); // hairline: one device pixel at any scale
     line->graphics.moveTo(100, 100);
     line->graphics.lineTo(200, 100);
     stage.addChild(line);
 
-    auto full = stage.render(1920, 1080);   // 16:9 like the stage: no bars
+    auto full = stage.render(1920, 1080); // 16:9 like the stage: no bars
     EXPECT_EQ(px(full, 0, 0), 0xFFD8B57Au);
     EXPECT_EQ(px(full, 1919, 1079), 0xFFD8B57Au);
     int dark = 0;
     for (int y = 210; y < 226; ++y) dark += (px(full, 330, y) & 0xFF) < 0x40;
     EXPECT_EQ(dark, 1);
 
-    auto tall = stage.render(1920, 1200);   // bars above and below
+    auto tall = stage.render(1920, 1200); // bars above and below
     EXPECT_EQ(px(tall, 960, 10), 0xFF000000u);
     EXPECT_EQ(px(tall, 960, 1190), 0xFF000000u);
     EXPECT_EQ(px(tall, 960, 70), 0xFFD8B57Au);
-    auto wide = stage.render(1000, 300);   // bars left and right
+    auto wide = stage.render(1000, 300); // bars left and right
     EXPECT_EQ(px(wide, 10, 150), 0xFF000000u);
     EXPECT_EQ(px(wide, 500, 150), 0xFFD8B57Au);
     Matrix fit = Stage::fitTransform(1000, 300);
@@ -329,8 +329,8 @@ TEST(DisplayRender, StrokeWidthFollowsItsScaleMode) {
         return dark;
     };
     EXPECT_EQ(widthAt(LineScaleMode::Normal, 3, 1), 6);
-    EXPECT_EQ(widthAt(LineScaleMode::None, 3, 1), 2);   // the object's scale does not thicken it...
-    EXPECT_EQ(widthAt(LineScaleMode::None, 3, 2), 4);   // ...the stage's does
+    EXPECT_EQ(widthAt(LineScaleMode::None, 3, 1), 2); // the object's scale does not thicken it...
+    EXPECT_EQ(widthAt(LineScaleMode::None, 3, 2), 4); // ...the stage's does
 }
 
 TEST(DisplayRender, RadialGradientAndRealGlowFilter) {
@@ -348,11 +348,11 @@ TEST(DisplayRender, RadialGradientAndRealGlowFilter) {
     glowing->filters = {std::make_shared<GlowFilter>(0xC0392B, 1, 8, 8, 2, 1)};
     stage.addChild(glowing);
     auto img = stage.render();
-    EXPECT_TRUE(nearPixel(px(img, 100, 100), 0xFFFFFFFF, 4));   // centre: first stop
-    EXPECT_TRUE(nearPixel(px(img, 125, 100), 0xFF808080, 6));   // half way out
-    EXPECT_EQ(px(img, 310, 110), 0xFF3F7FA8u);                  // the object itself
-    std::uint32_t halo = px(img, 298, 110);                     // just outside: reddish glow
+    EXPECT_TRUE(nearPixel(px(img, 100, 100), 0xFFFFFFFF, 4)); // centre: first stop
+    EXPECT_TRUE(nearPixel(px(img, 125, 100), 0xFF808080, 6)); // half way out
+    EXPECT_EQ(px(img, 310, 110), 0xFF3F7FA8u); // the object itself
+    std::uint32_t halo = px(img, 298, 110); // just outside: reddish glow
     EXPECT_GT((halo >> 16) & 0xFF, 0x40u);
     EXPECT_LT(halo & 0xFF, 0x20u);
-    EXPECT_EQ(px(img, 280, 110), 0xFF000000u);                  // beyond the glow's reach
+    EXPECT_EQ(px(img, 280, 110), 0xFF000000u); // beyond the glow's reach
 }

@@ -72,7 +72,11 @@ TEST(DisplayRobustness, NonFiniteValuesSpoilOnlyTheirOwnObject) {
         {"scale overflowing", [](Shape& s) { s.scaleX = s.scaleY = 1e300; }},
         {"alpha NaN", [](Shape& s) { s.alpha = NaN; }},
         {"colour NaN", [](Shape& s) { s.colorTransform.redMultiplier = NaN; }},
-        {"filtered and x NaN", [](Shape& s) { s.filters = {std::make_shared<BlurFilter>(4, 4, 1)}; s.x = NaN; }},
+        {"filtered and x NaN",
+         [](Shape& s) {
+             s.filters = {std::make_shared<BlurFilter>(4, 4, 1)};
+             s.x = NaN;
+         }},
         {"gradient matrix NaN",
          [](Shape& s) {
              s.graphics.clear();
@@ -83,7 +87,8 @@ TEST(DisplayRobustness, NonFiniteValuesSpoilOnlyTheirOwnObject) {
         {"bitmap fill matrix infinite",
          [](Shape& s) {
              s.graphics.clear();
-             s.graphics.beginBitmapFill(std::make_shared<BitmapData>(4, 4, true, 0xFFFF0000), Matrix{Inf, 0, 0, 1, 0, 0});
+             s.graphics.beginBitmapFill(std::make_shared<BitmapData>(4, 4, true, 0xFFFF0000),
+                                        Matrix{Inf, 0, 0, 1, 0, 0});
              s.graphics.drawRect(0, 0, 50, 50);
          }},
         {"fill alpha NaN",
@@ -141,9 +146,9 @@ TEST(DisplayRobustness, NothingMasksItselfOrItsAncestor) {
     parent->addChild(child);
     child->setMask(parent);
     EXPECT_EQ(child->getMask(), nullptr);
-    EXPECT_NEAR(parent->getBounds(parent.get()).width, 40, 1e-9);   // used to recurse until the stack ran out
+    EXPECT_NEAR(parent->getBounds(parent.get()).width, 40, 1e-9); // used to recurse until the stack ran out
 
-    auto own = rectShape(0, 0, 5, 5, 0);   // a child as the mask is fine
+    auto own = rectShape(0, 0, 5, 5, 0); // a child as the mask is fine
     parent->addChild(own);
     parent->setMask(own);
     EXPECT_EQ(parent->getMask(), own);
@@ -160,7 +165,7 @@ TEST(DisplayRobustness, FocusIsForgottenOnEveryStage) {
     ASSERT_EQ(Stage::current(), &second);
     field.reset();
     EXPECT_EQ(first.focus(), nullptr);
-    first.keyDown(keys::ENTER);   // would reach the freed object
+    first.keyDown(keys::ENTER); // would reach the freed object
 }
 
 // Filtered objects keep their result between frames; each change must still show, exactly
@@ -184,14 +189,17 @@ TEST(DisplayRobustness, KeptFilterResultsFollowEveryChange) {
         }
     };
     std::function<void(Scene&)> steps[] = {
-        [](Scene&) {},                                            // nothing changed
-        [](Scene& s) { s.mark->x = 30; },                         // a child inside moves
-        [](Scene& s) { s.glow->color = 0x20FF20; },               // a setting edited in place
+        [](Scene&) {}, // nothing changed
+        [](Scene& s) { s.mark->x = 30; }, // a child inside moves
+        [](Scene& s) { s.glow->color = 0x20FF20; }, // a setting edited in place
         [](Scene& s) { s.shadow->distance = 9; },
-        [](Scene& s) { s.panel->x = 57; },                        // the filtered object moves whole pixels
-        [](Scene& s) { s.panel->x = 57.5; },                      // and by half a pixel
+        [](Scene& s) { s.panel->x = 57; }, // the filtered object moves whole pixels
+        [](Scene& s) { s.panel->x = 57.5; }, // and by half a pixel
         [](Scene& s) { s.panel->scaleX = 1.5; },
-        [](Scene& s) { s.mark->graphics.beginFill(0x0000FF); s.mark->graphics.drawRect(0, 0, 4, 4); },
+        [](Scene& s) {
+            s.mark->graphics.beginFill(0x0000FF);
+            s.mark->graphics.drawRect(0, 0, 4, 4);
+        },
         [](Scene& s) { s.panel->filters.clear(); },
     };
     Scene live;
@@ -221,7 +229,7 @@ TEST(DisplayRobustness, HugeFontSizesStayMeasurable) {
         field->setText("Wg");
         stage.addChild(field);
         stage.render();
-        EXPECT_GT(field->textHeight(), 0);   // came out negative once Pango's sizes overflowed
+        EXPECT_GT(field->textHeight(), 0); // came out negative once Pango's sizes overflowed
         EXPECT_GT(field->textWidth(), 0);
         EXPECT_TRUE(std::isfinite(field->textHeight()));
     }
@@ -246,7 +254,7 @@ TEST(DisplayRobustness, KeptRenderingsSeePictureChanges) {
     ASSERT_EQ(stage.render()->getPixel32(20, 20), 0xFFFF0000u);
     ASSERT_EQ(stage.render()->getPixel32(110, 10), 0xFFFF0000u);
 
-    fillPicture->fillRect(fillPicture->rect(), 0xFF00FF00);   // a fill's pixels change
+    fillPicture->fillRect(fillPicture->rect(), 0xFF00FF00); // a fill's pixels change
     EXPECT_EQ(stage.render()->getPixel32(20, 20), 0xFF00FF00u);
 
     // A new picture of the same size often lands where the old one was freed; it must not

@@ -19,7 +19,7 @@ TEST(DisplayTextMask, GlyphsOfACachedMaskShowTheTexture) {
     TextFormat f;
     f.size = 60;
     f.bold = true;
-    f.color = 0x000000;   // the text's own colour never shows
+    f.color = 0x000000; // the text's own colour never shows
     label->setDefaultTextFormat(f);
     label->setText("I");
     maskLayer->addChild(label);
@@ -32,11 +32,11 @@ TEST(DisplayTextMask, GlyphsOfACachedMaskShowTheTexture) {
     int lit = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 300; ++x) lit += img->getPixel32(x, y) == 0xFFF1E2C0u;
-    EXPECT_GT(lit, 200);                        // the stem of the I
-    EXPECT_LT(lit, 300 * 100 / 10);             // and not the whole texture
+    EXPECT_GT(lit, 200); // the stem of the I
+    EXPECT_LT(lit, 300 * 100 / 10); // and not the whole texture
     EXPECT_EQ(img->getPixel32(250, 90), 0xFF000000u);
 
-    label->setText("");                         // the mask changes: nothing shows any more
+    label->setText(""); // the mask changes: nothing shows any more
     img = stage.render();
     int left = 0;
     for (int y = 0; y < 100; ++y)

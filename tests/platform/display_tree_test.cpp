@@ -17,9 +17,9 @@ TEST(DisplayTree, ComposeMapsPointsAsTheRuntimeDoes) {
     } cases[] = {
         {10, 20, 1, 1, 0, {1, 2}, {11, 22}},
         {0, 0, 2, 3, 0, {1, 1}, {2, 3}},
-        {0, 0, 1, 1, 90, {10, 0}, {0, 10}},      // clockwise on a y-down screen
+        {0, 0, 1, 1, 90, {10, 0}, {0, 10}}, // clockwise on a y-down screen
         {5, 0, 1, 1, 180, {1, 2}, {4, -2}},
-        {0, 0, -1, 1, -90, {3, 7}, {7, 3}},      // a horizontal bar from a vertical one: (x, y) -> (y, x)
+        {0, 0, -1, 1, -90, {3, 7}, {7, 3}}, // a horizontal bar from a vertical one: (x, y) -> (y, x)
         {0, 0, 2, 1, 45, {1, 0}, {std::sqrt(2.0), std::sqrt(2.0)}},
     };
     for (auto& c : cases) {
@@ -27,7 +27,7 @@ TEST(DisplayTree, ComposeMapsPointsAsTheRuntimeDoes) {
         EXPECT_NEAR(p.x, c.out.x, 1e-9) << c.rot;
         EXPECT_NEAR(p.y, c.out.y, 1e-9) << c.rot;
     }
-    EXPECT_EQ(Matrix::compose(0, 0, 1, 1, 90).a, 0);   // quarter turns are exact
+    EXPECT_EQ(Matrix::compose(0, 0, 1, 1, 90).a, 0); // quarter turns are exact
 }
 
 TEST(DisplayTree, LocalAndGlobalThroughNestedTransforms) {
@@ -64,13 +64,13 @@ TEST(DisplayTree, BoundsCountHalfTheStrokeAndFollowTransforms) {
     EXPECT_DOUBLE_EQ(own.width, 24);
     EXPECT_DOUBLE_EQ(own.height, 24);
     s->x = 100;
-    s->scaleX = -2;   // mirrored
+    s->scaleX = -2; // mirrored
     Rect inParent = s->getBounds(&parent);
     EXPECT_DOUBLE_EQ(inParent.x, 100 - 32 * 2);
     EXPECT_DOUBLE_EQ(inParent.width, 48);
     EXPECT_DOUBLE_EQ(s->width(), 48);
     s->setWidth(24);
-    EXPECT_DOUBLE_EQ(s->scaleX, -1);   // the width setter keeps the mirror
+    EXPECT_DOUBLE_EQ(s->scaleX, -1); // the width setter keeps the mirror
 
     // A quadratic curve counts only as far as it reaches, not to its control point.
     auto arc = std::make_shared<Shape>();
@@ -98,10 +98,10 @@ TEST(DisplayTree, BoundsCountHalfTheStrokeAndFollowTransforms) {
 TEST(DisplayTree, RoundRectAndEllipseGeometry) {
     Shape s;
     s.graphics.beginFill(0);
-    s.graphics.drawRoundRect(0, 0, 100, 50, 20);   // corners of radius 10
+    s.graphics.drawRoundRect(0, 0, 100, 50, 20); // corners of radius 10
     EXPECT_TRUE(s.hitContent({50, 25}));
     EXPECT_TRUE(s.hitContent({5, 25}));
-    EXPECT_FALSE(s.hitContent({1, 1}));            // cut away by the corner
+    EXPECT_FALSE(s.hitContent({1, 1})); // cut away by the corner
     EXPECT_TRUE(s.hitContent({4, 4}));
     Shape e;
     e.graphics.beginFill(0);
@@ -133,18 +133,18 @@ struct HitScene {
         plain->name = "plain";
         stage.addChild(plain);
 
-        turned = std::make_shared<Container>();   // a shape inside: the container is the target
+        turned = std::make_shared<Container>(); // a shape inside: the container is the target
         turned->name = "turned";
         turned->x = 200;
         turned->rotation = 90;
-        turnedShape = rectShape(0, 0, 100, 20, 0);   // covers x 180..200, y 0..100 on the stage
+        turnedShape = rectShape(0, 0, 100, 20, 0); // covers x 180..200, y 0..100 on the stage
         turned->addChild(turnedShape);
         stage.addChild(turned);
 
         mirrored = rectBox(0, 0, 40, 40);
         mirrored->name = "mirrored";
         mirrored->x = 300;
-        mirrored->scaleX = -1;   // covers x 260..300
+        mirrored->scaleX = -1; // covers x 260..300
         stage.addChild(mirrored);
 
         masked = rectBox(0, 0, 100, 100);
@@ -215,17 +215,17 @@ TEST(DisplayTree, PointerTargetTable) {
     } cases[] = {
         {25, 25, "plain"},
         {60, 25, "stage"},
-        {190, 50, "turned"},          // shape under a rotated container
+        {190, 50, "turned"}, // shape under a rotated container
         {210, 50, "stage"},
         {280, 20, "mirrored"},
         {310, 20, "stage"},
-        {410, 10, "masked"},          // inside the mask
-        {450, 50, "stage"},           // painted, but masked away
-        {620, 80, "sealed"},          // only its child paints here, mouseChildren off
-        {25, 225, "passiveParent"},   // a shape in a mouse-disabled container goes to the next one up
+        {410, 10, "masked"}, // inside the mask
+        {450, 50, "stage"}, // painted, but masked away
+        {620, 80, "sealed"}, // only its child paints here, mouseChildren off
+        {25, 225, "passiveParent"}, // a shape in a mouse-disabled container goes to the next one up
         {125, 225, "activeInPassive"},
-        {25, 325, "stage"},           // invisible
-        {325, 325, "under"},          // through a label that takes no pointer events
+        {25, 325, "stage"}, // invisible
+        {325, 325, "under"}, // through a label that takes no pointer events
     };
     for (auto& c : cases) EXPECT_EQ(s.at(c.x, c.y), c.target) << c.x << "," << c.y;
 }
@@ -237,6 +237,6 @@ TEST(DisplayTree, HitTestPointUsesPaintOrBounds) {
     ring->graphics.drawCircle(50, 50, 50);
     ring->x = 10;
     EXPECT_TRUE(ring->hitTestPoint(60, 50));
-    EXPECT_FALSE(ring->hitTestPoint(13, 3));          // in the corner of the bounds, off the disc
+    EXPECT_FALSE(ring->hitTestPoint(13, 3)); // in the corner of the bounds, off the disc
     EXPECT_TRUE(ring->hitTestPoint(13, 3, false));
 }

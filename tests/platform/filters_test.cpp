@@ -1,5 +1,5 @@
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,7 @@ using rt::Rect;
 namespace {
 
 struct Box {
-    int x0, y0, x1, y1;   // half-open
+    int x0, y0, x1, y1; // half-open
     bool operator==(const Box&) const = default;
 };
 
@@ -87,14 +87,14 @@ TEST(Filters, BlurSpreadsExactlyAsFarAsGrowSays) {
         bool exact;
     };
     const Case cases[] = {
-        {4, 4, 1, 1, true},    {4, 2, 2, 1, true},    {2, 2, 3, 1, true},     {6, 6, 1, 1, true},
-        {3, 3, 2, 2, true},    {65, 2, 1, 2, true},   {2, 6, 1, 1.5, false},  {5, 5, 3, 1, false},
+        {4, 4, 1, 1, true},      {4, 2, 2, 1, true},  {2, 2, 3, 1, true},    {6, 6, 1, 1, true},
+        {3, 3, 2, 2, true},      {65, 2, 1, 2, true}, {2, 6, 1, 1.5, false}, {5, 5, 3, 1, false},
         {4.5, 3, 2, 1.3, false}, {1, 1, 3, 1, false}, {4, 4, 15, 1, false},
     };
     const Box block{92, 92, 108, 108};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "blur " << c.blurX << "x" << c.blurY << " q" << c.quality << " at "
-                                          << c.scale);
+        SCOPED_TRACE(::testing::Message()
+                     << "blur " << c.blurX << "x" << c.blurY << " q" << c.quality << " at " << c.scale);
         BitmapData src(200, 200, true, 0), dst(200, 200, true, 0);
         paint(src, block, 0xFFFFFFFF);
         rt::BlurFilter f(c.blurX, c.blurY, c.quality);
@@ -102,10 +102,8 @@ TEST(Filters, BlurSpreadsExactlyAsFarAsGrowSays) {
         const Rect g = f.grow(stageRect(block, c.scale));
         const Box promised = outward({g.x * c.scale, g.y * c.scale, g.width * c.scale, g.height * c.scale});
         const Box got = footprint(dst);
-        if (c.exact)
-            EXPECT_EQ(got, promised) << str(got) << " vs " << str(promised);
-        else
-            EXPECT_TRUE(inside(got, promised)) << str(got) << " vs " << str(promised);
+        if (c.exact) EXPECT_EQ(got, promised) << str(got) << " vs " << str(promised);
+        else EXPECT_TRUE(inside(got, promised)) << str(got) << " vs " << str(promised);
         EXPECT_TRUE(inside(block, got));
     }
 }
@@ -129,8 +127,8 @@ TEST(Filters, BlurIsSymmetricKeepsItsEnergyAndItsColour) {
         int halfBlock;
     };
     const Case cases[] = {
-        {4, 4, 3, 1, 2}, {5, 3, 2, 1, 2}, {7, 7, 1, 1, 2}, {3, 3, 2, 1.5, 2}, {16, 2, 3, 1, 2},
-        {60, 0, 1, 2.5, 20},   // a box of 150 device pixels
+        {4, 4, 3, 1, 2},   {5, 3, 2, 1, 2},  {7, 7, 1, 1, 2},
+        {3, 3, 2, 1.5, 2}, {16, 2, 3, 1, 2}, {60, 0, 1, 2.5, 20}, // a box of 150 device pixels
     };
     const std::uint32_t colour = 0xFFC04020;
     for (const Case& c : cases) {
@@ -141,7 +139,7 @@ TEST(Filters, BlurIsSymmetricKeepsItsEnergyAndItsColour) {
         rt::BlurFilter(c.blurX, c.blurY, c.quality).apply(src, dst, c.scale);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
-                auto raw = [&](int px, int py) { return dst.data()[py * n + px]; };   // premultiplied
+                auto raw = [&](int px, int py) { return dst.data()[py * n + px]; }; // premultiplied
                 ASSERT_EQ(raw(x, y), raw(last - x, y)) << x << "," << y;
                 ASSERT_EQ(raw(x, y), raw(x, last - y)) << x << "," << y;
                 // Rows and columns round in a different order, so the diagonal may differ by one.
@@ -168,7 +166,7 @@ TEST(Filters, FilteringIntoItsOwnSourceOrAnOpaquePicture) {
     BitmapData square(40, 40, true, 0), opaque(40, 40, false, 0xFFFFFFFF);
     paint(square, {10, 10, 30, 30}, 0xFF3060C0);
     f.apply(square, opaque, 1);
-    EXPECT_EQ(opaque.getPixel32(0, 0), 0xFF000000u);   // what was clear shows as black
+    EXPECT_EQ(opaque.getPixel32(0, 0), 0xFF000000u); // what was clear shows as black
     EXPECT_EQ(opaque.getPixel32(20, 20), 0xFF3060C0u);
     EXPECT_EQ(opaque.getPixel32(10, 20) >> 24, 0xFFu);
 }
@@ -198,7 +196,8 @@ TEST(Filters, OuterGlowColoursAroundTheObjectAndLeavesItAlone) {
         double strength, alpha;
         int besideAlpha, twoOutAlpha;
     };
-    const Case cases[] = {{2, 1, 191, 64}, {1, 1, 96, 32}, {2, 0.5, 96, 32}, {1000, 1, 255, 255}, {1000, 0.4, 102, 102}};
+    const Case cases[] = {
+        {2, 1, 191, 64}, {1, 1, 96, 32}, {2, 0.5, 96, 32}, {1000, 1, 255, 255}, {1000, 0.4, 102, 102}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "strength " << c.strength << " alpha " << c.alpha);
         Square s;
@@ -223,7 +222,7 @@ TEST(Filters, GlowInsideAndKnockedOut) {
         EXPECT_TRUE(s.clearOutside());
         EXPECT_TRUE(near(s.at(12, 20), 0xFFC0003F));
         EXPECT_EQ(s.at(20, 20), Square::blue);
-        EXPECT_EQ(s.at(14, 20), Square::blue);   // beyond the glow's reach inside
+        EXPECT_EQ(s.at(14, 20), Square::blue); // beyond the glow's reach inside
     }
     {
         Square s;
@@ -249,10 +248,10 @@ TEST(Filters, DropShadowFallsAlongItsAngle) {
         int darkX, darkY, clearX, clearY;
     };
     const Case cases[] = {
-        {45, 4 * std::sqrt(2.0), 30, 30, 30, 14},   // down and right by 4
-        {90, 4, 20, 30, 30, 20},                    // straight down
-        {180, 4, 9, 20, 29, 20},                    // to the left
-        {-90, 4, 20, 9, 20, 29},                    // up
+        {45, 4 * std::sqrt(2.0), 30, 30, 30, 14}, // down and right by 4
+        {90, 4, 20, 30, 30, 20}, // straight down
+        {180, 4, 9, 20, 29, 20}, // to the left
+        {-90, 4, 20, 9, 20, 29}, // up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "angle " << c.angle);
@@ -283,7 +282,7 @@ TEST(Filters, DropShadowFallsAlongItsAngle) {
 }
 
 TEST(Filters, DropShadowInsideHiddenAndKnockedOut) {
-    const double d = 4 * std::sqrt(2.0);   // (4, 4)
+    const double d = 4 * std::sqrt(2.0); // (4, 4)
     auto run = [&](bool inner, bool knockout, bool hide) {
         auto s = std::make_unique<Square>();
         rt::DropShadowFilter(d, 45, 0x000000, 1, 0, 0, 1, 1, inner, knockout, hide).apply(s->src, s->dst, 1);
@@ -305,13 +304,13 @@ TEST(Filters, DropShadowInsideHiddenAndKnockedOut) {
         EXPECT_EQ(s->at(20, 20), 0u);
     }
     {
-        auto s = run(false, false, true);   // the shadow alone, also where the object was
+        auto s = run(false, false, true); // the shadow alone, also where the object was
         EXPECT_EQ(s->at(20, 20), 0xFF000000u);
         EXPECT_EQ(s->at(13, 13), 0u);
         EXPECT_EQ(s->at(30, 30), 0xFF000000u);
     }
     {
-        auto s = run(false, true, false);   // only what shows beside the object
+        auto s = run(false, true, false); // only what shows beside the object
         EXPECT_EQ(s->at(20, 20), 0u);
         EXPECT_EQ(s->at(13, 13), 0u);
         EXPECT_EQ(s->at(30, 30), 0xFF000000u);
@@ -332,7 +331,7 @@ TEST(Filters, ColourMatrixWorksOnUnpremultipliedColour) {
         std::uint32_t in, out;
     };
     const Case cases[] = {
-        {"grey", grey, 0xFFC86428, 0xFF6E6E6E},   // 200 / 4 + 100 / 2 + 40 / 4 = 110
+        {"grey", grey, 0xFFC86428, 0xFF6E6E6E}, // 200 / 4 + 100 / 2 + 40 / 4 = 110
         {"offset", redPlus40, 0xFF6496C8, 0xFF8C96C8},
         {"alpha row", halfAlpha, 0xFFC86432, 0x80C86432},
         {"clamped", overflow, 0xFFC86432, 0xFFFF0037},
@@ -363,14 +362,14 @@ TEST(Filters, OutOfRangeSettingsStayBounded) {
         rt::GlowFilter(0xFF, 1, INFINITY, 3, 1e9, -4).apply(src, out, scale);
         rt::ColorMatrixFilter(std::array<double, 20>{NAN, INFINITY, -INFINITY}).apply(src, out, scale);
         rt::GlowFilter(0xFF, NAN, 4, 4, 2, 2).apply(src, out, scale);
-        EXPECT_TRUE(same(out));   // a glow without opacity adds nothing
+        EXPECT_TRUE(same(out)); // a glow without opacity adds nothing
         rt::DropShadowFilter(1e12, 45, 0, 1, 4, 4).apply(src, out, scale);
-        EXPECT_TRUE(same(out));   // too far away to fall, or (no scale) right under the object
+        EXPECT_TRUE(same(out)); // too far away to fall, or (no scale) right under the object
         rt::DropShadowFilter(NAN, NAN, 0, 1, 0, 0, 1, 1, false, false, true).apply(src, out, scale);
     }
     BitmapData empty(0, 0, true, 0), small(5, 5, true, 0);
     rt::BlurFilter(4, 4, 3).apply(empty, empty, 1);
-    rt::DropShadowFilter().apply(src, small, 1);   // a smaller target gets the top-left corner
+    rt::DropShadowFilter().apply(src, small, 1); // a smaller target gets the top-left corner
     EXPECT_EQ(footprint(small), (Box{4, 4, 5, 5}));
     EXPECT_EQ(rt::BlurFilter(NAN, -1, 3).grow({1, 2, 3, 4}).width, 3);
 }

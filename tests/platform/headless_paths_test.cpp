@@ -46,5 +46,5 @@ TEST(HeadlessPaths, ResourceRootPrefersTheEnvironment) {
         EXPECT_EQ(rt::resourceRoot(), "/opt/q2");
     }
     EnvVar none("Q2_ROOT", nullptr);
-    EXPECT_EQ(rt::resourceRoot(), Q2_ROOT_DIR);   // the source tree, which has assets/
+    EXPECT_EQ(rt::resourceRoot(), Q2_ROOT_DIR); // the source tree, which has assets/
 }

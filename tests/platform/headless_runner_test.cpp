@@ -15,7 +15,7 @@ TEST(HeadlessRunner, StepsFramesInjectsInputAndReadsPixels) {
     std::string typed;
     button->addEventListener(events::ENTER_FRAME, [&](Event&) {
         ++frames;
-        button->x += 10;   // moves each frame; the picture follows
+        button->x += 10; // moves each frame; the picture follows
     });
     button->addEventListener(events::CLICK, [&](Event&) { ++clicks; });
     button->addEventListener(events::MOUSE_WHEEL, [&](Event& e) { wheel = static_cast<MouseEvent&>(e).delta; });
@@ -23,10 +23,10 @@ TEST(HeadlessRunner, StepsFramesInjectsInputAndReadsPixels) {
     stage.addEventListener(events::TEXT_INPUT, [&](Event& e) { typed += static_cast<TextEvent&>(e).text; });
 
     Headless h(stage);
-    EXPECT_EQ(h.pixel(120, 120), 0xFF8C4A2Bu);   // rendered on first look, before any frame
+    EXPECT_EQ(h.pixel(120, 120), 0xFF8C4A2Bu); // rendered on first look, before any frame
     h.step(2);
     EXPECT_EQ(frames, 2);
-    EXPECT_EQ(h.pixel(110, 120), 0xFF000000u);   // 20 pixels further right now
+    EXPECT_EQ(h.pixel(110, 120), 0xFF000000u); // 20 pixels further right now
     EXPECT_EQ(h.pixel(150, 120), 0xFF8C4A2Bu);
     h.click(150, 120);
     h.click(10, 10);

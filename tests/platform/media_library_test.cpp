@@ -1,5 +1,5 @@
-#include "platform/media/Library.h"
 #include "media_fixture.h"
+#include "platform/media/Library.h"
 
 #include "platform/media/SoundSynth.h"
 
@@ -48,13 +48,22 @@ TEST_F(MediaLibrary, KnowsItsSymbolsByTheirNamesOnly) {
         const char* name;
         bool known;
     } cases[] = {
-        {"Square20.png", true}, {"Square20.jpg", true}, {"Square20", true},   // an SVG answers to all three
-        {"ViewBoxOnly.png", true},                                           // found in a subfolder
-        {"NoArtYet.png", true}, {"NoArtYet", true},                           // a placeholder
-        {"Blink", true}, {"Pair", true},                                      // clips
-        {"Blip", true}, {"Hum", true},                                        // sounds
-        {"Nothing.png", false}, {"square20.png", false}, {"Square20.svg", false}, {"Blip.json", false},
-        {"library.json", false}, {"", false},
+        {"Square20.png", true},
+        {"Square20.jpg", true},
+        {"Square20", true}, // an SVG answers to all three
+        {"ViewBoxOnly.png", true}, // found in a subfolder
+        {"NoArtYet.png", true},
+        {"NoArtYet", true}, // a placeholder
+        {"Blink", true},
+        {"Pair", true}, // clips
+        {"Blip", true},
+        {"Hum", true}, // sounds
+        {"Nothing.png", false},
+        {"square20.png", false},
+        {"Square20.svg", false},
+        {"Blip.json", false},
+        {"library.json", false},
+        {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(lib->has(c.name), c.known) << c.name;
     EXPECT_TRUE(lib->problems().empty()) << lib->problems().front();
@@ -64,9 +73,19 @@ TEST_F(MediaLibrary, NamesThatLookLikePathsNeverReachTheDisk) {
     write(assets / "Outside.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
     write(assets / "art" / "sub" / "Deep.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
     auto lib = open();
-    const std::string names[] = {"../Outside.png", "../Outside.svg", "sub/ViewBoxOnly.png", "art/Square20.png",
-                                 "./Square20.png", "..", "../", "Square20.png/..", "..\\Outside.png", "sub\\Deep.png",
-                                 "/Square20.png", (assets / "art" / "Square20.svg").string(), "Blink/../Square20.png"};
+    const std::string names[] = {"../Outside.png",
+                                 "../Outside.svg",
+                                 "sub/ViewBoxOnly.png",
+                                 "art/Square20.png",
+                                 "./Square20.png",
+                                 "..",
+                                 "../",
+                                 "Square20.png/..",
+                                 "..\\Outside.png",
+                                 "sub\\Deep.png",
+                                 "/Square20.png",
+                                 (assets / "art" / "Square20.svg").string(),
+                                 "Blink/../Square20.png"};
     for (const std::string& name : names) {
         EXPECT_FALSE(lib->has(name)) << name;
         EXPECT_EQ(lib->picture(name), nullptr) << name;
@@ -74,7 +93,7 @@ TEST_F(MediaLibrary, NamesThatLookLikePathsNeverReachTheDisk) {
         EXPECT_TRUE(lib->clip(name).empty()) << name;
         EXPECT_EQ(lib->sound(name), nullptr) << name;
     }
-    EXPECT_TRUE(lib->has("Deep.png"));   // by its own name it is there
+    EXPECT_TRUE(lib->has("Deep.png")); // by its own name it is there
 }
 
 TEST_F(MediaLibrary, PicturesHaveTheSizeTheirArtGivesAndShowIt) {
@@ -82,11 +101,11 @@ TEST_F(MediaLibrary, PicturesHaveTheSizeTheirArtGivesAndShowIt) {
     struct Case {
         const char* name;
         rt::SymbolSize size;
-        std::uint32_t middle;   // the pixel at the centre
+        std::uint32_t middle; // the pixel at the centre
     } cases[] = {
-        {"Square20.png", {20, 12}, 0xFFC0392B},    // width and height
-        {"ViewBoxOnly.png", {30, 16}, 0xFF5E8C4A},  // only a viewBox
-        {"Stretched.png", {40, 20}, 0xFFD8B57A},    // size from the manifest: drawn at it, not scaled later
+        {"Square20.png", {20, 12}, 0xFFC0392B}, // width and height
+        {"ViewBoxOnly.png", {30, 16}, 0xFF5E8C4A}, // only a viewBox
+        {"Stretched.png", {40, 20}, 0xFFD8B57A}, // size from the manifest: drawn at it, not scaled later
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lib->size(c.name), c.size) << c.name;
@@ -159,7 +178,7 @@ TEST_F(MediaLibrary, PlaceholdersStandInAtTheirSizeUntilThereIsArt) {
     ASSERT_TRUE(bd);
     EXPECT_EQ(bd->width(), 40);
     EXPECT_EQ(bd->height(), 30);
-    EXPECT_EQ(bd->getPixel32(20, 28) >> 24, 0xFFu);   // a solid panel
+    EXPECT_EQ(bd->getPixel32(20, 28) >> 24, 0xFFu); // a solid panel
 
     lib->addPlaceholder("CaravanMenuCategoryButton.png", 160, 40);
     fs::create_directories(Q2_TEST_OUT);
@@ -180,9 +199,9 @@ TEST_F(MediaLibrary, ClipsListTheirFramesInOrder) {
         const char* name;
         std::vector<std::string> frames;
     } cases[] = {
-        {"Blink", {"Blink1", "Blink2", "Blink3"}},        // a numbered pattern
-        {"Pair", {"Teal20.png", "Square20.png"}},         // a list
-        {"Teal20", {"Teal20"}},                           // a picture is a clip of one frame
+        {"Blink", {"Blink1", "Blink2", "Blink3"}}, // a numbered pattern
+        {"Pair", {"Teal20.png", "Square20.png"}}, // a list
+        {"Teal20", {"Teal20"}}, // a picture is a clip of one frame
         {"Nothing", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(lib->clip(c.name), c.frames) << c.name;
@@ -201,8 +220,8 @@ TEST_F(MediaLibrary, ABadManifestEntryIsReportedAndTheRestStillLoads) {
         "colours": {}
     })");
     auto lib = open();
-    std::vector<std::string> expected = {"colours", "Ghost.png", "Teal20.png.size", "../Escape.png", "clips.Empty",
-                                         "Gone.png"};
+    std::vector<std::string> expected = {"colours",       "Ghost.png",   "Teal20.png.size",
+                                         "../Escape.png", "clips.Empty", "Gone.png"};
     std::string all;
     for (const auto& p : lib->problems()) all += p + "\n";
     for (const auto& e : expected) EXPECT_NE(all.find(e), std::string::npos) << e << " in\n" << all;
@@ -212,7 +231,7 @@ TEST_F(MediaLibrary, ABadManifestEntryIsReportedAndTheRestStillLoads) {
     EXPECT_EQ(lib->size("Teal20.png"), (rt::SymbolSize{20, 12}));
     EXPECT_EQ(lib->clip("Run"), (std::vector<std::string>{"Blink1", "Blink2"}));
     EXPECT_FALSE(lib->has("Empty"));
-    EXPECT_EQ(lib->size("Ping"), rt::SymbolSize{});   // clips naming each other end nowhere
+    EXPECT_EQ(lib->size("Ping"), rt::SymbolSize{}); // clips naming each other end nowhere
 
     write(assets / "art" / "library.json", "{ \"clips\": ");
     auto unreadable = open();

@@ -1,5 +1,5 @@
-#include "platform/media/Library.h"
 #include "media_fixture.h"
+#include "platform/media/Library.h"
 
 #include <chrono>
 #include <filesystem>
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using rt::Library;
 
 // The fixture art has seven SVG pictures; each test works on its own copy and cache.
-const std::vector<std::string> svgPictures = {"Blink1", "Blink2", "Blink3", "Square20.png",
+const std::vector<std::string> svgPictures = {"Blink1",        "Blink2",     "Blink3",         "Square20.png",
                                               "Stretched.png", "Teal20.png", "ViewBoxOnly.png"};
 
 class MediaPrewarm : public mediafx::LibraryCopy {
@@ -80,16 +80,16 @@ TEST_F(MediaPrewarm, DrawsTheFirstScreensArtFirst) {
     // Each file different, or they would share one raster.
     for (const char* file : {"portrait/Face.svg", "list/Row.svg", "icons/Coin.svg", "interface/Panel.svg"}) {
         fs::create_directories((assets / "art" / file).parent_path());
-        std::ofstream(assets / "art" / file) << "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><!-- "
-                                             << file << " --></svg>";
+        std::ofstream(assets / "art" / file)
+            << "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><!-- " << file << " --></svg>";
     }
     auto lib = open();
     std::vector<std::string> order;
     lib->onPrewarmSymbol = [&](const std::string& stem) { order.push_back(stem); };
     lib->prewarm();
     waitForWarmup(*lib);
-    std::vector<std::string> expected = {"Panel", "Coin",  "Row",    "Face",  "Blink1",
-                                         "Blink2", "Blink3", "Square20", "Stretched", "Teal20", "ViewBoxOnly"};
+    std::vector<std::string> expected = {"Panel",  "Coin",     "Row",       "Face",   "Blink1",     "Blink2",
+                                         "Blink3", "Square20", "Stretched", "Teal20", "ViewBoxOnly"};
     EXPECT_EQ(order, expected);
 }
 
@@ -110,7 +110,7 @@ TEST_F(MediaPrewarm, APictureAskedForWhileTheWorkerIsBusyIsDrawnOnce) {
     auto teal = lib->picture("Teal20.png");
     ASSERT_TRUE(square && teal);
     waitForWarmup(*lib);
-    EXPECT_EQ(lib->rasterised(), svgPictures.size());   // each drawn exactly once
+    EXPECT_EQ(lib->rasterised(), svgPictures.size()); // each drawn exactly once
     EXPECT_EQ(lib->picture("Square20.png"), square);
     expectDrawnAsFromScratch(*lib, assets);
     EXPECT_EQ(cachedRasters(), svgPictures.size());
@@ -130,9 +130,9 @@ TEST_F(MediaPrewarm, StoppingTakesEffectAfterThePictureInHand) {
     lib->stopPrewarm();
     EXPECT_FALSE(lib->prewarming());
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(cachedRasters(), 0u);   // the stop came before the picture in hand was drawn
+    EXPECT_EQ(cachedRasters(), 0u); // the stop came before the picture in hand was drawn
     EXPECT_EQ(lib->rasterised(), 0u);
-    expectDrawnAsFromScratch(*lib, assets);   // drawn on use as before
+    expectDrawnAsFromScratch(*lib, assets); // drawn on use as before
 
     // A library dropped with its warm-up running stops it first.
     auto busy = open();

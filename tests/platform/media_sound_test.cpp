@@ -40,15 +40,15 @@ TEST_F(MediaSound, EffectsPlayEndAndStop) {
     ASSERT_TRUE(Sound::audible());
     SoundChannel blip = Sound::play("Blip", 0.5, -0.5);
     EXPECT_TRUE(blip.playing());
-    EXPECT_TRUE(waitFor([&] { return !blip.playing(); }));   // a one-shot ends by itself
+    EXPECT_TRUE(waitFor([&] { return !blip.playing(); })); // a one-shot ends by itself
 
     SoundChannel hum = Sound::loop("Hum", 1, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // longer than the loop
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // longer than the loop
     EXPECT_TRUE(hum.playing());
     SoundChannel copy = hum;
     copy.stop();
     EXPECT_FALSE(hum.playing());
-    hum.stop();   // twice is harmless
+    hum.stop(); // twice is harmless
 
     EXPECT_FALSE(Sound::play("Nothing").playing());
     EXPECT_FALSE(SoundChannel().playing());
@@ -94,7 +94,7 @@ TEST_F(MediaSound, WithoutAudioEverythingSucceedsSilently) {
     EXPECT_FALSE(c.playing());
     c.stop();
     Sound::playMusic("Hum", 0.5);
-    EXPECT_TRUE(Sound::musicPlaying());   // so the game's fades carry on as usual
+    EXPECT_TRUE(Sound::musicPlaying()); // so the game's fades carry on as usual
     Sound::setMusicVolume(0.1);
     EXPECT_DOUBLE_EQ(Sound::musicVolume(), 0.1);
     Sound::stopMusic();

@@ -98,7 +98,8 @@ TEST(MediaSynth, SweepsMoveFromTheStartFrequencyToTheEndAlongTheirCurve) {
     } cases[] = {{"linear", 58, 382}, {"exponential", 45, 357}};
     for (const Case& c : cases) {
         auto s = synth(std::string(R"({"duration": 1, "layers": [{"source": "sine", "frequency": 200,
-            "frequencyEnd": 2000, "sweep": ")") + c.sweep + R"("}]})");
+            "frequencyEnd": 2000, "sweep": ")") +
+                       c.sweep + R"("}]})");
         EXPECT_NEAR(signChanges(*s, 0, 4410), c.first, 3) << c.sweep;
         EXPECT_NEAR(signChanges(*s, s->samples.size() - 4410, s->samples.size()), c.last, 3) << c.sweep;
     }
@@ -124,11 +125,11 @@ TEST(MediaSynth, EnvelopeAndStartShapeALayer) {
     auto s = synth(R"({"duration": 0.6, "layers": [{"source": "sine", "frequency": 1000, "start": 0.1,
         "duration": 0.4, "envelope": {"attack": 0.1, "decay": 0.1, "sustain": 0.5, "release": 0.1}}]})");
     double top = peakIn(*s, 0.19, 0.21);
-    EXPECT_EQ(peakIn(*s, 0, 0.099), 0);            // nothing before the layer starts
-    EXPECT_NEAR(peakIn(*s, 0.1, 0.13) / top, 0.3, 0.05);   // still rising
-    EXPECT_NEAR(peakIn(*s, 0.31, 0.39) / top, 0.5, 0.03);  // sustained
-    EXPECT_LT(peakIn(*s, 0.49, 0.5) / top, 0.06);  // released
-    EXPECT_EQ(peakIn(*s, 0.501, 0.6), 0);          // and over
+    EXPECT_EQ(peakIn(*s, 0, 0.099), 0); // nothing before the layer starts
+    EXPECT_NEAR(peakIn(*s, 0.1, 0.13) / top, 0.3, 0.05); // still rising
+    EXPECT_NEAR(peakIn(*s, 0.31, 0.39) / top, 0.5, 0.03); // sustained
+    EXPECT_LT(peakIn(*s, 0.49, 0.5) / top, 0.06); // released
+    EXPECT_EQ(peakIn(*s, 0.501, 0.6), 0); // and over
 }
 
 TEST(MediaSynth, ALoopRunsOnIntoItsStartWithoutAStep) {
@@ -142,7 +143,7 @@ TEST(MediaSynth, ALoopRunsOnIntoItsStartWithoutAStep) {
     for (std::size_t i = 1; i < s->samples.size(); ++i)
         largestStep = std::max(largestStep, std::abs(s->samples[i] - s->samples[i - 1]));
     EXPECT_LE(std::abs(s->samples.front() - s->samples.back()), largestStep);
-    EXPECT_GT(peakIn(*s, 0, 0.005), 0.5 * peakOf(*s));   // the head is not simply faded out
+    EXPECT_GT(peakIn(*s, 0, 0.005), 0.5 * peakOf(*s)); // the head is not simply faded out
 }
 
 TEST(MediaSynth, BadRecipesAreRefusedNamingTheKey) {

@@ -16,20 +16,17 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 class SeededRandomTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SeededRandom::setSeed(1234567);
         SeededRandom::setSuspended(false);
         SeededRandom::clearInjectedDraws();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SeededRandom::setSuspended(false);
         SeededRandom::clearInjectedDraws();
     }
 
-    static std::vector<double> reals(int n)
-    {
+    static std::vector<double> reals(int n) {
         std::vector<double> out;
         for (int i = 0; i < n; ++i) out.push_back(SeededRandom::real());
         return out;
@@ -37,9 +34,9 @@ protected:
 };
 
 // Saved games keep people as stream positions: these values must never change.
-TEST_F(SeededRandomTest, OutputsArePinned)
-{
-    const std::vector<double> expected{0x1.17f0d76551a58p-1, 0x1.3d260097bebbap-2, 0x1.c035909e23ddcp-1, 0x1.7a3ae166068fcp-1};
+TEST_F(SeededRandomTest, OutputsArePinned) {
+    const std::vector<double> expected{0x1.17f0d76551a58p-1, 0x1.3d260097bebbap-2, 0x1.c035909e23ddcp-1,
+                                       0x1.7a3ae166068fcp-1};
     EXPECT_EQ(reals(4), expected);
     EXPECT_EQ(SeededRandom::integer(0, 359), 208);
     EXPECT_EQ(SeededRandom::integer(-5, 10), 10);
@@ -47,23 +44,21 @@ TEST_F(SeededRandomTest, OutputsArePinned)
     EXPECT_EQ(SeededRandom::real(), 0x1.c4415072f63b9p-1);
 }
 
-TEST_F(SeededRandomTest, EveryDrawMovesThePositionByOne)
-{
+TEST_F(SeededRandomTest, EveryDrawMovesThePositionByOne) {
     EXPECT_EQ(SeededRandom::position(), 0);
     SeededRandom::real();
     EXPECT_EQ(SeededRandom::position(), 1);
     SeededRandom::integer(1, 5);
     EXPECT_EQ(SeededRandom::position(), 2);
-    SeededRandom::integer(5, 5);      // a one-value range still draws
-    SeededRandom::integer(9, 1);      // so does an inverted one, giving its min
+    SeededRandom::integer(5, 5); // a one-value range still draws
+    SeededRandom::integer(9, 1); // so does an inverted one, giving its min
     EXPECT_EQ(SeededRandom::position(), 4);
     SeededRandom::setSeed(77);
     EXPECT_EQ(SeededRandom::position(), 0);
     EXPECT_EQ(SeededRandom::seed(), 77);
 }
 
-TEST_F(SeededRandomTest, ReplayFromAPositionGivesTheSameDraws)
-{
+TEST_F(SeededRandomTest, ReplayFromAPositionGivesTheSameDraws) {
     reals(10);
     const double mark = SeededRandom::position();
     const std::vector<double> first = reals(5);
@@ -86,8 +81,7 @@ TEST_F(SeededRandomTest, ReplayFromAPositionGivesTheSameDraws)
     EXPECT_NE(reals(5), first);
 }
 
-TEST_F(SeededRandomTest, BadPositionsAndSeedsAreRefused)
-{
+TEST_F(SeededRandomTest, BadPositionsAndSeedsAreRefused) {
     reals(3);
     for (double bad : {-1.0, 1.5, inf, -inf, std::nan(""), SeededRandom::maxPosition * 2, 1e300}) {
         EXPECT_FALSE(SeededRandom::setPosition(bad)) << bad;
@@ -97,8 +91,7 @@ TEST_F(SeededRandomTest, BadPositionsAndSeedsAreRefused)
     }
 }
 
-TEST_F(SeededRandomTest, IntegersCoverTheClosedRange)
-{
+TEST_F(SeededRandomTest, IntegersCoverTheClosedRange) {
     std::vector<int> counts(6, 0);
     for (int i = 0; i < 6000; ++i) {
         const long long v = SeededRandom::integer(-2, 3);
@@ -119,12 +112,11 @@ TEST_F(SeededRandomTest, IntegersCoverTheClosedRange)
 
     const long long lo = std::numeric_limits<long long>::min();
     const long long hi = std::numeric_limits<long long>::max();
-    const long long any = SeededRandom::integer(lo, hi);   // the whole range, no overflow
+    const long long any = SeededRandom::integer(lo, hi); // the whole range, no overflow
     EXPECT_TRUE(any >= lo && any <= hi);
 }
 
-TEST_F(SeededRandomTest, SuspensionLeavesTheStreamWhereItStood)
-{
+TEST_F(SeededRandomTest, SuspensionLeavesTheStreamWhereItStood) {
     reals(2);
     const std::vector<double> untouched = [] {
         const double at = SeededRandom::position();
@@ -146,19 +138,17 @@ TEST_F(SeededRandomTest, SuspensionLeavesTheStreamWhereItStood)
     EXPECT_EQ(reals(3), untouched);
 }
 
-TEST_F(SeededRandomTest, InjectedDrawsComeFirstAndCount)
-{
+TEST_F(SeededRandomTest, InjectedDrawsComeFirstAndCount) {
     const std::vector<double> stream = reals(3);
     SeededRandom::setPosition(0);
     SeededRandom::injectDraws({0.5, 0.25});
     EXPECT_EQ(SeededRandom::real(), 0.5);
-    EXPECT_EQ(SeededRandom::integer(0, 3), 1);   // floor(0.25 * 4)
+    EXPECT_EQ(SeededRandom::integer(0, 3), 1); // floor(0.25 * 4)
     EXPECT_EQ(SeededRandom::position(), 2);
-    EXPECT_EQ(SeededRandom::real(), stream[2]);  // the stream resumes at its position
+    EXPECT_EQ(SeededRandom::real(), stream[2]); // the stream resumes at its position
 }
 
-TEST(UnseededRandom, CountsDrawsAndTakesInjectedOnes)
-{
+TEST(UnseededRandom, CountsDrawsAndTakesInjectedOnes) {
     const std::uint64_t before = rt::Random::draws();
     rt::Random::injectDraws({0.125, 0.75});
     EXPECT_EQ(rt::Random::real(), 0.125);
@@ -172,7 +162,7 @@ TEST(UnseededRandom, CountsDrawsAndTakesInjectedOnes)
     const double a = rt::Random::real();
     rt::Random::reseed(99);
     EXPECT_EQ(rt::Random::real(), a);
-    EXPECT_EQ(SeededRandom::position(), seededAt);   // the two sources never mix
+    EXPECT_EQ(SeededRandom::position(), seededAt); // the two sources never mix
 }
 
 } // namespace

@@ -26,14 +26,15 @@ TEST(ClassRegistry, MakesByExactNameAndTypeOnly) {
     auto story = reg.create<Story>("DesertStory");
     ASSERT_TRUE(story);
     EXPECT_EQ(story->title(), "desert");
-    EXPECT_NE(reg.create<Story>("DesertStory"), story);          // a new instance each time
+    EXPECT_NE(reg.create<Story>("DesertStory"), story); // a new instance each time
     EXPECT_EQ(reg.create<Obstacle>("Obstacle")->size, 3);
     EXPECT_TRUE(reg.createUntyped("Obstacle"));
 
     // Unknown names and mismatched types give nothing.
-    for (const char* name : {"desertstory", "DesertStory ", "", "Obstac"}) EXPECT_FALSE(reg.create<Story>(name)) << name;
+    for (const char* name : {"desertstory", "DesertStory ", "", "Obstac"})
+        EXPECT_FALSE(reg.create<Story>(name)) << name;
     EXPECT_FALSE(reg.create<Obstacle>("DesertStory"));
-    EXPECT_FALSE(reg.create<DesertStory>("DesertStory"));        // registered as its base
+    EXPECT_FALSE(reg.create<DesertStory>("DesertStory")); // registered as its base
     EXPECT_FALSE(reg.createUntyped("Nobody"));
 }
 

@@ -29,7 +29,8 @@ Bytes encodeOk(const Value& v) {
 
 Value roundTrip(const Value& v) { return decodeOk(encodeOk(v)); }
 
-Bytes withString(std::initializer_list<std::uint8_t> head, const std::string& s, std::initializer_list<std::uint8_t> tail = {}) {
+Bytes withString(std::initializer_list<std::uint8_t> head, const std::string& s,
+                 std::initializer_list<std::uint8_t> tail = {}) {
     Bytes b(head);
     b.insert(b.end(), s.begin(), s.end());
     b.insert(b.end(), tail);
@@ -65,19 +66,32 @@ std::vector<WireCase> wireCases() {
         {"double 1.5", {0x05, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0}, [] { return Value(1.5); }},
         {"empty string", {0x06, 0x01}, [] { return Value(""); }},
         {"string abc", withString({0x06, 0x07}, "abc"), [] { return Value("abc"); }},
-        {"string reference",
-         withString({0x09, 0x05, 0x01, 0x06, 0x07}, "abc", {0x06, 0x00}),
-         [] { return Value::array({"abc", "abc"}); }},
-        {"empty strings are never referenced", {0x09, 0x05, 0x01, 0x06, 0x01, 0x06, 0x01},
-         [] { return Value::array({"", ""}); }},
+        {"string reference", withString({0x09, 0x05, 0x01, 0x06, 0x07}, "abc", {0x06, 0x00}),
+         [] {
+             return Value::array({"abc", "abc"});
+         }},
+        {"empty strings are never referenced",
+         {0x09, 0x05, 0x01, 0x06, 0x01, 0x06, 0x01},
+         [] {
+             return Value::array({"", ""});
+         }},
         {"dynamic anonymous object", withString({0x0A, 0x0B, 0x01, 0x03}, "x", {0x04, 0x01, 0x01}),
-         [] { return record({{"x", 1}}); }},
-        {"sealed class-named object", withString({0x0A, 0x13, 0x07}, "Pet", {0x09, 'n', 'a', 'm', 'e', 0x06, 0x07, 'R', 'e', 'x'}),
-         [] { return record({{"name", "Rex"}}, "Pet"); }},
+         [] {
+             return record({{"x", 1}});
+         }},
+        {"sealed class-named object",
+         withString({0x0A, 0x13, 0x07}, "Pet", {0x09, 'n', 'a', 'm', 'e', 0x06, 0x07, 'R', 'e', 'x'}),
+         [] {
+             return record({{"name", "Rex"}}, "Pet");
+         }},
         {"second object reuses traits and key",
-         withString({0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x03}, "a", {0x04, 0x01, 0x01, 0x0A, 0x01, 0x00, 0x04, 0x02, 0x01}),
-         [] { return Value::array({record({{"a", 1}}), record({{"a", 2}})}); }},
-        {"same object twice is a reference", {0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x01, 0x0A, 0x02},
+         withString({0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x03}, "a",
+                    {0x04, 0x01, 0x01, 0x0A, 0x01, 0x00, 0x04, 0x02, 0x01}),
+         [] {
+             return Value::array({record({{"a", 1}}), record({{"a", 2}})});
+         }},
+        {"same object twice is a reference",
+         {0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x01, 0x0A, 0x02},
          [] {
              Value o = Value::object();
              return Value::array({o, o});
@@ -88,15 +102,23 @@ std::vector<WireCase> wireCases() {
              a.set("k", "v");
              return a;
          }},
-        {"array hole", {0x09, 0x05, 0x01, 0x00, 0x04, 0x02},
+        {"array hole",
+         {0x09, 0x05, 0x01, 0x00, 0x04, 0x02},
          [] {
              Value a = Value::array();
              a.set(1, 2);
              return a;
          }},
-        {"date", {0x08, 0x01, 0x42, 0x77, 0x48, 0x76, 0xE8, 0x00, 0x00, 0x00}, [] { return Value::date(1600000000000.0); }},
-        {"byte array", {0x0C, 0x07, 1, 2, 3}, [] { return Value::byteArray({1, 2, 3}); }},
-        {"dates take object-table slots", {0x09, 0x07, 0x01, 0x08, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x01, 0x0C, 0x04},
+        {"date",
+         {0x08, 0x01, 0x42, 0x77, 0x48, 0x76, 0xE8, 0x00, 0x00, 0x00},
+         [] { return Value::date(1600000000000.0); }},
+        {"byte array",
+         {0x0C, 0x07, 1, 2, 3},
+         [] {
+             return Value::byteArray({1, 2, 3});
+         }},
+        {"dates take object-table slots",
+         {0x09, 0x07, 0x01, 0x08, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x01, 0x0C, 0x04},
          [] {
              Value b = Value::byteArray();
              return Value::array({Value::date(0), b, b});
@@ -120,8 +142,8 @@ TEST(Amf3, ReferencesDecodeAsOneSharedInstance) {
     // A shared branch deep in a tree, a shared byte array, and equal-but-separate objects.
     Value shared = record({{"stock", Value::array({1, 2, 3})}});
     Value blob = Value::byteArray({9, 9});
-    Value tree = record({{"a", shared}, {"b", record({{"again", shared}, {"blob", blob}})}, {"c", blob},
-                         {"twin", shared.clone()}});
+    Value tree = record(
+        {{"a", shared}, {"b", record({{"again", shared}, {"blob", blob}})}, {"c", blob}, {"twin", shared.clone()}});
     Value back = roundTrip(tree);
     EXPECT_EQ(back, tree);
     EXPECT_TRUE(back.get("a").sameInstance(back.get("b").get("again")));
@@ -131,8 +153,8 @@ TEST(Amf3, ReferencesDecodeAsOneSharedInstance) {
 
 TEST(Amf3, ARepeatedMemberNameKeepsItsFirstPlaceAndLastValue) {
     // {a: 1, b: {a: 5}, b: 2, a: 3}: the nested object's names must not hide the outer repeats.
-    const Bytes b = {0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x03, 'b', 0x0A, 0x01, 0x00, 0x04, 0x05, 0x01,
-                     0x02, 0x04, 0x02, 0x00, 0x04, 0x03, 0x01};
+    const Bytes b = {0x0A, 0x0B, 0x01, 0x03, 'a',  0x04, 0x01, 0x03, 'b',  0x0A, 0x01,
+                     0x00, 0x04, 0x05, 0x01, 0x02, 0x04, 0x02, 0x00, 0x04, 0x03, 0x01};
     Value v = decodeOk(b);
     EXPECT_EQ(v, record({{"a", 3}, {"b", 2}}));
     EXPECT_EQ(v.keys(), (std::vector<std::string>{"a", "b"}));
@@ -145,10 +167,18 @@ TEST(Amf3, NumbersKeepTheirValueAndBits) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {(1 << 28) - 1, true}, {-(1 << 28), true},  {1 << 28, false}, {-(1 << 28) - 1, false},
-        {std::int64_t(1) << 31, false},            {std::int64_t(2509568400), false},
-        {0.0, false},           {-0.0, false},       {nan, false},     {std::numeric_limits<double>::infinity(), false},
-        {5.0, false},           {1e-310, false},
+        {(1 << 28) - 1, true},
+        {-(1 << 28), true},
+        {1 << 28, false},
+        {-(1 << 28) - 1, false},
+        {std::int64_t(1) << 31, false},
+        {std::int64_t(2509568400), false},
+        {0.0, false},
+        {-0.0, false},
+        {nan, false},
+        {std::numeric_limits<double>::infinity(), false},
+        {5.0, false},
+        {1e-310, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.in));
@@ -165,8 +195,9 @@ TEST(Amf3, NumbersKeepTheirValueAndBits) {
 TEST(Amf3, RichTreeRoundTrips) {
     Value people = Value::array();
     for (int i = 0; i < 40; ++i)
-        people.push(record({{"name", i % 2 ? "Sorreh" : "Wüstenwind ☀ 🐪"}, {"hp", 30 + i}, {"weight", 71.25}, {"dead", i == 7}},
-                           i % 3 ? "" : "Character"));
+        people.push(
+            record({{"name", i % 2 ? "Sorreh" : "Wüstenwind ☀ 🐪"}, {"hp", 30 + i}, {"weight", 71.25}, {"dead", i == 7}},
+                   i % 3 ? "" : "Character"));
     Value sparse = Value::array();
     sparse.set(9, "last");
     sparse.set("liquids", record({{"1", 20}}));
@@ -207,10 +238,10 @@ TEST(Amf3, DepthLimitHoldsBothWays) {
 
 TEST(Amf3, WhatCannotBeWrittenIsRefusedNotGuessed) {
     Value loop = Value::array();
-    loop.push(loop);                                // a value that contains itself
+    loop.push(loop); // a value that contains itself
     EXPECT_FALSE(rt::encodeAmf3(loop).ok);
-    loop.resize(0);                                 // break the cycle so the test does not leak
-    EXPECT_FALSE(rt::encodeAmf3(record({{"", 1}})).ok);   // the empty name ends a member list
+    loop.resize(0); // break the cycle so the test does not leak
+    EXPECT_FALSE(rt::encodeAmf3(record({{"", 1}})).ok); // the empty name ends a member list
     EXPECT_TRUE(rt::encodeAmf3(record({{"", 1}}, "Named")).ok);
 }
 
@@ -252,7 +283,7 @@ TEST(Amf3, MalformedInputIsAnErrorWithAReason) {
     }
 }
 
-void putU29(Bytes& b, std::uint32_t v) {   // values below 2^21 are enough here
+void putU29(Bytes& b, std::uint32_t v) { // values below 2^21 are enough here
     if (v >= 0x4000) b.push_back(std::uint8_t((v >> 14) | 0x80));
     if (v >= 0x80) b.push_back(std::uint8_t(((v >> 7) & 0x7F) | 0x80));
     b.push_back(std::uint8_t(v & 0x7F));

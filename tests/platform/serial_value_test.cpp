@@ -25,8 +25,8 @@ TEST(Value, ReadingNeverThrowsAndFallsBackToDefaults) {
     rec.set("alive", true);
 
     EXPECT_EQ(rec.getNumber("hp"), 12.0);
-    EXPECT_TRUE(std::isnan(rec.getNumber("missing")));       // unset numbers read as NaN
-    EXPECT_TRUE(std::isnan(rec.getNumber("name")));          // wrong type: default
+    EXPECT_TRUE(std::isnan(rec.getNumber("missing"))); // unset numbers read as NaN
+    EXPECT_TRUE(std::isnan(rec.getNumber("name"))); // wrong type: default
     EXPECT_EQ(rec.getInt("missing", -1), -1);
     EXPECT_EQ(rec.getString("hp", "none"), "none");
     EXPECT_EQ(rec.getString("name"), "Ilka");
@@ -59,7 +59,7 @@ TEST(Value, AsIntTakesWholeDoublesAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(Value(nan).asInt(5), 5);
     EXPECT_EQ(Value(1e300).asInt(5), 5);
     EXPECT_EQ(Value(9223372036854775808.0).asInt(5), 5);
-    Value huge = std::uint64_t(1) << 63;          // past int64: kept as a double
+    Value huge = std::uint64_t(1) << 63; // past int64: kept as a double
     EXPECT_TRUE(huge.isDouble());
     EXPECT_EQ(huge.asNumber(), 9223372036854775808.0);
 }
@@ -79,7 +79,7 @@ TEST(Value, EqualityIsByMeaning) {
     Value b = Value::object("Caravan");
     b.set("y", 2);
     b.set("x", 1.0);
-    EXPECT_EQ(a, b);                               // key order does not matter
+    EXPECT_EQ(a, b); // key order does not matter
     b.setClassName("Town");
     EXPECT_FALSE(a == b);
     EXPECT_FALSE(Value::array({1, 2}) == Value::array({1, 2, Value()}));
@@ -90,7 +90,7 @@ TEST(Value, ContainersAreSharedHandlesAndCloneIsDeep) {
     Value outer = Value::object();
     outer.set("list", inner);
     Value alias = outer;
-    alias.get("list").push(3);                     // through a copy of a copy: same storage
+    alias.get("list").push(3); // through a copy of a copy: same storage
     EXPECT_EQ(inner.size(), 3u);
     EXPECT_TRUE(outer.get("list").sameInstance(inner));
 
@@ -111,7 +111,7 @@ TEST(Value, MembersKeepTheirOrderThroughOverwriteAndErase) {
     // Enough keys that look-ups go through the hash index, with erasures in between.
     Value rec = Value::object();
     for (int i = 0; i < 100; ++i) rec.set(key(i), i);
-    rec.set("k5", "five");                         // overwrite keeps the place
+    rec.set("k5", "five"); // overwrite keeps the place
     EXPECT_TRUE(rec.erase("k0"));
     EXPECT_FALSE(rec.erase("k0"));
     for (int i = 100; i < 140; ++i) rec.set(key(i), i);
@@ -129,7 +129,7 @@ TEST(Value, MembersKeepTheirOrderThroughOverwriteAndErase) {
 }
 
 TEST(Value, AssignedMembersMergeRepeatedKeys) {
-    for (int n : {3, 40}) {                          // both the small and the sorted check
+    for (int n : {3, 40}) { // both the small and the sorted check
         std::vector<Value::Member> ms;
         for (int i = 0; i < n; ++i) ms.emplace_back(key(i), i);
         ms.emplace_back(key(1), "again");
@@ -148,7 +148,7 @@ TEST(Value, ArraysHaveHolesAndAnAssociativePart) {
     EXPECT_EQ(a.size(), 4u);
     EXPECT_TRUE(a.at(1).isUndefined());
     EXPECT_TRUE(a.at(99).isUndefined());
-    a.set("name", "route");                        // named members live beside the elements
+    a.set("name", "route"); // named members live beside the elements
     EXPECT_EQ(a.size(), 4u);
     EXPECT_EQ(a.getString("name"), "route");
     // A sparse tail written by another program as numbered keys reads as elements.

@@ -28,7 +28,10 @@ TEST(Zlib, RoundTripsAtEveryLevelAndSize) {
     };
     // Past two megabytes the data is packed in pieces on several threads; it must still be
     // one ordinary stream.
-    const Case cases[] = {{0, {-1, 0, 1, 9}}, {1, {-1, 0, 1, 9}}, {5000, {-1, 0, 1, 9}}, {300000, {-1, 1, 9}},
+    const Case cases[] = {{0, {-1, 0, 1, 9}},
+                          {1, {-1, 0, 1, 9}},
+                          {5000, {-1, 0, 1, 9}},
+                          {300000, {-1, 1, 9}},
                           {(std::size_t(5) << 20) + 123, {0, 1, 6}}};
     for (const Case& c : cases) {
         const Bytes data = sample(c.size);
@@ -36,10 +39,10 @@ TEST(Zlib, RoundTripsAtEveryLevelAndSize) {
             SCOPED_TRACE(std::to_string(c.size) + " bytes at level " + std::to_string(level));
             rt::Result<Bytes> packed = rt::zlibCompress(data, level);
             ASSERT_TRUE(packed.ok) << packed.error;
-            ASSERT_GE(packed.value.size(), 6u);                       // header and Adler-32 at least
-            EXPECT_EQ((packed.value[0] * 256 + packed.value[1]) % 31, 0);   // a zlib stream header
+            ASSERT_GE(packed.value.size(), 6u); // header and Adler-32 at least
+            EXPECT_EQ((packed.value[0] * 256 + packed.value[1]) % 31, 0); // a zlib stream header
             if (level != 0 && c.size > 1000) {
-                EXPECT_LT(packed.value.size(), data.size() * 6 / 10);   // 18 symbols: about 4.2 bits each
+                EXPECT_LT(packed.value.size(), data.size() * 6 / 10); // 18 symbols: about 4.2 bits each
             }
             rt::Result<Bytes> back = rt::zlibUncompress(packed.value);
             ASSERT_TRUE(back.ok) << back.error;
@@ -71,11 +74,11 @@ TEST(Zlib, RefusesDamagedCutAndPaddedStreams) {
 }
 
 TEST(Zlib, OutputCapIsAHardLimit) {
-    const Bytes zeros(1 << 20, 0);                     // a megabyte of zeros packs to a few kilobytes
+    const Bytes zeros(1 << 20, 0); // a megabyte of zeros packs to a few kilobytes
     const Bytes packed = rt::zlibCompress(zeros).value;
     ASSERT_LT(packed.size(), zeros.size() / 100);
 
-    EXPECT_TRUE(rt::zlibUncompress(packed, zeros.size()).ok);       // exactly at the cap is fine
+    EXPECT_TRUE(rt::zlibUncompress(packed, zeros.size()).ok); // exactly at the cap is fine
     rt::Result<Bytes> over = rt::zlibUncompress(packed, zeros.size() - 1);
     EXPECT_FALSE(over.ok);
     EXPECT_NE(over.error.find("limit"), std::string::npos) << over.error;

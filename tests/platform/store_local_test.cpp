@@ -42,13 +42,14 @@ void writeAll(const std::string& path, const Bytes& b) {
 
 // The real file steps, with one of them made to fail on chosen calls.
 struct FailingFiles : rt::PosixStoreFiles {
-    std::string step;      // which step fails; empty: none
-    int from = 0, to = 0;  // its failing calls, counted from 1
+    std::string step; // which step fails; empty: none
+    int from = 0, to = 0; // its failing calls, counted from 1
     std::map<std::string, int> calls;
 
     rt::Status check(const char* name) {
         const int n = ++calls[name];
-        if (step == name && n >= from && n <= to) return rt::Status::failure(std::string("injected ") + name + " failure");
+        if (step == name && n >= from && n <= to)
+            return rt::Status::failure(std::string("injected ") + name + " failure");
         return rt::Status::success();
     }
     rt::Status write(const std::string& p, std::span<const std::uint8_t> b) override {
@@ -111,7 +112,7 @@ TEST(LocalStore, KeepsItsDataAcrossOpenings) {
         EXPECT_TRUE(again.openStatus().ok);
         EXPECT_EQ(again.data(), expected);
         EXPECT_FALSE(fs::exists(again.path() + ".tmp"));
-        LocalStore other("config", dir);                       // stores of one folder are apart
+        LocalStore other("config", dir); // stores of one folder are apart
         EXPECT_EQ(other.origin(), StoreOrigin::Fresh);
     }
 }
@@ -120,7 +121,7 @@ struct StepFailure {
     const char* what;
     const char* step;
     int from, to;
-    int generationOnDisk;    // what opening finds afterwards
+    int generationOnDisk; // what opening finds afterwards
     StoreOrigin origin;
 };
 
@@ -169,7 +170,7 @@ TEST(LocalStore, DataThatCannotBeWrittenIsReportedAndChangesNothing) {
     ASSERT_TRUE(s.flush().ok);
     const Bytes before = readAll(s.path());
     Value bad = Value::object();
-    bad.set("", 1);                                  // an empty member name has no wire form
+    bad.set("", 1); // an empty member name has no wire form
     s.set("bad", bad);
     EXPECT_FALSE(s.flush().ok);
     s.data() = Value(5);
@@ -178,10 +179,22 @@ TEST(LocalStore, DataThatCannotBeWrittenIsReportedAndChangesNothing) {
 }
 
 // Ways a file can be found spoilt on disk.
-Bytes flipPayloadByte(Bytes b) { b[b.size() - 3] ^= 0x10; return b; }
-Bytes cutShort(Bytes b) { b.resize(b.size() / 2); return b; }
-Bytes wrongMagic(Bytes b) { b[0] = 'X'; return b; }
-Bytes newerFormat(Bytes b) { b[4] = 9; return b; }
+Bytes flipPayloadByte(Bytes b) {
+    b[b.size() - 3] ^= 0x10;
+    return b;
+}
+Bytes cutShort(Bytes b) {
+    b.resize(b.size() / 2);
+    return b;
+}
+Bytes wrongMagic(Bytes b) {
+    b[0] = 'X';
+    return b;
+}
+Bytes newerFormat(Bytes b) {
+    b[4] = 9;
+    return b;
+}
 Bytes emptied(Bytes) { return {}; }
 
 TEST(LocalStore, ADamagedFileFallsBackToItsBackup) {

@@ -57,7 +57,7 @@ TEST(TextFieldBox, AutoSizeFitsTheTextFromItsLeftEdge) {
     auto f = makeField("abc");
     f->x = 30;
     f->setAutoSize(TextFieldAutoSize::Left);
-    EXPECT_NEAR(f->textWidth(), 3 * advance12, 0.01);   // the bundled font is the one in use
+    EXPECT_NEAR(f->textWidth(), 3 * advance12, 0.01); // the bundled font is the one in use
     EXPECT_GT(f->textHeight(), 12);
     EXPECT_DOUBLE_EQ(f->width(), f->textWidth() + 4);
     EXPECT_DOUBLE_EQ(f->height(), f->textHeight() + 4);
@@ -96,7 +96,7 @@ TEST(TextFieldCache, OnlyRealChangesMarkTheFieldStale) {
     double w = f->width();
     auto version = f->contentVersion();
     auto revision = f->revision();
-    f->setText("1,250");   // a counter rewritten every frame
+    f->setText("1,250"); // a counter rewritten every frame
     f->setWidth(f->width());
     EXPECT_EQ(f->contentVersion(), version);
     EXPECT_EQ(f->revision(), revision);
@@ -107,7 +107,10 @@ TEST(TextFieldCache, OnlyRealChangesMarkTheFieldStale) {
 }
 
 TEST(TextFieldAlign, PlacesTheTextWithinAFixedWidth) {
-    struct Case { TextFormatAlign align; double inkLeftMin, inkLeftMax, inkCenter, inkRightMin, inkRightMax; };
+    struct Case {
+        TextFormatAlign align;
+        double inkLeftMin, inkLeftMax, inkCenter, inkRightMin, inkRightMax;
+    };
     // "abc" is 21.6 px wide in a 100-px box with 2-px gutters.
     const Case cases[] = {
         {TextFormatAlign::Left, 2, 4, 12.8, 0, 100},
@@ -136,7 +139,7 @@ TEST(TextFieldWrap, BreaksAtTheFieldWidth) {
     f->setWidth(100);
     f->setMultiline(true);
     f->setWordWrap(true);
-    EXPECT_EQ(f->numLines(), 2);   // 14 characters would need 100.8 px of the 96 inside
+    EXPECT_EQ(f->numLines(), 2); // 14 characters would need 100.8 px of the 96 inside
     EXPECT_NEAR(f->textWidth(), 9 * advance12, 0.01);
     EXPECT_EQ(f->getCharBoundaries(10).y, f->getCharBoundaries(15).y);
     EXPECT_GT(f->getCharBoundaries(10).y, f->getCharBoundaries(0).y);
@@ -216,7 +219,10 @@ TEST(TextFieldFormat, ColourAndAlphaReachThePixels) {
 }
 
 TEST(TextFieldHtml, ReadsTagsAndEntities) {
-    struct Case { const char* html; const char* text; };
+    struct Case {
+        const char* html;
+        const char* text;
+    };
     const Case cases[] = {
         {"<b>Hi</b> &amp; <i>you</i>", "Hi & you"},
         {"&lt;b&gt; &quot;x&quot; &apos;y&apos;", "<b> \"x\" 'y'"},
@@ -262,7 +268,8 @@ struct OnStage : ::testing::Test {
 
     std::shared_ptr<TextField> add(std::shared_ptr<TextField> f) {
         stage.addChild(f);
-        f->addEventListener(rt::events::LINK, [this](rt::Event& e) { links.push_back(static_cast<rt::TextEvent&>(e).text); });
+        f->addEventListener(rt::events::LINK,
+                            [this](rt::Event& e) { links.push_back(static_cast<rt::TextEvent&>(e).text); });
         f->addEventListener(rt::events::CHANGE, [this](rt::Event&) { ++changes; });
         return f;
     }
@@ -284,7 +291,7 @@ TEST_F(OnStage, LinksSendTheirAddress) {
     std::vector<std::string> opened;
     TextField::openAddress = [&](const std::string& a) { opened.push_back(a); };
 
-    click(*f, 0);   // plain text
+    click(*f, 0); // plain text
     EXPECT_TRUE(links.empty());
     click(*f, 4);
     ASSERT_EQ(links.size(), 1u);
@@ -302,17 +309,18 @@ TEST_F(OnStage, InputFieldTakesTypingWhileFocused) {
     f->setWidth(200);
     f->setHeight(20);
 
-    stage.textInput("ignored");   // no focus yet
+    stage.textInput("ignored"); // no focus yet
     EXPECT_EQ(f->text(), "");
 
     stage.setFocus(f.get());
     stage.textInput("ab");
     stage.textInput("c\xC3\xA9");
-    EXPECT_EQ(f->text(), "ab" "c\xC3\xA9");
+    EXPECT_EQ(f->text(), "ab"
+                         "c\xC3\xA9");
     EXPECT_EQ(f->caretIndex(), 4);
     EXPECT_EQ(changes, 2);
 
-    stage.keyDown(rt::keys::BACKSPACE);   // removes the whole é
+    stage.keyDown(rt::keys::BACKSPACE); // removes the whole é
     EXPECT_EQ(f->text(), "abc");
     stage.keyDown(rt::keys::HOME);
     stage.keyDown(rt::keys::DELETE_KEY);
@@ -321,12 +329,12 @@ TEST_F(OnStage, InputFieldTakesTypingWhileFocused) {
     stage.textInput("-");
     EXPECT_EQ(f->text(), "b-c");
     stage.keyDown(rt::keys::END);
-    stage.keyDown(rt::keys::ENTER);   // a one-line field takes no line break
+    stage.keyDown(rt::keys::ENTER); // a one-line field takes no line break
     stage.keyDown(rt::keys::LEFT, 0, /*shift*/ true);
     stage.keyDown(rt::keys::LEFT, 0, true);
     EXPECT_EQ(f->selectionBeginIndex(), 1);
     EXPECT_EQ(f->selectionEndIndex(), 3);
-    stage.textInput("X");   // replaces the selection
+    stage.textInput("X"); // replaces the selection
     EXPECT_EQ(f->text(), "bX");
     EXPECT_EQ(changes, 6);
 
@@ -340,14 +348,14 @@ TEST_F(OnStage, InputFieldHonoursMaxChars) {
     f->setType(rt::TextFieldType::Input);
     f->setMaxChars(10);
     stage.setFocus(f.get());
-    f->setSelection(0, f->length());   // the whole name selected, as a rename box does
+    f->setSelection(0, f->length()); // the whole name selected, as a rename box does
     stage.textInput("A much longer name");
     EXPECT_EQ(f->text(), "A much lon");
     stage.textInput("g");
     EXPECT_EQ(f->text(), "A much lon");
     EXPECT_EQ(changes, 1);
     stage.keyDown(rt::keys::BACKSPACE);
-    stage.textInput("\xD0\x96!");   // Ж counts as one character
+    stage.textInput("\xD0\x96!"); // Ж counts as one character
     EXPECT_EQ(f->text(), "A much lo\xD0\x96");
 }
 

@@ -64,9 +64,9 @@ TEST(TextPicture, TextMasksByItsGlyphs) {
         texture->setMask(mask);
         auto out = stage.render();
         int green = countPixels(*out, 0, 0, 300, 60, 0x5E8C4A);
-        EXPECT_GT(green, 1500) << cached;            // the glyphs show the texture
-        EXPECT_LT(green, 300 * 60 / 3) << cached;    // and nothing else does
-        EXPECT_EQ(countPixels(*out, 0, 0, 300, 60, 0xFFFFFF), 0) << cached;   // the mask is not shown
+        EXPECT_GT(green, 1500) << cached; // the glyphs show the texture
+        EXPECT_LT(green, 300 * 60 / 3) << cached; // and nothing else does
+        EXPECT_EQ(countPixels(*out, 0, 0, 300, 60, 0xFFFFFF), 0) << cached; // the mask is not shown
     }
 }
 
@@ -107,8 +107,10 @@ TEST(TextPicture, GalleryAtOneAndTwoTimesScale) {
     auto faded = field(stage, 40, 280, "Half alpha, scaled 1.5", 0x1E1610, 12);
     faded->alpha = 0.5;
     faded->scaleX = faded->scaleY = 1.5;
-    field(stage, 40, 320, "\xD0\x9A\xD0\xB0\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB0\xD0\xBD \xCE\xBA\xCE\xB1\xCF\x81\xCE\xB1"
-                          "\xCE\xB2\xCE\xAC\xCE\xBD\xCE\xB9 \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", 0x1E1610, 14);
+    field(stage, 40, 320,
+          "\xD0\x9A\xD0\xB0\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB0\xD0\xBD \xCE\xBA\xCE\xB1\xCF\x81\xCE\xB1"
+          "\xCE\xB2\xCE\xAC\xCE\xBD\xCE\xB9 \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F",
+          0x1E1610, 14);
 
     // Filters follow the text: a glow, a drop shadow and a blur, then text clipped by a mask.
     auto glow = field(stage, 40, 360, "GLOWING WORDS", 0xF1E2C0, 16, TextFormatAlign::Left, true);
@@ -146,7 +148,7 @@ TEST(TextPicture, GalleryAtOneAndTwoTimesScale) {
         int dark = 0, mid = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                int g = b.getPixel(x, y) & 0xFF;   // blue of ink 0x8C4A2B on sand 0xD8B57A
+                int g = b.getPixel(x, y) & 0xFF; // blue of ink 0x8C4A2B on sand 0xD8B57A
                 if (g < 0x50) ++dark;
                 else if (g < 0x70) ++mid;
             }

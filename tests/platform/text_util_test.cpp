@@ -13,7 +13,10 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(NumberToString, WritesTheShortestRoundTripForm) {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
         {0.1, "0.1"},
         {1e21, "1e+21"},
@@ -54,13 +57,18 @@ TEST(NumberToString, ReadsBackAsTheSameNumber) {
 }
 
 TEST(StringToNumber, ReadsLikeTheRuntimesNumberFunction) {
-    struct Case { const char* text; double value; };
+    struct Case {
+        const char* text;
+        double value;
+    };
     const Case cases[] = {
         {"", 0},
         {"   ", 0},
         {" 12 ", 12},
         {"\t\n3\r\n", 3},
-        {"\xC2\xA0" "4", 4},   // no-break space
+        {"\xC2\xA0"
+         "4",
+         4}, // no-break space
         {"12.", 12},
         {".5", 0.5},
         {"-3.25e2", -325},
@@ -90,20 +98,13 @@ TEST(StringToNumber, ReadsLikeTheRuntimesNumberFunction) {
 }
 
 TEST(ParseFloat, ReadsTheLeadingNumber) {
-    struct Case { const char* text; double value; };
+    struct Case {
+        const char* text;
+        double value;
+    };
     const Case cases[] = {
-        {"12abc", 12},
-        {"  -.5e-3x", -0.0005},
-        {"1e", 1},
-        {"1e+", 1},
-        {"12.", 12},
-        {"3.14.15", 3.14},
-        {"0x1A", 0},
-        {"Infinityx", inf},
-        {"abc", nan},
-        {"", nan},
-        {"+", nan},
-        {"-.", nan},
+        {"12abc", 12}, {"  -.5e-3x", -0.0005}, {"1e", 1},    {"1e+", 1}, {"12.", 12}, {"3.14.15", 3.14},
+        {"0x1A", 0},   {"Infinityx", inf},     {"abc", nan}, {"", nan},  {"+", nan},  {"-.", nan},
     };
     for (const Case& c : cases) {
         double v = rt::parseFloat(c.text);
@@ -113,15 +114,21 @@ TEST(ParseFloat, ReadsTheLeadingNumber) {
 }
 
 TEST(Casing, ChangesCaseOfEveryScript) {
-    struct Case { const char* lower; const char* upper; };
+    struct Case {
+        const char* lower;
+        const char* upper;
+    };
     const Case up[] = {
         {"caravan 12", "CARAVAN 12"},
-        {"stra\xC3\x9F" "e", "STRASSE"},                    // ß
-        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},         // été
-        {"\xC3\xA4\xC3\xB6\xC3\xBC", "\xC3\x84\xC3\x96\xC3\x9C"},   // äöü
-        {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2"},   // привет
-        {"\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93"},   // αβγ
-        {"istanbul", "ISTANBUL"},   // dotted capital I never appears
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE"}, // ß
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"}, // été
+        {"\xC3\xA4\xC3\xB6\xC3\xBC", "\xC3\x84\xC3\x96\xC3\x9C"}, // äöü
+        {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+         "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2"}, // привет
+        {"\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93"}, // αβγ
+        {"istanbul", "ISTANBUL"}, // dotted capital I never appears
     };
     for (const Case& c : up) EXPECT_EQ(rt::toUpper(c.lower), c.upper) << c.lower;
 
@@ -136,7 +143,10 @@ TEST(Casing, ChangesCaseOfEveryScript) {
 }
 
 TEST(Casing, ReplacesInvalidBytesInsteadOfFailing) {
-    EXPECT_EQ(rt::toUpper("a\xFF" "b"), "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(rt::toUpper("a\xFF"
+                          "b"),
+              "A\xEF\xBF\xBD"
+              "B");
     EXPECT_EQ(rt::toLower("\xC3"), "\xEF\xBF\xBD");
     EXPECT_EQ(rt::toUpper(""), "");
 }

@@ -57,7 +57,7 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
         int liquid;
         double amount;
         Lists lists;
-        double free = std::nan("");  // maxLiquidAmount of the liquid, when it matters
+        double free = std::nan(""); // maxLiquidAmount of the liquid, when it matters
     };
     const std::vector<Case> cases{
         {"25 L into empty 20 L and 10 L containers take the 20 L one first",
@@ -66,7 +66,10 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.addCargo(can10, 1);
              c.addCargo(1, 25);
          },
-         1, 25, {{1, {{can20, 1}, {can10, 1}}}}, 5},
+         1,
+         25,
+         {{1, {{can20, 1}, {can10, 1}}}},
+         5},
         {"12 L left in 20 L and 10 L containers give the 10 L one back",
          [](Caravan& c) {
              c.addCargo(can20, 1);
@@ -74,7 +77,10 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.addCargo(1, 25);
              c.reduceCargo(1, 13);
          },
-         1, 12, {{1, {{can20, 1}}}, {0, {{can10, 1}}}}, 18},
+         1,
+         12,
+         {{1, {{can20, 1}}}, {0, {{can10, 1}}}},
+         18},
         {"8 L in two 10 L and a 5 L container keep one 10 L container",
          [](Caravan& c) {
              c.addCargo(can10, 2);
@@ -82,27 +88,38 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.addCargo(1, 25);
              c.reduceCargo(1, 17);
          },
-         1, 8, {{1, {{can10, 1}}}, {0, {{can10, 1}, {can5, 1}}}}},
+         1,
+         8,
+         {{1, {{can10, 1}}}, {0, {{can10, 1}, {can5, 1}}}}},
         {"10 L more into 20 L of containers holding 15 L adds 5 L",
          [](Caravan& c) {
              c.addCargo(can20, 1);
              c.addCargo(1, 15);
              c.addCargo(1, 10);
          },
-         1, 20, {{1, {{can20, 1}}}}, 0},
+         1,
+         20,
+         {{1, {{can20, 1}}}},
+         0},
         {"the same ignoring the capacity adds all 10 L",
          [](Caravan& c) {
              c.addCargo(can20, 1);
              c.addCargo(1, 15);
              c.addCargo(1, 10, false, true);
          },
-         1, 25, {{1, {{can20, 1}}}}, -5},
+         1,
+         25,
+         {{1, {{can20, 1}}}},
+         -5},
         {"a vehicle's 20 L tank takes 20 L of fuel and no more",
          [](Caravan& c) {
              c.Transport.push_back(std::make_shared<TransportUnit>(3));
              c.addCargo(64, 30);
          },
-         64, 20, {}, 0},
+         64,
+         20,
+         {},
+         0},
         {"a container set aside makes the arrangement spill what it held",
          [](Caravan& c) {
              c.addCargo(can20, 1);
@@ -111,7 +128,10 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.moveLiquidsContainer(can10, 1, 1, -1);
              c.arrangeLiquidsContainers(1, true);
          },
-         1, 20, {{1, {{can20, 1}}}, {-1, {{can10, 1}}}}, 0},
+         1,
+         20,
+         {{1, {{can20, 1}}}, {-1, {{can10, 1}}}},
+         0},
         {"selling two containers takes the set-aside one first, then one from the water",
          [](Caravan& c) {
              c.addCargo(can10, 3);
@@ -120,7 +140,10 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.reduceCargo(can10, 2);
              EXPECT_EQ(c.findCargo(can10)->inUse, 1);
          },
-         1, 20, {{-1, {{can10, 0}}}, {1, {{can10, 1}}}}, -10},
+         1,
+         20,
+         {{-1, {{can10, 0}}}, {1, {{can10, 1}}}},
+         -10},
         {"a container bought after that is set aside as well",
          [](Caravan& c) {
              c.addCargo(can10, 3);
@@ -129,7 +152,10 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.reduceCargo(can10, 2);
              c.addCargo(can10, 1);
          },
-         1, 20, {{-1, {{can10, 1}}}, {1, {{can10, 1}}}}, -10},
+         1,
+         20,
+         {{-1, {{can10, 1}}}, {1, {{can10, 1}}}},
+         -10},
         {"taking the water away returns every container to the empty list",
          [](Caravan& c) {
              c.addCargo(can20, 1);
@@ -137,7 +163,10 @@ TEST_F(CaravanCargo, LiquidContainersFillFreeAndSpillAsTheExamplesShow) {
              c.addCargo(1, 35);
              c.reduceCargo(1, 35);
          },
-         1, 0, {{0, {{can20, 1}, {can10, 2}}}}, 40},
+         1,
+         0,
+         {{0, {{can20, 1}, {can10, 2}}}},
+         40},
     };
     for (const Case& c : cases) {
         Caravan caravan(5);
@@ -170,7 +199,7 @@ TEST_F(CaravanCargo, ArrangingScoresContainersByFitAndWeight) {
     d.distributeLiquidsContainers();
     EXPECT_EQ(d.liquidsContainers[1], (std::vector<LiquidsContainerEntry>{{can10, 1}}));
     EXPECT_TRUE(d.liquidsContainers[79].empty());
-    d.distributeLiquidsContainers(true);  // spilling: the lubricant has nowhere to go
+    d.distributeLiquidsContainers(true); // spilling: the lubricant has nowhere to go
     EXPECT_EQ(d.findCargo(79), nullptr);
     EXPECT_EQ(shown(d, 1), 8);
 }
@@ -181,15 +210,15 @@ TEST_F(CaravanCargo, MovingContainersKeepsTheInUseCount) {
     EXPECT_EQ(c.findCargo(can10)->inUse, 0);
     c.moveLiquidsContainer(can10, 2, 0, 1);
     EXPECT_EQ(c.findCargo(can10)->inUse, 2);
-    c.moveLiquidsContainer(can10, 1, 0, -1);  // between the free lists: no change
+    c.moveLiquidsContainer(can10, 1, 0, -1); // between the free lists: no change
     EXPECT_EQ(c.findCargo(can10)->inUse, 2);
-    c.moveLiquidsContainer(can10, 5, 1, 0);  // more than there are: all that is there
+    c.moveLiquidsContainer(can10, 5, 1, 0); // more than there are: all that is there
     EXPECT_EQ(c.findCargo(can10)->inUse, 0);
     c.moveLiquidsContainer(can10, std::numeric_limits<double>::infinity(), -1, 0);
     EXPECT_EQ(withoutEmptyLists(c.liquidsContainers), (Lists{{0, {{can10, 4}}}}));
-    c.moveLiquidsContainer(can10, 1, 7, 0);  // no such list
-    c.moveLiquidsContainer(can20, 1, 0, 1);  // no such entry
-    c.moveLiquidsContainer(can10, 2, 0, 0);  // onto itself
+    c.moveLiquidsContainer(can10, 1, 7, 0); // no such list
+    c.moveLiquidsContainer(can20, 1, 0, 1); // no such entry
+    c.moveLiquidsContainer(can10, 2, 0, 0); // onto itself
     EXPECT_EQ(withoutEmptyLists(c.liquidsContainers), (Lists{{0, {{can10, 4}}}}));
     EXPECT_FALSE(c.addLiquidsContainer(can10, 0, 0));
     expectListsMatchStacks(c, "moves");
@@ -210,10 +239,10 @@ TEST_F(CaravanCargo, MovingContainersKeepsTheInUseCount) {
 TEST_F(CaravanCargo, ReduceCargoTakesFromTheFirstStackThatShowsAnything) {
     struct Case {
         const char* what;
-        std::vector<double> stacks;  // of bandages (whole) or water (tenths)
+        std::vector<double> stacks; // of bandages (whole) or water (tenths)
         int type;
         double reduce;
-        std::vector<double> left;  // raw amounts of the remaining stacks
+        std::vector<double> left; // raw amounts of the remaining stacks
     };
     const Case cases[] = {
         {"0.96 L of 1 L leaves too little to keep", {1}, 1, 0.96, {}},
@@ -225,7 +254,8 @@ TEST_F(CaravanCargo, ReduceCargoTakesFromTheFirstStackThatShowsAnything) {
     };
     for (const Case& c : cases) {
         Caravan caravan(5);
-        for (double amount : c.stacks) caravan.Cargo.push_back(std::make_shared<Item>(c.type == 43 ? 42 : c.type, amount));
+        for (double amount : c.stacks)
+            caravan.Cargo.push_back(std::make_shared<Item>(c.type == 43 ? 42 : c.type, amount));
         caravan.reduceCargo(c.type, c.reduce);
         std::vector<double> left;
         for (const auto& s : caravan.Cargo) left.push_back(s->_amount);
@@ -242,14 +272,14 @@ TEST_F(CaravanCargo, InUseFollowsWhatIsTakenAndNeverExceedsTheStack) {
     Caravan c(5);
     c.addCargo(42, 5);
     c.findCargo(42)->inUse = 3;
-    c.reduceCargo(42, 1);  // free units go first
+    c.reduceCargo(42, 1); // free units go first
     EXPECT_EQ(c.findCargo(42)->inUse, 3);
-    c.reduceCargo(42, 2);  // 2 left: the in-use count is cut to them
+    c.reduceCargo(42, 2); // 2 left: the in-use count is cut to them
     EXPECT_EQ(c.findCargo(42)->inUse, 2);
     c.reduceCargo(42, 1, true);
     EXPECT_EQ(c.findCargo(42)->inUse, 1);
     c.findCargo(42)->inUse = 0;
-    c.reduceCargo(42, 0.5, true);  // never below nothing
+    c.reduceCargo(42, 0.5, true); // never below nothing
     EXPECT_EQ(c.findCargo(42)->inUse, 0);
 }
 
@@ -264,19 +294,19 @@ TEST_F(CaravanCargo, AddCargoKeepsOneStackAndStartsDevices) {
     c.addCargo(42, 0);
     EXPECT_EQ(c.findCargo(42)->amount(), 5);
 
-    c.addCargo(lathe, 2);  // a new device runs at once
+    c.addCargo(lathe, 2); // a new device runs at once
     EXPECT_EQ(c.findCargo(lathe)->inUse, 2);
-    c.addCargo(lathe, 1, true);  // counted once, not twice
+    c.addCargo(lathe, 1, true); // counted once, not twice
     EXPECT_EQ(c.findCargo(lathe)->inUse, 3);
 
-    c.addCargo(97, 500);  // cash stays a stack until someone hands it over
+    c.addCargo(97, 500); // cash stays a stack until someone hands it over
     EXPECT_EQ(c.findCargo(97)->amount(), 500);
     EXPECT_EQ(c.money, 0);
 
     EXPECT_EQ(c.findCargo(43), nullptr);
-    c.addCargo(1, 10);  // no container at all: the water is lost
+    c.addCargo(1, 10); // no container at all: the water is lost
     EXPECT_EQ(c.findCargo(1), nullptr);
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

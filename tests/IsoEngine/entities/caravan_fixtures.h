@@ -15,16 +15,16 @@ namespace q2::testing {
 // Catalogue rows made for the caravan tests, item type = goods row. The shipped catalogue
 // comes back after each test.
 enum FixtureItem {
-    can20 = 900,  // 20 L container of 4.5 kg
-    can10 = 901,  // 10 L, 2.5 kg
-    can5 = 902,   // 5 L, 1.5 kg
-    mealA = 903,  // 3640 kcal a kg
-    mealB = 904,  // 3200 kcal a kg
-    loaf = 905,   // 500 kcal a piece, not divisible
-    generator = 906,  // makes 1000 of electricity
-    lathe = 907,      // uses 550, makes one part a day
+    can20 = 900, // 20 L container of 4.5 kg
+    can10 = 901, // 10 L, 2.5 kg
+    can5 = 902, // 5 L, 1.5 kg
+    mealA = 903, // 3640 kcal a kg
+    mealB = 904, // 3200 kcal a kg
+    loaf = 905, // 500 kcal a piece, not divisible
+    generator = 906, // makes 1000 of electricity
+    lathe = 907, // uses 550, makes one part a day
     part = 908,
-    press = 909,  // uses 100 and a bale a day, makes one part
+    press = 909, // uses 100 and a bale a day, makes one part
     bale = 910,
 };
 
@@ -96,4 +96,4 @@ protected:
     }
 };
 
-}  // namespace q2::testing
+} // namespace q2::testing

@@ -20,7 +20,7 @@ protected:
     // A volunteer needing 2500 kcal and a mercenary needing 2000, with default rations.
     void SetUp() override {
         CaravanTest::SetUp();
-        caravan = std::make_unique<Caravan>(5);  // after the fixture foods, so they are on its menu
+        caravan = std::make_unique<Caravan>(5); // after the fixture foods, so they are on its menu
         volunteer = person(1, 2500);
         mercenary = person(2, 2000);
         caravan->addPerson(volunteer);
@@ -48,7 +48,9 @@ TEST_F(CaravanNeeds, FoodIsSharedByShareAndShortagesPassToTheOthers) {
     };
     const Case cases[] = {
         {"plenty of both: 2250 kcal of each", 10, 10, {{mealA, 2250 / 3640.0, mealA}, {mealB, 2250 / 3200.0, mealB}}},
-        {"0.2 kg of the first is eaten up, the second makes up 1522 kcal", 0.2, 10,
+        {"0.2 kg of the first is eaten up, the second makes up 1522 kcal",
+         0.2,
+         10,
          {{mealA, 0.2, mealA}, {mealB, 1.17875, mealB}}},
         {"less than the need: everything is eaten, unrounded", 0.3, 0.4, {{mealA, 0.3, mealA}, {mealB, 0.4, mealB}}},
         {"only the second carried: it covers the whole need", 0, 10, {{mealB, 4500 / 3200.0, mealB}}},
@@ -65,23 +67,24 @@ TEST_F(CaravanNeeds, FoodIsSharedByShareAndShortagesPassToTheOthers) {
 TEST_F(CaravanNeeds, PortionsOfOnePersonOneCategoryAndAShareOfTheDay) {
     caravan->addCargo(mealA, 10);
     caravan->addCargo(mealB, 10);
-    expectPortions(caravan->getConsumedFoodstuffs(*mercenary), {{mealA, 1000 / 3640.0, mealA}, {mealB, 1000 / 3200.0, mealB}},
-                   "the mercenary");
+    expectPortions(caravan->getConsumedFoodstuffs(*mercenary),
+                   {{mealA, 1000 / 3640.0, mealA}, {mealB, 1000 / 3200.0, mealB}}, "the mercenary");
     expectPortions(caravan->getConsumedFoodstuffs(1, 0.25),
-                   {{mealA, 1250 / 3640.0 / 4, mealA}, {mealB, 1250 / 3200.0 / 4, mealB}}, "a quarter day of category 1");
+                   {{mealA, 1250 / 3640.0 / 4, mealA}, {mealB, 1250 / 3200.0 / 4, mealB}},
+                   "a quarter day of category 1");
     expectPortions(caravan->getConsumedFoodstuffs(4), {{mealA, 0, mealA}, {mealB, 0, mealB}}, "a category with nobody");
 
-    caravan->groupSettings[1].foodstuffs[mealA] = 0;  // off the menu
+    caravan->groupSettings[1].foodstuffs[mealA] = 0; // off the menu
     expectPortions(caravan->getConsumedFoodstuffs(), {{mealB, 4500 / 3200.0, mealB}}, "a share of 0");
-    caravan->groupSettings[1].foodstuffs[mealA] = 30;  // three times the other
-    expectPortions(caravan->getConsumedFoodstuffs(*volunteer), {{mealA, 1875 / 3640.0, mealA}, {mealB, 625 / 3200.0, mealB}},
-                   "shares of 30 and 10");
+    caravan->groupSettings[1].foodstuffs[mealA] = 30; // three times the other
+    expectPortions(caravan->getConsumedFoodstuffs(*volunteer),
+                   {{mealA, 1875 / 3640.0, mealA}, {mealB, 625 / 3200.0, mealB}}, "shares of 30 and 10");
     caravan->groupSettings[1].foodRations = 0;
     expectPortions(caravan->getConsumedFoodstuffs(), {{mealA, 0, mealA}, {mealB, 0, mealB}}, "rations of 0");
 }
 
 TEST_F(CaravanNeeds, FoodCountedInPiecesIsRoundedHalvesUp) {
-    caravan->addCargo(loaf, 10);  // 500 kcal a piece
+    caravan->addCargo(loaf, 10); // 500 kcal a piece
     struct Case {
         double dayShare, pieces;
     };
@@ -109,7 +112,7 @@ TEST_F(CaravanNeeds, AGroupFollowingAnotherUsesItsSettings) {
     expectPortions(caravan->getConsumedFoodstuffs(*prisoner), {{mealB, 500 / 3200.0, mealB}}, "the prisoner");
     EXPECT_NEAR(caravan->totalFoodConsumption(3), 500, 1e-9);
     EXPECT_NEAR(caravan->totalWaterConsumption(3), prisoner->waterConsumption() * 2, 1e-9);
-    prisoner->setHP(prisoner->maxHP());  // unhurt, yet group 2 doses even the unhurt at level 4
+    prisoner->setHP(prisoner->maxHP()); // unhurt, yet group 2 doses even the unhurt at level 4
     EXPECT_EQ(caravan->totalMedicineConsumption(3), 50);
     EXPECT_NEAR(caravan->totalFoodConsumption(std::vector<int>{1, 3}), 3000, 1e-9);
     EXPECT_NEAR(caravan->totalFoodConsumption(), 2500 + 1000 + 500, 1e-9);
@@ -159,7 +162,7 @@ TEST_F(CaravanNeeds, AnElectricityOverloadStopsEveryConsumer) {
     EXPECT_EQ(fed.production, (std::vector<ItemAmount>{{part, 2}}));
     EXPECT_EQ(fed.consumption[0], (ItemAmount{bale, 1}));
 
-    caravan->findCargo(generator)->inUse = 0;  // idle: 650 against nothing
+    caravan->findCargo(generator)->inUse = 0; // idle: 650 against nothing
     EXPECT_TRUE(caravan->getConsumptionProduction().production.empty());
 }
 
@@ -177,7 +180,7 @@ TEST_F(CaravanNeeds, PeopleAnimalsAndVehiclesAddToTheDailyLists) {
     auto hauler = std::make_shared<TransportUnit>(13);
     auto truck = std::make_shared<TransportUnit>(15);
     auto buggy = std::make_shared<TransportUnit>(3);
-    truck->passengerIn = hauler.get();  // carried: burns nothing
+    truck->passengerIn = hauler.get(); // carried: burns nothing
     caravan->Transport = {hauler, truck, buggy};
     EXPECT_EQ(caravan->getConsumptionProduction().fuelPer100Km, 43 + 7);
 }
@@ -188,7 +191,7 @@ TEST_F(CaravanNeeds, ASucklingDrinksFromItsMotherUnlessTheCaravanMilks) {
     mother->age = 1000;
     mother->maxAge = 10000;
     mother->_idealWeight = mother->weight = 160;
-    mother->remainingLactation = 0;  // 1 L of milk a day
+    mother->remainingLactation = 0; // 1 L of milk a day
     auto foal = std::make_shared<TransportUnit>(1);
     foal->age = 30;
     foal->maxAge = 10000;
@@ -224,5 +227,5 @@ TEST_F(CaravanNeeds, ASucklingDrinksFromItsMotherUnlessTheCaravanMilks) {
               orphan.consumption.end());
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

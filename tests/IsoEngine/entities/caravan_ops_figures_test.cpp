@@ -7,9 +7,9 @@
 namespace q2::testing {
 namespace {
 
-constexpr int windCart = 14;  // the wind-driven vehicle type, speed 0.7
-constexpr int camel = 1;      // animal of speed 5
-constexpr int handcart = 2;   // cart, no speed
+constexpr int windCart = 14; // the wind-driven vehicle type, speed 0.7
+constexpr int camel = 1; // animal of speed 5
+constexpr int handcart = 2; // cart, no speed
 
 using CaravanFigures = CaravanOpsTest;
 
@@ -17,14 +17,14 @@ TEST_F(CaravanFigures, WindSpeedFollowsTheAngleTable) {
     Character& rider = addPerson(1);
     TransportUnit& sail = addUnit(windCart);
     seat(sail, &rider);
-    caravan->hunt = caravan->collectForage = true;  // no slowing for a wholly wind-driven caravan
+    caravan->hunt = caravan->collectForage = true; // no slowing for a wholly wind-driven caravan
     game.windStrength = 20;
     game.windDirection = 1;
     const struct {
         double angle, factor;
-    } table[] = {{0, 0.9601},   {0.5, 1.0021},   {1.0, 0.9941},          {1.5, 0.9361},
-                 {1.507, 0.9285}, {std::numbers::pi / 2, 0.9097}, {2.0, 0.7914}, {2.1, 0.5102},
-                 {2.2, 0.3699}, {2.3, 0.2858},   {2.31, 0},              {3.0, 0}};
+    } table[] = {
+        {0, 0.9601},   {0.5, 1.0021}, {1.0, 0.9941}, {1.5, 0.9361}, {1.507, 0.9285}, {std::numbers::pi / 2, 0.9097},
+        {2.0, 0.7914}, {2.1, 0.5102}, {2.2, 0.3699}, {2.3, 0.2858}, {2.31, 0},       {3.0, 0}};
     ASSERT_TRUE(caravan->allWindPowered());
     for (const auto& row : table)
         for (double side : {1.0, -1.0}) {
@@ -44,7 +44,7 @@ TEST_F(CaravanFigures, WalkersWithAFreeSailKeepTheSlowerPace) {
     EXPECT_NEAR(caravan->speed(), 6 * 0.95, 1e-9);
     game.windStrength = 5;
     EXPECT_NEAR(caravan->speed(), 5 * 0.9601 * 0.7, 0.001);
-    caravan->direction = 2.5;  // against the wind
+    caravan->direction = 2.5; // against the wind
     EXPECT_EQ(caravan->speed(), 0);
 
     // Only the windless part is cached: turning still changes the speed at once.
@@ -64,7 +64,7 @@ TEST_F(CaravanFigures, SlowestFreeMemberSetsThePaceAndOrdersSlowIt) {
     caravan->staticMode = false;
 
     addPerson(1);
-    addUnit(handcart);  // carts have no speed and never slow anyone
+    addUnit(handcart); // carts have no speed and never slow anyone
     EXPECT_DOUBLE_EQ(caravan->speed(), 6);
     TransportUnit& animal = addUnit(camel);
     EXPECT_DOUBLE_EQ(caravan->speed(), 5);
@@ -74,7 +74,7 @@ TEST_F(CaravanFigures, SlowestFreeMemberSetsThePaceAndOrdersSlowIt) {
         return s;
     }());
     EXPECT_DOUBLE_EQ(caravan->speed(), 4);
-    seat(animal, &slow);  // a rider no longer sets the pace
+    seat(animal, &slow); // a rider no longer sets the pace
     EXPECT_DOUBLE_EQ(caravan->speed(), 5);
 
     const struct {
@@ -93,13 +93,12 @@ TEST_F(CaravanFigures, OverloadSlowsAndStopsOnlyThePlayersCaravan) {
     const double capacity = porter.capacity();
     GoodsType sack;
     sack.name = 1;
-    sack.weight = capacity / 100;  // 100 sacks fill the porter exactly
+    sack.weight = capacity / 100; // 100 sacks fill the porter exactly
     add(950, sack);
     const struct {
         double category, load, factor;
         bool moving;
-    } table[] = {{0, 90, 1, true},  {0, 110, 0.5, true}, {0, 120, 0, true},
-                 {0, 130, 0, false}, {5, 130, 1, true}};
+    } table[] = {{0, 90, 1, true}, {0, 110, 0.5, true}, {0, 120, 0, true}, {0, 130, 0, false}, {5, 130, 1, true}};
     for (const auto& row : table) {
         caravan->category = row.category;
         caravan->moving = true;
@@ -121,7 +120,7 @@ TEST_F(CaravanFigures, NoticeabilityGrowsWithLoadAndHalvesStanding) {
     caravan->moving = false;
     EXPECT_NEAR(caravan->noticeability(), 195.45 / 2, 0.01);
 
-    caravan->type = 3;  // only caravans other than the player's cache their load
+    caravan->type = 3; // only caravans other than the player's cache their load
     caravan->staticMode = true;
     caravan->update();
     caravan->moving = true;
@@ -133,7 +132,7 @@ TEST_F(CaravanFigures, NoticeabilityGrowsWithLoadAndHalvesStanding) {
 }
 
 TEST_F(CaravanFigures, StaticModeFreezesFiguresUntilUpdate) {
-    caravan->update();  // static mode off: nothing is stored
+    caravan->update(); // static mode off: nothing is stored
     EXPECT_TRUE(std::isnan(caravan->staticModeSight));
     EXPECT_TRUE(std::isnan(caravan->staticModeFighters));
 
@@ -172,7 +171,7 @@ TEST_F(CaravanFigures, SightNeedsPeopleAndWorkingAmplifiers) {
     add(952, glass);
     caravan->addCargo(952, 1);
     caravan->findCargo(952)->inUse = 1;
-    EXPECT_DOUBLE_EQ(caravan->sight(), lookout.sight() / 100);  // its input is missing
+    EXPECT_DOUBLE_EQ(caravan->sight(), lookout.sight() / 100); // its input is missing
     caravan->addCargo(bale, 3);
     EXPECT_DOUBLE_EQ(caravan->sight(), lookout.sight() * 5 / 100);
 }
@@ -185,10 +184,10 @@ TEST_F(CaravanFigures, DevicesStopOnOverloadOrMissingInput) {
     caravan->findCargo(lathe)->inUse = 1;
     caravan->findCargo(press)->inUse = 1;
     EXPECT_EQ(caravan->devicesWorking(lathe), 1);
-    EXPECT_EQ(caravan->devicesWorking(press), 0);  // no bale in cargo
-    EXPECT_EQ(caravan->devicesWorking(part), 0);   // not carried
+    EXPECT_EQ(caravan->devicesWorking(press), 0); // no bale in cargo
+    EXPECT_EQ(caravan->devicesWorking(part), 0); // not carried
     caravan->addCargo(bale, 1);
-    caravan->findCargo(lathe)->inUse = 2;  // 1100 + 100 against 1000
+    caravan->findCargo(lathe)->inUse = 2; // 1100 + 100 against 1000
     EXPECT_TRUE(caravan->electricOverload());
     EXPECT_EQ(caravan->devicesWorking(lathe), 0);
     EXPECT_EQ(caravan->devicesWorking(generator), 1);
@@ -227,7 +226,7 @@ TEST_F(CaravanFigures, CollectiveSkillsRankPeopleAndShareTools) {
     addPerson(2, withMind(6, 6, 5));
     addPerson(1, withMind(6, 6, 6));
     addPerson(5, withMind(6, 6, 4));
-    addPerson(3, withMind(6, 6, 9));  // a prisoner does not help
+    addPerson(3, withMind(6, 6, 9)); // a prisoner does not help
     ASSERT_EQ(caravan->People[1]->doctorSkill(), 60);
     GoodsType kit;
     kit.name = 1;
@@ -239,7 +238,7 @@ TEST_F(CaravanFigures, CollectiveSkillsRankPeopleAndShareTools) {
     caravan->addCargo(953, 1);
     caravan->addCargo(954, 2);
     EXPECT_NEAR(caravan->doctorSkill(), 60 * 1.3 + 50 * 1.1 / 2 + 40.0 / 3, 1e-9);
-    caravan->addCargo(954, 10);  // twelve kits still improve each of the three people once
+    caravan->addCargo(954, 10); // twelve kits still improve each of the three people once
     EXPECT_NEAR(caravan->doctorSkill(), 60 * 1.3 + 50 * 1.1 / 2 + 40 * 1.1 / 3, 1e-9);
 
     const double people = caravan->collectingSkill();
@@ -262,5 +261,5 @@ TEST_F(CaravanFigures, SmugglingIsAHarmonicSumAndCapsTheLoad) {
     EXPECT_NEAR(caravan->maxSmuggle(), 98.33, 0.01);
 }
 
-}  // namespace
-}  // namespace q2::testing
+} // namespace
+} // namespace q2::testing

@@ -35,7 +35,7 @@ protected:
     TransportUnit& addUnit(int type) {
         auto u = std::make_shared<TransportUnit>(type);
         if (u->category() == 1) {
-            u->age = u->row().maturity + 1;  // grown up, far from old age
+            u->age = u->row().maturity + 1; // grown up, far from old age
             u->maxAge = u->age * 2;
             u->setIdealWeight(u->row().weight);
         }
@@ -53,4 +53,4 @@ protected:
     }
 };
 
-}  // namespace q2::testing
+} // namespace q2::testing

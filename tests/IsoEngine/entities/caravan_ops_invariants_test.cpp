@@ -70,7 +70,7 @@ TEST_F(CaravanInvariants, SharingOutAndTransportKeepTheBooksStraight) {
         caravan->distributePassengers();
         expectSound("after sharing out");
 
-        caravan->distributeWeapons();  // again, from what people now carry
+        caravan->distributeWeapons(); // again, from what people now carry
         caravan->distributeAmmo();
         expectSound("after sharing out again");
 
@@ -85,5 +85,5 @@ TEST_F(CaravanInvariants, SharingOutAndTransportKeepTheBooksStraight) {
     }
 }
 
-}  // namespace
-}  // namespace q2::testing
+} // namespace
+} // namespace q2::testing

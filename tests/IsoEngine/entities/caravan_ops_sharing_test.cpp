@@ -5,24 +5,24 @@ namespace q2::testing {
 namespace {
 
 // Rows of the shipped catalogue, as item types.
-constexpr int pistol = 21;      // Weapons row 20, caliber 1, basic load 5
-constexpr int pistolB = 138;    // Weapons row 36, the same weapon type
-constexpr int smg = 24;         // Weapons row 23, caliber 1, basic load 10
-constexpr int rifle = 22;       // Weapons row 21, caliber 2, basic load 3
-constexpr int rifleB = 125;     // Weapons row 33, another rifle type
-constexpr int knife = 2;        // Weapons row 1
-constexpr int knifeB = 3;       // Weapons row 2, the same weapon type
-constexpr int club = 4;         // Weapons row 3
-constexpr int grenade = 28;     // Weapons row 27
+constexpr int pistol = 21; // Weapons row 20, caliber 1, basic load 5
+constexpr int pistolB = 138; // Weapons row 36, the same weapon type
+constexpr int smg = 24; // Weapons row 23, caliber 1, basic load 10
+constexpr int rifle = 22; // Weapons row 21, caliber 2, basic load 3
+constexpr int rifleB = 125; // Weapons row 33, another rifle type
+constexpr int knife = 2; // Weapons row 1
+constexpr int knifeB = 3; // Weapons row 2, the same weapon type
+constexpr int club = 4; // Weapons row 3
+constexpr int grenade = 28; // Weapons row 27
 constexpr int roundsCal1 = 29;
 constexpr int roundsCal2 = 32;
 constexpr int roundsCal8 = 126;
-constexpr int scope = 47;       // Attachments row 1: rifles
-constexpr int laser = 216;      // Attachments row 5: pistols and rifles, 1 battery
-constexpr int bigScope = 220;   // Attachments row 6: rifles, 4 batteries
+constexpr int scope = 47; // Attachments row 1: rifles
+constexpr int laser = 216; // Attachments row 5: pistols and rifles, 1 battery
+constexpr int bigScope = 220; // Attachments row 6: rifles, 4 batteries
 constexpr int battery = 219;
-constexpr int helmet = 153;     // Armor row 23, head, armour 8
-constexpr int vest = 92;        // Armor row 14, body, armour 6
+constexpr int helmet = 153; // Armor row 23, head, armour 8
+constexpr int vest = 92; // Armor row 14, body, armour 6
 
 int row(int itemType) { return Item(itemType).subCategory(); }
 
@@ -63,11 +63,11 @@ TEST_F(CaravanSharing, SecondWeaponRules) {
         std::vector<int> stock;
         std::array<int, 2> weapons;
     } table[] = {
-        {{pistol, pistol}, {pistol, 0}},            // never the same row twice
-        {{knife, knifeB}, {knifeB, 0}},             // never two of one melee type
-        {{knife, club}, {knife, club}},             // two melee kinds may go together
-        {{pistol, knife, club}, {pistol, knife}},   // another group is preferred
-        {{pistol, pistolB}, {pistolB, pistol}},     // two ranged rows of one type may
+        {{pistol, pistol}, {pistol, 0}}, // never the same row twice
+        {{knife, knifeB}, {knifeB, 0}}, // never two of one melee type
+        {{knife, club}, {knife, club}}, // two melee kinds may go together
+        {{pistol, knife, club}, {pistol, knife}}, // another group is preferred
+        {{pistol, pistolB}, {pistolB, pistol}}, // two ranged rows of one type may
     };
     for (const auto& t : table) {
         SetUp();
@@ -94,17 +94,15 @@ TEST_F(CaravanSharing, GrenadesGoFirstAsWeaponsThenAsRounds) {
 }
 
 TEST_F(CaravanSharing, RoundsFollowEachSlotsPartThenKeepFlowing) {
-    const struct {
-        double rounds, pistolRounds, smgRounds;
-    } table[] = {{9, 3, 6}, {10, 4, 6}};
+    const struct { double rounds, pistolRounds, smgRounds; } table[] = {{9, 3, 6}, {10, 4, 6}};
     for (const auto& t : table) {
         SetUp();
         Character& a = addPerson(1);
         Character& b = addPerson(2);
-        a.generalBattleExperience = b.generalBattleExperience = 0;  // drawn at generation; it moves maxAP
+        a.generalBattleExperience = b.generalBattleExperience = 0; // drawn at generation; it moves maxAP
         ASSERT_EQ(a.maxAP(), b.maxAP());
-        a.weapons = {row(pistol), 0};  // a part of 5 per action point
-        b.weapons = {row(smg), 0};     // and of 10
+        a.weapons = {row(pistol), 0}; // a part of 5 per action point
+        b.weapons = {row(smg), 0}; // and of 10
         caravan->addCargo(roundsCal1, t.rounds);
         caravan->distributeAmmo();
         EXPECT_EQ(carried(a, roundsCal1), t.pistolRounds);
@@ -125,7 +123,7 @@ TEST_F(CaravanSharing, AttachmentsFillEmptySlotsFirstOneOfEachKind) {
     ASSERT_NE(p.weapons[1], 0);
     ASSERT_EQ(p.attachments[0].size(), 1u);
     ASSERT_EQ(p.attachments[1].size(), 1u);
-    EXPECT_NE(p.attachments[0][0], p.attachments[1][0]);  // one scope and one laser
+    EXPECT_NE(p.attachments[0][0], p.attachments[1][0]); // one scope and one laser
     EXPECT_EQ(inUse(*caravan, scope), 1);
     EXPECT_EQ(inUse(*caravan, laser), 1);
 
@@ -187,8 +185,8 @@ TEST_F(CaravanSharing, ArmourGivesTheBestPieceThenTheMissingKind) {
 }
 
 TEST_F(CaravanSharing, CartsGoToAnimalsThatCanDrawThem) {
-    TransportUnit& camel = addUnit(1);  // capacity 50
-    TransportUnit& heavy = addUnit(12);  // 50 x 3 - 150 is not above 0
+    TransportUnit& camel = addUnit(1); // capacity 50
+    TransportUnit& heavy = addUnit(12); // 50 x 3 - 150 is not above 0
     TransportUnit& light = addUnit(2);
     ASSERT_DOUBLE_EQ(camel.capacity(), 50);
     caravan->distributeTransport();
@@ -198,18 +196,18 @@ TEST_F(CaravanSharing, CartsGoToAnimalsThatCanDrawThem) {
     EXPECT_TRUE(caravan->hasUnattachedCarts());
 
     TransportUnit& horse = addUnit(7);
-    caravan->distributeTransport(false);  // keeps the pair and hooks the loose ones
+    caravan->distributeTransport(false); // keeps the pair and hooks the loose ones
     EXPECT_EQ(light.attachedTo, &camel);
     EXPECT_EQ(heavy.attachedTo, &horse);
-    caravan->distributeTransport();  // starts over: the strongest animal takes the biggest cart
+    caravan->distributeTransport(); // starts over: the strongest animal takes the biggest cart
     EXPECT_EQ(heavy.attachedTo, &horse);
 
     TransportUnit& truck = addUnit(3);
-    seat(truck, &light);  // a carried cart is hooked to nobody
+    seat(truck, &light); // a carried cart is hooked to nobody
     caravan->distributeTransport();
     EXPECT_EQ(light.attachedTo, nullptr);
     EXPECT_FALSE(caravan->hasUnattachedCarts());
 }
 
-}  // namespace
-}  // namespace q2::testing
+} // namespace
+} // namespace q2::testing

@@ -1,17 +1,17 @@
 #include <algorithm>
 
-#include "platform/display/Container.h"
 #include "caravan_ops_fixture.h"
+#include "platform/display/Container.h"
 
 namespace q2::testing {
 namespace {
 
-constexpr int camel = 1;       // animal, speed 5, one seat, pulls carts
-constexpr int handcart = 2;    // one seat, half a litre of lubricant
-constexpr int truck = 3;       // vehicle, speed 22, one seat
-constexpr int goat = 4;        // animal without seats
-constexpr int horse = 7;       // animal, speed 12, one seat, pulls carts
-constexpr int wagon = 12;      // cart of six seats
+constexpr int camel = 1; // animal, speed 5, one seat, pulls carts
+constexpr int handcart = 2; // one seat, half a litre of lubricant
+constexpr int truck = 3; // vehicle, speed 22, one seat
+constexpr int goat = 4; // animal without seats
+constexpr int horse = 7; // animal, speed 12, one seat, pulls carts
+constexpr int wagon = 12; // cart of six seats
 constexpr int lubricant = 79;
 
 using CaravanTransport = CaravanOpsTest;
@@ -81,7 +81,7 @@ TEST_F(CaravanTransport, RemovingAMotherOrARiderKeepsLinksSound) {
 
     // keepLinks only takes the unit off the list.
     seat(truckUnit, &young);
-    auto truckHeld = caravan->Transport[0];  // the caravan held the last reference
+    auto truckHeld = caravan->Transport[0]; // the caravan held the last reference
     caravan->removeTransport(truckHeld, true);
     EXPECT_EQ(young.passengerIn, &truckUnit);
     EXPECT_EQ(truckUnit.Passengers.size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(CaravanTransport, RemovingAMotherOrARiderKeepsLinksSound) {
 }
 
 TEST_F(CaravanTransport, TopUpsTakeWhatTheCargoHolds) {
-    TransportUnit& cart = addUnit(8);  // a litre of lubricant at most
+    TransportUnit& cart = addUnit(8); // a litre of lubricant at most
     cart.lubricantLevel = 0;
     caravan->addCargo(lubricant, 0.3, false, true);
     caravan->fillLubricant(cart);
@@ -101,11 +101,11 @@ TEST_F(CaravanTransport, TopUpsTakeWhatTheCargoHolds) {
     EXPECT_NEAR(cart.lubricantLevel, 1, 1e-9);
     EXPECT_NEAR(caravan->findCargo(lubricant)->amount(), 4.3, 1e-9);
 
-    TransportUnit& animal = addUnit(camel);  // no radiator, no maximum
+    TransportUnit& animal = addUnit(camel); // no radiator, no maximum
     caravan->addCargo(1, 10, false, true);
     caravan->fillWater(animal);
     EXPECT_NEAR(caravan->findCargo(1)->amount(), 10, 1e-9);
-    TransportUnit stranger(truck);  // not ours
+    TransportUnit stranger(truck); // not ours
     stranger.waterLevel = 0;
     caravan->fillWater(stranger);
     EXPECT_EQ(stranger.waterLevel, 0);
@@ -115,7 +115,7 @@ TEST_F(CaravanTransport, DriversServeVehiclesInOrderAndReportShortage) {
     TransportUnit& first = addUnit(13);
     TransportUnit& carried = addUnit(truck);
     TransportUnit& last = addUnit(truck);
-    seat(first, &carried);  // a vehicle that rides needs no driver
+    seat(first, &carried); // a vehicle that rides needs no driver
     Character& driver = addPerson(1);
     EXPECT_FALSE(caravan->distributeDrivers());
     EXPECT_EQ(driver.passengerIn, &first);
@@ -136,7 +136,7 @@ TEST_F(CaravanTransport, TheOnlyDriverOfAVehicleIsNotMovedToAnother) {
     EXPECT_EQ(driver.passengerIn, &driven);
     EXPECT_TRUE(idle.Passengers.empty());
 
-    Character& passenger = addPerson(1);  // a rider of an animal may move over
+    Character& passenger = addPerson(1); // a rider of an animal may move over
     TransportUnit& animal = addUnit(camel);
     seat(animal, &passenger);
     EXPECT_TRUE(caravan->distributeDrivers());
@@ -145,7 +145,7 @@ TEST_F(CaravanTransport, TheOnlyDriverOfAVehicleIsNotMovedToAnother) {
 }
 
 TEST_F(CaravanTransport, AFullVehicleTakesItsDriverFirstAndDropsTheLastRiders) {
-    TransportUnit& vehicle = addUnit(truck);  // one seat
+    TransportUnit& vehicle = addUnit(truck); // one seat
     TransportUnit& rider = addUnit(goat);
     seat(vehicle, &rider);
     Character& driver = addPerson(1);
@@ -157,12 +157,12 @@ TEST_F(CaravanTransport, AFullVehicleTakesItsDriverFirstAndDropsTheLastRiders) {
 
 TEST_F(CaravanTransport, SeatingPutsTheSlowOnFasterCarriersOnly) {
     CharacterSettings slow = plainSettings();
-    slow.agility = 5;  // walks at 5.5
+    slow.agility = 5; // walks at 5.5
     Character& walker = addPerson(1, slow);
     TransportUnit& animal = addUnit(camel);
     addUnit(goat);
     caravan->distributePassengers();
-    EXPECT_EQ(walker.passengerIn, nullptr);  // a camel of speed 5 is too slow
+    EXPECT_EQ(walker.passengerIn, nullptr); // a camel of speed 5 is too slow
 
     TransportUnit& vehicle = addUnit(truck);
     Character& driver = addPerson(1);
@@ -178,7 +178,7 @@ TEST_F(CaravanTransport, SeatingPutsTheSlowOnFasterCarriersOnly) {
 }
 
 TEST_F(CaravanTransport, UnitsRideOnlyWhenTheSettingAsks) {
-    TransportUnit& big = addUnit(13);  // a lorry of 32 seats, speed 16
+    TransportUnit& big = addUnit(13); // a lorry of 32 seats, speed 16
     TransportUnit& animal = addUnit(camel);
     TransportUnit& cart = addUnit(handcart);
     addPerson(1);
@@ -189,7 +189,7 @@ TEST_F(CaravanTransport, UnitsRideOnlyWhenTheSettingAsks) {
     game.transportAsPassengers = true;
     caravan->distributePassengers();
     EXPECT_EQ(animal.passengerIn, &big);
-    EXPECT_EQ(cart.passengerIn, nullptr);  // one puller for one cart: the cart is drawn
+    EXPECT_EQ(cart.passengerIn, nullptr); // one puller for one cart: the cart is drawn
 
     TransportUnit& spare = addUnit(handcart);
     caravan->distributePassengers();
@@ -205,7 +205,7 @@ TEST_F(CaravanTransport, NothingWaitingSeatsNothing) {
 
 TEST_F(CaravanTransport, ExperienceFallsWithRankAndPrisonersGetAFifth) {
     CharacterSettings s = plainSettings();
-    s.intelligence = 7;  // learning capacity 1
+    s.intelligence = 7; // learning capacity 1
     const double skills[] = {50, 30, 10};
     const int categories[] = {1, 2, 3};
     std::vector<Character*> people;
@@ -214,7 +214,7 @@ TEST_F(CaravanTransport, ExperienceFallsWithRankAndPrisonersGetAFifth) {
         p.huntingExperience = 0;
         people.push_back(&p);
     }
-    addPerson(4, s);  // slaves learn nothing here
+    addPerson(4, s); // slaves learn nothing here
     ASSERT_DOUBLE_EQ(people[0]->learningCapacity(), 1);
     // Skill grows from experience; fix the ranking through it.
     for (int i = 0; i < 3; ++i) people[std::size_t(i)]->huntingExperience = skills[i] * skills[i];
@@ -245,5 +245,5 @@ TEST_F(CaravanTransport, DestroyTakesTheSymbolOffAndRemoveReleasesEverything) {
     EXPECT_EQ(keep->caravan, nullptr);
 }
 
-}  // namespace
-}  // namespace q2::testing
+} // namespace
+} // namespace q2::testing

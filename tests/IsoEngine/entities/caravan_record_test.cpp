@@ -50,7 +50,7 @@ TEST_F(CaravanRecord, NewCaravanTakesItsTypeAndDefaults) {
     Caravan band(5, nullptr, &game);
     EXPECT_EQ(band.GD, &game);
     EXPECT_EQ(band.faction(), 5);
-    EXPECT_TRUE(std::isnan(Caravan(77).faction()));  // a type without a row
+    EXPECT_TRUE(std::isnan(Caravan(77).faction())); // a type without a row
 }
 
 TEST_F(CaravanRecord, DefaultRationGroupsAllFollowGroupOne) {
@@ -70,8 +70,8 @@ TEST_F(CaravanRecord, DefaultRationGroupsAllFollowGroupOne) {
     const auto& shares = c.groupSettings[1].foodstuffs;
     EXPECT_EQ(shares.at(5), 10);
     EXPECT_EQ(shares.at(mealA), 10);
-    EXPECT_EQ(shares.count(1), 0u);  // water is not a food
-    EXPECT_EQ(shares.count(82), 0u);  // nor, at first, human meat
+    EXPECT_EQ(shares.count(1), 0u); // water is not a food
+    EXPECT_EQ(shares.count(82), 0u); // nor, at first, human meat
     // Each group holds lists of its own.
     c.groupSettings[2].foodstuffs[mealA] = 3;
     EXPECT_EQ(c.groupSettings[3].foodstuffs[mealA], 10);
@@ -105,7 +105,7 @@ TEST_F(CaravanRecord, MapSymbolIsAHiddenRingWithTwoEmptyLabels) {
         EXPECT_EQ(l.field->defaultTextFormat().color, 0x444240u);
         EXPECT_EQ(l.field->defaultTextFormat().align, rt::TextFormatAlign::Center);
     }
-    EXPECT_NE(Caravan(5).mapSymbol, nullptr);  // built without a layer too
+    EXPECT_NE(Caravan(5).mapSymbol, nullptr); // built without a layer too
 }
 
 TEST_F(CaravanRecord, SuppliesReadTheCargoOrTheCacheInStaticMode) {
@@ -115,7 +115,7 @@ TEST_F(CaravanRecord, SuppliesReadTheCargoOrTheCacheInStaticMode) {
     c.addCargo(62, 7);
     c.addCargo(63, 40);
     c.addCargo(mealA, 0.5);
-    c.addCargo(174, 2);  // human meat, 1800 kcal a kg
+    c.addCargo(174, 2); // human meat, 1800 kcal a kg
     EXPECT_DOUBLE_EQ(c.water(), 12.3);
     EXPECT_EQ(c.forage(), 7);
     EXPECT_EQ(c.meds(), 40);
@@ -133,13 +133,13 @@ TEST_F(CaravanRecord, SuppliesReadTheCargoOrTheCacheInStaticMode) {
     EXPECT_EQ(c.water(), 1);
     EXPECT_EQ(c.food(), 2);
     EXPECT_EQ(c.totalCargo(), 3);
-    EXPECT_EQ(c.fuel(), 0);  // never cached
+    EXPECT_EQ(c.fuel(), 0); // never cached
 
     Caravan own(0);
     own.addCargo(42, 4);
     own.staticMode = true;
     own.staticModeTotalCargo = 99;
-    EXPECT_EQ(own.totalCargo(), 4 * Item(42).weightPerUnit());  // the player's load is always live
+    EXPECT_EQ(own.totalCargo(), 4 * Item(42).weightPerUnit()); // the player's load is always live
 }
 
 TEST_F(CaravanRecord, MaxCargoCountsWalkersAndFreeUnitsLessTheirRiders) {
@@ -154,9 +154,9 @@ TEST_F(CaravanRecord, MaxCargoCountsWalkersAndFreeUnitsLessTheirRiders) {
     donkey->age = 1000;
     donkey->maxAge = 10000;
     donkey->_maxHealth = donkey->_health = 150;
-    donkey->_idealWeight = donkey->weight = 160;  // carries 50 kg
+    donkey->_idealWeight = donkey->weight = 160; // carries 50 kg
     auto cart = std::make_shared<TransportUnit>(2);
-    cart->_health = 200;  // 150 kg, 40 kg, load factor 3
+    cart->_health = 200; // 150 kg, 40 kg, load factor 3
     donkey->cart = cart.get();
     cart->attachedTo = donkey.get();
     c.Transport = {donkey, cart};
@@ -209,7 +209,7 @@ TEST_F(CaravanRecord, PeopleJoinAndLeaveWithOrWithoutTheirEquipment) {
         camel.Passengers.push_back(p.get());
         p->passengerIn = &camel;
 
-        c.removePerson(withEquipment ? 1 : -5, withEquipment);  // a bad index does nothing
+        c.removePerson(withEquipment ? 1 : -5, withEquipment); // a bad index does nothing
         if (!withEquipment) {
             ASSERT_EQ(c.People.size(), 2u);
             c.removePerson(p.get());
@@ -222,7 +222,7 @@ TEST_F(CaravanRecord, PeopleJoinAndLeaveWithOrWithoutTheirEquipment) {
             EXPECT_EQ(c.findCargo(42)->amount(), 3);
             EXPECT_EQ(c.findCargo(42)->inUse, 0);
             EXPECT_EQ(c.findCargo(lathe), nullptr);
-            EXPECT_EQ(p->equipment.size(), 2u);  // it leaves with them
+            EXPECT_EQ(p->equipment.size(), 2u); // it leaves with them
         } else {
             EXPECT_EQ(c.findCargo(42)->amount(), 5);
             EXPECT_EQ(c.findCargo(42)->inUse, 0);
@@ -231,19 +231,51 @@ TEST_F(CaravanRecord, PeopleJoinAndLeaveWithOrWithoutTheirEquipment) {
             EXPECT_EQ(p->weapons, (std::array<int, 2>{0, 0}));
             EXPECT_EQ(p->Jacket, 0);
         }
-        c.removePerson(p.get());  // no longer here: nothing happens
+        c.removePerson(p.get()); // no longer here: nothing happens
         EXPECT_EQ(c.People.size(), 1u);
     }
 }
 
 TEST_F(CaravanRecord, SavedFieldsRoundTrip) {
-    const char* names[] = {"direction", "moving", "x", "y", "active", "category", "type", "aggressive", "name",
-                           "identified", "menCountPhase", "slavers", "money", "cycleCounter", "collectForage",
-                           "hunt", "milk", "shear", "autoFillLubricant", "autoFillWater", "groupSettings",
-                           "liquidsContainers", "zoneForageDevastation", "zonePreyDevastation", "historicalData",
-                           "recentlyInteractedTowns", "nowGoingToTown", "specialPurpose", "guardPosition",
-                           "looseGuard", "fearless", "deflected", "cannibal", "route", "routePoint",
-                           "lastConsumption", "chargingBatteries", "keepDistance", "concentrated"};
+    const char* names[] = {"direction",
+                           "moving",
+                           "x",
+                           "y",
+                           "active",
+                           "category",
+                           "type",
+                           "aggressive",
+                           "name",
+                           "identified",
+                           "menCountPhase",
+                           "slavers",
+                           "money",
+                           "cycleCounter",
+                           "collectForage",
+                           "hunt",
+                           "milk",
+                           "shear",
+                           "autoFillLubricant",
+                           "autoFillWater",
+                           "groupSettings",
+                           "liquidsContainers",
+                           "zoneForageDevastation",
+                           "zonePreyDevastation",
+                           "historicalData",
+                           "recentlyInteractedTowns",
+                           "nowGoingToTown",
+                           "specialPurpose",
+                           "guardPosition",
+                           "looseGuard",
+                           "fearless",
+                           "deflected",
+                           "cannibal",
+                           "route",
+                           "routePoint",
+                           "lastConsumption",
+                           "chargingBatteries",
+                           "keepDistance",
+                           "concentrated"};
     for (std::size_t i = 0; i < 39; ++i) EXPECT_EQ(Caravan::variablesToSave[i].name, names[i]);
 
     Caravan c(5);
@@ -272,7 +304,7 @@ TEST_F(CaravanRecord, SavedFieldsRoundTrip) {
     c.chargingBatteries = {0, 720};
     c.concentrated = true;
     const rt::Value record = saved(c);
-    EXPECT_TRUE(record.get("specialPurpose").isNull());  // unset travels as null
+    EXPECT_TRUE(record.get("specialPurpose").isNull()); // unset travels as null
 
     Caravan copy(5);
     for (const auto& f : Caravan::variablesToSave) EXPECT_TRUE(f.set(copy, record.get(f.name))) << f.name;
@@ -345,5 +377,5 @@ TEST(CaravanTypes, ShippedPresetsLoadAndABadRowIsNamed) {
     EXPECT_NE(Presets::caravanType(0), nullptr);
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

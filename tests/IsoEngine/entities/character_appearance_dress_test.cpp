@@ -19,7 +19,7 @@ using testing::plainSettings;
 
 class CharacterDress : public ::testing::Test {
 protected:
-    static constexpr int platedJacket = 90;  // a jacket of extension content
+    static constexpr int platedJacket = 90; // a jacket of extension content
 
     void SetUp() override {
         ArmorType plated;
@@ -38,13 +38,9 @@ protected:
 
 double nan() { return std::nan(""); }
 
-bool same(double a, double b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-TEST_F(CharacterDress, SpriteTypesAsDressed)
-{
+TEST_F(CharacterDress, SpriteTypesAsDressed) {
     struct Case {
         const char* what;
         int gender, jacket, headgear, sleeves;
@@ -90,8 +86,7 @@ TEST_F(CharacterDress, SpriteTypesAsDressed)
     }
 }
 
-TEST_F(CharacterDress, GarmentColoursAndPreservedParts)
-{
+TEST_F(CharacterDress, GarmentColoursAndPreservedParts) {
     Character p(plainSettings());
     auto expectColor = [](const ColorRecord& c, double r, double g, double b, double bc, const char* what) {
         EXPECT_EQ(c.r, r) << what;
@@ -113,80 +108,72 @@ TEST_F(CharacterDress, GarmentColoursAndPreservedParts)
     const struct {
         const char* part;
         bool kept;
-    } parts[] = {{"Body", true}, {"Legs", true}, {"LeftTopArm", false}, {"RightForearm", false},
-                 {"ShoulderPlates", false}, {"Head", false}, {"Weapon", false}};
+    } parts[] = {
+        {"Body", true},  {"Legs", true},   {"LeftTopArm", false}, {"RightForearm", false}, {"ShoulderPlates", false},
+        {"Head", false}, {"Weapon", false}};
     for (const auto& c : parts) EXPECT_EQ(p.preserveColor(c.part), c.kept) << c.part;
 }
 
-TEST_F(CharacterDress, BackLayersOfThePortrait)
-{
+TEST_F(CharacterDress, BackLayersOfThePortrait) {
     Character p(plainSettings());
-    const struct {
-        double hair, backHair;
-    } hair[] = {{2, 2}, {14, 0}, {1, 0}, {31, 0}, {30, 30}, {0, 0}};
+    const struct { double hair, backHair; } hair[] = {{2, 2}, {14, 0}, {1, 0}, {31, 0}, {30, 30}, {0, 0}};
     for (const auto& c : hair) {
         p.portraitHair = c.hair;
         EXPECT_EQ(p.portraitBackHair(), c.backHair) << c.hair;
     }
-    const struct {
-        double beard, backBeard;
-    } beards[] = {{3, 3}, {4, 4}, {18, 18}, {9, 0}, {0, 0}, {19, 0}};
+    const struct { double beard, backBeard; } beards[] = {{3, 3}, {4, 4}, {18, 18}, {9, 0}, {0, 0}, {19, 0}};
     for (const auto& c : beards) {
         p.portraitBeard = c.beard;
         EXPECT_EQ(p.portraitBackBeard(), c.backBeard) << c.beard;
     }
 }
 
-std::string joined(const std::vector<std::string_view>& order)
-{
+std::string joined(const std::vector<std::string_view>& order) {
     std::ostringstream out;
     for (std::size_t i = 0; i < order.size(); ++i) out << (i ? " " : "") << order[i];
     return out.str();
 }
 
-TEST(CharacterDrawOrder, ByDirectionPhaseFrameAndWeapon)
-{
-    const std::string north =
-        "LeftTopArm LeftForearm Beard Legs Weapon Body RightForearm RightTopArm BigGunBackpack ShoulderPlates BackHair Head";
-    const std::string northFalling =
-        "BigGunBackpack BackHair LeftTopArm LeftForearm Legs Weapon Body RightForearm RightTopArm ShoulderPlates Head Beard";
+TEST(CharacterDrawOrder, ByDirectionPhaseFrameAndWeapon) {
+    const std::string north = "LeftTopArm LeftForearm Beard Legs Weapon Body RightForearm RightTopArm BigGunBackpack "
+                              "ShoulderPlates BackHair Head";
+    const std::string northFalling = "BigGunBackpack BackHair LeftTopArm LeftForearm Legs Weapon Body RightForearm "
+                                     "RightTopArm ShoulderPlates Head Beard";
     const std::string eastFalling =
         "BackHair BigGunBackpack LeftTopArm Head Beard ShoulderPlates Body Beard LeftForearm Legs Weapon RightTopArm "
         "RightForearm";
-    const std::string eastKnife =
-        "BackHair BigGunBackpack LeftTopArm Legs Body LeftForearm RightTopArm ShoulderPlates Head Beard RightForearm Weapon";
-    const std::string eastPistol =
-        "BackHair BigGunBackpack LeftTopArm Legs Body LeftForearm ShoulderPlates RightTopArm Head Beard Weapon RightForearm";
-    const std::string eastSwing =
-        "BackHair BigGunBackpack LeftTopArm Legs Body RightTopArm ShoulderPlates Head Beard RightForearm Weapon LeftForearm";
-    const std::string eastPunch =
-        "BackHair BigGunBackpack LeftForearm LeftTopArm Legs Body RightTopArm ShoulderPlates Head Beard RightForearm Weapon";
-    const std::string eastBare =
-        "BackHair BigGunBackpack LeftTopArm Legs Body ShoulderPlates Head Beard LeftForearm RightTopArm RightForearm Weapon";
-    const std::string east =
-        "BackHair BigGunBackpack LeftTopArm Legs Body LeftForearm RightTopArm ShoulderPlates Head Beard Weapon RightForearm";
-    const std::string southFalling =
-        "BackHair BigGunBackpack RightTopArm Weapon Head Body Beard ShoulderPlates RightForearm Legs LeftTopArm LeftForearm";
-    const std::string south =
-        "BackHair BigGunBackpack RightTopArm RightForearm Legs Body Weapon LeftTopArm ShoulderPlates Head Beard LeftForearm";
-    const std::string westFalling =
-        "BackHair BigGunBackpack RightForearm RightTopArm Weapon Legs LeftForearm Body ShoulderPlates Head Beard LeftTopArm";
-    const std::string west =
-        "RightForearm RightTopArm Beard Weapon Legs LeftForearm Body LeftTopArm BigGunBackpack ShoulderPlates BackHair Head";
+    const std::string eastKnife = "BackHair BigGunBackpack LeftTopArm Legs Body LeftForearm RightTopArm ShoulderPlates "
+                                  "Head Beard RightForearm Weapon";
+    const std::string eastPistol = "BackHair BigGunBackpack LeftTopArm Legs Body LeftForearm ShoulderPlates "
+                                   "RightTopArm Head Beard Weapon RightForearm";
+    const std::string eastSwing = "BackHair BigGunBackpack LeftTopArm Legs Body RightTopArm ShoulderPlates Head Beard "
+                                  "RightForearm Weapon LeftForearm";
+    const std::string eastPunch = "BackHair BigGunBackpack LeftForearm LeftTopArm Legs Body RightTopArm ShoulderPlates "
+                                  "Head Beard RightForearm Weapon";
+    const std::string eastBare = "BackHair BigGunBackpack LeftTopArm Legs Body ShoulderPlates Head Beard LeftForearm "
+                                 "RightTopArm RightForearm Weapon";
+    const std::string east = "BackHair BigGunBackpack LeftTopArm Legs Body LeftForearm RightTopArm ShoulderPlates Head "
+                             "Beard Weapon RightForearm";
+    const std::string southFalling = "BackHair BigGunBackpack RightTopArm Weapon Head Body Beard ShoulderPlates "
+                                     "RightForearm Legs LeftTopArm LeftForearm";
+    const std::string south = "BackHair BigGunBackpack RightTopArm RightForearm Legs Body Weapon LeftTopArm "
+                              "ShoulderPlates Head Beard LeftForearm";
+    const std::string westFalling = "BackHair BigGunBackpack RightForearm RightTopArm Weapon Legs LeftForearm Body "
+                                    "ShoulderPlates Head Beard LeftTopArm";
+    const std::string west = "RightForearm RightTopArm Beard Weapon Legs LeftForearm Body LeftTopArm BigGunBackpack "
+                             "ShoulderPlates BackHair Head";
 
     struct Case {
         int direction, phase, frame, slotType;
         const std::string& order;
     };
     const Case cases[] = {
-        {0, 4, 8, 3, northFalling}, {0, 4, 7, 3, north},      {0, 1, 8, 0, north},
-        {1, 4, 4, 3, eastFalling},  {1, 4, 3, 3, eastPistol}, {1, 2, 9, 3, eastPistol},
-        {1, 2, 3, 1, eastKnife},    {1, 2, 14, 1, eastKnife}, {1, 2, 4, 1, east},
-        {1, 2, 1, 2, eastSwing},    {1, 2, 16, 2, eastSwing}, {1, 2, 18, 2, eastSwing},
-        {1, 2, 2, 2, east},         {1, 2, 19, 2, east},      {1, 2, 5, 0, eastPunch},
-        {1, 2, 13, 0, eastPunch},   {1, 2, 4, 0, eastBare},   {1, 2, 14, 0, eastBare},
-        {1, 0, 1, 4, east},         {1, 0, 1, 7, east},       {2, 4, 4, 0, southFalling},
-        {2, 4, 3, 0, south},        {2, 1, 8, 4, south},      {3, 4, 8, 0, westFalling},
+        {0, 4, 8, 3, northFalling}, {0, 4, 7, 3, north},      {0, 1, 8, 0, north},      {1, 4, 4, 3, eastFalling},
+        {1, 4, 3, 3, eastPistol},   {1, 2, 9, 3, eastPistol}, {1, 2, 3, 1, eastKnife},  {1, 2, 14, 1, eastKnife},
+        {1, 2, 4, 1, east},         {1, 2, 1, 2, eastSwing},  {1, 2, 16, 2, eastSwing}, {1, 2, 18, 2, eastSwing},
+        {1, 2, 2, 2, east},         {1, 2, 19, 2, east},      {1, 2, 5, 0, eastPunch},  {1, 2, 13, 0, eastPunch},
+        {1, 2, 4, 0, eastBare},     {1, 2, 14, 0, eastBare},  {1, 0, 1, 4, east},       {1, 0, 1, 7, east},
+        {2, 4, 4, 0, southFalling}, {2, 4, 3, 0, south},      {2, 1, 8, 4, south},      {3, 4, 8, 0, westFalling},
         {3, 4, 7, 0, west},         {3, 2, 10, 5, west},
     };
     for (const Case& c : cases)
@@ -197,8 +184,7 @@ TEST(CharacterDrawOrder, ByDirectionPhaseFrameAndWeapon)
     EXPECT_TRUE(Character::drawOrder(-1, 0, 1, 0).empty());
 }
 
-TEST(CharacterTint, OnePixelAtATime)
-{
+TEST(CharacterTint, OnePixelAtATime) {
     const ColorRecord red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
     struct Case {
         const char* what;
@@ -221,5 +207,5 @@ TEST(CharacterTint, OnePixelAtATime)
             << c.what << ": " << std::hex << Character::tintPixel(c.mask, c.R, c.G, c.B);
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

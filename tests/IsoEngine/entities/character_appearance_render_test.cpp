@@ -28,8 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::plainSettings;
 
-std::uint32_t argb(const ColorRecord& c)
-{
+std::uint32_t argb(const ColorRecord& c) {
     return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | std::uint32_t(c.b);
 }
 
@@ -114,10 +113,10 @@ protected:
         const int type = person->currentWeaponAnimationType();
         for (std::size_t k = 0; k < order.size(); ++k) {
             const std::string_view part = order[k];
-            const std::string_view group = part == "Legs" ? "legs"
-                                           : part == "Weapon" || part == "BigGunBackpack" ? "weapon"
+            const std::string_view group = part == "Legs"                                   ? "legs"
+                                           : part == "Weapon" || part == "BigGunBackpack"   ? "weapon"
                                            : part.ends_with("Arm") || part.ends_with("arm") ? "arms"
-                                                                                          : "body";
+                                                                                            : "body";
             const int sheetFrame = AnimationData::fullAnimationTypeFrames(type, phase, frame)->group(group);
             const int spriteType = part == "Weapon" ? 21 : 1;
             AnimationData::setSpriteBoundaries(part, spriteType, facing, sheetFrame, {double(k) * 8, 40, 6, 6});
@@ -131,8 +130,7 @@ protected:
     }
 };
 
-TEST_F(CharacterFigure, PartsAreTintedUnlessTheyKeepTheirColours)
-{
+TEST_F(CharacterFigure, PartsAreTintedUnlessTheyKeepTheirColours) {
     drawParts(0, 1);
     const auto figure = person->renderAnimation();
     save(*figure, "figure.png");
@@ -144,21 +142,20 @@ TEST_F(CharacterFigure, PartsAreTintedUnlessTheyKeepTheirColours)
         // The back hair sets only its B-colour and comes first: its red is still pure red.
         else if (part == "Weapon" || part == "BigGunBackpack" || part == "ShoulderPlates" || part == "BackHair")
             EXPECT_EQ(pixel, 0xFFFF0000u) << part;
-        else EXPECT_EQ(pixel, argb(person->skinColor)) << part;  // the beard keeps the head's skin
+        else EXPECT_EQ(pixel, argb(person->skinColor)) << part; // the beard keeps the head's skin
     }
     EXPECT_EQ(figure->getPixel32(50, 80), 0u);
 }
 
 // Which of the person's colours each part wears: the part's mask is one pure channel, so the
 // figure shows the colour that the part puts on that channel.
-TEST_F(CharacterFigure, EachPartWearsThePersonsColoursByItsRules)
-{
+TEST_F(CharacterFigure, EachPartWearsThePersonsColoursByItsRules) {
     ArmorType coat;
     coat.name = 1;
     coat.type = 1;
     coat.color = ColorRecord(10, 200, 30);
     Item::setArmor(91, coat);
-    ArmorType mail = coat;  // jacket rows 14 to 18 dress the arms in their own colour
+    ArmorType mail = coat; // jacket rows 14 to 18 dress the arms in their own colour
     mail.color = ColorRecord(90, 80, 70);
     Item::setArmor(15, mail);
     ArmorType cap;
@@ -232,14 +229,13 @@ TEST_F(CharacterFigure, EachPartWearsThePersonsColoursByItsRules)
         pictures.clear();
         for (std::size_t other = 0; other < order.size(); ++other) {
             const std::string_view name = order[other];
-            const std::string_view group = name == "Legs" ? "legs"
-                                           : name == "Weapon" || name == "BigGunBackpack" ? "weapon"
+            const std::string_view group = name == "Legs"                                   ? "legs"
+                                           : name == "Weapon" || name == "BigGunBackpack"   ? "weapon"
                                            : name.ends_with("Arm") || name.ends_with("arm") ? "arms"
-                                                                                          : "body";
+                                                                                            : "body";
             const int sheetFrame = AnimationData::fullAnimationTypeFrames(type, 0, 1)->group(group);
             for (int spriteType : {1, 2, 3, 5, 21}) {
-                AnimationData::setSpriteBoundaries(name, spriteType, facing, sheetFrame,
-                                                   {double(other) * 8, 40, 6, 6});
+                AnimationData::setSpriteBoundaries(name, spriteType, facing, sheetFrame, {double(other) * 8, 40, 6, 6});
                 rt::BitmapData& mask = picture(AnimationData::spriteName(name, spriteType, facing, sheetFrame), 6, 6);
                 mask.fillRect(mask.rect(), other == k ? c.mask : 0u);
             }
@@ -250,8 +246,7 @@ TEST_F(CharacterFigure, EachPartWearsThePersonsColoursByItsRules)
     }
 }
 
-TEST_F(CharacterFigure, ACompositionOutOfTimeResumesAtTheNextPart)
-{
+TEST_F(CharacterFigure, ACompositionOutOfTimeResumesAtTheNextPart) {
     drawParts(0, 1);
     double now = 0;
     rt::setClock([&] {
@@ -274,17 +269,16 @@ TEST_F(CharacterFigure, ACompositionOutOfTimeResumesAtTheNextPart)
     EXPECT_EQ(from, order.size());
 }
 
-TEST_F(CharacterFigure, APartWithoutASpriteTypeIsLeftOut)
-{
+TEST_F(CharacterFigure, APartWithoutASpriteTypeIsLeftOut) {
     drawParts(0, 1);
-    person->Jacket = 0;  // no shoulder plates now
+    person->Jacket = 0; // no shoulder plates now
     const auto figure = person->renderAnimation();
     EXPECT_EQ(person->startAtRenderSprite, 0);
-    for (std::size_t k = 0; k < order.size(); ++k) EXPECT_EQ(drawn(*figure, k), order[k] != "ShoulderPlates") << order[k];
+    for (std::size_t k = 0; k < order.size(); ++k)
+        EXPECT_EQ(drawn(*figure, k), order[k] != "ShoulderPlates") << order[k];
 }
 
-TEST_F(CharacterFigure, WalkingLiftsEverythingButTheLegs)
-{
+TEST_F(CharacterFigure, WalkingLiftsEverythingButTheLegs) {
     struct Case {
         int frame;
         int lift;
@@ -304,8 +298,7 @@ TEST_F(CharacterFigure, WalkingLiftsEverythingButTheLegs)
     }
 }
 
-TEST_F(CharacterFigure, AnotherPersonsPoseWearsThisPersonsColours)
-{
+TEST_F(CharacterFigure, AnotherPersonsPoseWearsThisPersonsColours) {
     drawParts(0, 1);
     Character other(plainSettings());
     other.weapons[0] = 90;
@@ -325,7 +318,7 @@ TEST_F(CharacterFigure, AnotherPersonsPoseWearsThisPersonsColours)
     EXPECT_EQ(figure->getPixel32(int(head) * 8 + 2, 42), argb(person->skinColor));
 
     AnimationSpec away = spec;
-    away.direction = 5;  // no draw order
+    away.direction = 5; // no draw order
     EXPECT_EQ(person->renderAnimation(&away)->getPixel32(int(head) * 8 + 2, 42), 0u);
     EXPECT_EQ(person->startAtRenderSprite, 0);
 }
@@ -341,10 +334,10 @@ protected:
         CharacterSettings s = plainSettings();
         person = std::make_unique<Character>(s);
         Character& p = *person;
-        for (double* part : {&p.portraitShoulders, &p.portraitHead, &p.portraitNose, &p.portraitMouth, &p.portraitEyes,
-                             &p.portraitHair, &p.portraitWrinkles, &p.portraitBeard, &p.portraitEyebrows,
-                             &p.portraitEars, &p.portraitEyeSockets, &p.portraitWhiskers, &p.portraitMoustache,
-                             &p.portraitShirt, &p.portraitNecklace})
+        for (double* part :
+             {&p.portraitShoulders, &p.portraitHead, &p.portraitNose, &p.portraitMouth, &p.portraitEyes,
+              &p.portraitHair, &p.portraitWrinkles, &p.portraitBeard, &p.portraitEyebrows, &p.portraitEars,
+              &p.portraitEyeSockets, &p.portraitWhiskers, &p.portraitMoustache, &p.portraitShirt, &p.portraitNecklace})
             *part = 0;
         p.specialPortrait = std::nan("");
         p.skinColor = ColorRecord(200, 150, 100);
@@ -364,12 +357,11 @@ protected:
     }
 };
 
-TEST_F(CharacterPortrait, LayersAreTintedStackedAndMovedToFit)
-{
+TEST_F(CharacterPortrait, LayersAreTintedStackedAndMovedToFit) {
     Character& p = *person;
     p.portraitHead = 7;
-    p.portraitHair = 14;  // no back layer
-    p.portraitBeard = 3;  // has a back layer; moved with head 7
+    p.portraitHair = 14; // no back layer
+    p.portraitBeard = 3; // has a back layer; moved with head 7
     p.portraitMouth = 6;
     p.portraitMoustache = 4;
     p.portraitNecklace = 1;
@@ -377,13 +369,13 @@ TEST_F(CharacterPortrait, LayersAreTintedStackedAndMovedToFit)
     dot("CPHead7.png", 11, 10, 0xFF00FF00);
     dot("CPHead7.png", 12, 10, 0xFF0000FF);
     dot("CPHead7.png", 30, 30, 0xFFFF0000);
-    dot("CPHair14.png", 30, 30, 0xFF0000FF);  // the hair lies over the head
+    dot("CPHair14.png", 30, 30, 0xFF0000FF); // the hair lies over the head
     dot("CPBackHair14.png", 60, 60, 0xFF0000FF);
     dot("CPBeard3.png", 100, 100, 0xFF0000FF);
     dot("CPBackBeard3.png", 120, 120, 0xFFFF0000);
     dot("CPMoustache4.png", 50, 50, 0xFF0000FF);
-    dot("CPNecklace1.png", 20, 20, 0xFF010203);  // not tinted
-    dot("CPWhiskers0.png", 70, 70, 0xFFFF0000);  // part 0: never drawn
+    dot("CPNecklace1.png", 20, 20, 0xFF010203); // not tinted
+    dot("CPWhiskers0.png", 70, 70, 0xFFFF0000); // part 0: never drawn
     openLibrary();
 
     const auto portrait = p.generatePortrait();
@@ -395,15 +387,14 @@ TEST_F(CharacterPortrait, LayersAreTintedStackedAndMovedToFit)
     EXPECT_EQ(portrait->getPixel32(12, 10), argb(p.bristleColor));
     EXPECT_EQ(portrait->getPixel32(30, 30), argb(p.hairColor));
     EXPECT_EQ(portrait->getPixel32(60, 60), 0u);
-    EXPECT_EQ(portrait->getPixel32(93, 102), argb(p.beardColor));  // (-7, 2) for head 7
+    EXPECT_EQ(portrait->getPixel32(93, 102), argb(p.beardColor)); // (-7, 2) for head 7
     EXPECT_EQ(portrait->getPixel32(113, 122), argb(p.skinColor));
-    EXPECT_EQ(portrait->getPixel32(47, 47), argb(p.beardColor));  // (-3, -3) for mouth 6
+    EXPECT_EQ(portrait->getPixel32(47, 47), argb(p.beardColor)); // (-3, -3) for mouth 6
     EXPECT_EQ(portrait->getPixel32(20, 20), 0xFF010203u);
     EXPECT_EQ(portrait->getPixel32(70, 70), 0u);
 }
 
-TEST_F(CharacterPortrait, BeardsThatFollowTheMouthOrStayPut)
-{
+TEST_F(CharacterPortrait, BeardsThatFollowTheMouthOrStayPut) {
     Character& p = *person;
     p.portraitHead = 7;
     p.portraitMouth = 5;
@@ -413,17 +404,16 @@ TEST_F(CharacterPortrait, BeardsThatFollowTheMouthOrStayPut)
     dot("CPBackHair2.png", 60, 60, 0xFF0000FF);
     openLibrary();
 
-    p.portraitBeard = 9;  // moved by the mouth rule, not the head's
+    p.portraitBeard = 9; // moved by the mouth rule, not the head's
     auto portrait = p.generatePortrait();
     EXPECT_EQ(portrait->getPixel32(100, 97), argb(p.beardColor));
     EXPECT_EQ(portrait->getPixel32(60, 60), argb(p.hairColor));
-    p.portraitBeard = 4;  // never moved
+    p.portraitBeard = 4; // never moved
     portrait = p.generatePortrait();
     EXPECT_EQ(portrait->getPixel32(100, 100), argb(p.beardColor));
 }
 
-TEST_F(CharacterPortrait, ASpecialPortraitReplacesTheParts)
-{
+TEST_F(CharacterPortrait, ASpecialPortraitReplacesTheParts) {
     dot("CPHead1.png", 5, 5, 0xFFFF0000);
     dot("SpecialCharacter3.png", 7, 8, 0xFF112233);
     openLibrary();
@@ -432,21 +422,22 @@ TEST_F(CharacterPortrait, ASpecialPortraitReplacesTheParts)
     const auto portrait = person->generatePortrait();
     EXPECT_EQ(portrait->getPixel32(7, 8), 0xFF112233u);
     EXPECT_EQ(portrait->getPixel32(5, 5), 0u);
-    portrait->setPixel32(7, 8, 0);  // a copy: the library's picture is untouched
+    portrait->setPixel32(7, 8, 0); // a copy: the library's picture is untouched
     EXPECT_EQ(rt::Library::shared().picture("SpecialCharacter3.png")->getPixel32(7, 8), 0xFF112233u);
 
-    person->specialPortrait = 4;  // without art: the transparent fallback
+    person->specialPortrait = 4; // without art: the transparent fallback
     EXPECT_EQ(person->generatePortrait()->getPixel32(0, 0), 0u);
 }
 
-TEST_F(CharacterPortrait, TheCachedPortraitIsKeptUntilRegenerated)
-{
+TEST_F(CharacterPortrait, TheCachedPortraitIsKeptUntilRegenerated) {
     dot("CPHead1.png", 5, 5, 0xFFFF0000);
     openLibrary();
     person->portraitHead = 1;
     const auto first = person->getPortrait();
     EXPECT_EQ(first->name, "char portrait");
-    auto bitmapOf = [](const std::shared_ptr<rt::DisplayObject>& d) { return std::dynamic_pointer_cast<rt::Bitmap>(d); };
+    auto bitmapOf = [](const std::shared_ptr<rt::DisplayObject>& d) {
+        return std::dynamic_pointer_cast<rt::Bitmap>(d);
+    };
     ASSERT_NE(bitmapOf(first), nullptr);
     EXPECT_TRUE(bitmapOf(first)->smoothing);
 
@@ -459,5 +450,5 @@ TEST_F(CharacterPortrait, TheCachedPortraitIsKeptUntilRegenerated)
     EXPECT_EQ(bitmapOf(second)->bitmapData->getPixel32(5, 5), 0xFF010203u);
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

@@ -18,16 +18,14 @@ namespace fs = std::filesystem;
 const char* const bodyParts[] = {"Head", "Body", "BackHair", "Beard", "ShoulderPlates"};
 const char* const armParts[] = {"LeftTopArm", "RightTopArm", "LeftForearm", "RightForearm"};
 
-std::string joined(const std::vector<std::string>& lines)
-{
+std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\n";
     return out;
 }
 
 // Every frame the renderer can ask for has boundaries in the sheets of every part it draws.
-TEST(AnimationTables, ShippedTablesAreCompleteAndConsistent)
-{
+TEST(AnimationTables, ShippedTablesAreCompleteAndConsistent) {
     const auto problems = AnimationData::Initiate();
     ASSERT_TRUE(problems.empty()) << joined(problems);
 
@@ -54,7 +52,7 @@ TEST(AnimationTables, ShippedTablesAreCompleteAndConsistent)
                 expectBounds("Shadows", frame.shadow, where);
             }
         }
-    EXPECT_EQ(AnimationData::fullAnimationTypeFrames(0, 1, 0), nullptr);  // entry 0 carries no frame
+    EXPECT_EQ(AnimationData::fullAnimationTypeFrames(0, 1, 0), nullptr); // entry 0 carries no frame
     EXPECT_EQ(AnimationData::fullAnimationTypeFrames(0, 1, 9), nullptr);
     EXPECT_EQ(AnimationData::phaseFrames(8, 0), nullptr);
     EXPECT_EQ(AnimationData::phaseFrames(0, 5), nullptr);
@@ -68,8 +66,7 @@ TEST(AnimationTables, ShippedTablesAreCompleteAndConsistent)
         }
 }
 
-TEST(AnimationTables, BoundariesAndNamesOfSprites)
-{
+TEST(AnimationTables, BoundariesAndNamesOfSprites) {
     AnimationData::Initiate();
     const SpriteBoundary* box = AnimationData::spriteBoundaries("Head", 3, 1, 12);
     ASSERT_NE(box, nullptr);
@@ -83,17 +80,16 @@ TEST(AnimationTables, BoundariesAndNamesOfSprites)
     const SpriteBoundary* hat = AnimationData::spriteBoundaries("Hat", 2, 3, 5);
     ASSERT_NE(hat, nullptr);
     EXPECT_EQ(hat->y, 2);
-    EXPECT_EQ(AnimationData::spriteBoundaries("Hat", 2, 3, 4), nullptr);  // made levels hold nothing
+    EXPECT_EQ(AnimationData::spriteBoundaries("Hat", 2, 3, 4), nullptr); // made levels hold nothing
 
     EXPECT_EQ(AnimationData::spriteName("Head", 3, 1, 12), "SpriteHead3_1_12.png");
     const auto missing = AnimationData::getSprite("Head", 3, 1, 12);
-    ASSERT_NE(missing, nullptr);  // the transparent fallback while there is no art
+    ASSERT_NE(missing, nullptr); // the transparent fallback while there is no art
     EXPECT_EQ(missing->getPixel32(0, 0), 0u);
     AnimationData::Initiate();
 }
 
-TEST(AnimationTables, BadContentNamesFileAndRow)
-{
+TEST(AnimationTables, BadContentNamesFileAndRow) {
     const fs::path dir = fs::path(Q2_TEST_OUT) / "animation-bad";
     fs::create_directories(dir);
     std::ofstream(dir / "frames.json") << R"({
@@ -144,5 +140,5 @@ TEST(AnimationTables, BadContentNamesFileAndRow)
     EXPECT_TRUE(AnimationData::Initiate().empty());
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

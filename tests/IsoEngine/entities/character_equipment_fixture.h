@@ -18,23 +18,23 @@ namespace q2::testing {
 
 // Shipped catalogue rows the equipment tests lean on.
 enum EquipmentItem {
-    pistolItem = 21,    // Weapons row 20: kind 3, caliber 1, 8 rounds
-    rifleItem = 22,     // Weapons row 21: kind 4, caliber 2, 8 rounds
-    grenadeItem = 28,   // Weapons row 27: thrown, 0.4 kg
-    fireBombItem = 61,  // Weapons row 28: thrown, 0.8 kg
-    pistolRoundsA = 29,  // caliber 1
-    pistolRoundsB = 30,  // caliber 1
-    pistolRoundsC = 31,  // caliber 1
-    rifleRounds = 32,    // caliber 2
-    smallKit = 42,       // first-aid kits
+    pistolItem = 21, // Weapons row 20: kind 3, caliber 1, 8 rounds
+    rifleItem = 22, // Weapons row 21: kind 4, caliber 2, 8 rounds
+    grenadeItem = 28, // Weapons row 27: thrown, 0.4 kg
+    fireBombItem = 61, // Weapons row 28: thrown, 0.8 kg
+    pistolRoundsA = 29, // caliber 1
+    pistolRoundsB = 30, // caliber 1
+    pistolRoundsC = 31, // caliber 1
+    rifleRounds = 32, // caliber 2
+    smallKit = 42, // first-aid kits
     largeKit = 43,
-    bodyArmourItem = 48,  // Armor row 1, body
-    helmetItem = 57,      // Armor row 10, head
-    pistolScopeItem = 193,  // Attachments row 2
-    rifleScopeItem = 214,   // row 3
-    laserItem = 216,        // row 5
-    batteryScopeItem = 220,  // row 6, needs 4 batteries
-    breadItem = 905,         // a plain good of the fixture
+    bodyArmourItem = 48, // Armor row 1, body
+    helmetItem = 57, // Armor row 10, head
+    pistolScopeItem = 193, // Attachments row 2
+    rifleScopeItem = 214, // row 3
+    laserItem = 216, // row 5
+    batteryScopeItem = 220, // row 6, needs 4 batteries
+    breadItem = 905, // a plain good of the fixture
 };
 enum EquipmentWeapon { pistolRow = 20, rifleRow = 21, grenadeRow = 27, fireBombRow = 28 };
 
@@ -82,7 +82,7 @@ protected:
     }
     double magazine(int slot) const {
         const auto& m = person->loadedAmmo[std::size_t(slot)];
-        return m ? m->amount() : -1;  // -1: no magazine at all
+        return m ? m->amount() : -1; // -1: no magazine at all
     }
 
     // The bookkeeping that must hold after every step: each cargo stack counts what the
@@ -101,4 +101,4 @@ protected:
     }
 };
 
-}  // namespace q2::testing
+} // namespace q2::testing

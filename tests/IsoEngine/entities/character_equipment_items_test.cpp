@@ -23,8 +23,7 @@ protected:
     }
 };
 
-TEST_F(CharacterEquipment, AddingKeepsOneStackPerType)
-{
+TEST_F(CharacterEquipment, AddingKeepsOneStackPerType) {
     Item given(breadItem, 2);
     person->addItemToEquipment(given);
     person->addItemToEquipment(Item(breadItem, 3), true);
@@ -34,20 +33,19 @@ TEST_F(CharacterEquipment, AddingKeepsOneStackPerType)
     EXPECT_NE(person->equipment[0].get(), &given);
     person->addItemToEquipment(Item(smallKit, 1), true);
     EXPECT_EQ(carriedInUse(smallKit), 1);
-    EXPECT_TRUE(caravan.Cargo.empty());  // the cargo is the caller's business
+    EXPECT_TRUE(caravan.Cargo.empty()); // the cargo is the caller's business
 }
 
-TEST_F(CharacterEquipment, ReducingSpendsOrFreesTheCargoUnits)
-{
+TEST_F(CharacterEquipment, ReducingSpendsOrFreesTheCargoUnits) {
     give(smallKit, 1, 2);
-    person->reduceItemFromEquipment(smallKit, 1);  // spent: gone from the caravan too
+    person->reduceItemFromEquipment(smallKit, 1); // spent: gone from the caravan too
     EXPECT_EQ(carried(smallKit), nullptr);
     EXPECT_EQ(cargoAmount(smallKit), 2);
     EXPECT_EQ(cargoInUse(smallKit), 0);
     expectInStep("spent");
 
     give(largeKit, 2, 1);
-    person->reduceItemFromEquipment(largeKit, 1, false, true);  // handed back
+    person->reduceItemFromEquipment(largeKit, 1, false, true); // handed back
     EXPECT_EQ(carriedAmount(largeKit), 1);
     EXPECT_EQ(cargoAmount(largeKit), 3);
     EXPECT_EQ(cargoInUse(largeKit), 1);
@@ -61,13 +59,12 @@ TEST_F(CharacterEquipment, ReducingSpendsOrFreesTheCargoUnits)
     EXPECT_EQ(cargoAmount(breadItem), 3);
     EXPECT_EQ(cargoInUse(breadItem), 2);
 
-    person->caravan = nullptr;  // a person of no caravan only loses the units
+    person->caravan = nullptr; // a person of no caravan only loses the units
     person->reduceItemFromEquipment(largeKit, 1);
     EXPECT_EQ(carried(largeKit), nullptr);
 }
 
-TEST_F(CharacterEquipment, AShotLeavesMagazineEquipmentAndCargo)
-{
+TEST_F(CharacterEquipment, AShotLeavesMagazineEquipmentAndCargo) {
     person->weapons[0] = pistolRow;
     give(pistolRoundsA, 8);
     ASSERT_TRUE(person->reload(0));
@@ -81,8 +78,7 @@ TEST_F(CharacterEquipment, AShotLeavesMagazineEquipmentAndCargo)
     EXPECT_FALSE(person->unloadWeapon(0));
 }
 
-TEST_F(CharacterEquipment, UnequippingThrownWeaponsEmptiesSlotsInOrder)
-{
+TEST_F(CharacterEquipment, UnequippingThrownWeaponsEmptiesSlotsInOrder) {
     person->weapons = {grenadeRow, grenadeRow};
     person->grenadeAmounts = {3, 2};
     give(grenadeItem, 5);
@@ -92,14 +88,13 @@ TEST_F(CharacterEquipment, UnequippingThrownWeaponsEmptiesSlotsInOrder)
     EXPECT_EQ(person->weapons[1], grenadeRow);
     EXPECT_EQ(person->grenadeAmounts[1], 1);
     EXPECT_EQ(carriedAmount(grenadeItem), 1);
-    EXPECT_EQ(cargoAmount(grenadeItem), 5);  // back in the caravan, free
+    EXPECT_EQ(cargoAmount(grenadeItem), 5); // back in the caravan, free
     expectInStep("grenades");
 }
 
-TEST_F(CharacterEquipment, UnequippingOneOfTwoRiflesEmptiesTheFirstSlotOnly)
-{
+TEST_F(CharacterEquipment, UnequippingOneOfTwoRiflesEmptiesTheFirstSlotOnly) {
     person->weapons = {rifleRow, rifleRow};
-    person->attachments[0] = {3};  // the rifle scope goes with the weapon that left
+    person->attachments[0] = {3}; // the rifle scope goes with the weapon that left
     give(rifleItem, 2);
     give(rifleScopeItem, 1);
     person->unequip(rifleItem, 1);
@@ -111,8 +106,7 @@ TEST_F(CharacterEquipment, UnequippingOneOfTwoRiflesEmptiesTheFirstSlotOnly)
     expectInStep("rifle");
 }
 
-TEST_F(CharacterEquipment, UnequippingAttachmentsArmourAndRounds)
-{
+TEST_F(CharacterEquipment, UnequippingAttachmentsArmourAndRounds) {
     person->weapons = {pistolRow, rifleRow};
     person->attachments[0] = {5};
     person->attachments[1] = {5, 3};
@@ -147,11 +141,10 @@ TEST_F(CharacterEquipment, UnequippingAttachmentsArmourAndRounds)
     EXPECT_EQ(person->equipment.size(), before);
 }
 
-TEST_F(CharacterEquipment, AttachmentsThatDoNotFitGoBackToTheCaravan)
-{
+TEST_F(CharacterEquipment, AttachmentsThatDoNotFitGoBackToTheCaravan) {
     person->weapons = {rifleRow, pistolRow};
-    person->attachments[0] = {2, 3};  // the pistol scope does not fit a rifle
-    person->attachments[1] = {5};     // the laser fits a pistol
+    person->attachments[0] = {2, 3}; // the pistol scope does not fit a rifle
+    person->attachments[1] = {5}; // the laser fits a pistol
     give(pistolScopeItem, 1);
     give(rifleScopeItem, 1);
     give(laserItem, 1);
@@ -162,23 +155,22 @@ TEST_F(CharacterEquipment, AttachmentsThatDoNotFitGoBackToTheCaravan)
     EXPECT_EQ(cargoAmount(pistolScopeItem), 1);
     expectInStep("checked");
 
-    person->weapons[1] = 0;  // an empty slot keeps nothing
+    person->weapons[1] = 0; // an empty slot keeps nothing
     person->checkAttachmentsCompatibility();
     EXPECT_EQ(person->attachments[1], std::vector<int>{0});
     EXPECT_EQ(carried(laserItem), nullptr);
     expectInStep("empty slot");
 }
 
-TEST_F(CharacterEquipment, BatteriesGoToAttachmentsInSlotAndPositionOrder)
-{
-    person->attachments[0] = {6, 5};  // 4 batteries, then 1
+TEST_F(CharacterEquipment, BatteriesGoToAttachmentsInSlotAndPositionOrder) {
+    person->attachments[0] = {6, 5}; // 4 batteries, then 1
     person->attachments[1] = {5};
     struct Case {
         double batteries;
         std::vector<bool> slot0, slot1;
     };
     const Case cases[] = {
-        {3, {false, true}, {true, true}},  // the scope is skipped, both lasers fed, one left
+        {3, {false, true}, {true, true}}, // the scope is skipped, both lasers fed, one left
         {4, {true, false}, {false, true}},
         {6, {true, true}, {true, true}},
         {0, {false, false}, {false, true}},
@@ -192,10 +184,9 @@ TEST_F(CharacterEquipment, BatteriesGoToAttachmentsInSlotAndPositionOrder)
     }
 }
 
-TEST_F(CharacterEquipment, AttachmentEffectsFollowTheFireMode)
-{
+TEST_F(CharacterEquipment, AttachmentEffectsFollowTheFireMode) {
     person->weapons[0] = rifleRow;
-    person->attachments[0] = {3, 5};  // a scope of 2 and a laser of 1
+    person->attachments[0] = {3, 5}; // a scope of 2 and a laser of 1
     give(Character::chargedBattery, 1);
     struct Case {
         int mode;
@@ -214,5 +205,5 @@ TEST_F(CharacterEquipment, AttachmentEffectsFollowTheFireMode)
     EXPECT_EQ(dark.spread, 0);
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

@@ -15,13 +15,10 @@ using namespace q2::testing;
 
 class CharacterWeapons : public EquipmentTest {
 protected:
-    void arm(int slot, int weaponRow) {
-        person->weapons[std::size_t(slot)] = weaponRow;
-    }
+    void arm(int slot, int weaponRow) { person->weapons[std::size_t(slot)] = weaponRow; }
 };
 
-TEST_F(CharacterWeapons, ModeCostsAndReloadCostOfThePistol)
-{
+TEST_F(CharacterWeapons, ModeCostsAndReloadCostOfThePistol) {
     arm(0, pistolRow);
     EXPECT_EQ(person->weaponModeAP(2), 6);
     EXPECT_TRUE(std::isnan(person->weaponModeAP(3)));
@@ -29,8 +26,8 @@ TEST_F(CharacterWeapons, ModeCostsAndReloadCostOfThePistol)
     EXPECT_EQ(person->currentWeaponReloadAP(), 3);
 
     person->currModes[0] = 2;
-    EXPECT_EQ(person->weaponModeAP(), 6);   // the slot's chosen mode
-    EXPECT_EQ(person->weaponModeAP(0), 3);  // an explicit 0 is a mode
+    EXPECT_EQ(person->weaponModeAP(), 6); // the slot's chosen mode
+    EXPECT_EQ(person->weaponModeAP(0), 3); // an explicit 0 is a mode
     EXPECT_TRUE(std::isnan(person->weaponModeAP(0, 2)));
 
     person->armDamage = true;
@@ -38,17 +35,15 @@ TEST_F(CharacterWeapons, ModeCostsAndReloadCostOfThePistol)
     EXPECT_EQ(person->currentWeaponReloadAP(), 6);
 }
 
-TEST_F(CharacterWeapons, AModeIndexLeftPastTheEndFallsBackToTheFirstMode)
-{
-    person->currModes[0] = 4;  // left by a weapon with more modes; fists have two
+TEST_F(CharacterWeapons, AModeIndexLeftPastTheEndFallsBackToTheFirstMode) {
+    person->currModes[0] = 4; // left by a weapon with more modes; fists have two
     const WeaponMode* mode = person->currentWeaponMode();
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(person->currModes[0], 0);
     EXPECT_EQ(mode, &WeaponsData::WeaponTypes[0]->modes[0]);
 }
 
-TEST_F(CharacterWeapons, AnEmptySlotFightsWithFists)
-{
+TEST_F(CharacterWeapons, AnEmptySlotFightsWithFists) {
     give(pistolRoundsA, 10);
     person->selectedAmmo[0] = pistolRoundsA;
     EXPECT_EQ(person->currentWeaponData(), WeaponsData::Weapons[0]);
@@ -64,20 +59,18 @@ TEST_F(CharacterWeapons, AnEmptySlotFightsWithFists)
     EXPECT_EQ(person->currentWeaponAnimationType(), 0);
 }
 
-TEST_F(CharacterWeapons, AnimationTypeOfEachSlot)
-{
+TEST_F(CharacterWeapons, AnimationTypeOfEachSlot) {
     arm(0, pistolRow);
     arm(1, grenadeRow);
     EXPECT_EQ(person->slotAnimationType(0), *WeaponsData::AnimationTypes[20]);
-    EXPECT_EQ(person->slotAnimationType(1), 7);  // thrown kind without a weapon picture
+    EXPECT_EQ(person->slotAnimationType(1), 7); // thrown kind without a weapon picture
     person->currSlot = 1;
     EXPECT_EQ(person->currentWeaponAnimationType(), 7);
     EXPECT_EQ(person->slotAnimationType(2), 0);
 }
 
 // Two pistols draw on one stack; every step keeps the cargo and magazines in step.
-TEST_F(CharacterWeapons, TwoSlotsShareOneStackOfRounds)
-{
+TEST_F(CharacterWeapons, TwoSlotsShareOneStackOfRounds) {
     arm(0, pistolRow);
     arm(1, pistolRow);
     give(pistolRoundsA, 10, 5);
@@ -86,9 +79,9 @@ TEST_F(CharacterWeapons, TwoSlotsShareOneStackOfRounds)
     EXPECT_EQ(magazine(0), 8);
     expectInStep("first slot");
 
-    EXPECT_TRUE(person->reload(1));  // only 2 rounds were free
+    EXPECT_TRUE(person->reload(1)); // only 2 rounds were free
     EXPECT_EQ(magazine(1), 2);
-    EXPECT_EQ(person->selectedAmmo[1], 0);  // none of the stack is free any more
+    EXPECT_EQ(person->selectedAmmo[1], 0); // none of the stack is free any more
     EXPECT_EQ(carriedInUse(pistolRoundsA), 10);
     expectInStep("second slot");
 
@@ -102,13 +95,12 @@ TEST_F(CharacterWeapons, TwoSlotsShareOneStackOfRounds)
     EXPECT_TRUE(person->unloadWeapon(0));
     EXPECT_TRUE(person->unloadWeapon(1));
     EXPECT_EQ(carriedInUse(pistolRoundsA), 0);
-    EXPECT_EQ(magazine(0), 0);  // the magazine stays, empty
+    EXPECT_EQ(magazine(0), 0); // the magazine stays, empty
     expectInStep("unloaded");
     EXPECT_FALSE(person->unloadWeapon(0));
 }
 
-TEST_F(CharacterWeapons, ReloadTopsUpSwapsOrRefuses)
-{
+TEST_F(CharacterWeapons, ReloadTopsUpSwapsOrRefuses) {
     arm(0, pistolRow);
     give(pistolRoundsA, 20);
     give(pistolRoundsB, 6);
@@ -135,12 +127,11 @@ TEST_F(CharacterWeapons, ReloadTopsUpSwapsOrRefuses)
     EXPECT_EQ(magazine(0), 6);
     EXPECT_EQ(carriedInUse(pistolRoundsA), 0);
     EXPECT_EQ(carriedInUse(pistolRoundsB), 6);
-    EXPECT_EQ(person->selectedAmmo[0], pistolRoundsA);  // B ran out of free rounds
+    EXPECT_EQ(person->selectedAmmo[0], pistolRoundsA); // B ran out of free rounds
     expectInStep("swapped");
 }
 
-TEST_F(CharacterWeapons, AChosenStackWithoutFreeRoundsLoadsAnEmptyMagazine)
-{
+TEST_F(CharacterWeapons, AChosenStackWithoutFreeRoundsLoadsAnEmptyMagazine) {
     arm(0, pistolRow);
     arm(1, pistolRow);
     give(pistolRoundsA, 8);
@@ -153,22 +144,20 @@ TEST_F(CharacterWeapons, AChosenStackWithoutFreeRoundsLoadsAnEmptyMagazine)
     expectInStep("empty magazine");
 }
 
-TEST_F(CharacterWeapons, ReloadFindsNothingToLoad)
-{
+TEST_F(CharacterWeapons, ReloadFindsNothingToLoad) {
     arm(0, pistolRow);
-    EXPECT_FALSE(person->reload(0));  // nothing carried
+    EXPECT_FALSE(person->reload(0)); // nothing carried
     give(rifleRounds, 10);
-    EXPECT_FALSE(person->reload(0));  // nothing of its caliber
+    EXPECT_FALSE(person->reload(0)); // nothing of its caliber
     EXPECT_EQ(magazine(0), -1);
     arm(1, grenadeRow);
     give(grenadeItem, 2);
-    EXPECT_FALSE(person->reload(1));  // a thrown kind takes no rounds
+    EXPECT_FALSE(person->reload(1)); // a thrown kind takes no rounds
     EXPECT_FALSE(person->reload(2));
 }
 
 // A choice left from the weapon a slot held before must not put rifle rounds into a pistol.
-TEST_F(CharacterWeapons, AChoiceOfAnotherCaliberIsMadeAgainBeforeLoading)
-{
+TEST_F(CharacterWeapons, AChoiceOfAnotherCaliberIsMadeAgainBeforeLoading) {
     arm(0, pistolRow);
     give(rifleRounds, 10);
     give(pistolRoundsB, 10);
@@ -179,14 +168,13 @@ TEST_F(CharacterWeapons, AChoiceOfAnotherCaliberIsMadeAgainBeforeLoading)
     expectInStep("reloaded");
 }
 
-TEST_F(CharacterWeapons, AChoiceStaysWhileItsStackHasFreeRounds)
-{
+TEST_F(CharacterWeapons, AChoiceStaysWhileItsStackHasFreeRounds) {
     arm(0, pistolRow);
     give(pistolRoundsA, 10);
     give(pistolRoundsB, 10);
     person->selectedAmmo[0] = pistolRoundsB;
     person->updateSelectedAmmo(0);
-    EXPECT_EQ(person->selectedAmmo[0], pistolRoundsB);  // though A comes first
+    EXPECT_EQ(person->selectedAmmo[0], pistolRoundsB); // though A comes first
 
     carried(pistolRoundsB)->inUse = 10;
     person->updateSelectedAmmo(0);
@@ -205,8 +193,7 @@ TEST_F(CharacterWeapons, AChoiceStaysWhileItsStackHasFreeRounds)
     EXPECT_EQ(person->selectedAmmo[0], 0);
 }
 
-TEST_F(CharacterWeapons, AmmunitionChoiceWrapsAroundTheEquipment)
-{
+TEST_F(CharacterWeapons, AmmunitionChoiceWrapsAroundTheEquipment) {
     arm(0, pistolRow);
     give(pistolRoundsA, 5);
     give(breadItem, 2);
@@ -216,9 +203,9 @@ TEST_F(CharacterWeapons, AmmunitionChoiceWrapsAroundTheEquipment)
 
     person->changeSelectedAmmo(1, 0);
     EXPECT_EQ(person->selectedAmmo[0], pistolRoundsB);
-    person->changeSelectedAmmo(1, 0);  // past the rifle rounds and around the end
+    person->changeSelectedAmmo(1, 0); // past the rifle rounds and around the end
     EXPECT_EQ(person->selectedAmmo[0], pistolRoundsA);
-    person->changeSelectedAmmo(-1, 0);  // around the start
+    person->changeSelectedAmmo(-1, 0); // around the start
     EXPECT_EQ(person->selectedAmmo[0], pistolRoundsB);
     person->changeSelectedAmmo(0, 0);
     EXPECT_EQ(person->selectedAmmo[0], pistolRoundsB);
@@ -231,8 +218,7 @@ TEST_F(CharacterWeapons, AmmunitionChoiceWrapsAroundTheEquipment)
     EXPECT_EQ(person->selectedAmmo[0], pistolRoundsB);
 }
 
-TEST_F(CharacterWeapons, AmmunitionChoiceWithOneStackOrNone)
-{
+TEST_F(CharacterWeapons, AmmunitionChoiceWithOneStackOrNone) {
     arm(0, pistolRow);
     EXPECT_TRUE(person->changeSelectedAmmo(1, 0));
     EXPECT_EQ(person->selectedAmmo[0], 0);
@@ -244,32 +230,31 @@ TEST_F(CharacterWeapons, AmmunitionChoiceWithOneStackOrNone)
     EXPECT_EQ(person->selectedAmmo[0], pistolRoundsA);
 }
 
-TEST_F(CharacterWeapons, UsabilityNeedsActionPointsAndRoundsToReload)
-{
+TEST_F(CharacterWeapons, UsabilityNeedsActionPointsAndRoundsToReload) {
     WeaponData slowPistol = *WeaponsData::Weapons[pistolRow];
-    slowPistol.type = 12;  // modes of 3, 5 and 6 AP; reloading takes 8
+    slowPistol.type = 12; // modes of 3, 5 and 6 AP; reloading takes 8
     WeaponsData::setWeapon(91, slowPistol);
     arm(0, 91);
     person->generalBattleExperience = 0;
     person->baseAgility = 1;
     person->setBattleMorale(15);
     ASSERT_EQ(person->maxAP(), 7);
-    EXPECT_FALSE(person->currentWeaponIsUsable());  // nothing to load
+    EXPECT_FALSE(person->currentWeaponIsUsable()); // nothing to load
 
     give(pistolRoundsA, 8);
-    carried(pistolRoundsA)->inUse = 8;  // all in the other slot: still a stack to reload from
-    EXPECT_FALSE(person->currentWeaponIsUsable());  // but the reload costs more than 7
+    carried(pistolRoundsA)->inUse = 8; // all in the other slot: still a stack to reload from
+    EXPECT_FALSE(person->currentWeaponIsUsable()); // but the reload costs more than 7
     person->setBattleMorale(50);
     ASSERT_EQ(person->maxAP(), 8);
     EXPECT_TRUE(person->currentWeaponIsUsable());
 
     person->setBattleMorale(15);
     person->loadedAmmo[0] = std::make_shared<Item>(pistolRoundsA, 1);
-    EXPECT_TRUE(person->currentWeaponIsUsable());  // a round in the magazine needs no reload
+    EXPECT_TRUE(person->currentWeaponIsUsable()); // a round in the magazine needs no reload
 
-    person->armDamage = true;   // the cheapest mode now costs 6
-    person->basePhysical = 1;  // carries 8 kg
-    give(breadItem, 5);        // more than half the load: one point less
+    person->armDamage = true; // the cheapest mode now costs 6
+    person->basePhysical = 1; // carries 8 kg
+    give(breadItem, 5); // more than half the load: one point less
     ASSERT_EQ(person->maxAP(), 6);
     EXPECT_TRUE(person->currentWeaponIsUsable());
     person->setBattleMorale(5);
@@ -277,8 +262,7 @@ TEST_F(CharacterWeapons, UsabilityNeedsActionPointsAndRoundsToReload)
 }
 
 // The money-firing gun loads from the caravan's money: it can fire while there is any.
-TEST_F(CharacterWeapons, AMoneyFiringGunFiresTheCaravansMoney)
-{
+TEST_F(CharacterWeapons, AMoneyFiringGunFiresTheCaravansMoney) {
     WeaponData gun = *WeaponsData::Weapons[pistolRow];
     gun.ammo = Character::moneyCaliber;
     WeaponsData::setWeapon(90, gun);
@@ -294,7 +278,7 @@ TEST_F(CharacterWeapons, AMoneyFiringGunFiresTheCaravansMoney)
     EXPECT_TRUE(person->currentWeaponIsUsable());
     person->updateSelectedAmmo(0);
     EXPECT_EQ(person->selectedAmmo[0], Character::moneyAmmoType);
-    EXPECT_FALSE(person->reload(0));  // no carried stack of money rounds
+    EXPECT_FALSE(person->reload(0)); // no carried stack of money rounds
 
     caravan.money = 0.9;
     EXPECT_FALSE(person->currentWeaponIsUsable());
@@ -302,8 +286,7 @@ TEST_F(CharacterWeapons, AMoneyFiringGunFiresTheCaravansMoney)
     EXPECT_EQ(person->currentAmmo()->amount(), 0);
 }
 
-TEST_F(CharacterWeapons, ThrowingDistances)
-{
+TEST_F(CharacterWeapons, ThrowingDistances) {
     struct Case {
         int weapon;
         double physical, experience, height, metres;
@@ -323,8 +306,7 @@ TEST_F(CharacterWeapons, ThrowingDistances)
     }
 }
 
-TEST_F(CharacterWeapons, LookingDirection)
-{
+TEST_F(CharacterWeapons, LookingDirection) {
     person->x = 100;
     person->y = 200;
     struct Case {
@@ -338,8 +320,7 @@ TEST_F(CharacterWeapons, LookingDirection)
     }
 }
 
-TEST_F(CharacterWeapons, FriendOrFoe)
-{
+TEST_F(CharacterWeapons, FriendOrFoe) {
     Character other(plainSettings());
     struct Case {
         double mine, theirs;
@@ -353,8 +334,7 @@ TEST_F(CharacterWeapons, FriendOrFoe)
     }
 }
 
-TEST_F(CharacterWeapons, FirstAidKitChoice)
-{
+TEST_F(CharacterWeapons, FirstAidKitChoice) {
     person->updateFirstAid();
     EXPECT_FALSE(person->hasFirstAid);
     EXPECT_EQ(person->selectedFirstAidAmount, 0);
@@ -372,21 +352,21 @@ TEST_F(CharacterWeapons, FirstAidKitChoice)
     EXPECT_EQ(person->selectedFirstAidAmount, 2);
     person->firstAidStep(0);
     EXPECT_EQ(person->selectedFirstAidType, largeKit);
-    person->firstAidStep(1);  // around the end, past the bread
+    person->firstAidStep(1); // around the end, past the bread
     EXPECT_EQ(person->selectedFirstAidType, smallKit);
     person->firstAidStep(-1);
     EXPECT_EQ(person->selectedFirstAidType, largeKit);
 
-    person->updateFirstAid();  // a kit still carried stays chosen
+    person->updateFirstAid(); // a kit still carried stays chosen
     EXPECT_EQ(person->selectedFirstAidType, largeKit);
     person->reduceItemFromEquipment(largeKit, 2);
     person->updateFirstAid();
     EXPECT_EQ(person->selectedFirstAidType, smallKit);
-    person->firstAidStep(1);  // the only kind comes back to itself
+    person->firstAidStep(1); // the only kind comes back to itself
     EXPECT_EQ(person->selectedFirstAidType, smallKit);
     EXPECT_EQ(person->selectedFirstAidAmount, 3);
     expectInStep("kits");
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

@@ -11,8 +11,7 @@ namespace q2::testing {
 
 // A person with nothing left to chance: 30-year-old man, attributes 5/6/7/8, no
 // experience, 180 cm at his ideal weight of 72.5 kg, full health (100 HP).
-inline CharacterSettings plainSettings()
-{
+inline CharacterSettings plainSettings() {
     CharacterSettings s;
     s.gender = 1;
     s.age = 30;
@@ -30,16 +29,14 @@ inline CharacterSettings plainSettings()
 }
 
 // Every saved field as the save writer would read it.
-inline std::vector<std::pair<std::string, rt::Value>> savedValues(const Character& c)
-{
+inline std::vector<std::pair<std::string, rt::Value>> savedValues(const Character& c) {
     std::vector<std::pair<std::string, rt::Value>> out;
     for (const CharacterSavedField& f : Character::variablesToSave) out.emplace_back(std::string(f.name), f.get(c));
     return out;
 }
 
 // Draws taken by a construction; every draw returns r.
-inline double drawsTaken(const CharacterSettings& settings, double r)
-{
+inline double drawsTaken(const CharacterSettings& settings, double r) {
     rt::SeededRandom::injectDraws(std::vector<double>(400, r));
     const double before = rt::SeededRandom::position();
     Character c(settings);
@@ -48,4 +45,4 @@ inline double drawsTaken(const CharacterSettings& settings, double r)
     return taken;
 }
 
-}  // namespace q2::testing
+} // namespace q2::testing

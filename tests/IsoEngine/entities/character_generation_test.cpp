@@ -14,28 +14,25 @@
 namespace q2 {
 namespace {
 
+using rt::SeededRandom;
 using testing::drawsTaken;
 using testing::plainSettings;
 using testing::savedValues;
-using rt::SeededRandom;
 
 class CharacterGeneration : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SeededRandom::clearInjectedDraws();
         SeededRandom::setSuspended(false);
         SeededRandom::setSeed(20240611);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SeededRandom::clearInjectedDraws();
         SeededRandom::setSuspended(false);
     }
 };
 
-void expectSamePerson(const Character& a, const Character& b)
-{
+void expectSamePerson(const Character& a, const Character& b) {
     const auto va = savedValues(a);
     const auto vb = savedValues(b);
     for (std::size_t i = 0; i < va.size(); ++i) {
@@ -45,8 +42,7 @@ void expectSamePerson(const Character& a, const Character& b)
     }
 }
 
-TEST_F(CharacterGeneration, SameStreamPositionRebuildsTheSamePerson)
-{
+TEST_F(CharacterGeneration, SameStreamPositionRebuildsTheSamePerson) {
     SeededRandom::setPosition(1000);
     CharacterSettings save;
     save.savePointer = true;
@@ -55,7 +51,7 @@ TEST_F(CharacterGeneration, SameStreamPositionRebuildsTheSamePerson)
     // The position is taken after the cycle-counter draw.
     EXPECT_EQ(original.randomPointer, 1001);
 
-    SeededRandom::setPosition(5);  // anywhere else
+    SeededRandom::setPosition(5); // anywhere else
     CharacterSettings rebuild;
     rebuild.setPointer = original.randomPointer;
     Character copy(rebuild);
@@ -75,8 +71,7 @@ TEST_F(CharacterGeneration, SameStreamPositionRebuildsTheSamePerson)
     EXPECT_EQ(first.category, 4);
 }
 
-TEST_F(CharacterGeneration, StreamPointerSettings)
-{
+TEST_F(CharacterGeneration, StreamPointerSettings) {
     SeededRandom::setPosition(40);
     CharacterSettings both;
     both.savePointer = true;
@@ -94,8 +89,7 @@ TEST_F(CharacterGeneration, StreamPointerSettings)
     EXPECT_TRUE(std::isnan(Character(bad).randomPointer));
 }
 
-TEST_F(CharacterGeneration, SuspendedBuildMovesTheStreamOnlyByTheCycleCounter)
-{
+TEST_F(CharacterGeneration, SuspendedBuildMovesTheStreamOnlyByTheCycleCounter) {
     SeededRandom::setPosition(70);
     CharacterSettings load;
     load.disableRandom = true;
@@ -112,8 +106,7 @@ TEST_F(CharacterGeneration, SuspendedBuildMovesTheStreamOnlyByTheCycleCounter)
 
 // The exact order of draws is what lets a save keep a person as a stream position: each
 // row drives one path through the branches with every draw returning r.
-TEST_F(CharacterGeneration, DrawCountsPerPath)
-{
+TEST_F(CharacterGeneration, DrawCountsPerPath) {
     CharacterSettings none;
     CharacterSettings salary;
     salary.salary = 900;
@@ -123,8 +116,8 @@ TEST_F(CharacterGeneration, DrawCountsPerPath)
     all.category = 2;
     all.faction = 5;
     all.skinColor = all.lipsColor = all.hairColor = all.beardColor = all.eyebrowsColor = all.bristleColor =
-        all.eyesColor = all.pantsColor = all.shoesColor = all.shirtColor = all.eyeSocketsColor =
-            all.braceletColor = ColorRecord(10, 20, 30, 1);
+        all.eyesColor = all.pantsColor = all.shoesColor = all.shirtColor = all.eyeSocketsColor = all.braceletColor =
+            ColorRecord(10, 20, 30, 1);
     all.portraitShoulders = all.portraitHair = all.portraitHead = all.portraitMouth = all.portraitNose =
         all.portraitEyebrows = all.portraitEyes = all.portraitEars = all.portraitBeard = all.portraitMoustache =
             all.portraitWhiskers = all.portraitShirt = all.portraitNecklace = all.portraitEyeSockets = 1;
@@ -146,12 +139,10 @@ TEST_F(CharacterGeneration, DrawCountsPerPath)
         {"skin given: no skin draws, the race tests still draw", &skin, 0.6, 113},
         {"everything given: cycle counter, battle experience, morale", &all, 0.6, 3},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(drawsTaken(*c.settings, c.r), c.draws) << c.path << ", r " << c.r;
+    for (const Case& c : cases) EXPECT_EQ(drawsTaken(*c.settings, c.r), c.draws) << c.path << ", r " << c.r;
 }
 
-TEST_F(CharacterGeneration, ValuesFollowTheirDraws)
-{
+TEST_F(CharacterGeneration, ValuesFollowTheirDraws) {
     SeededRandom::injectDraws(std::vector<double>(400, 0.6));
     Character man;
     SeededRandom::clearInjectedDraws();
@@ -159,11 +150,11 @@ TEST_F(CharacterGeneration, ValuesFollowTheirDraws)
     EXPECT_EQ(man.salaryCoefficient, 4);
     EXPECT_EQ(man.gender, 1);
     EXPECT_EQ(man.age, 39);
-    EXPECT_EQ(man.basePhysical, 6);      // (6 - 19/15) x 1.2 = 5.68
-    EXPECT_EQ(man.baseAgility, 4);       // (6 - 21/15) x 0.8 = 3.68
-    EXPECT_EQ(man.baseAccuracy, 5);      // 6 - 14/20
-    EXPECT_EQ(man.baseIntelligence, 8);  // 6 + 1.6
-    EXPECT_EQ(man.rifleExperience, 78);  // 100 x 0.6 x 39/30
+    EXPECT_EQ(man.basePhysical, 6); // (6 - 19/15) x 1.2 = 5.68
+    EXPECT_EQ(man.baseAgility, 4); // (6 - 21/15) x 0.8 = 3.68
+    EXPECT_EQ(man.baseAccuracy, 5); // 6 - 14/20
+    EXPECT_EQ(man.baseIntelligence, 8); // 6 + 1.6
+    EXPECT_EQ(man.rifleExperience, 78); // 100 x 0.6 x 39/30
     EXPECT_EQ(man.generalBattleExperience, 390);
     EXPECT_EQ(man.totalExperience(), 26 * 78);
     // 23² + 8 √2028 = 889.3 -> 89 x 20 x 4 = 7120, x 1.04
@@ -191,21 +182,21 @@ TEST_F(CharacterGeneration, ValuesFollowTheirDraws)
     EXPECT_EQ(man.portraitWhiskers, 0);
     EXPECT_EQ(man.portraitShirt, 3);
     EXPECT_EQ(man.portraitNecklace, 1);
-    EXPECT_EQ(man.portraitWrinkles, 1);  // place floor(9 / 5) of 0..5
+    EXPECT_EQ(man.portraitWrinkles, 1); // place floor(9 / 5) of 0..5
     EXPECT_EQ(man.portraitEyeSockets, 1);
     EXPECT_EQ(man.sleevesType, 3);
     EXPECT_TRUE(man.hasRightBracelet);
     EXPECT_TRUE(man.hasLeftBracelet);
     EXPECT_EQ(man.LegsType, 1);
     EXPECT_EQ(man.originalBodyType, 1);
-    EXPECT_EQ(man.originalBeardType, 1);  // moustache 10
+    EXPECT_EQ(man.originalBeardType, 1); // moustache 10
 
     SeededRandom::injectDraws(std::vector<double>(400, 0.01));
     Character woman;
     SeededRandom::clearInjectedDraws();
     EXPECT_EQ(woman.gender, 2);
     EXPECT_EQ(woman.age, 16);
-    EXPECT_EQ(woman.basePhysical, 3);  // (4 - 4/15) x 0.8
+    EXPECT_EQ(woman.basePhysical, 3); // (4 - 4/15) x 0.8
     EXPECT_EQ(woman._morale, 30);
     EXPECT_EQ(woman.LegsType, 2);
     EXPECT_EQ(woman.originalBodyType, 5);
@@ -221,8 +212,7 @@ TEST_F(CharacterGeneration, ValuesFollowTheirDraws)
 }
 
 // Every draw different, so a value taken from the wrong place in the order shows.
-TEST_F(CharacterGeneration, ExperienceIsDrawnInSkillTableOrder)
-{
+TEST_F(CharacterGeneration, ExperienceIsDrawnInSkillTableOrder) {
     auto r = [](int k) { return 0.005 + k * 0.0024; };
     std::vector<double> ramp;
     for (int k = 0; k < 400; ++k) ramp.push_back(r(k));
@@ -230,23 +220,22 @@ TEST_F(CharacterGeneration, ExperienceIsDrawnInSkillTableOrder)
     Character c;
     SeededRandom::clearInjectedDraws();
     ASSERT_EQ(c.cycleCounter, 1);
-    ASSERT_EQ(c.gender, 2);  // r(2)
-    ASSERT_EQ(c.age, 16);    // r(3)
+    ASSERT_EQ(c.gender, 2); // r(2)
+    ASSERT_EQ(c.age, 16); // r(3)
     const double E = 16.0 / 30;
-    const char* order[] = {"doctor", "veterinary", "mechanic", "rangedWeapons", "closeBattle", "unarmed",
-                           "throw", "crossbow", "pistol", "rifle", "machinegun", "smg", "shotgun",
-                           "rocketLauncher", "flamethrower", "knives", "clubs", "chopping", "swords", "dodge",
-                           "pain", "firstAid", "hunting", "collecting", "smuggling", "travel"};
-    for (int k = 0; k < 26; ++k)
-        EXPECT_EQ(c.experience(order[k]), std::floor(100 * r(8 + k) * E + 0.5)) << order[k];
+    const char* order[] = {"doctor",    "veterinary",     "mechanic",     "rangedWeapons", "closeBattle", "unarmed",
+                           "throw",     "crossbow",       "pistol",       "rifle",         "machinegun",  "smg",
+                           "shotgun",   "rocketLauncher", "flamethrower", "knives",        "clubs",       "chopping",
+                           "swords",    "dodge",          "pain",         "firstAid",      "hunting",     "collecting",
+                           "smuggling", "travel"};
+    for (int k = 0; k < 26; ++k) EXPECT_EQ(c.experience(order[k]), std::floor(100 * r(8 + k) * E + 0.5)) << order[k];
     EXPECT_EQ(c.generalBattleExperience, std::floor(500 * r(34) * E + 0.5));
 }
 
-TEST_F(CharacterGeneration, GivenSkinLeavesRaceUnsetAndFailsEveryRaceTest)
-{
+TEST_F(CharacterGeneration, GivenSkinLeavesRaceUnsetAndFailsEveryRaceTest) {
     CharacterSettings s;
     s.skinColor = ColorRecord(200, 150, 120, 1);
-    s.race = 0.05;  // ignored with a skin colour
+    s.race = 0.05; // ignored with a skin colour
     SeededRandom::injectDraws(std::vector<double>(400, 0.1));
     Character c(s);
     SeededRandom::clearInjectedDraws();
@@ -264,14 +253,13 @@ TEST_F(CharacterGeneration, GivenSkinLeavesRaceUnsetAndFailsEveryRaceTest)
     EXPECT_NEAR(c.eyesColor.bc, 0.82, 1e-12);
 }
 
-TEST_F(CharacterGeneration, GivenValuesAreStoredAsTheyCome)
-{
+TEST_F(CharacterGeneration, GivenValuesAreStoredAsTheyCome) {
     CharacterSettings s;
     s.salary = 333.5;
     s.physical = 12;
     s.age = 80;
     s.faction = 7;
-    s.specialPortrait = 0;  // not above 0: none
+    s.specialPortrait = 0; // not above 0: none
     s.hasLeftBracelet = true;
     s.legsType = 2;
     s.gender = 1;
@@ -287,7 +275,7 @@ TEST_F(CharacterGeneration, GivenValuesAreStoredAsTheyCome)
     EXPECT_TRUE(std::isnan(c.specialPortrait));
     EXPECT_TRUE(c.hasLeftBracelet);
     EXPECT_EQ(c.rifleExperience, 4000);
-    EXPECT_EQ(c.LegsType, 1);  // a man's legs whatever was asked
+    EXPECT_EQ(c.LegsType, 1); // a man's legs whatever was asked
     // Past the end of the wrinkles list: unset, no wrinkles.
     EXPECT_TRUE(std::isnan(c.portraitWrinkles));
 
@@ -298,8 +286,7 @@ TEST_F(CharacterGeneration, GivenValuesAreStoredAsTheyCome)
 
 // A given bracelet sets its own side only; the other side is still drawn (false with every
 // draw at 0.1).
-TEST_F(CharacterGeneration, AGivenBraceletSetsOnlyItsOwnSide)
-{
+TEST_F(CharacterGeneration, AGivenBraceletSetsOnlyItsOwnSide) {
     struct Case {
         std::optional<bool> left, right;
         bool wantLeft, wantRight;
@@ -322,12 +309,11 @@ TEST_F(CharacterGeneration, AGivenBraceletSetsOnlyItsOwnSide)
     }
 }
 
-TEST_F(CharacterGeneration, WrinklesByAgeAndGivenFacialHair)
-{
+TEST_F(CharacterGeneration, WrinklesByAgeAndGivenFacialHair) {
     struct Case {
         int gender;
         double age;
-        double wrinkles;  // NaN: unset
+        double wrinkles; // NaN: unset
     };
     const double n = NAN;
     const Case cases[] = {
@@ -359,8 +345,7 @@ TEST_F(CharacterGeneration, WrinklesByAgeAndGivenFacialHair)
     }
 }
 
-TEST_F(CharacterGeneration, UnderweightStartCostsAPointOfPhysical)
-{
+TEST_F(CharacterGeneration, UnderweightStartCostsAPointOfPhysical) {
     CharacterSettings s = plainSettings();
     s.weight = 72.5 * 0.74;
     Character c(s);
@@ -369,8 +354,7 @@ TEST_F(CharacterGeneration, UnderweightStartCostsAPointOfPhysical)
 }
 
 // Plain generation over many people: the ranges hold and the shares look right.
-TEST_F(CharacterGeneration, RandomPeopleStayInTheirRanges)
-{
+TEST_F(CharacterGeneration, RandomPeopleStayInTheirRanges) {
     int women = 0;
     std::set<std::string> names;
     const int count = 400;
@@ -406,5 +390,5 @@ TEST_F(CharacterGeneration, RandomPeopleStayInTheirRanges)
     }
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

@@ -15,46 +15,130 @@
 namespace q2 {
 namespace {
 
+using rt::Value;
 using testing::plainSettings;
 using testing::savedValues;
-using rt::Value;
 
-const CharacterSavedField* field(std::string_view name)
-{
+const CharacterSavedField* field(std::string_view name) {
     for (const auto& f : Character::variablesToSave)
         if (f.name == name) return &f;
     return nullptr;
 }
 
 // The saved game's layout of a person: these keys in this order.
-TEST(CharacterSave, KeysInOrder)
-{
-    const char* expected[] = {
-        "neverPanic", "dontRemoveFromTown", "specialPortrait", "weapons", "attachments", "grenadeAmounts",
-        "selectedAmmo", "hunger", "thirst", "currModes", "category", "salary", "minSalary", "cycleCounter", "dead",
-        "payDay", "autoPay", "skinColor", "hairColor", "shirtColor", "pantsColor", "shoesColor", "lipsColor",
-        "beardColor", "eyebrowsColor", "eyesColor", "eyeSocketsColor", "bristleColor", "name", "gender",
-        "basePhysical", "baseAgility", "baseAccuracy", "baseIntelligence", "Height", "_weight", "idealWeight",
-        "faction", "_HP", "oldFaction", "rangedWeaponsExperience", "crossbowExperience", "pistolExperience",
-        "rifleExperience", "machinegunExperience", "smgExperience", "shotgunExperience",
-        "rocketLauncherExperience", "flamethrowerExperience", "throwExperience", "unarmedExperience",
-        "dodgeExperience", "closeBattleExperience", "knivesExperience", "clubsExperience", "choppingExperience",
-        "swordsExperience", "painExperience", "generalBattleExperience", "sleevesType", "hasRightBracelet",
-        "hasLeftBracelet", "braceletColor", "originalBodyType", "LegsType", "originalHead", "originalBeardType",
-        "originalBackHairType", "Jacket", "Headgear", "_morale", "_battleMorale", "eyeDamage", "armDamage",
-        "legDamage", "race", "age", "portraitShoulders", "portraitHead", "portraitNose", "portraitMouth",
-        "portraitEyes", "portraitHair", "portraitWrinkles", "portraitBeard", "portraitEyebrows", "portraitEars",
-        "portraitEyeSockets", "portraitWhiskers", "portraitMoustache", "portraitShirt", "portraitNecklace",
-        "specialPurpose", "doctorExperience", "firstAidExperience", "veterinaryExperience", "mechanicExperience",
-        "huntingExperience", "collectingExperience", "travelExperience", "smugglingExperience", "studyTime",
-        "startedStudying", "enslavedAt", "salaryCoefficient", "wasInPlayersCaravan"};
+TEST(CharacterSave, KeysInOrder) {
+    const char* expected[] = {"neverPanic",
+                              "dontRemoveFromTown",
+                              "specialPortrait",
+                              "weapons",
+                              "attachments",
+                              "grenadeAmounts",
+                              "selectedAmmo",
+                              "hunger",
+                              "thirst",
+                              "currModes",
+                              "category",
+                              "salary",
+                              "minSalary",
+                              "cycleCounter",
+                              "dead",
+                              "payDay",
+                              "autoPay",
+                              "skinColor",
+                              "hairColor",
+                              "shirtColor",
+                              "pantsColor",
+                              "shoesColor",
+                              "lipsColor",
+                              "beardColor",
+                              "eyebrowsColor",
+                              "eyesColor",
+                              "eyeSocketsColor",
+                              "bristleColor",
+                              "name",
+                              "gender",
+                              "basePhysical",
+                              "baseAgility",
+                              "baseAccuracy",
+                              "baseIntelligence",
+                              "Height",
+                              "_weight",
+                              "idealWeight",
+                              "faction",
+                              "_HP",
+                              "oldFaction",
+                              "rangedWeaponsExperience",
+                              "crossbowExperience",
+                              "pistolExperience",
+                              "rifleExperience",
+                              "machinegunExperience",
+                              "smgExperience",
+                              "shotgunExperience",
+                              "rocketLauncherExperience",
+                              "flamethrowerExperience",
+                              "throwExperience",
+                              "unarmedExperience",
+                              "dodgeExperience",
+                              "closeBattleExperience",
+                              "knivesExperience",
+                              "clubsExperience",
+                              "choppingExperience",
+                              "swordsExperience",
+                              "painExperience",
+                              "generalBattleExperience",
+                              "sleevesType",
+                              "hasRightBracelet",
+                              "hasLeftBracelet",
+                              "braceletColor",
+                              "originalBodyType",
+                              "LegsType",
+                              "originalHead",
+                              "originalBeardType",
+                              "originalBackHairType",
+                              "Jacket",
+                              "Headgear",
+                              "_morale",
+                              "_battleMorale",
+                              "eyeDamage",
+                              "armDamage",
+                              "legDamage",
+                              "race",
+                              "age",
+                              "portraitShoulders",
+                              "portraitHead",
+                              "portraitNose",
+                              "portraitMouth",
+                              "portraitEyes",
+                              "portraitHair",
+                              "portraitWrinkles",
+                              "portraitBeard",
+                              "portraitEyebrows",
+                              "portraitEars",
+                              "portraitEyeSockets",
+                              "portraitWhiskers",
+                              "portraitMoustache",
+                              "portraitShirt",
+                              "portraitNecklace",
+                              "specialPurpose",
+                              "doctorExperience",
+                              "firstAidExperience",
+                              "veterinaryExperience",
+                              "mechanicExperience",
+                              "huntingExperience",
+                              "collectingExperience",
+                              "travelExperience",
+                              "smugglingExperience",
+                              "studyTime",
+                              "startedStudying",
+                              "enslavedAt",
+                              "salaryCoefficient",
+                              "wasInPlayersCaravan"};
     static_assert(std::size(expected) == Character::variablesToSave.size());
     for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(Character::variablesToSave[i].name, expected[i]);
 }
 
 // A value of the same shape that differs from the current one.
-Value changed(const Value& v, int salt)
-{
+Value changed(const Value& v, int salt) {
     switch (v.type()) {
     case Value::Type::Bool: return Value(!v.asBool());
     case Value::Type::Integer:
@@ -69,16 +153,16 @@ Value changed(const Value& v, int salt)
         return c;
     }
     case Value::Type::Array: {
-        if (v.size() == 2 && v.at(0).isArray()) return Value::array({Value::array({3, Value(nullptr)}), Value::array({5})});
+        if (v.size() == 2 && v.at(0).isArray())
+            return Value::array({Value::array({3, Value(nullptr)}), Value::array({5})});
         return Value::array({4 + salt, 9});
     }
-    default: return Value(100.0 + salt);  // unset: any number sets it
+    default: return Value(100.0 + salt); // unset: any number sets it
     }
 }
 
 // Each key writes its own field and no other.
-TEST(CharacterSave, EveryKeyReadsAndWritesItsOwnField)
-{
+TEST(CharacterSave, EveryKeyReadsAndWritesItsOwnField) {
     Character p(plainSettings());
     for (std::size_t i = 0; i < Character::variablesToSave.size(); ++i) {
         const CharacterSavedField& f = Character::variablesToSave[i];
@@ -94,8 +178,7 @@ TEST(CharacterSave, EveryKeyReadsAndWritesItsOwnField)
     }
 }
 
-TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire)
-{
+TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire) {
     rt::SeededRandom::setSeed(99);
     for (int n = 0; n < 20; ++n) {
         Character original;
@@ -133,13 +216,12 @@ TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire)
     }
 }
 
-TEST(CharacterSave, UnsetFieldsAreNotWritten)
-{
+TEST(CharacterSave, UnsetFieldsAreNotWritten) {
     Character p(plainSettings());
     EXPECT_TRUE(field("oldFaction")->get(p).isUndefined());
     EXPECT_TRUE(field("studyTime")->get(p).isUndefined());
     EXPECT_TRUE(field("specialPortrait")->get(p).isUndefined());
-    EXPECT_TRUE(field("_HP")->get(p).isNumber());  // the stored value, not the getter
+    EXPECT_TRUE(field("_HP")->get(p).isNumber()); // the stored value, not the getter
     p.setHP(500);
     EXPECT_EQ(field("_HP")->get(p).asNumber(), 500);
 
@@ -163,8 +245,7 @@ TEST(CharacterSave, UnsetFieldsAreNotWritten)
     EXPECT_TRUE(field("race")->get(Character(skin)).isNull());
 }
 
-TEST(CharacterSave, BadValuesAreRefusedAndChangeNothing)
-{
+TEST(CharacterSave, BadValuesAreRefusedAndChangeNothing) {
     Character p(plainSettings());
     struct Case {
         const char* key;
@@ -194,8 +275,7 @@ TEST(CharacterSave, BadValuesAreRefusedAndChangeNothing)
     }
 }
 
-TEST(CharacterRecord, RemoveDropsEveryReference)
-{
+TEST(CharacterRecord, RemoveDropsEveryReference) {
     Character p(plainSettings());
     ASSERT_NE(p.ownContainer, nullptr);
     p.weapons = {21, 3};
@@ -226,10 +306,9 @@ TEST(CharacterRecord, RemoveDropsEveryReference)
     EXPECT_EQ(p.caravan, nullptr);
 }
 
-TEST(CharacterRecord, LeavingTheSeat)
-{
+TEST(CharacterRecord, LeavingTheSeat) {
     Character p(plainSettings());
-    p.removeFromPassengers();  // riding nothing: nothing happens
+    p.removeFromPassengers(); // riding nothing: nothing happens
     EXPECT_EQ(p.passengerIn, nullptr);
     EXPECT_EQ(p.passengerSpaces(), 1);
 
@@ -241,5 +320,5 @@ TEST(CharacterRecord, LeavingTheSeat)
     EXPECT_TRUE(camel.Passengers.empty());
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

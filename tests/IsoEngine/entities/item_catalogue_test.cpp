@@ -36,8 +36,8 @@ TEST(ItemCatalogue, ItemNumFromCatSubCat) {
         std::optional<int> type;
     };
     const Case cases[] = {
-        {1, 5, 70},   {1, 15, 45},  {1, 1, 1},    {0, 0, 0},    {2, 0, std::nullopt}, {5, 28, std::nullopt},
-        {4, 1, 47},   {2, 47, 213}, {3, 33, 211}, {5, 27, 212}, {1, 116, 229},        {6, 1, std::nullopt},
+        {1, 5, 70},           {1, 15, 45},  {1, 1, 1},    {0, 0, 0},    {2, 0, std::nullopt}, {5, 28, std::nullopt},
+        {4, 1, 47},           {2, 47, 213}, {3, 33, 211}, {5, 27, 212}, {1, 116, 229},        {6, 1, std::nullopt},
         {1, 0, std::nullopt},
     };
     for (const auto& c : cases)
@@ -92,7 +92,7 @@ TEST_F(CatalogueEdit, RowsCanBeAddedBeyondTheLastNumber) {
     row.price = 9;
     Item::setGood(130, row);
     Item::setItem(240, 1, 130);
-    EXPECT_FALSE(Item::Goods[117]);  // the rows between stay holes
+    EXPECT_FALSE(Item::Goods[117]); // the rows between stay holes
     EXPECT_FALSE(Item::Items[235]);
     EXPECT_EQ(Item::getDataFromType(240).goods, Item::Goods[130]);
     EXPECT_EQ(Item::itemNumFromCatSubCat(1, 130), 240);
@@ -139,7 +139,8 @@ TEST_F(CatalogueFiles, BadRowsNameTheirFileAndRow) {
          "calibers.json row 5: bad value for \"caseAndPropellantWeight\""},
         {"calibers.json", R"({"rows": {"3": {"name": 294}}})",
          "calibers.json row 3: missing key \"caseAndPropellantWeight\""},
-        {"calibers.json", R"({"rows": {"3": {"name": 294, "caseAndPropellantWeight": 1}, "3": {"name": 295, "caseAndPropellantWeight": 2}}})",
+        {"calibers.json",
+         R"({"rows": {"3": {"name": 294, "caseAndPropellantWeight": 1}, "3": {"name": 295, "caseAndPropellantWeight": 2}}})",
          "calibers.json: key \"3\" occurs twice"},
         {"calibers.json", R"({"rows": {"x1": {"name": 294, "caseAndPropellantWeight": 1}}})",
          "calibers.json: row key \"x1\" is not a row number"},
@@ -148,14 +149,18 @@ TEST_F(CatalogueFiles, BadRowsNameTheirFileAndRow) {
         {"calibers.json", R"({"rows": {}, "colums": 3})", "calibers.json: unknown key \"colums\""},
         {"goods.json", R"({"rows": {"1": {"name": 14, "unit": "pints", "weight": 1, "price": 1, "divisible": true}}})",
          "goods.json row 1: bad value for \"unit\""},
-        {"goods.json", R"({"rows": {"7": {"name": 17, "unit": "Kg", "weight": 1, "price": 3, "divisible": true, "food": true}}})",
+        {"goods.json",
+         R"({"rows": {"7": {"name": 17, "unit": "Kg", "weight": 1, "price": 3, "divisible": true, "food": true}}})",
          "goods.json row 7: a food needs taste, calories and waterPercentage"},
-        {"items.json", R"({"rows": {"1": [1, 1], "2": [1, 1]}})", "items.json row 2: points at the same row as item type 1"},
+        {"items.json", R"({"rows": {"1": [1, 1], "2": [1, 1]}})",
+         "items.json row 2: points at the same row as item type 1"},
         {"items.json", R"({"rows": {"1": [1, 500]}})", "items.json row 1: points at a row that does not exist"},
         {"items.json", R"({"rows": {"1": [9, 1]}})", "items.json row 1: expected [category 0 to 5, row 0 or more]"},
-        {"weapon_types.json", R"({"rows": {"0": {"name": 281, "category": 0, "modes": [{"name": 790, "AP": "three"}]}}})",
+        {"weapon_types.json",
+         R"({"rows": {"0": {"name": 281, "category": 0, "modes": [{"name": 790, "AP": "three"}]}}})",
          "weapon_types.json row 0: mode 0: bad value for \"AP\""},
-        {"attachments.json", R"({"rows": {"1": {"name": 1053, "type": 1, "applicable": ["rifle", "slingshot"], "weight": 1, "price": 1}}})",
+        {"attachments.json",
+         R"({"rows": {"1": {"name": 1053, "type": 1, "applicable": ["rifle", "slingshot"], "weight": 1, "price": 1}}})",
          "attachments.json row 1: bad value for \"applicable\""},
         {"ammo.json", R"({"rows": {"1": {"type": 99, "variation": 1076, "price": 1, "weight": 1}}})",
          "ammo.json row 1: its type names no caliber"},
@@ -184,7 +189,7 @@ TEST(ItemCatalogue, ExtensionRecordsParseLikeFileRows) {
     ASSERT_TRUE(row) << error;
     EXPECT_EQ(row->consumption.size(), 1u);
     EXPECT_EQ(row->consumption[0].item, 64);
-    EXPECT_TRUE(std::isnan(row->calories));  // absent numbers stay unset
+    EXPECT_TRUE(std::isnan(row->calories)); // absent numbers stay unset
 
     EXPECT_FALSE(CatalogueLoader::parseArmor(nlohmann::json::parse(R"({"name": 1, "type": 3})"), error));
     EXPECT_NE(error.find("\"type\""), std::string::npos) << error;

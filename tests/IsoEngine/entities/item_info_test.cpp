@@ -50,11 +50,11 @@ TEST(ItemInfo, WaterHasOnlyItsNameAndWeight) {
     EXPECT_EQ(pairs[1].key, "blank");
     EXPECT_EQ(pairs[1].name, "");
     EXPECT_EQ(pairs[2].name, up(996) + ": 1");
-    EXPECT_EQ(Item(32, 1).getInfoPairs()[2].name, up(996) + ": 0.027");  // three decimals
+    EXPECT_EQ(Item(32, 1).getInfoPairs()[2].name, up(996) + ": 0.027"); // three decimals
 }
 
 TEST(ItemInfo, Goods) {
-    expectRows(Item(77, 1), {{"type", up(15), ""},  // milk counts as food
+    expectRows(Item(77, 1), {{"type", up(15), ""}, // milk counts as food
                              {"energy", up(1196), "44"},
                              {"waterPercentage", up(1247), "89%"},
                              {"taste", up(3769), "0"}});
@@ -92,11 +92,12 @@ TEST(ItemInfo, DeviceFiguresWithAndWithoutUnitsInUse) {
                            {"productionTitle", up(1241), ""},
                            {"productionTitlePart2", inParens(1240), ""},
                            {"productionItemElectricity", up(19), "2000/1000" + Texts::fetch(940)}});
-    expectRows(generator, {{"type", up(1199), ""},
-                           {"consumptionTitle", up(1242), ""},
-                           {"consumptionItem0", up(18), "7.2"},
-                           {"productionTitle", up(1241), ""},
-                           {"productionItemElectricity", up(19), "1000" + Texts::fetch(940)}},
+    expectRows(generator,
+               {{"type", up(1199), ""},
+                {"consumptionTitle", up(1242), ""},
+                {"consumptionItem0", up(18), "7.2"},
+                {"productionTitle", up(1241), ""},
+                {"productionItemElectricity", up(19), "1000" + Texts::fetch(940)}},
                true);
 }
 
@@ -147,7 +148,7 @@ TEST(ItemInfo, Weapons) {
 
 TEST(ItemInfo, AmmunitionAndTheEstimatedDamage) {
     expectRows(Item(32, 1), {{"type", up(298), ""},
-                             {"approximateDamage", up(1012), "27"},  // E = 10.7 * 595² / 2000 = 1894
+                             {"approximateDamage", up(1012), "27"}, // E = 10.7 * 595² / 2000 = 1894
                              {"projectileMass", up(1006), "10.7"},
                              {"muzzleVelocity", up(301), "850"},
                              {"armorPiercing", up(1007), "1"},
@@ -204,7 +205,7 @@ protected:
 
 TEST_F(ItemInfoEdit, AttachmentKindsKeepTheirSeparatorsAndAPIsNegated) {
     AttachmentData row = *WeaponsData::Attachments[1];
-    row.applicable = {"rifle", "knives", "pistol"};  // knives have no text of their own here
+    row.applicable = {"rifle", "knives", "pistol"}; // knives have no text of their own here
     row.affectAP = 2;
     row.description = 0;
     WeaponsData::setAttachment(1, row);

@@ -37,11 +37,11 @@ TEST(ItemPicture, EachKindTakesItsOwnBitmap) {
         const char* picture;
     };
     const Case cases[] = {
-        {67, "itemIcon12.png"},        // goods with an icon of their own
-        {166, "itemIcon60.png"},       // goods borrowing another row's icon
-        {6, "weaponIcon5.png"},        // weapon row 5
-        {193, "attachmentIcon2.png"},  // attachment row 2
-        {54, "armorIcon7.png"},        // armour with a drawing of its own: untinted
+        {67, "itemIcon12.png"}, // goods with an icon of their own
+        {166, "itemIcon60.png"}, // goods borrowing another row's icon
+        {6, "weaponIcon5.png"}, // weapon row 5
+        {193, "attachmentIcon2.png"}, // attachment row 2
+        {54, "armorIcon7.png"}, // armour with a drawing of its own: untinted
     };
     for (const Case& c : cases) {
         auto icon = iconOf(c.type);
@@ -86,7 +86,7 @@ TEST(ItemPicture, BatteriesShareOneDrawingAndDifferInTheirMark) {
     // The charged mark is filled, so it draws more than the outline alone.
     const rt::Rect a = flat->getChildAt(1)->getBounds(nullptr);
     const rt::Rect b = charged->getChildAt(1)->getBounds(nullptr);
-    EXPECT_LT(a.x + a.width, 125);  // over the lower left corner
+    EXPECT_LT(a.x + a.width, 125); // over the lower left corner
     EXPECT_GT(a.y, 125);
     EXPECT_DOUBLE_EQ(a.width, b.width);
     rt::BitmapData one(250, 250, true, 0), two(250, 250, true, 0);

@@ -18,13 +18,25 @@ TEST(ItemStack, AmountReadsInTheStepsOfItsType) {
     };
     const Case cases[] = {
         // Water is divisible: tenths, and a remainder that is not empty never reads 0.
-        {1, 2.25, 2.3}, {1, 2.24, 2.2}, {1, 0.149, 0.1}, {1, 0.15, 0.2}, {1, 0.05, 0.1}, {1, 0.04, 0.1},
-        {1, 0, 0},      {1, -0.3, -0.3},
+        {1, 2.25, 2.3},
+        {1, 2.24, 2.2},
+        {1, 0.149, 0.1},
+        {1, 0.15, 0.2},
+        {1, 0.05, 0.1},
+        {1, 0.04, 0.1},
+        {1, 0, 0},
+        {1, -0.3, -0.3},
         // Bandages are counted whole; so is every weapon, round, attachment and garment.
-        {42, 2.5, 3},   {42, 0.4, 0},   {42, 0.04, 0},   {22, 2.5, 3},    {32, 0.6, 1},   {47, 1.49, 1},
+        {42, 2.5, 3},
+        {42, 0.4, 0},
+        {42, 0.04, 0},
+        {22, 2.5, 3},
+        {32, 0.6, 1},
+        {47, 1.49, 1},
         {48, 0.5, 1},
         // A type without a row counts whole units.
-        {0, 0.6, 1},    {500, 2.4, 2},
+        {0, 0.6, 1},
+        {500, 2.4, 2},
     };
     for (const auto& c : cases) {
         Item stack(c.type, c.raw);
@@ -40,10 +52,10 @@ TEST(ItemStack, WritingKeepsTheRawAmountAndWeightUsesTheReading) {
     EXPECT_DOUBLE_EQ(water.amount(), 1.3);
     EXPECT_DOUBLE_EQ(water.totalWeight(), 1.3);
 
-    Item fuel(64, 10.04);  // 0.8 kg a litre
+    Item fuel(64, 10.04); // 0.8 kg a litre
     EXPECT_DOUBLE_EQ(fuel.totalWeight(), 8);
 
-    EXPECT_EQ(Item(97, 123456.7).totalWeight(), 0);  // cash weighs nothing
+    EXPECT_EQ(Item(97, 123456.7).totalWeight(), 0); // cash weighs nothing
     EXPECT_FALSE(Item(22, 1).divisible());
     EXPECT_TRUE(Item(97, 1).divisible());
     EXPECT_TRUE(std::isnan(Item(1).averagePrice));
@@ -87,10 +99,9 @@ TEST(ItemStack, FilterCategoryGroupsStacksForTheCargoChart) {
         std::optional<int> group;
     };
     const Case cases[] = {
-        {22, 0},  {32, 1},  {47, 2},  {48, 3},
-        {77, 4},   // milk is food before it is a liquid
-        {81, 5},  {42, 6},  {64, 7},  {1, 7},   {65, 8},  {62, 9},  {97, 9},
-        {174, 9},  // human flesh has calories but no food flag
+        {22, 0},           {32, 1}, {47, 2},  {48, 3}, {77, 4}, // milk is food before it is a liquid
+        {81, 5},           {42, 6}, {64, 7},  {1, 7},  {65, 8},
+        {62, 9},           {97, 9}, {174, 9}, // human flesh has calories but no food flag
         {0, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(Item(c.type, 1).filterCategory(), c.group) << c.type;
@@ -113,7 +124,7 @@ TEST(ItemStack, DerivedRowFigures) {
         int type;
         bool tool;
     };
-    const Tool tools[] = {{140, true}, {154, true}, {227, true}, {82, true}, {2, true}, {7, true},
+    const Tool tools[] = {{140, true}, {154, true}, {227, true}, {82, true},  {2, true}, {7, true},
                           {9, true},   {1, false},  {21, false}, {81, false}, {0, false}};
     for (const auto& t : tools) EXPECT_EQ(Item(t.type, 1).tool(), t.tool) << t.type;
 
@@ -128,7 +139,7 @@ TEST(ItemStack, NamesAndFireModes) {
     EXPECT_EQ(Item(59, 1).name(), Texts::fetch(1070));
     EXPECT_EQ(Item(0, 1).name(), "");
 
-    Item smg(24, 1);  // kind 5: a three-round burst, then single shots
+    Item smg(24, 1); // kind 5: a three-round burst, then single shots
     EXPECT_EQ(smg.getWeaponModeName(0), Texts::fetch(799) + " x3");
     EXPECT_EQ(smg.getWeaponModeName(1), Texts::fetch(796));
     EXPECT_EQ(smg.getWeaponModeName(2), "");
@@ -151,7 +162,7 @@ TEST_F(ItemStackEdit, AStackWhoseRowWentAwayReadsAsNothing) {
     Item stack(70, 2.26);
     Item::removeGood(5);
     EXPECT_FALSE(stack.itemData());
-    EXPECT_EQ(stack.category(), 1);  // the entry is still there
+    EXPECT_EQ(stack.category(), 1); // the entry is still there
     EXPECT_FALSE(stack.divisible());
     EXPECT_EQ(stack.amount(), 2);
     EXPECT_EQ(stack.weightPerUnit(), 0);

@@ -14,11 +14,11 @@ TEST(ItemTexts, EveryTextTheCatalogueUsesResolvesInEnglish) {
     ASSERT_TRUE(CatalogueLoader::reload().empty());
     std::vector<int> ids = CatalogueLoader::usedTextIds();
     // The labels of the information rows, weapon descriptions and consumption categories.
-    const int labels[] = {11,   15,   19,   195,  197,  198,  298,  299,  300,  301,  302,  303,  304,  305,
-                          306,  307,  932,  933,  934,  935,  936,  937,  940,  971,  972,  973,  974,  975,
-                          976,  977,  986,  996,  1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010,
-                          1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1095, 1196, 1198, 1199, 1219, 1240,
-                          1241, 1242, 1247, 1306, 1413, 1414, 3769, 4241, 6823};
+    const int labels[] = {11,   15,   19,   195,  197,  198,  298,  299,  300,  301,  302,  303,  304,
+                          305,  306,  307,  932,  933,  934,  935,  936,  937,  940,  971,  972,  973,
+                          974,  975,  976,  977,  986,  996,  1001, 1002, 1003, 1004, 1005, 1006, 1007,
+                          1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1095, 1196,
+                          1198, 1199, 1219, 1240, 1241, 1242, 1247, 1306, 1413, 1414, 3769, 4241, 6823};
     ids.insert(ids.end(), std::begin(labels), std::end(labels));
     const int saved = Texts::language;
     Texts::language = Texts::english;

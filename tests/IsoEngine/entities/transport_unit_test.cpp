@@ -74,7 +74,7 @@ TEST(TransportUnit, ConstructionUsesItsDrawsInOrder) {
     EXPECT_EQ(donkey.age, 2700);
     EXPECT_EQ(donkey._maxHealth, 150);
     EXPECT_DOUBLE_EQ(donkey._idealWeight, 160 * 0.95);
-    EXPECT_DOUBLE_EQ(donkey.weight, 160 * 0.95);  // adult: its full ideal weight
+    EXPECT_DOUBLE_EQ(donkey.weight, 160 * 0.95); // adult: its full ideal weight
     EXPECT_DOUBLE_EQ(donkey._health, 150 * 0.6);
     EXPECT_TRUE(std::isnan(donkey.lubricantLevel));
 
@@ -91,12 +91,12 @@ TEST(TransportUnit, ConstructionUsesItsDrawsInOrder) {
     EXPECT_TRUE(std::isnan(buggy.age));
 
     TransportUnit handCart(2);
-    EXPECT_TRUE(std::isnan(handCart.waterLevel));  // carts have no radiator
+    EXPECT_TRUE(std::isnan(handCart.waterLevel)); // carts have no radiator
     EXPECT_EQ(handCart.lubricantLevel, 0.5);
 }
 
 TEST(TransportUnit, AgePeriodsStartAtTheirBoundaries) {
-    TransportUnit donkey(1);  // lactation 120, maturity 720
+    TransportUnit donkey(1); // lactation 120, maturity 720
     makeAdult(donkey, 160, 150);
     struct Case {
         double age;
@@ -112,7 +112,7 @@ TEST(TransportUnit, AgePeriodsStartAtTheirBoundaries) {
 }
 
 TEST(TransportUnit, NewbornIsATenthOfItselfAndWorthItsMeatAndSkin) {
-    TransportUnit calf(6);  // ox
+    TransportUnit calf(6); // ox
     makeAdult(calf, 500, 250);
     calf.gender = 1;
     calf.age = 0;
@@ -141,7 +141,7 @@ TEST(TransportUnit, NewbornIsATenthOfItselfAndWorthItsMeatAndSkin) {
 TEST(TransportUnit, YoungAnimalGrowsTowardItsFullFigures) {
     TransportUnit donkey(1);
     makeAdult(donkey, 160, 150);
-    donkey.age = 360;  // half of maturity
+    donkey.age = 360; // half of maturity
     EXPECT_EQ(donkey.agePeriod(), 2);
     EXPECT_DOUBLE_EQ(donkey.maxHealth(), 75);
     EXPECT_EQ(donkey.idealWeight(), 80);
@@ -151,27 +151,27 @@ TEST(TransportUnit, YoungAnimalGrowsTowardItsFullFigures) {
     EXPECT_DOUBLE_EQ(donkey.forageConsumption(), 3 * 80.0 / 160);
     EXPECT_DOUBLE_EQ(donkey.waterConsumption(), 6 * 80.0 / 160);
     EXPECT_EQ(donkey.milkConsumption(), 0);
-    EXPECT_EQ(donkey.passengerSpaces(), 3);  // round(5 * 80 / 160)
+    EXPECT_EQ(donkey.passengerSpaces(), 3); // round(5 * 80 / 160)
 }
 
 TEST(TransportUnit, OldAnimalCarriesLessUntilNothingAtItsLastDay) {
     TransportUnit camel(9);
     makeAdult(camel, 600, 200);
-    camel.age = 9000;  // 0.9 of maxAge: half-way through old age
+    camel.age = 9000; // 0.9 of maxAge: half-way through old age
     EXPECT_DOUBLE_EQ(camel.capacity(), 190 * 0.5);
     camel.age = 10000;
     EXPECT_EQ(camel.capacity(), 0);
     camel.age = 10500;
-    EXPECT_EQ(camel.capacity(), 0);  // past its day it carries nothing, not less than nothing
+    EXPECT_EQ(camel.capacity(), 0); // past its day it carries nothing, not less than nothing
 }
 
 TEST(TransportUnit, CartCapacityAndLoadFactorFollowItsHealth) {
     struct Case {
         double healthShare, capacityShare, multiplicationShare;
     };
-    TransportUnit wagon(10);  // capacity 450, multiplication 3, health 270
-    for (const Case c : {Case{1, 1, 1}, Case{0.3, 1, 1}, Case{0.25, 0.75, 1}, Case{0.2, 0.6, 1},
-                         Case{0.1, 0.3, 0.9}, Case{0, 0, 0.8}}) {
+    TransportUnit wagon(10); // capacity 450, multiplication 3, health 270
+    for (const Case c : {Case{1, 1, 1}, Case{0.3, 1, 1}, Case{0.25, 0.75, 1}, Case{0.2, 0.6, 1}, Case{0.1, 0.3, 0.9},
+                         Case{0, 0, 0.8}}) {
         wagon._health = 270 * c.healthShare;
         EXPECT_NEAR(wagon.capacity(), 450 * c.capacityShare, 1e-9) << c.healthShare;
         EXPECT_NEAR(wagon.multiplication(), 3 * c.multiplicationShare, 1e-9) << c.healthShare;
@@ -181,11 +181,11 @@ TEST(TransportUnit, CartCapacityAndLoadFactorFollowItsHealth) {
 
 TEST(TransportUnit, AnimalDrawingACartNeverOutcarriesTheCart) {
     TransportUnit ox(6), handCart(2), wagon(10);
-    makeAdult(ox, 500, 250);  // capacity 80
+    makeAdult(ox, 500, 250); // capacity 80
     handCart._health = 200;
     wagon._health = 270;
     ox.cart = &handCart;
-    EXPECT_EQ(ox.capacityWithCart(), 150);  // 80 * 3 - 40 = 200, cut to the cart's 150
+    EXPECT_EQ(ox.capacityWithCart(), 150); // 80 * 3 - 40 = 200, cut to the cart's 150
     EXPECT_EQ(ox.maxPassengersWithCart(), 1);
     ox.cart = &wagon;
     EXPECT_EQ(ox.capacityWithCart(), 80 * 3 - 85);
@@ -207,17 +207,17 @@ TEST(TransportUnit, ProductsByGenderAgeAndCondition) {
     EXPECT_EQ(jenny.produces(), (std::vector<ItemAmount>{{77, 2}}));
     jenny.remainingLactation = 0;
     jenny.pregnant = true;
-    jenny.remainingPregnancy = 180;  // half-way
+    jenny.remainingPregnancy = 180; // half-way
     ASSERT_EQ(jenny.produces().size(), 1u);
     EXPECT_DOUBLE_EQ(jenny.produces()[0].amount, 1.15);
     jenny.pregnant = false;
-    jenny.hunger = 50;  // milk factor 0: no milk row
+    jenny.hunger = 50; // milk factor 0: no milk row
     EXPECT_TRUE(jenny.produces().empty());
     jenny.hunger = 0;
-    jenny.age = 9000;  // 0.9 of maxAge: dried up
+    jenny.age = 9000; // 0.9 of maxAge: dried up
     EXPECT_TRUE(jenny.produces().empty());
 
-    jenny.age = 300;  // young: no milk yet
+    jenny.age = 300; // young: no milk yet
     EXPECT_TRUE(jenny.produces().empty());
 
     // Callers get copies: changing one leaves the table alone.
@@ -230,24 +230,24 @@ TEST(TransportUnit, PriceIsWholeNeverNegativeAndAtLeastMeatAndSkin) {
     TransportUnit camel(9);
     makeAdult(camel, 600, 200);
     camel.gender = 1;
-    EXPECT_EQ(camel.price(), 67500);  // 75000 * 0.9
-    camel._health = 150;              // 50 points short at 20 each
+    EXPECT_EQ(camel.price(), 67500); // 75000 * 0.9
+    camel._health = 150; // 50 points short at 20 each
     EXPECT_EQ(camel.price(), 66500);
 
     camel._health = 200;
-    camel.age = camel.maxAge;  // worth its meat and skin only
+    camel.age = camel.maxAge; // worth its meat and skin only
     const double meat = Item::getDataFromType(135).price() * 600 * 0.35;
     const double skin = 5 * Item::Goods[23]->price;
     EXPECT_EQ(camel.price(), std::floor(meat + skin + 0.5));
 
     TransportUnit wreck(15);
-    wreck._health = 0;  // 400 points at 70 each, more than the truck's worth
+    wreck._health = 0; // 400 points at 70 each, more than the truck's worth
     EXPECT_EQ(wreck.price(), 2000000 - 400 * 70);
     TransportUnit cart(11);
     cart._health = 0;
     EXPECT_EQ(cart.price(), 25000 - 200 * 25);
     TransportUnit hauler(13);
-    hauler._maxHealth = 200000;  // damage worth more than the vehicle
+    hauler._maxHealth = 200000; // damage worth more than the vehicle
     hauler._health = 0;
     EXPECT_EQ(hauler.price(), 0);
 }
@@ -274,7 +274,7 @@ TEST(TransportUnit, OutlineTurnsWithTheUnit) {
 }
 
 TEST(TransportUnit, FootprintTurnsAndGrowsByTheCart) {
-    TransportUnit camel(9), wagon(10);  // 1 x 3 and 1 x 2
+    TransportUnit camel(9), wagon(10); // 1 x 3 and 1 x 2
     camel.cart = &wagon;
     camel.direction = 0;
     EXPECT_EQ(camel.width(), 1);
@@ -292,7 +292,7 @@ TEST(TransportUnit, NormalizePassengersUnseatsTheLastSeatedFirst) {
     struct Case {
         int carrier;
         double riderWeight;
-        std::size_t unseated;  // of three riders
+        std::size_t unseated; // of three riders
     };
     // A donkey carries 50 kg on 1 seat: lambs run out of seats first. A hauler carries
     // 12000 kg on 32 seats: carts of 4 seats each run out of load first.
@@ -352,8 +352,8 @@ TEST(TransportUnit, AgeTextInMonthsThenYearsAndMonths) {
     goat.age = 359;
     EXPECT_EQ(goat.ageText(), "11 " + upper(1167));
     goat.age = 400;
-    EXPECT_EQ(goat.ageText(), "1 " + rt::toUpper(Texts::abbreviation(1168)) + " 1 " +
-                                  rt::toUpper(Texts::abbreviation(1167)));
+    EXPECT_EQ(goat.ageText(),
+              "1 " + rt::toUpper(Texts::abbreviation(1168)) + " 1 " + rt::toUpper(Texts::abbreviation(1167)));
 }
 
 std::vector<std::string> keys(const std::vector<InfoPair>& rows) {
@@ -376,8 +376,8 @@ TEST(TransportUnit, InformationRowsByCategory) {
     ewe._health = 69.6;
     auto rows = ewe.getInfoPairs();
     EXPECT_EQ(keys(rows), (std::vector<std::string>{"health", "gender", "age", "weight", "maxLoad", "passengers",
-                                                    "speed", "forageConsumption", "waterConsumption",
-                                                    "productionTitle", "production0", "production1"}));
+                                                    "speed", "forageConsumption", "waterConsumption", "productionTitle",
+                                                    "production0", "production1"}));
     EXPECT_EQ(row(rows, "health")->name, upper(50));
     EXPECT_EQ(row(rows, "health")->value, "70/70");
     EXPECT_EQ(row(rows, "gender")->value, upper(2876));
@@ -386,7 +386,7 @@ TEST(TransportUnit, InformationRowsByCategory) {
     EXPECT_EQ(row(rows, "production1")->name, rt::toUpper(Item(86, 1).name()));
     EXPECT_EQ(row(rows, "production1")->value, "4");
 
-    ewe.age = 20;  // a suckling shows its milk need alone
+    ewe.age = 20; // a suckling shows its milk need alone
     rows = ewe.getInfoPairs();
     EXPECT_NE(row(rows, "milkConsumption"), nullptr);
     EXPECT_EQ(row(rows, "forageConsumption"), nullptr);
@@ -407,9 +407,10 @@ TEST(TransportUnit, InformationRowsByCategory) {
     EXPECT_EQ(row(rows, "fuelConsumption")->value, "10");
 
     TransportUnit trailer(11);
-    trailer._health = 20;  // a tenth: load factor 3.5 * 0.9
+    trailer._health = 20; // a tenth: load factor 3.5 * 0.9
     rows = trailer.getInfoPairs();
-    EXPECT_EQ(keys(rows), (std::vector<std::string>{"health", "maxLoad", "passengers", "capacityMultiplier", "weight"}));
+    EXPECT_EQ(keys(rows),
+              (std::vector<std::string>{"health", "maxLoad", "passengers", "capacityMultiplier", "weight"}));
     EXPECT_EQ(row(rows, "capacityMultiplier")->value, rt::numberToString(3.5 * 0.9));
 }
 
@@ -437,10 +438,11 @@ TEST(TransportUnit, SimpleFiguresAndTheGivenName) {
 }
 
 TEST(TransportUnit, SavedFieldsRoundTripAndRefuseBadValues) {
-    const char* names[] = {"type",   "_health",        "_maxHealth",         "gender",         "age",
-                           "pregnant", "remainingPregnancy", "maxAge",        "weight",         "_idealWeight",
-                           "remainingLactation", "lubricantLevel", "waterLevel", "givenName", "cycleCounter",
-                           "hunger", "thirst",         "pregnantWith"};
+    const char* names[] = {"type",       "_health",      "_maxHealth",         "gender",
+                           "age",        "pregnant",     "remainingPregnancy", "maxAge",
+                           "weight",     "_idealWeight", "remainingLactation", "lubricantLevel",
+                           "waterLevel", "givenName",    "cycleCounter",       "hunger",
+                           "thirst",     "pregnantWith"};
     for (std::size_t i = 0; i < 18; ++i) EXPECT_EQ(TransportUnit::variablesToSave[i].name, names[i]);
 
     TransportUnit cow(6);
@@ -467,11 +469,11 @@ TEST(TransportUnit, SavedFieldsRoundTripAndRefuseBadValues) {
     EXPECT_TRUE(std::isnan(target.age));
 
     const auto& type = TransportUnit::variablesToSave[0];
-    EXPECT_FALSE(type.set(target, rt::Value(99)));  // no such unit type
+    EXPECT_FALSE(type.set(target, rt::Value(99))); // no such unit type
     EXPECT_FALSE(type.set(target, rt::Value("3")));
-    EXPECT_FALSE(TransportUnit::variablesToSave[5].set(target, rt::Value(2)));  // pregnant wants a flag
+    EXPECT_FALSE(TransportUnit::variablesToSave[5].set(target, rt::Value(2))); // pregnant wants a flag
     EXPECT_EQ(target.type, 3);
 }
 
-}  // namespace
-}  // namespace q2
+} // namespace
+} // namespace q2

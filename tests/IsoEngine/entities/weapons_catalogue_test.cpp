@@ -40,17 +40,18 @@ TEST(WeaponsCatalogue, DetectWeaponSkill) {
         const char* skill;
     };
     const Case cases[] = {
-        {0, "unarmed"},   {35, "unarmed"},         {1, "knives"},      {2, "knives"},   {3, "clubs"},
-        {6, "clubs"},     {8, "chopping"},         {32, "chopping"},   {16, "swords"},  {24, "crossbow"},
-        {29, "crossbow"}, {26, "rocketLauncher"},  {43, "rocketLauncher"}, {20, "pistol"}, {40, "pistol"},
-        {21, "rifle"},    {30, "rifle"},           {45, "machinegun"}, {46, "machinegun"}, {23, "smg"},
-        {42, "smg"},      {22, "shotgun"},         {37, "shotgun"},    {39, "shotgun"}, {25, "flamethrower"},
+        {0, "unarmed"},   {35, "unarmed"},        {1, "knives"},          {2, "knives"},      {3, "clubs"},
+        {6, "clubs"},     {8, "chopping"},        {32, "chopping"},       {16, "swords"},     {24, "crossbow"},
+        {29, "crossbow"}, {26, "rocketLauncher"}, {43, "rocketLauncher"}, {20, "pistol"},     {40, "pistol"},
+        {21, "rifle"},    {30, "rifle"},          {45, "machinegun"},     {46, "machinegun"}, {23, "smg"},
+        {42, "smg"},      {22, "shotgun"},        {37, "shotgun"},        {39, "shotgun"},    {25, "flamethrower"},
         {27, "throw"},    {28, "throw"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WeaponsData::detectWeaponSkill(*WeaponsData::Weapons[c.weapon]), c.skill) << c.weapon;
+    for (const auto& c : cases)
+        EXPECT_EQ(WeaponsData::detectWeaponSkill(*WeaponsData::Weapons[c.weapon]), c.skill) << c.weapon;
 
     WeaponData orphan;
-    orphan.type = 99;  // a kind that does not exist
+    orphan.type = 99; // a kind that does not exist
     EXPECT_EQ(WeaponsData::detectWeaponSkill(orphan), "");
 }
 
@@ -59,14 +60,14 @@ TEST(WeaponsCatalogue, WeaponRowsNameTheirKindAndItemType) {
         int name, kind, item;
     };
     const Row rows[48] = {
-        {1024, 0, 0},   {1025, 1, 2},    {1026, 1, 3},   {1027, 2, 4},   {1028, 2, 5},   {1029, 2, 6},
-        {1030, 2, 7},   {1031, 19, 8},   {1032, 19, 9},  {1033, 19, 10}, {1034, 2, 11},  {1035, 2, 12},
-        {1036, 2, 13},  {1037, 2, 14},   {1038, 19, 15}, {1039, 2, 16},  {1040, 20, 17}, {1041, 20, 18},
-        {1042, 20, 19}, {1043, 20, 20},  {1044, 3, 21},  {1045, 4, 22},  {1046, 6, 23},  {1047, 5, 24},
-        {1048, 23, 25}, {1049, 8, 26},   {1050, 9, 27},  {1051, 10, 28}, {1052, 10, 61}, {288, 7, 108},
-        {3889, 15, 120}, {3912, 7, 123}, {4059, 19, 124}, {4175, 13, 125}, {4180, 13, 128}, {4222, 24, 137},
-        {4223, 3, 138}, {4225, 25, 139}, {4227, 6, 141}, {4228, 17, 142}, {4230, 11, 143}, {4234, 15, 146},
-        {4237, 26, 149}, {5625, 9, 178}, {5630, 11, 181}, {6059, 16, 203}, {6780, 27, 209}, {6814, 4, 213},
+        {1024, 0, 0},    {1025, 1, 2},    {1026, 1, 3},    {1027, 2, 4},    {1028, 2, 5},    {1029, 2, 6},
+        {1030, 2, 7},    {1031, 19, 8},   {1032, 19, 9},   {1033, 19, 10},  {1034, 2, 11},   {1035, 2, 12},
+        {1036, 2, 13},   {1037, 2, 14},   {1038, 19, 15},  {1039, 2, 16},   {1040, 20, 17},  {1041, 20, 18},
+        {1042, 20, 19},  {1043, 20, 20},  {1044, 3, 21},   {1045, 4, 22},   {1046, 6, 23},   {1047, 5, 24},
+        {1048, 23, 25},  {1049, 8, 26},   {1050, 9, 27},   {1051, 10, 28},  {1052, 10, 61},  {288, 7, 108},
+        {3889, 15, 120}, {3912, 7, 123},  {4059, 19, 124}, {4175, 13, 125}, {4180, 13, 128}, {4222, 24, 137},
+        {4223, 3, 138},  {4225, 25, 139}, {4227, 6, 141},  {4228, 17, 142}, {4230, 11, 143}, {4234, 15, 146},
+        {4237, 26, 149}, {5625, 9, 178},  {5630, 11, 181}, {6059, 16, 203}, {6780, 27, 209}, {6814, 4, 213},
     };
     for (int w = 0; w < 48; ++w) {
         const WeaponData& row = *WeaponsData::Weapons[w];
@@ -83,7 +84,7 @@ TEST(WeaponsCatalogue, KindsAndTheirModes) {
     struct Kind {
         int name, category, subCategory;
         double reloadAP;
-        std::vector<std::pair<int, double>> modes;  // name, AP
+        std::vector<std::pair<int, double>> modes; // name, AP
     };
     const double none = std::nan("");
     const std::vector<std::pair<int, double>> unarmed{{790, 3}, {791, 4}};
@@ -150,10 +151,10 @@ TEST(WeaponsCatalogue, TellingWeaponRows) {
         double capacity, weight, price;
     };
     const Ranged ranged[] = {
-        {20, 150, 5, 1, 8, 0.871, 3500},   {21, 400, 10, 2, 8, 4.31, 10000},   {22, 100, 3, 3, 2, 2.2, 6400},
-        {23, 100, 3, 1, 32, 3.5, 9216},    {24, 100, 5, 4, 1, 1.5, 900},       {25, 6, 5, 5, 200, 7, 23400},
-        {26, 100, 6, 6, 1, 5.9, 45000},    {30, 300, 8, 7, 30, 3.26, 40000},   {37, 200, 4, 3, 1, 2.8, 10000},
-        {43, 100, 7, 13, 6, 5.9, 700000},  {45, 1000, 5, 15, 250, 11.57, 150000}, {46, 1000, 5, 16, 1500, 38.56, 750000},
+        {20, 150, 5, 1, 8, 0.871, 3500},  {21, 400, 10, 2, 8, 4.31, 10000},      {22, 100, 3, 3, 2, 2.2, 6400},
+        {23, 100, 3, 1, 32, 3.5, 9216},   {24, 100, 5, 4, 1, 1.5, 900},          {25, 6, 5, 5, 200, 7, 23400},
+        {26, 100, 6, 6, 1, 5.9, 45000},   {30, 300, 8, 7, 30, 3.26, 40000},      {37, 200, 4, 3, 1, 2.8, 10000},
+        {43, 100, 7, 13, 6, 5.9, 700000}, {45, 1000, 5, 15, 250, 11.57, 150000}, {46, 1000, 5, 16, 1500, 38.56, 750000},
     };
     for (const auto& c : ranged) {
         const WeaponData& w = *WeaponsData::Weapons[c.row];
@@ -251,9 +252,14 @@ TEST(WeaponsCatalogue, AmmoAndCaliberTables) {
         EXPECT_EQ(Item::itemNumFromCatSubCat(3, c.row), c.item) << c.row;
         EXPECT_EQ(a.type, c.caliber) << c.row;
         EXPECT_EQ(a.variation, c.variation) << c.row;
-        for (auto [got, want] : {std::pair{a.projectileMass, c.mass}, {a.FF, c.FF}, {a.muzzleVelocity, c.velocity},
-                                 {a.armorPiercing, c.piercing}, {a.softTargetDamage, c.soft},
-                                 {a.bulletDiameter, c.diameter}, {a.pallets, c.pallets}, {a.price, c.price},
+        for (auto [got, want] : {std::pair{a.projectileMass, c.mass},
+                                 {a.FF, c.FF},
+                                 {a.muzzleVelocity, c.velocity},
+                                 {a.armorPiercing, c.piercing},
+                                 {a.softTargetDamage, c.soft},
+                                 {a.bulletDiameter, c.diameter},
+                                 {a.pallets, c.pallets},
+                                 {a.price, c.price},
                                  {a.weight, c.weight}})
             EXPECT_TRUE(same(got, want)) << "ammo row " << c.row << ": " << got << " != " << want;
     }
@@ -270,11 +276,21 @@ TEST(WeaponsCatalogue, AmmoAndCaliberTables) {
     };
     const Caliber calibers[17] = {
         {},
-        {292, 9.03, 4.34, false, false}, {293, 7.8, 16.6, false, false}, {294, n, 15, true, false},
-        {295, 13, 0, false, true},       {296, n, 10, false, false},     {297, n, 2000, false, false},
-        {3890, 5.7, 7.8, false, false},  {4176, 7.9, 13, false, false},  {4181, 7.92, 12.2, false, false},
-        {4229, 9.1, 8.2, false, false},  {4232, 9.1, 8.4, false, false}, {4235, 5.7, 4, false, false},
-        {5626, n, 1200, false, false},   {5629, 9.1, 12, false, false},  {6060, 8.08, 18, false, false},
+        {292, 9.03, 4.34, false, false},
+        {293, 7.8, 16.6, false, false},
+        {294, n, 15, true, false},
+        {295, 13, 0, false, true},
+        {296, n, 10, false, false},
+        {297, n, 2000, false, false},
+        {3890, 5.7, 7.8, false, false},
+        {4176, 7.9, 13, false, false},
+        {4181, 7.92, 12.2, false, false},
+        {4229, 9.1, 8.2, false, false},
+        {4232, 9.1, 8.4, false, false},
+        {4235, 5.7, 4, false, false},
+        {5626, n, 1200, false, false},
+        {5629, 9.1, 12, false, false},
+        {6060, 8.08, 18, false, false},
         {6782, 7.82, 13, false, false},
     };
     for (int r = 1; r <= 16; ++r) {
@@ -316,7 +332,8 @@ TEST(WeaponsCatalogue, AttachmentTable) {
         EXPECT_EQ(a.affectAccuracy, rows[r].accuracy) << r;
         EXPECT_EQ(a.scope, rows[r].scope) << r;
         EXPECT_EQ(a.laser, !rows[r].scope) << r;
-        EXPECT_TRUE(a.batteries == rows[r].batteries || (std::isnan(a.batteries) && std::isnan(rows[r].batteries))) << r;
+        EXPECT_TRUE(a.batteries == rows[r].batteries || (std::isnan(a.batteries) && std::isnan(rows[r].batteries)))
+            << r;
         EXPECT_EQ(a.description, rows[r].description) << r;
         EXPECT_EQ(a.weight, rows[r].weight) << r;
         EXPECT_EQ(a.price, rows[r].price) << r;
@@ -343,7 +360,7 @@ TEST_F(WeaponsEdit, RemovedRowsLeaveHolesAndSettersReplaceInPlace) {
 
     WeaponsData::removeCaliber(2);
     EXPECT_FALSE(WeaponsData::Calibers[2]);
-    EXPECT_EQ(Item(32, 1).name(), Texts::fetch(1079));  // the variant alone when its caliber is gone
+    EXPECT_EQ(Item(32, 1).name(), Texts::fetch(1079)); // the variant alone when its caliber is gone
 
     WeaponsData::setWeaponAnimationType(40, 3);
     ASSERT_TRUE(WeaponsData::AnimationTypes[40]);

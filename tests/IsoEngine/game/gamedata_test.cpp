@@ -19,7 +19,7 @@ TEST(GameData, AddItemToArrayMergesIntoTheFirstEntryOfTheItem) {
         {{}, {1, 2.5}, {{1, 2.5}}},
         {{{1, 2}, {64, 1}}, {64, 0.5}, {{1, 2}, {64, 1.5}}},
         {{{1, 2}, {64, 1}}, {62, 3}, {{1, 2}, {64, 1}, {62, 3}}},
-        {{{64, 1}, {64, 4}}, {64, 1}, {{64, 2}, {64, 4}}},  // only the first of two
+        {{{64, 1}, {64, 4}}, {64, 1}, {{64, 2}, {64, 4}}}, // only the first of two
         {{{64, 1}}, {64, -1}, {{64, 0}}},
     };
     for (const auto& c : cases) {
@@ -36,16 +36,16 @@ TEST(GameData, BelongToTheSameCategory) {
         bool same;
     };
     const Case cases[] = {
-        {77, 88, true},    // milk and beef: food
-        {114, 48, true},   // a shirt and a robe: upper-body clothing
-        {57, 109, true},   // a turban and a face wrap: hats
-        {91, 91, true},    // shoes
-        {91, 96, false},   // shoes and trousers
-        {152, 48, false},  // a plate vest belongs to no category
-        {1, 1, false},     // water belongs to none
-        {174, 77, false},  // human flesh has no food flag
-        {22, 77, false},   // a weapon row
-        {0, 77, false},    // no row at all
+        {77, 88, true}, // milk and beef: food
+        {114, 48, true}, // a shirt and a robe: upper-body clothing
+        {57, 109, true}, // a turban and a face wrap: hats
+        {91, 91, true}, // shoes
+        {91, 96, false}, // shoes and trousers
+        {152, 48, false}, // a plate vest belongs to no category
+        {1, 1, false}, // water belongs to none
+        {174, 77, false}, // human flesh has no food flag
+        {22, 77, false}, // a weapon row
+        {0, 77, false}, // no row at all
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GameData::belongToTheSameCategory(row(c.a), row(c.b)), c.same) << c.a << " " << c.b;
@@ -71,9 +71,9 @@ TEST_F(GameDataEdit, ChargersAreRebuiltByEveryNewGame) {
     charger.batteryCharge = 2;
     Item::setGood(117, charger);
     Item::setItem(230, 1, 117);
-    Item::setGood(118, charger);  // a row no item type points at charges nothing
+    Item::setGood(118, charger); // a row no item type points at charges nothing
     charger.batteryCharge = 0;
-    Item::setGood(50, charger);  // nor does a row whose charge is 0
+    Item::setGood(50, charger); // nor does a row whose charge is 0
 
     GameData game;
     EXPECT_EQ(GameData::chargers, (std::vector<int>{217, 230}));
