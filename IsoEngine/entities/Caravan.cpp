@@ -7,6 +7,7 @@
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/MathFunctions.h"
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
@@ -99,7 +100,7 @@ double Caravan::faction() const {
 // --- people -----------------------------------------------------------------------------------------
 
 int Caravan::addPerson(std::shared_ptr<Character> person) {
-    if (category == 0) person->wasInPlayersCaravan = true;
+    if (category == CaravanCategory::player) person->wasInPlayersCaravan = true;
     person->caravan = this;
     People.push_back(std::move(person));
     return int(People.size()) - 1;
@@ -147,7 +148,7 @@ void Caravan::addTransport(int unitType) { addTransport(std::make_shared<Transpo
 
 void Caravan::addTransport(std::shared_ptr<TransportUnit> unit) {
     if (!unit) return;
-    const bool vehicle = unit->category() == 3;
+    const bool vehicle = unit->category() == TransportCategory::vehicle;
     Transport.push_back(std::move(unit));
     // A vehicle's tank adds to the room for fuel.
     if (vehicle) arrangeLiquidsContainers(fuelType);
@@ -157,7 +158,7 @@ void Caravan::removeTransport(std::shared_ptr<TransportUnit> unit, bool keepLink
     if (!unit) return;
     if (!keepLinks) {
         if (unit->cart) unit->cart->attachedTo = nullptr;
-        if (unit->category() == 2 && unit->attachedTo) {
+        if (unit->category() == TransportCategory::cart && unit->attachedTo) {
             TransportUnit* animal = unit->attachedTo;
             animal->cart = nullptr;
             animal->normalizePassengers();
@@ -207,7 +208,8 @@ void Caravan::removeAllPassengers() {
 }
 
 int Caravan::animals() const {
-    return int(std::count_if(Transport.begin(), Transport.end(), [](const auto& u) { return u->category() == 1; }));
+    return int(std::count_if(Transport.begin(), Transport.end(),
+                             [](const auto& u) { return u->category() == TransportCategory::animal; }));
 }
 
 double Caravan::passengersWeight() const {

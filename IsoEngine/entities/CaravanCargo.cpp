@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
@@ -130,7 +131,7 @@ double Caravan::maxLiquidAmountBeforeDistribution(int liquidType) const {
         for (const auto& e : it->second) room += volumeOf(e.type) * e.amount;
     if (liquidType == fuelType)
         for (const auto& unit : Transport)
-            if (unit->category() == 3 && unit->fuelTank() > 0) room += unit->fuelTank();
+            if (unit->category() == TransportCategory::vehicle && unit->fuelTank() > 0) room += unit->fuelTank();
     const Item* stack = findCargo(liquidType);
     return room - (stack ? stack->amount() : 0);
 }
@@ -265,7 +266,7 @@ double Caravan::food() const {
     if (staticMode) return staticModeFood;
     double kcal = 0;
     for (const auto& stack : Cargo) {
-        if (stack->category() != 1) continue;
+        if (stack->category() != ItemCategory::goods) continue;
         const GoodsType* g = Item::Goods[stack->subCategory()];
         if (g && (g->food || (cannibal && stack->type == humanMeatType)) && g->calories > 0)
             kcal += stack->amount() * g->calories;
@@ -285,10 +286,13 @@ double Caravan::maxCargo() const {
     double kg = 0;
     // Riders, prisoners and people just travelling along carry nothing.
     for (const auto& person : People)
-        if (!person->passengerIn && person->category < 6 && person->category != 3) kg += person->capacity();
+        if (!person->passengerIn && person->category < PersonCategory::leavingVolunteer &&
+            person->category != PersonCategory::prisoner)
+            kg += person->capacity();
     // Carts count through the animal that draws them.
     for (const auto& unit : Transport)
-        if (unit->category() != 2 && !unit->passengerIn) kg += unit->capacityWithCart() - unit->passengersWeight();
+        if (unit->category() != TransportCategory::cart && !unit->passengerIn)
+            kg += unit->capacityWithCart() - unit->passengersWeight();
     return kg;
 }
 
@@ -422,7 +426,7 @@ std::vector<FoodstuffPortion> Caravan::foodstuffs(const std::vector<int>& catego
         for (const auto& [row, share] : s.foodstuffs) {
             if (!(share > 0)) continue;
             const auto stack = std::find_if(Cargo.begin(), Cargo.end(), [&](const auto& st) {
-                return st->category() == 1 && st->subCategory() == row;
+                return st->category() == ItemCategory::goods && st->subCategory() == row;
             });
             if (stack == Cargo.end()) continue;
             const GoodsType* g = Item::Goods[row];
@@ -540,7 +544,7 @@ CaravanConsProd Caravan::getConsumptionProduction(bool electricityOnly) const {
         }
         for (const ItemAmount& p : unit->production())
             if (milk || p.item != milkItem) GameData::addItemToArray(out.production, p);
-        if (unit->category() == 3 && !unit->passengerIn && unit->fuelConsumption() > 0)
+        if (unit->category() == TransportCategory::vehicle && !unit->passengerIn && unit->fuelConsumption() > 0)
             out.fuelPer100Km += unit->fuelConsumption();
     }
 

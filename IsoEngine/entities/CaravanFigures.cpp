@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Interface/MathFunctions.h"
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
@@ -23,7 +24,10 @@ const GoodsType* goodsOf(int itemType) { return Item::getDataFromType(itemType).
 
 namespace {
 
-bool isFighter(const Character& p) { return p.category == 1 || p.category == 2 || p.category == 5; }
+bool isFighter(const Character& p) {
+    return p.category == PersonCategory::volunteer || p.category == PersonCategory::mercenary ||
+           p.category == PersonCategory::other;
+}
 
 // The weapon terms of one person's two slots in the war power.
 double weaponTerms(const Character& p) {
@@ -34,7 +38,7 @@ double weaponTerms(const Character& p) {
         const WeaponData* w = WeaponsData::Weapons[row];
         if (!w || !(w->price > 0)) continue;
         const WeaponType* kind = WeaponsData::WeaponTypes[w->type];
-        const double m = kind && kind->category == 5 ? 5 : 1;
+        const double m = kind && kind->category == WeaponCategory::thrown ? 5 : 1;
         sum += std::sqrt(w->price * m / (s + 1));
     }
     return sum;
@@ -95,7 +99,7 @@ double Caravan::liveSpeedWithoutWindPowered() const {
     if (v == infinity) v = 0;
     if (hunt) v *= 0.95;
     if (collectForage) v *= 0.95;
-    if (category == 0) {
+    if (category == CaravanCategory::player) {
         const double riders = passengersWeight();
         const double load = totalCargo() + riders;
         const double capacity = std::max(maxCargo() + riders, 0.0);
@@ -159,7 +163,7 @@ double Caravan::morale() const {
     double sum = 0;
     int count = 0;
     for (const auto& p : People) {
-        if (p->category != 1 && p->category != 2) continue;
+        if (p->category != PersonCategory::volunteer && p->category != PersonCategory::mercenary) continue;
         sum += p->morale();
         ++count;
     }

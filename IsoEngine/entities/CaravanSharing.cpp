@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
@@ -38,14 +39,14 @@ bool hasPersonAboard(const TransportUnit& unit) {
 }
 
 bool needsDriver(const TransportUnit& unit) {
-    return unit.category() == 3 && !unit.passengerIn && !hasPersonAboard(unit);
+    return unit.category() == TransportCategory::vehicle && !unit.passengerIn && !hasPersonAboard(unit);
 }
 
 // The one person aboard a vehicle that needs a driver: moving them elsewhere would only
 // swap one driverless vehicle for another.
 bool soleDriver(const Character& p) {
     const TransportUnit* in = p.passengerIn;
-    if (!in || in->category() != 3 || in->passengerIn) return false;
+    if (!in || in->category() != TransportCategory::vehicle || in->passengerIn) return false;
     return std::count_if(in->Passengers.begin(), in->Passengers.end(), [](const Rider& r) { return r.person; }) == 1;
 }
 
@@ -119,7 +120,7 @@ void Caravan::distributePassengers(bool unseatFirst, bool skipUpdate) {
 
     std::vector<SeatEntry> carriers;
     for (const auto& u : Transport) {
-        if (u->category() == 2) continue;
+        if (u->category() == TransportCategory::cart) continue;
         carriers.push_back({u.get(), u->capacity() - u->passengersWeight() +
                                          (u->maxPassengersWithCart() - u->passengerSpacesOccupied()) * 100 +
                                          u->speed()});
@@ -130,7 +131,7 @@ void Caravan::distributePassengers(bool unseatFirst, bool skipUpdate) {
     if (units) {
         for (const auto& u : Transport) {
             if (u->passengerIn) continue;
-            if (u->category() == 2) spareCarts.push_back({u.get()});
+            if (u->category() == TransportCategory::cart) spareCarts.push_back({u.get()});
             else waiting.push_back({u.get()});
             if (u->canDragCarts()) ++pullers;
         }
@@ -158,40 +159,40 @@ void Caravan::distributePassengers(bool unseatFirst, bool skipUpdate) {
         for (std::size_t i = pullers; i < spareCarts.size(); ++i) waiting.insert(waiting.begin(), {spareCarts[i].ref});
     }
 
-    double W0 = infinity;
-    for (const SeatEntry& e : waiting) W0 = std::min(W0, e.ref.weight());
+    double lightestWaiting = infinity;
+    for (const SeatEntry& e : waiting) lightestWaiting = std::min(lightestWaiting, e.ref.weight());
 
-    for (const SeatEntry& c : carriers) {
-        TransportUnit& carrier = *c.ref.unit;
+    for (const SeatEntry& carrierEntry : carriers) {
+        TransportUnit& carrier = *carrierEntry.ref.unit;
         double freeLoad = carrier.capacityWithCart() - carrier.passengersWeight();
         double freeSeats = carrier.maxPassengersWithCart() - carrier.passengerSpacesOccupied();
-        const double passes = std::min(std::floor(freeLoad / W0), freeSeats);
+        const double passes = std::min(std::floor(freeLoad / lightestWaiting), freeSeats);
         const double carrierSpeed = carrier.speed();
         bool done = false;
         for (int pass = 0; pass < passes && !done; ++pass) {
             for (std::size_t i = 0; i < waiting.size() && !done;) {
-                const Rider r = waiting[i].ref;
-                const double v = riderSpeed(r);
-                if (!(r.weight() <= freeLoad && r.passengerSpaces() <= freeSeats &&
-                      (std::isnan(v) || v < carrierSpeed))) {
+                const Rider rider = waiting[i].ref;
+                const double riderSpeedNow = riderSpeed(rider);
+                if (!(rider.weight() <= freeLoad && rider.passengerSpaces() <= freeSeats &&
+                      (std::isnan(riderSpeedNow) || riderSpeedNow < carrierSpeed))) {
                     ++i;
                     continue;
                 }
                 bool unseated = false;
-                if (r.unit && !r.unit->Passengers.empty()) {
-                    for (const Rider& own : r.unit->Passengers) {
+                if (rider.unit && !rider.unit->Passengers.empty()) {
+                    for (const Rider& own : rider.unit->Passengers) {
                         own.setPassengerIn(nullptr);
                         waiting.push_back({own, passengerScoreFormula(own)});
                     }
-                    r.unit->Passengers = {};
+                    rider.unit->Passengers = {};
                     unseated = true;
                 }
-                seat(carrier, r);
+                seat(carrier, rider);
                 waiting.erase(
-                    std::find_if(waiting.begin(), waiting.end(), [&](const SeatEntry& e) { return e.ref == r; }));
-                freeLoad -= r.weight();
-                freeSeats -= r.passengerSpaces();
-                if (freeSeats <= 0 || freeLoad < W0) done = true;
+                    std::find_if(waiting.begin(), waiting.end(), [&](const SeatEntry& e) { return e.ref == rider; }));
+                freeLoad -= rider.weight();
+                freeSeats -= rider.passengerSpaces();
+                if (freeSeats <= 0 || freeLoad < lightestWaiting) done = true;
                 if (unseated) {
                     sortHighestFirst(waiting, byScore);
                     i = 0;
@@ -205,12 +206,12 @@ void Caravan::distributePassengers(bool unseatFirst, bool skipUpdate) {
 void Caravan::distributeExperience(std::string_view skillName, std::string_view experienceField, double amount) {
     std::vector<std::pair<Character*, double>> ranking;
     for (const auto& p : People)
-        if (p->category != 4) ranking.emplace_back(p.get(), p->getSkill(skillName));
+        if (p->category != PersonCategory::slave) ranking.emplace_back(p.get(), p->getSkill(skillName));
     sortHighestFirst(ranking, [](const auto& e) { return e.second; });
     for (std::size_t k = 0; k < ranking.size(); ++k) {
         Character& p = *ranking[k].first;
         double gain = amount / double(k + 1) * p.learningCapacity();
-        if (p.category == 3) gain /= 5;
+        if (p.category == PersonCategory::prisoner) gain /= 5;
         p.addExperience(experienceField, gain);
     }
 }
@@ -225,13 +226,15 @@ namespace {
 
 constexpr int chargedBatteryType = 219;
 
-bool armed(const Character& p) { return p.category == 1 || p.category == 2; }
+bool armed(const Character& p) {
+    return p.category == PersonCategory::volunteer || p.category == PersonCategory::mercenary;
+}
 double freeUnits(const Item& stack) { return stack.amount() - stack.inUse; }
 
 const WeaponType* kindOf(const WeaponData& w) { return WeaponsData::WeaponTypes[w.type]; }
 int kindCategory(const WeaponData* w) {
     const WeaponType* k = w ? kindOf(*w) : nullptr;
-    return k ? k->category : 0;
+    return k ? k->category : WeaponCategory::unarmed;
 }
 
 // The rounds one weapon is meant to carry.
@@ -239,7 +242,7 @@ double basicLoad(const WeaponData& w) {
     const WeaponType* k = kindOf(w);
     if (!k) return 0;
     switch (k->category) {
-    case 2:
+    case WeaponCategory::firearm:
         switch (k->subCategory) {
         case 1: return 5;
         case 2: return w.type == 15 ? 5 : 3;
@@ -248,9 +251,9 @@ double basicLoad(const WeaponData& w) {
         case 5: return 3;
         default: return 0;
         }
-    case 3: return k->subCategory == 1 ? 5 : 3;
-    case 4: return 30;
-    case 5: return 3;
+    case WeaponCategory::launcher: return k->subCategory == 1 ? 5 : 3;
+    case WeaponCategory::flamethrower: return 30;
+    case WeaponCategory::thrown: return 3;
     default: return 0;
     }
 }
@@ -260,16 +263,16 @@ std::optional<int> weaponKind(const WeaponData* w) {
     const WeaponType* k = w ? kindOf(*w) : nullptr;
     if (!k) return std::nullopt;
     switch (k->category) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return k->subCategory == 1 ? 2 : 3;
-    case 4: return 4;
-    case 5: return 3;
+    case WeaponCategory::melee: return 1;
+    case WeaponCategory::firearm: return 2;
+    case WeaponCategory::launcher: return k->subCategory == 1 ? 2 : 3;
+    case WeaponCategory::flamethrower: return 4;
+    case WeaponCategory::thrown: return 3;
     default: return std::nullopt;
     }
 }
 
-int weaponItem(int row) { return Item::itemNumFromCatSubCat(2, row).value_or(0); }
+int weaponItem(int row) { return Item::itemNumFromCatSubCat(ItemCategory::weapon, row).value_or(0); }
 
 // Hands one free unit of a stack to a person; the stack's inUse keeps count.
 void handOut(Character& p, Item& stack, double units = 1) {
@@ -310,95 +313,101 @@ struct WeaponOffer {
 void Caravan::distributeWeapons() {
     for (const auto& p : People) {
         if (!armed(*p)) continue;
-        for (int s = 0; s < 2; ++s) {
-            const int row = p->weapons[std::size_t(s)];
+        for (int slot = 0; slot < 2; ++slot) {
+            const int row = p->weapons[std::size_t(slot)];
             if (row <= 0) continue;
-            const bool thrown = kindCategory(WeaponsData::Weapons[row]) == 5;
-            p->unequip(weaponItem(row), thrown ? p->grenadeAmounts[std::size_t(s)] : 1);
+            const bool thrown = kindCategory(WeaponsData::Weapons[row]) == WeaponCategory::thrown;
+            p->unequip(weaponItem(row), thrown ? p->grenadeAmounts[std::size_t(slot)] : 1);
         }
         p->grenadeAmounts = {0, 0};
         p->attachments = {};
         p->weapons = {0, 0};
-        unequipCategory(*p, 4);
+        unequipCategory(*p, ItemCategory::attachment);
     }
 
     // Ammunition of a caliber that people outside the armed crew carry is theirs to keep.
     auto carriedByOthers = [&](int caliber) {
-        double n = 0;
+        double rounds = 0;
         for (const auto& p : People) {
-            if (p->category < 3) continue;
+            if (p->category < PersonCategory::prisoner) continue;
             for (const auto& e : p->equipment)
-                if (e->category() == 3)
-                    if (const AmmoData* a = WeaponsData::Ammo[e->subCategory()]; a && a->type == caliber)
-                        n += e->amount();
+                if (e->category() == ItemCategory::ammo)
+                    if (const AmmoData* ammoRow = WeaponsData::Ammo[e->subCategory()];
+                        ammoRow && ammoRow->type == caliber)
+                        rounds += e->amount();
         }
-        return n;
+        return rounds;
     };
 
     std::vector<WeaponOffer> offers;
     for (const auto& stack : Cargo) {
-        if (stack->category() != 2) continue;
+        if (stack->category() != ItemCategory::weapon) continue;
         const int row = stack->subCategory();
-        const WeaponData* w = WeaponsData::Weapons[row];
-        if (!w) continue;
-        const int kind = kindCategory(w);
-        const double F = freeUnits(*stack);
-        double N = 0, M = 2, L = 0, R = 0;
-        if (kind == 0 || kind == 1) {
-            N = F;
-        } else if (w->ammo == Character::moneyCaliber) {
-            N = std::min(F, std::floor(money));
+        const WeaponData* weapon = WeaponsData::Weapons[row];
+        if (!weapon) continue;
+        const int kind = kindCategory(weapon);
+        const double freeCount = freeUnits(*stack);
+        double offeredUnits = 0, priceFactor = 2, roundsPerWeapon = 0, weightPerRound = 0;
+        if (kind == WeaponCategory::unarmed || kind == WeaponCategory::melee) {
+            offeredUnits = freeCount;
+        } else if (weapon->ammo == Character::moneyCaliber) {
+            offeredUnits = std::min(freeCount, std::floor(money));
         } else {
-            double A = 0;
-            if (kind == 5) {
-                A = F;
-                L = 3;
-                R = stack->weightPerUnit();
+            double roundsAvailable = 0;
+            if (kind == WeaponCategory::thrown) {
+                roundsAvailable = freeCount;
+                roundsPerWeapon = 3;
+                weightPerRound = stack->weightPerUnit();
             } else {
-                L = basicLoad(*w);
-                const double others = carriedByOthers(w->ammo);
+                roundsPerWeapon = basicLoad(*weapon);
+                const double others = carriedByOthers(weapon->ammo);
                 double weight = 0;
                 for (const auto& ammo : Cargo) {
-                    if (ammo->category() != 3) continue;
-                    const AmmoData* a = WeaponsData::Ammo[ammo->subCategory()];
-                    if (!a || a->type != w->ammo) continue;
+                    if (ammo->category() != ItemCategory::ammo) continue;
+                    const AmmoData* ammoRow = WeaponsData::Ammo[ammo->subCategory()];
+                    if (!ammoRow || ammoRow->type != weapon->ammo) continue;
                     const double count = ammo->amount() - others;
-                    A += count;
+                    roundsAvailable += count;
                     weight += ammo->weightPerUnit() * count;
                 }
-                R = A > 0 ? weight / A : 0;
+                weightPerRound = roundsAvailable > 0 ? weight / roundsAvailable : 0;
             }
-            if (A > 0) {
-                N = A >= L * F ? F : std::floor(A / L);
-                if (N == 0 && A >= L / 3 && F >= 1) N = 1;
-                if (N > 0) M = std::min(A / (N * L), 2.0);
-                if (N == 1 && A < L) L = A;
-                if (kind == 5) M *= 7;
+            if (roundsAvailable > 0) {
+                offeredUnits = roundsAvailable >= roundsPerWeapon * freeCount
+                                   ? freeCount
+                                   : std::floor(roundsAvailable / roundsPerWeapon);
+                if (offeredUnits == 0 && roundsAvailable >= roundsPerWeapon / 3 && freeCount >= 1) offeredUnits = 1;
+                if (offeredUnits > 0) priceFactor = std::min(roundsAvailable / (offeredUnits * roundsPerWeapon), 2.0);
+                if (offeredUnits == 1 && roundsAvailable < roundsPerWeapon) roundsPerWeapon = roundsAvailable;
+                if (kind == WeaponCategory::thrown) priceFactor *= 7;
             }
         }
-        if (!(N >= 1)) continue;
-        const double minWeight = stack->weightPerUnit() + R * L;
+        if (!(offeredUnits >= 1)) continue;
+        const double minWeight = stack->weightPerUnit() + weightPerRound * roundsPerWeapon;
         // Every unit of a stack draws the same pretenders with the same scores.
         std::vector<WeaponPretender> pretenders;
-        const std::string skill = kind == 1 ? std::string() : WeaponsData::detectWeaponSkill(*w) + "Skill";
+        const std::string skill =
+            kind == WeaponCategory::melee ? std::string() : WeaponsData::detectWeaponSkill(*weapon) + "Skill";
         for (std::size_t i = 0; i < People.size(); ++i) {
             Character* p = People[i].get();
             if (!armed(*p) || !(p->availableCapacity() >= minWeight)) continue;
-            const double base = kind == 1 ? p->meleeDamage(*w) * p->meleeHitChance(*w) : p->getSkill(skill);
+            const double base = kind == WeaponCategory::melee ? p->meleeDamage(*weapon) * p->meleeHitChance(*weapon)
+                                                              : p->getSkill(skill);
             pretenders.push_back({p, i, base * p->maxAP() + p->maxHP()});
         }
-        for (int n = 0; n < int(N); ++n) offers.push_back({w, row, stack.get(), w->price * M, minWeight, pretenders});
+        for (int copy = 0; copy < int(offeredUnits); ++copy)
+            offers.push_back({weapon, row, stack.get(), weapon->price * priceFactor, minWeight, pretenders});
     }
-    sortHighestFirst(offers, [](const WeaponOffer& o) { return o.price; });
+    sortHighestFirst(offers, [](const WeaponOffer& offer) { return offer.price; });
 
     std::vector<PersonState> state(People.size());
-    auto best = [&](const WeaponOffer& o, auto qualifies) -> const WeaponPretender* {
+    auto best = [&](const WeaponOffer& offer, auto qualifies) -> const WeaponPretender* {
         const WeaponPretender* chosen = nullptr;
         double top = -infinity;
-        for (const WeaponPretender& wp : o.pretenders)
-            if (wp.score > top && qualifies(*wp.person, state[wp.index])) {
-                top = wp.score;
-                chosen = &wp;
+        for (const WeaponPretender& pretender : offer.pretenders)
+            if (pretender.score > top && qualifies(*pretender.person, state[pretender.index])) {
+                top = pretender.score;
+                chosen = &pretender;
             }
         return chosen;
     };
@@ -414,7 +423,7 @@ void Caravan::distributeWeapons() {
         if (!p || !(p->availableCapacity() >= it->cargoReference->weightPerUnit())) continue;
         handOut(*p, *it->cargoReference);
         p->weapons = {it->row, 0};
-        if (kindCategory(it->weapon) == 5) p->grenadeAmounts[0] = 1;
+        if (kindCategory(it->weapon) == WeaponCategory::thrown) p->grenadeAmounts[0] = 1;
         state[chosen->index].receivedPrimary = true;
         state[chosen->index].weightReserved = it->minWeight - it->weapon->weight;
         taken[k] = true;
@@ -436,36 +445,37 @@ void Caravan::distributeWeapons() {
     }
     for (std::size_t k = 0; k < offers.size(); ++k) {
         if (taken[k]) continue;
-        WeaponOffer& o = offers[k];
-        const std::optional<int> group = weaponKind(o.weapon);
-        const bool melee = kindCategory(o.weapon) == 1;
-        for (WeaponPretender& wp : o.pretenders) {
-            const FirstWeapon& first = firsts[wp.index];
+        WeaponOffer& offer = offers[k];
+        const std::optional<int> group = weaponKind(offer.weapon);
+        const bool melee = kindCategory(offer.weapon) == WeaponCategory::melee;
+        for (WeaponPretender& pretender : offer.pretenders) {
+            const FirstWeapon& first = firsts[pretender.index];
             if (first.group != group) {
-                wp.score += 100;
-            } else if (first.kindCategory == 1 && melee) {
+                pretender.score += 100;
+            } else if (first.kindCategory == WeaponCategory::melee && melee) {
                 // Two melee weapons are discouraged, two of one melee kind never happen.
-                wp.score -= 100;
-                if (first.data->type == o.weapon->type) wp.score = -infinity;
+                pretender.score -= 100;
+                if (first.data->type == offer.weapon->type) pretender.score = -infinity;
             }
             const double firstWeight = first.data ? first.data->weight : NAN;
-            if (std::abs(firstWeight + state[wp.index].weightReserved - o.minWeight) > 5) wp.score += 50;
-            if (first.row == o.row) wp.score = -infinity;
+            if (std::abs(firstWeight + state[pretender.index].weightReserved - offer.minWeight) > 5)
+                pretender.score += 50;
+            if (first.row == offer.row) pretender.score = -infinity;
         }
     }
     for (std::size_t k = 0; k < offers.size(); ++k) {
         if (taken[k]) continue;
-        const WeaponOffer& o = offers[k];
-        const WeaponPretender* chosen = best(o, [&](const Character& c, const PersonState& st) {
-            return !st.receivedSecondary && c.availableCapacity() >= o.minWeight + st.weightReserved;
+        const WeaponOffer& offer = offers[k];
+        const WeaponPretender* chosen = best(offer, [&](const Character& c, const PersonState& st) {
+            return !st.receivedSecondary && c.availableCapacity() >= offer.minWeight + st.weightReserved;
         });
         Character* p = chosen ? chosen->person : nullptr;
-        if (!p || !(p->availableCapacity() >= o.cargoReference->weightPerUnit()) ||
-            !(p->availableCapacity() >= o.minWeight))
+        if (!p || !(p->availableCapacity() >= offer.cargoReference->weightPerUnit()) ||
+            !(p->availableCapacity() >= offer.minWeight))
             continue;
-        handOut(*p, *o.cargoReference);
-        p->weapons[1] = o.row;
-        if (kindCategory(o.weapon) == 5) p->grenadeAmounts[1] = 1;
+        handOut(*p, *offer.cargoReference);
+        p->weapons[1] = offer.row;
+        if (kindCategory(offer.weapon) == WeaponCategory::thrown) p->grenadeAmounts[1] = 1;
         state[chosen->index].receivedSecondary = true;
     }
 
@@ -484,41 +494,41 @@ void Caravan::distributeWeapons() {
     std::vector<AttachmentOffer> attachmentOffers;
     const WeaponData* fists = WeaponsData::Weapons[0];
     for (const auto& stack : Cargo) {
-        if (stack->category() != 4) continue;
-        const AttachmentData* a = WeaponsData::Attachments[stack->subCategory()];
-        if (!a) continue;
-        AttachmentOffer offer{a, stack->subCategory(), stack.get(), {}};
-        for (const std::string& prefix : a->applicable)
+        if (stack->category() != ItemCategory::attachment) continue;
+        const AttachmentData* attachment = WeaponsData::Attachments[stack->subCategory()];
+        if (!attachment) continue;
+        AttachmentOffer offer{attachment, stack->subCategory(), stack.get(), {}};
+        for (const std::string& prefix : attachment->applicable)
             for (const auto& p : People)
-                for (int s = 0; s < 2; ++s) {
-                    const int row = p->weapons[std::size_t(s)];
-                    const WeaponData* w = row > 0 ? WeaponsData::Weapons[row] : fists;
-                    if (!w || WeaponsData::detectWeaponSkill(*w) != prefix) continue;
-                    offer.pretenders.push_back({p.get(), s, p->getSkill(prefix + "Skill") * p->maxAP()});
+                for (int slot = 0; slot < 2; ++slot) {
+                    const int row = p->weapons[std::size_t(slot)];
+                    const WeaponData* weapon = row > 0 ? WeaponsData::Weapons[row] : fists;
+                    if (!weapon || WeaponsData::detectWeaponSkill(*weapon) != prefix) continue;
+                    offer.pretenders.push_back({p.get(), slot, p->getSkill(prefix + "Skill") * p->maxAP()});
                 }
-        sortHighestFirst(offer.pretenders, [](const AttachmentPretender& ap) { return ap.score; });
+        sortHighestFirst(offer.pretenders, [](const AttachmentPretender& pretender) { return pretender.score; });
         attachmentOffers.push_back(std::move(offer));
     }
-    sortHighestFirst(attachmentOffers, [](const AttachmentOffer& o) { return o.attachment->price; });
+    sortHighestFirst(attachmentOffers, [](const AttachmentOffer& offer) { return offer.attachment->price; });
 
     auto holdsSameType = [](const Character& p, int attachmentType) {
         for (const auto& slot : p.attachments)
             for (int row : slot)
-                if (const AttachmentData* a = row > 0 ? WeaponsData::Attachments[row] : nullptr;
-                    a && a->type == attachmentType)
+                if (const AttachmentData* attachment = row > 0 ? WeaponsData::Attachments[row] : nullptr;
+                    attachment && attachment->type == attachmentType)
                     return true;
         return false;
     };
     std::size_t fill = 0;
-    for (const AttachmentOffer& o : attachmentOffers) {
-        for (const AttachmentPretender& ap : o.pretenders) {
-            Character& p = *ap.charRef;
-            auto& list = p.attachments[std::size_t(ap.slot)];
-            if (!(freeUnits(*o.item) >= 1) || list.size() != fill || holdsSameType(p, o.attachment->type) ||
-                !(p.availableCapacity() >= o.item->weightPerUnit()))
+    for (const AttachmentOffer& offer : attachmentOffers) {
+        for (const AttachmentPretender& pretender : offer.pretenders) {
+            Character& p = *pretender.charRef;
+            auto& list = p.attachments[std::size_t(pretender.slot)];
+            if (!(freeUnits(*offer.item) >= 1) || list.size() != fill || holdsSameType(p, offer.attachment->type) ||
+                !(p.availableCapacity() >= offer.item->weightPerUnit()))
                 continue;
-            list.push_back(o.row);
-            handOut(p, *o.item);
+            list.push_back(offer.row);
+            handOut(p, *offer.item);
         }
         fill = std::size_t(Character::maxAttachments);
         for (const auto& p : People)
@@ -529,7 +539,7 @@ void Caravan::distributeWeapons() {
 
 void Caravan::distributeAmmo() {
     for (const auto& p : People)
-        if (armed(*p)) unequipCategory(*p, 3);
+        if (armed(*p)) unequipCategory(*p, ItemCategory::ammo);
 
     // A pool is keyed by caliber for rounds and by weapon row for grenades.
     using Key = std::pair<bool, int>;
@@ -554,16 +564,16 @@ void Caravan::distributeAmmo() {
     std::map<Key, double> totals;
     for (const auto& p : People) {
         if (!armed(*p)) continue;
-        for (int s = 0; s < 2; ++s) {
-            const int row = p->weapons[std::size_t(s)];
-            const WeaponData* w = row > 0 ? WeaponsData::Weapons[row] : nullptr;
-            const int kind = kindCategory(w);
-            if (kind < 2 || kind > 5) continue;
-            const bool grenade = kind == 5;
-            const Key key{grenade, grenade ? row : w->ammo};
-            const double relPart = basicLoad(*w) * p->maxAP();
+        for (int slot = 0; slot < 2; ++slot) {
+            const int row = p->weapons[std::size_t(slot)];
+            const WeaponData* weapon = row > 0 ? WeaponsData::Weapons[row] : nullptr;
+            const int kind = kindCategory(weapon);
+            if (kind < WeaponCategory::firearm || kind > WeaponCategory::thrown) continue;
+            const bool grenade = kind == WeaponCategory::thrown;
+            const Key key{grenade, grenade ? row : weapon->ammo};
+            const double relPart = basicLoad(*weapon) * p->maxAP();
             totals[key] += relPart;
-            shares.push_back({p.get(), s, grenade, key, relPart});
+            shares.push_back({p.get(), slot, grenade, key, relPart});
         }
     }
     std::map<Key, Pool> pools;
@@ -571,9 +581,10 @@ void Caravan::distributeAmmo() {
         const double units = std::floor(freeUnits(*stack));
         if (!(units > 0)) continue;
         std::optional<Key> key;
-        if (stack->category() == 3) {
-            if (const AmmoData* a = WeaponsData::Ammo[stack->subCategory()]) key = Key{false, a->type};
-        } else if (stack->category() == 2 && kindCategory(WeaponsData::Weapons[stack->subCategory()]) == 5) {
+        if (stack->category() == ItemCategory::ammo) {
+            if (const AmmoData* ammoRow = WeaponsData::Ammo[stack->subCategory()]) key = Key{false, ammoRow->type};
+        } else if (stack->category() == ItemCategory::weapon &&
+                   kindCategory(WeaponsData::Weapons[stack->subCategory()]) == WeaponCategory::thrown) {
             key = Key{true, stack->subCategory()};
         }
         if (!key) continue;
@@ -586,8 +597,9 @@ void Caravan::distributeAmmo() {
             share.desiredAmount = share.relPart * (it->second.units / totals[share.key]);
 
     while (!shares.empty()) {
-        const bool allServed = std::all_of(shares.begin(), shares.end(),
-                                           [](const AmmoShare& a) { return a.ammoReceived >= a.desiredAmount; });
+        const bool allServed = std::all_of(shares.begin(), shares.end(), [](const AmmoShare& share) {
+            return share.ammoReceived >= share.desiredAmount;
+        });
         for (auto it = shares.begin(); it != shares.end();) {
             auto pool = pools.find(it->key);
             if (pool == pools.end() || pool->second.units <= 0) {
@@ -599,10 +611,11 @@ void Caravan::distributeAmmo() {
                 continue;
             }
             Character& owner = *it->owner;
-            auto unit = std::find_if(pool->second.stacks.begin(), pool->second.stacks.end(), [&](const PoolStack& ps) {
-                return ps.units > 0 && ps.cargoRef->weightPerUnit() <= owner.availableCapacity() &&
-                       freeUnits(*ps.cargoRef) >= 1;
-            });
+            auto unit =
+                std::find_if(pool->second.stacks.begin(), pool->second.stacks.end(), [&](const PoolStack& poolStack) {
+                    return poolStack.units > 0 && poolStack.cargoRef->weightPerUnit() <= owner.availableCapacity() &&
+                           freeUnits(*poolStack.cargoRef) >= 1;
+                });
             if (unit == pool->second.stacks.end()) {
                 it = shares.erase(it);
                 continue;
@@ -632,11 +645,12 @@ void Caravan::distributeAmmo() {
     std::vector<BatteryNeed> needs;
     for (const auto& p : People) {
         const double price = p->price();
-        for (int s = 0; s < 2; ++s) {
-            const auto& list = p->attachments[std::size_t(s)];
+        for (int slot = 0; slot < 2; ++slot) {
+            const auto& list = p->attachments[std::size_t(slot)];
             for (std::size_t i = 0; i < list.size(); ++i) {
-                const AttachmentData* a = list[i] > 0 ? WeaponsData::Attachments[list[i]] : nullptr;
-                if (a && a->batteries > 0) needs.push_back({p.get(), a->batteries, price, s * 2 + int(i)});
+                const AttachmentData* attachment = list[i] > 0 ? WeaponsData::Attachments[list[i]] : nullptr;
+                if (attachment && attachment->batteries > 0)
+                    needs.push_back({p.get(), attachment->batteries, price, slot * 2 + int(i)});
             }
         }
     }
@@ -665,7 +679,7 @@ void Caravan::distributeArmor() {
         if (!armed(*p)) continue;
         p->Jacket = 0;
         p->Headgear = 0;
-        unequipCategory(*p, 5);
+        unequipCategory(*p, ItemCategory::armor);
     }
     struct ArmorPiece {
         Item* itemRef;
@@ -674,7 +688,7 @@ void Caravan::distributeArmor() {
     };
     std::vector<ArmorPiece> pieces;
     for (const auto& stack : Cargo) {
-        if (stack->category() != 5) continue;
+        if (stack->category() != ItemCategory::armor) continue;
         const ArmorType* row = Item::Armor[stack->subCategory()];
         if (!row) continue;
         for (int n = 0; n < int(freeUnits(*stack)); ++n) pieces.push_back({stack.get(), row, row->armor});
@@ -687,7 +701,7 @@ void Caravan::distributeArmor() {
     std::vector<ArmorCandidate> candidates;
     for (const auto& p : People)
         if (armed(*p)) candidates.push_back({p.get(), p->AP * std::sqrt(p->generalBattleExperience) / (100 * p->HP())});
-    const auto byNeed = [](const ArmorCandidate& c) { return c.need; };
+    const auto byNeed = [](const ArmorCandidate& candidate) { return candidate.need; };
     sortHighestFirst(candidates, byNeed);
 
     auto wear = [](Character& p, const ArmorPiece& piece) {
@@ -695,19 +709,19 @@ void Caravan::distributeArmor() {
         if (piece.row->type == 1) p.Jacket = piece.itemRef->subCategory();
         else p.Headgear = piece.itemRef->subCategory();
     };
-    for (ArmorCandidate& c : candidates) {
+    for (ArmorCandidate& candidate : candidates) {
         if (pieces.empty()) break;
         const ArmorPiece piece = pieces.front();
-        if (!(piece.itemRef->weightPerUnit() <= c.person->availableCapacity())) continue;
+        if (!(piece.itemRef->weightPerUnit() <= candidate.person->availableCapacity())) continue;
         pieces.erase(pieces.begin());
-        wear(*c.person, piece);
-        c.need -= piece.armor;
+        wear(*candidate.person, piece);
+        candidate.need -= piece.armor;
     }
     if (pieces.empty()) return;
     sortHighestFirst(candidates, byNeed);
-    for (const ArmorCandidate& c : candidates) {
+    for (const ArmorCandidate& candidate : candidates) {
         if (pieces.empty()) break;
-        Character& p = *c.person;
+        Character& p = *candidate.person;
         if (p.Jacket != 0 && p.Headgear != 0) continue;
         auto taken = pieces.begin();
         if (p.Jacket != 0)
@@ -722,8 +736,9 @@ void Caravan::distributeArmor() {
 }
 
 bool Caravan::hasUnattachedCarts() const {
-    return std::any_of(Transport.begin(), Transport.end(),
-                       [](const auto& u) { return u->category() == 2 && !u->passengerIn && !u->attachedTo; });
+    return std::any_of(Transport.begin(), Transport.end(), [](const auto& u) {
+        return u->category() == TransportCategory::cart && !u->passengerIn && !u->attachedTo;
+    });
 }
 
 void Caravan::distributeTransport(bool unhookAll, bool skipUpdate) {
@@ -734,8 +749,8 @@ void Caravan::distributeTransport(bool unhookAll, bool skipUpdate) {
             u->attachedTo = nullptr;
         }
         if (u->cart || u->attachedTo || u->passengerIn) continue;
-        if (u->category() == 1 && u->canDragCarts()) pullers.push_back(u.get());
-        else if (u->category() == 2) carts.push_back(u.get());
+        if (u->category() == TransportCategory::animal && u->canDragCarts()) pullers.push_back(u.get());
+        else if (u->category() == TransportCategory::cart) carts.push_back(u.get());
     }
     sortHighestFirst(pullers, [](const TransportUnit* u) { return u->capacity(); });
     std::stable_sort(carts.begin(), carts.end(), [](const TransportUnit* a, const TransportUnit* b) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/WeaponsData.h"
 
@@ -25,7 +26,8 @@ double orZero(double v) { return std::isnan(v) ? 0 : v; }
 namespace {
 
 bool takesAmmunition(const WeaponType* kind) {
-    return kind && (kind->category == 2 || kind->category == 3 || kind->category == 4);
+    return kind && (kind->category == WeaponCategory::firearm || kind->category == WeaponCategory::launcher ||
+                    kind->category == WeaponCategory::flamethrower);
 }
 
 const AmmoData* ammoRowOfType(int itemType) { return Item::getDataFromType(itemType).ammo; }
@@ -34,7 +36,7 @@ const AmmoData* ammoRowOfType(int itemType) { return Item::getDataFromType(itemT
 double freeRounds(const Item& stack) { return stack.amount() - stack.inUse; }
 
 bool isAmmoOfCaliber(const Item& stack, int caliber) {
-    const AmmoData* row = stack.category() == 3 ? ammoRowOfType(stack.type) : nullptr;
+    const AmmoData* row = stack.category() == ItemCategory::ammo ? ammoRowOfType(stack.type) : nullptr;
     return row && row->type == caliber;
 }
 
@@ -220,7 +222,7 @@ bool Character::reload(std::optional<int> slot) {
     if (!needed) return false;
 
     Item* stack = selectedAmmo[i] != 0 ? equipmentStack(selectedAmmo[i]) : nullptr;
-    if (!stack || stack->category() != 3) return false;
+    if (!stack || stack->category() != ItemCategory::ammo) return false;
     unloadWeapon(s);
     // A weapon row without a capacity holds nothing rather than an unset count.
     const double rounds = std::max(std::min(capacity > 0 ? capacity : 0.0, freeRounds(*stack)), 0.0);
@@ -334,12 +336,12 @@ void Character::unequip(int type, double amount) {
     if (!entry) return;
     const int row = entry->subCategory;
     switch (entry->category) {
-    case 2: {
+    case ItemCategory::weapon: {
         double left = amount;
         for (std::size_t s = 0; s < 2; ++s) {
             if (weapons[s] == row) {
                 const WeaponType* kind = weaponKind(int(s));
-                if (kind && kind->category == 5) {
+                if (kind && kind->category == WeaponCategory::thrown) {
                     const double n = std::min(left, double(grenadeAmounts[s]));
                     grenadeAmounts[s] = int(rounded(grenadeAmounts[s] - n));
                     if (grenadeAmounts[s] <= 0) weapons[s] = 0;
@@ -354,11 +356,11 @@ void Character::unequip(int type, double amount) {
         checkAttachmentsCompatibility();
         break;
     }
-    case 3:
+    case ItemCategory::ammo:
         updateSelectedAmmo(0);
         updateSelectedAmmo(1);
         break;
-    case 4: {
+    case ItemCategory::attachment: {
         double left = amount;
         for (auto& slot : attachments)
             for (int& position : slot)
@@ -368,7 +370,7 @@ void Character::unequip(int type, double amount) {
                 }
         break;
     }
-    case 5:
+    case ItemCategory::armor:
         if (const ArmorType* armour = Item::Armor[row]) {
             if (armour->type == 1) Jacket = 0;
             else if (armour->type == 2) Headgear = 0;
@@ -390,7 +392,7 @@ void Character::checkAttachmentsCompatibility() {
             if (fits) continue;
             const int removed = position;
             position = 0;
-            if (const auto type = Item::itemNumFromCatSubCat(4, removed))
+            if (const auto type = Item::itemNumFromCatSubCat(ItemCategory::attachment, removed))
                 reduceItemFromEquipment(*type, 1, false, true);
         }
     }

@@ -7,6 +7,7 @@
 #include "Data/NamePhonetics.h"
 #include "Interface/ColorFunctions.h"
 #include "Interface/MathFunctions.h"
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Container.h"
 
@@ -53,7 +54,7 @@ void Character::generate(const CharacterSettings& s) {
     }
     if (s.specialPurpose) specialPurpose = *s.specialPurpose;
     specialPortrait = s.specialPortrait && *s.specialPortrait > 0 ? *s.specialPortrait : NaN;
-    category = s.category ? *s.category : 2;
+    category = s.category ? *s.category : PersonCategory::mercenary;
 
     if (s.gender) gender = *s.gender;
     else gender = R() < 0.3 ? 2 : 1;
@@ -98,7 +99,7 @@ void Character::generate(const CharacterSettings& s) {
     salary = minSalary;
     equipment.clear();
     name = s.name ? *s.name : NamePhonetics::randomName(gender);
-    _morale = category == 4 ? I(5, 30) : I(30, 70);
+    _morale = category == PersonCategory::slave ? I(5, 30) : I(30, 70);
     setHP(maxHP());
     bloodDrops.clear();
     weapons = {0, 0};
