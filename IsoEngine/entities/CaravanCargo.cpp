@@ -169,7 +169,9 @@ void Caravan::arrangeLiquidsContainers(int liquidType, bool spillExcess) {
             std::vector<Candidate> candidates;
             for (const auto& e : empty->second) {
                 const double volume = volumeOf(e.type), weight = weightOf(e.type);
-                candidates.push_back({e.type, e.amount, volume, weight > 0 ? volume / weight : 0});
+                // A container that weighs nothing holds the most for its weight of all.
+                const double ratio = weight > 0 ? volume / weight : volume > 0 ? infinity : 0;
+                candidates.push_back({e.type, e.amount, volume, ratio});
             }
             double need = -free;
             while (need > 0 && !candidates.empty()) {
