@@ -12,6 +12,7 @@
 
 #include "Interface/ColorRecord.h"
 #include "Interface/PointRecord.h"
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/SkillEntry.h"
@@ -93,7 +94,7 @@ public:
     int gender = 0; // 1 male, 2 female; set by the constructor
     double age = NaN;
     double race = NaN; // 0 to 1; unset when the skin colour was given
-    int category = 2;
+    int category = PersonCategory::mercenary;
     int faction = 5;
     double oldFaction = NaN;
     int specialPurpose = 0;

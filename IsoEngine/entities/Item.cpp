@@ -5,6 +5,7 @@
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/List.h"
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/WeaponsData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -83,11 +84,11 @@ CatalogueRow Item::getDataFromType(int type) {
     CatalogueRow row;
     row.category = entry->category;
     switch (entry->category) {
-    case 1: row.goods = Goods[entry->subCategory]; break;
-    case 2: row.weapon = WeaponsData::Weapons[entry->subCategory]; break;
-    case 3: row.ammo = WeaponsData::Ammo[entry->subCategory]; break;
-    case 4: row.attachment = WeaponsData::Attachments[entry->subCategory]; break;
-    case 5: row.armor = Armor[entry->subCategory]; break;
+    case ItemCategory::goods: row.goods = Goods[entry->subCategory]; break;
+    case ItemCategory::weapon: row.weapon = WeaponsData::Weapons[entry->subCategory]; break;
+    case ItemCategory::ammo: row.ammo = WeaponsData::Ammo[entry->subCategory]; break;
+    case ItemCategory::attachment: row.attachment = WeaponsData::Attachments[entry->subCategory]; break;
+    case ItemCategory::armor: row.armor = Armor[entry->subCategory]; break;
     default: break;
     }
     if (!row) return {};
@@ -165,11 +166,11 @@ double Item::weightPerUnit() const {
 
 std::optional<int> Item::filterCategory() const {
     switch (category()) {
-    case 2: return 0;
-    case 3: return 1;
-    case 4: return 2;
-    case 5: return 3;
-    case 1: break;
+    case ItemCategory::weapon: return 0;
+    case ItemCategory::ammo: return 1;
+    case ItemCategory::attachment: return 2;
+    case ItemCategory::armor: return 3;
+    case ItemCategory::goods: break;
     default: return std::nullopt;
     }
     const GoodsType* g = itemData().goods;
@@ -389,20 +390,21 @@ std::vector<InfoPair> Item::getInfoPairs(bool flag) const {
         if (kind) {
             typeRow(label(kind->name));
             int c = kind->category;
-            if (c >= 2 && c <= 4) {
+            if (c >= WeaponCategory::firearm && c <= WeaponCategory::flamethrower) {
                 const CaliberData* caliber = WeaponsData::Calibers[w->ammo];
                 add(label(298), caliber ? label(caliber->name) : "", "ammo");
                 add(label(299), number(w->ammoCapacity), "ammoCapacity");
                 add(label(300), number(w->accuracy), "accuracy");
             }
-            if (c == 2) add(label(301), number(rounded((orZero(w->muzzleVelocityChange) + 1) * 100)), "muzzleVwlocity");
-            if (c == 3) add(label(302), number(w->arrowSpeed), "projectileSpeed");
-            if (c == 1) {
+            if (c == WeaponCategory::firearm)
+                add(label(301), number(rounded((orZero(w->muzzleVelocityChange) + 1) * 100)), "muzzleVwlocity");
+            if (c == WeaponCategory::launcher) add(label(302), number(w->arrowSpeed), "projectileSpeed");
+            if (c == WeaponCategory::melee) {
                 add(label(303), number(w->baseDamage), "damage");
                 add(label(304), number(w->armorNeutralization), "armorNeutralization");
                 add(label(305), number(rounded(w->openWoundCoeficient * 1000)), "openWoundInfliction");
             }
-            if (c == 5) {
+            if (c == WeaponCategory::thrown) {
                 add(label(306), number(w->explosiveness), "explosiveness");
                 add(label(307), number(w->antiPersonnel), "antiPersonnel");
             }

@@ -10,6 +10,7 @@
 
 #include "Data/Texts.h"
 #include "Interface/MathFunctions.h"
+#include "IsoEngine/entities/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
@@ -380,7 +381,7 @@ TransportUnit::TransportUnit(int type, bool savePointer, std::optional<double> s
     cycleCounter = double(SeededRandom::integer(0, 59));
     this->type = type;
     const TransportType& t = row();
-    if (t.category == 1) {
+    if (t.category == TransportCategory::animal) {
         gender = double(SeededRandom::integer(1, 2));
         maxAge = t.lifespan * 30 * (0.8 + 0.4 * SeededRandom::real());
         age = rounded(maxAge * SeededRandom::real());
@@ -416,7 +417,7 @@ double TransportUnit::yCorrection() const {
     return std::isnan(v) ? 0 : v;
 }
 
-bool TransportUnit::canDragCarts() const { return category() == 1 && row().canDragCarts; }
+bool TransportUnit::canDragCarts() const { return category() == TransportCategory::animal && row().canDragCarts; }
 
 double TransportUnit::skinAmount() const { return row().skinAmount * idealWeight() / row().weight; }
 
@@ -452,7 +453,7 @@ double TransportUnit::health() const {
 
 double TransportUnit::capacity() const {
     const TransportType& t = row();
-    if (category() == 1) {
+    if (category() == TransportCategory::animal) {
         const int period = agePeriod();
         if (period == 1) return 0;
         double c = t.capacity * maxHealth() / t.maxHealth * weight / idealWeight();
@@ -471,14 +472,14 @@ double TransportUnit::multiplication() const {
 }
 
 double TransportUnit::capacityWithCart() const {
-    if (category() == 2) return 0;
+    if (category() == TransportCategory::cart) return 0;
     if (cart) return std::min(capacity() * cart->multiplication() - cart->weight, cart->capacity());
     return capacity();
 }
 
 double TransportUnit::passengerSpaces() const {
     const TransportType& t = row();
-    if (category() == 1) return std::max(rounded(t.passengerSpaces * weight / t.weight), 1.0);
+    if (category() == TransportCategory::animal) return std::max(rounded(t.passengerSpaces * weight / t.weight), 1.0);
     return t.passengerSpaces;
 }
 
@@ -536,13 +537,13 @@ double TransportUnit::waterConsumption() const {
 }
 
 double TransportUnit::milkConsumption() const {
-    if (category() != 1 || agePeriod() != 1) return 0;
+    if (category() != TransportCategory::animal || agePeriod() != 1) return 0;
     return row().milkConsumption * idealWeight() / row().weight;
 }
 
 std::vector<ItemAmount> TransportUnit::consumption() const {
     std::vector<ItemAmount> list;
-    if (category() != 1) return list;
+    if (category() != TransportCategory::animal) return list;
     if (const double f = forageConsumption(); f > 0) list.push_back({62, f});
     if (const double m = milkConsumption(); m > 0) list.push_back({row().milk.item, m});
     if (const double w = waterConsumption(); w > 0) list.push_back({1, w});
@@ -567,7 +568,7 @@ std::vector<ItemAmount> TransportUnit::produces() const {
 int TransportUnit::price() const {
     const TransportType& t = row();
     double p = t.price;
-    const bool isAnimal = category() == 1;
+    const bool isAnimal = category() == TransportCategory::animal;
     if (isAnimal) {
         p *= weight / t.weight;
         p *= gender == 1 ? 0.9 : 1.1;
@@ -576,9 +577,9 @@ int TransportUnit::price() const {
         if (period == 1) p *= age / t.lactation;
         else if (period == 2) p *= 1 + (t.maturity - age) / (t.maturity - t.lactation) * 0.5;
     }
-    const double pointPrice = isAnimal          ? GameData::healAnimalPrice
-                              : category() == 2 ? GameData::repairCartPrice
-                                                : GameData::repairCarPrice;
+    const double pointPrice = isAnimal                                ? GameData::healAnimalPrice
+                              : category() == TransportCategory::cart ? GameData::repairCartPrice
+                                                                      : GameData::repairCarPrice;
     p -= (maxHealth() - health()) * pointPrice;
     if (isAnimal) {
         const double meatPrice = orZero(Item::getDataFromType(meat()).price());
@@ -634,7 +635,7 @@ std::vector<InfoPair> TransportUnit::getInfoPairs(bool) const {
     std::vector<InfoPair> rows;
     auto add = [&](int id, std::string value, std::string key) { rows.push_back({label(id), value, key}); };
     const int cat = category();
-    const bool isAnimal = cat == 1;
+    const bool isAnimal = cat == TransportCategory::animal;
     const std::string weightText = MathFunctions::NumberFormat(weight, 0) + " " + Texts::fetch(12);
 
     add(isAnimal ? 50 : 1153, rt::numberToString(rounded(health())) + "/" + rt::numberToString(rounded(maxHealth())),
@@ -646,7 +647,8 @@ std::vector<InfoPair> TransportUnit::getInfoPairs(bool) const {
     }
     add(1155, rt::numberToString(rounded(capacity())), "maxLoad");
     add(899, rt::numberToString(maxPassengers()), "passengers");
-    if (isAnimal || cat == 3) add(6, windPowered() ? figure(speed() * 100, 0) + "%" : figure(speed(), 1), "speed");
+    if (isAnimal || cat == TransportCategory::vehicle)
+        add(6, windPowered() ? figure(speed() * 100, 0) + "%" : figure(speed(), 1), "speed");
     if (isAnimal) {
         if (agePeriod() == 1) {
             add(1173, figure(milkConsumption(), 1), "milkConsumption");
@@ -662,11 +664,11 @@ std::vector<InfoPair> TransportUnit::getInfoPairs(bool) const {
                                 "production" + std::to_string(i)});
         }
     }
-    if (cat == 2) {
+    if (cat == TransportCategory::cart) {
         add(1161, rt::numberToString(multiplication()), "capacityMultiplier");
         add(996, weightText, "weight");
     }
-    if (cat == 3) {
+    if (cat == TransportCategory::vehicle) {
         if (windPowered()) {
             add(6379, "", "windPowered");
         } else {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Data/Texts.h"
+#include "IsoEngine/entities/Categories.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
@@ -33,20 +34,21 @@ std::string WeaponsData::getWeaponDescription(int weapon) {
     const WeaponType* kind = WeaponTypes[w->type];
     if (!kind) return "";
     std::string text = line(198, Texts::fetch(kind->name));
-    if (kind->category >= 2 && kind->category <= 4) {
+    if (kind->category >= WeaponCategory::firearm && kind->category <= WeaponCategory::flamethrower) {
         const CaliberData* caliber = Calibers[w->ammo];
         text += line(298, caliber ? Texts::fetch(caliber->name) : "");
         text += line(299, number(w->ammoCapacity));
         text += line(300, number(w->accuracy));
     }
-    if (kind->category == 2) text += line(301, number(rounded((orZero(w->muzzleVelocityChange) + 1) * 100)) + "%");
-    if (kind->category == 3) text += line(302, number(w->arrowSpeed));
-    if (kind->category == 1) {
+    if (kind->category == WeaponCategory::firearm)
+        text += line(301, number(rounded((orZero(w->muzzleVelocityChange) + 1) * 100)) + "%");
+    if (kind->category == WeaponCategory::launcher) text += line(302, number(w->arrowSpeed));
+    if (kind->category == WeaponCategory::melee) {
         text += line(303, number(w->baseDamage));
         text += line(304, number(w->armorNeutralization));
         text += line(305, number(rounded(w->openWoundCoeficient * 1000)));
     }
-    if (kind->category == 5) {
+    if (kind->category == WeaponCategory::thrown) {
         text += line(306, number(w->explosiveness));
         text += line(307, number(w->antiPersonnel));
     }
@@ -57,9 +59,9 @@ std::string WeaponsData::detectWeaponSkill(const WeaponData& weapon) {
     const WeaponType* kind = WeaponTypes[weapon.type];
     if (!kind) return "";
     // Knuckles are a melee kind of their own but are fought with the bare-hands skill.
-    if (kind->category == 0 || weapon.type == 24) return "unarmed";
+    if (kind->category == WeaponCategory::unarmed || weapon.type == 24) return "unarmed";
     switch (kind->category) {
-    case 1:
+    case WeaponCategory::melee:
         switch (weapon.type) {
         case 1: return "knives";
         case 2: return "clubs";
@@ -67,13 +69,13 @@ std::string WeaponsData::detectWeaponSkill(const WeaponData& weapon) {
         case 20: return "swords";
         default: return "";
         }
-    case 3:
+    case WeaponCategory::launcher:
         switch (kind->subCategory) {
         case 1: return "crossbow";
         case 2: return "rocketLauncher";
         default: return "";
         }
-    case 2:
+    case WeaponCategory::firearm:
         switch (kind->subCategory) {
         case 1: return "pistol";
         case 2: return "rifle";
@@ -82,8 +84,8 @@ std::string WeaponsData::detectWeaponSkill(const WeaponData& weapon) {
         case 5: return "shotgun";
         default: return "";
         }
-    case 4: return "flamethrower";
-    case 5: return "throw";
+    case WeaponCategory::flamethrower: return "flamethrower";
+    case WeaponCategory::thrown: return "throw";
     default: return "";
     }
 }

@@ -191,6 +191,16 @@ TEST_F(CaravanCargo, ArrangingScoresContainersByFitAndWeight) {
     EXPECT_EQ(c.findCargo(can20)->inUse, 1);
     EXPECT_EQ(c.findCargo(can10)->inUse, 1);
 
+    // A container that weighs nothing has the best volume for its weight of all.
+    constexpr int weightlessBag = 911;
+    container(weightlessBag, 10, 0);
+    Caravan b(5);
+    b.addCargo(can10, 1);
+    b.addCargo(weightlessBag, 1);
+    b.addCargo(1, 10);
+    EXPECT_EQ(b.liquidsContainers[1], (std::vector<LiquidsContainerEntry>{{weightlessBag, 1}}));
+    EXPECT_EQ(b.liquidsContainers[0], (std::vector<LiquidsContainerEntry>{{can10, 1}}));
+
     // Liquids earlier in the cargo take the empty containers first.
     Caravan d(5);
     d.addCargo(1, 8, false, true);

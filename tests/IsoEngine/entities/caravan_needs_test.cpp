@@ -120,6 +120,41 @@ TEST_F(CaravanNeeds, AGroupFollowingAnotherUsesItsSettings) {
               (std::vector<std::shared_ptr<Character>>{volunteer, prisoner}));
 }
 
+// Food and water rations of two independent groups, each ration on its own: the daily list
+// and the totals scale every person's need by their own group's ration.
+TEST_F(CaravanNeeds, RationsScaleEachGroupsFoodAndWater) {
+    volunteer->setWeight(100); // drinks 3.5 L a day
+    mercenary->setWeight(60); // 2.1 L
+    caravan->groupSettings[2].sameAsAnother = false;
+    struct Case {
+        double volunteerFood, volunteerWater, mercenaryFood, mercenaryWater;
+        double kcal, litres, mercenaryLitres;
+    };
+    const Case cases[] = {
+        {100, 100, 100, 100, 4500, 5.6, 2.1},
+        {100, 50, 100, 100, 4500, 3.85, 2.1},
+        {50, 100, 100, 100, 3250, 5.6, 2.1},
+        {100, 100, 100, 0, 4500, 3.5, 0},
+        {100, 100, 0, 100, 2500, 5.6, 2.1},
+        {100, 150, 100, 200, 4500, 9.45, 4.2},
+        {0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        caravan->groupSettings[1].foodRations = c.volunteerFood;
+        caravan->groupSettings[1].waterRations = c.volunteerWater;
+        caravan->groupSettings[2].foodRations = c.mercenaryFood;
+        caravan->groupSettings[2].waterRations = c.mercenaryWater;
+        const CaravanConsProd daily = caravan->getConsumptionProduction();
+        ASSERT_EQ(daily.consumption.size(), 2u);
+        EXPECT_EQ(daily.consumption[0].item, 1);
+        EXPECT_NEAR(daily.consumption[0].amount, c.litres, 1e-9) << c.volunteerWater << "/" << c.mercenaryWater;
+        EXPECT_NEAR(daily.foodConsumption, c.kcal, 1e-9) << c.volunteerFood << "/" << c.mercenaryFood;
+        EXPECT_NEAR(caravan->totalWaterConsumption(), c.litres, 1e-9) << c.volunteerWater << "/" << c.mercenaryWater;
+        EXPECT_NEAR(caravan->totalWaterConsumption(2), c.mercenaryLitres, 1e-9) << c.mercenaryWater;
+        EXPECT_NEAR(caravan->totalFoodConsumption(), c.kcal, 1e-9) << c.volunteerFood << "/" << c.mercenaryFood;
+    }
+}
+
 TEST_F(CaravanNeeds, MedicineByWoundLevel) {
     struct Case {
         double healthShare;

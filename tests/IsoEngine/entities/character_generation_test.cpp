@@ -345,6 +345,38 @@ TEST_F(CharacterGeneration, WrinklesByAgeAndGivenFacialHair) {
     }
 }
 
+// A generated base attribute is capped at 10. A man of 20 whose draws all read 6, at level
+// modifiers that put each attribute's unrounded value just under 10 and just past 10.5.
+TEST_F(CharacterGeneration, GeneratedBaseAttributesStopAtTen) {
+    struct Case {
+        double levelModifier;
+        double physical, agility, accuracy, intelligence;
+    };
+    const Case cases[] = {
+        {1.3, 9, 6, 7, 8}, // 9.36, 6.10, 7.48, 8.23
+        {1.4, 10, 7, 8, 9}, // 10.08: physical reaches 10 uncapped
+        {1.5, 10, 7, 9, 10}, // 10.8 capped; intelligence 9.5 rounds to 10
+        {1.75, 10, 8, 10, 10}, // accuracy 10.06; intelligence 11.08 capped
+        {1.9, 10, 9, 10, 10}, // accuracy 10.93 capped
+        {2.15, 10, 10, 10, 10}, // agility 10.09
+        {2.3, 10, 10, 10, 10}, // agility 10.79 capped
+        {4, 10, 10, 10, 10},
+    };
+    for (const Case& c : cases) {
+        CharacterSettings s;
+        s.gender = 1;
+        s.age = 20;
+        s.levelModifier = c.levelModifier;
+        SeededRandom::injectDraws(std::vector<double>(400, 0.6));
+        const Character man(s);
+        SeededRandom::clearInjectedDraws();
+        EXPECT_EQ(man.basePhysical, c.physical) << c.levelModifier;
+        EXPECT_EQ(man.baseAgility, c.agility) << c.levelModifier;
+        EXPECT_EQ(man.baseAccuracy, c.accuracy) << c.levelModifier;
+        EXPECT_EQ(man.baseIntelligence, c.intelligence) << c.levelModifier;
+    }
+}
+
 TEST_F(CharacterGeneration, UnderweightStartCostsAPointOfPhysical) {
     CharacterSettings s = plainSettings();
     s.weight = 72.5 * 0.74;
