@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -11,9 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Data/FigureSprites.h"
 #include "platform/core/Paths.h"
-#include "platform/media/Library.h"
 
 namespace q2 {
 
@@ -319,26 +316,6 @@ void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int di
 std::string AnimationData::spriteName(std::string_view atlas, int type, int direction, int frame) {
     return "Sprite" + std::string(atlas) + std::to_string(type) + "_" + std::to_string(direction) + "_" +
            std::to_string(frame) + ".png";
-}
-
-std::shared_ptr<rt::BitmapData> AnimationData::getSprite(std::string_view atlas, int type, int direction, int frame) {
-    const std::string name = spriteName(atlas, type, direction, frame);
-    if (auto art = rt::Library::shared().picture(name)) return art;
-    // Without art the figure painter draws the frame. A battle shows a few hundred distinct
-    // frames; the cache keeps the newest 2048 (80 MB at most) and forgets the oldest.
-    constexpr std::size_t cacheLimit = 2048;
-    static std::map<std::string, std::shared_ptr<rt::BitmapData>, std::less<>> painted;
-    static std::deque<std::string> paintedOrder;
-    if (const auto it = painted.find(name); it != painted.end()) return it->second;
-    auto picture = FigureSprites::paint(atlas, type, direction, frame);
-    if (!picture) return rt::Library::shared().pictureOrFallback(name);
-    if (painted.size() >= cacheLimit) {
-        painted.erase(paintedOrder.front());
-        paintedOrder.pop_front();
-    }
-    painted.emplace(name, picture);
-    paintedOrder.push_back(name);
-    return picture;
 }
 
 } // namespace q2

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace rt {
-class BitmapData;
-} // namespace rt
 
 namespace q2 {
 
@@ -63,8 +58,6 @@ public:
                                     const SpriteBoundary& bounds);
 
     static std::string spriteName(std::string_view atlas, int type, int direction, int frame);
-    // The frame's picture, shared with every other user of it: copy it before writing.
-    static std::shared_ptr<rt::BitmapData> getSprite(std::string_view atlas, int type, int direction, int frame);
 
     AnimationData() = delete;
 };

@@ -8,6 +8,7 @@
 
 #include "Data/AnimationData.h"
 #include "IsoEngine/entities/WeaponsData.h"
+#include "IsoEngine/entities/figures/FigureSprites.h"
 #include "platform/display/BitmapData.h"
 
 namespace q2 {
@@ -83,7 +84,7 @@ TEST(AnimationTables, BoundariesAndNamesOfSprites) {
     EXPECT_EQ(AnimationData::spriteBoundaries("Hat", 2, 3, 4), nullptr); // made levels hold nothing
 
     EXPECT_EQ(AnimationData::spriteName("Head", 3, 1, 12), "SpriteHead3_1_12.png");
-    const auto missing = AnimationData::getSprite("Head", 3, 1, 12);
+    const auto missing = FigureSprites::getSprite("Head", 3, 1, 12);
     ASSERT_NE(missing, nullptr); // the transparent fallback while there is no art
     EXPECT_EQ(missing->getPixel32(0, 0), 0u);
     AnimationData::Initiate();

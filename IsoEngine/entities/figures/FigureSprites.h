@@ -26,6 +26,9 @@ public:
     // A new picture of an atlas's sprite type, direction (0 to 3) and sheet frame, or null
     // when the atlas has no such picture.
     static std::shared_ptr<rt::BitmapData> paint(std::string_view atlas, int type, int direction, int frame);
+    // The frame's picture: the library's art, else the painted one, else the library's
+    // transparent fallback. Shared with every other user of it: copy it before writing.
+    static std::shared_ptr<rt::BitmapData> getSprite(std::string_view atlas, int type, int direction, int frame);
 
     FigureSprites() = delete;
 };

@@ -1,8 +1,9 @@
-#include "Data/FigureSprites.h"
+#include "IsoEngine/entities/figures/FigureSprites.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include "platform/core/Paths.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Container.h"
+#include "platform/media/Library.h"
 
 namespace q2 {
 
@@ -1109,6 +1111,26 @@ std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int
         paintArm(pt, s, a, upper, type, left, holdsThrown);
     }
     return pt.finish();
+}
+
+std::shared_ptr<rt::BitmapData> FigureSprites::getSprite(std::string_view atlas, int type, int direction, int frame) {
+    const std::string name = AnimationData::spriteName(atlas, type, direction, frame);
+    if (auto art = rt::Library::shared().picture(name)) return art;
+    // Without art the figure painter draws the frame. A battle shows a few hundred distinct
+    // frames; the cache keeps the newest 2048 (80 MB at most) and forgets the oldest.
+    constexpr std::size_t cacheLimit = 2048;
+    static std::map<std::string, std::shared_ptr<rt::BitmapData>, std::less<>> painted;
+    static std::deque<std::string> paintedOrder;
+    if (const auto it = painted.find(name); it != painted.end()) return it->second;
+    auto picture = paint(atlas, type, direction, frame);
+    if (!picture) return rt::Library::shared().pictureOrFallback(name);
+    if (painted.size() >= cacheLimit) {
+        painted.erase(paintedOrder.front());
+        paintedOrder.pop_front();
+    }
+    painted.emplace(name, picture);
+    paintedOrder.push_back(name);
+    return picture;
 }
 
 } // namespace q2

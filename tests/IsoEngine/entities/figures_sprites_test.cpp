@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Data/AnimationData.h"
-#include "Data/FigureSprites.h"
 #include "IsoEngine/entities/Character.h"
+#include "IsoEngine/entities/figures/FigureSprites.h"
 #include "platform/display/BitmapData.h"
 #include "platform/media/Library.h"
 
@@ -256,11 +256,11 @@ TEST(FigureSprites, WalkAndAttackFramesMove) {
 }
 
 TEST(FigureSprites, PaintedPicturesAreCachedAndLibraryArtWins) {
-    const auto a = AnimationData::getSprite("Legs", 1, 2, 3);
-    EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 3), a);
+    const auto a = FigureSprites::getSprite("Legs", 1, 2, 3);
+    EXPECT_EQ(FigureSprites::getSprite("Legs", 1, 2, 3), a);
     EXPECT_GT(extentOf(*a).pixels, 50);
     // no painter picture for a frame the tables do not list: the transparent fallback
-    const auto none = AnimationData::getSprite("Legs", 1, 2, 99);
+    const auto none = FigureSprites::getSprite("Legs", 1, 2, 99);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(extentOf(*none).pixels, 0);
 
@@ -270,8 +270,8 @@ TEST(FigureSprites, PaintedPicturesAreCachedAndLibraryArtWins) {
     rt::BitmapData drawn(100, 100, true, 0xFFFF0000);
     ASSERT_TRUE(drawn.savePNG((assets / "art" / "SpriteLegs1_2_3.png").string()));
     rt::Library::setShared(std::make_shared<rt::Library>(assets.string(), ""));
-    EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 3)->getPixel32(1, 1), 0xFFFF0000u);
-    EXPECT_EQ(AnimationData::getSprite("Legs", 1, 2, 4)->getPixel32(1, 1), 0u); // still painted
+    EXPECT_EQ(FigureSprites::getSprite("Legs", 1, 2, 3)->getPixel32(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(FigureSprites::getSprite("Legs", 1, 2, 4)->getPixel32(1, 1), 0u); // still painted
     rt::Library::setShared(nullptr);
 }
 
