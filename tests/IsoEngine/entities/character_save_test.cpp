@@ -19,7 +19,7 @@ using rt::Value;
 using testing::plainSettings;
 using testing::savedValues;
 
-const CharacterSavedField* field(std::string_view name) {
+const rt::SavedField<Character>* field(std::string_view name) {
     for (const auto& f : Character::variablesToSave)
         if (f.name == name) return &f;
     return nullptr;
@@ -165,7 +165,7 @@ Value changed(const Value& v, int salt) {
 TEST(CharacterSave, EveryKeyReadsAndWritesItsOwnField) {
     Character p(plainSettings());
     for (std::size_t i = 0; i < Character::variablesToSave.size(); ++i) {
-        const CharacterSavedField& f = Character::variablesToSave[i];
+        const rt::SavedField<Character>& f = Character::variablesToSave[i];
         const auto before = savedValues(p);
         const Value next = changed(f.get(p), int(i));
         ASSERT_TRUE(f.set(p, next)) << f.name;
@@ -199,7 +199,7 @@ TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire) {
         CharacterSettings load;
         load.disableRandom = true;
         Character copy(load);
-        for (const CharacterSavedField& f : Character::variablesToSave) {
+        for (const rt::SavedField<Character>& f : Character::variablesToSave) {
             const Value* v = read.value.find(f.name);
             if (v) {
                 EXPECT_TRUE(f.set(copy, *v)) << f.name;
@@ -267,7 +267,7 @@ TEST(CharacterSave, BadValuesAreRefusedAndChangeNothing) {
         {"category", Value(1e300)},
     };
     for (const Case& c : cases) {
-        const CharacterSavedField* f = field(c.key);
+        const rt::SavedField<Character>* f = field(c.key);
         ASSERT_NE(f, nullptr) << c.key;
         const Value before = f->get(p);
         EXPECT_FALSE(f->set(p, c.value)) << c.key;
