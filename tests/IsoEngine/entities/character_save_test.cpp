@@ -188,9 +188,8 @@ TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire) {
         original.weapons = {21, 0};
         original.selectedAmmo = {32, 0};
 
-        Value record = Value::object("Character");
-        for (const auto& [name, value] : savedValues(original))
-            if (!value.isUndefined()) record.set(name, value);
+        Value record = rt::writeSaved(original, Character::variablesToSave);
+        record.setClassName("Character");
         const auto bytes = rt::encodeAmf3(record);
         ASSERT_TRUE(bytes.ok) << bytes.error;
         const auto read = rt::decodeAmf3(bytes.value);
@@ -199,12 +198,7 @@ TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire) {
         CharacterSettings load;
         load.disableRandom = true;
         Character copy(load);
-        for (const rt::SavedField<Character>& f : Character::variablesToSave) {
-            const Value* v = read.value.find(f.name);
-            if (v) {
-                EXPECT_TRUE(f.set(copy, *v)) << f.name;
-            }
-        }
+        EXPECT_TRUE(rt::readSaved(copy, read.value, Character::variablesToSave).ok());
 
         const auto a = savedValues(original);
         const auto b = savedValues(copy);
@@ -265,6 +259,9 @@ TEST(CharacterSave, BadValuesAreRefusedAndChangeNothing) {
         {"weapons", Value::array({1, "x"})},
         {"attachments", Value::array({1, 2})},
         {"category", Value(1e300)},
+        {"category", Value(2.5)}, // a code is a whole number
+        {"dead", Value(1)}, // a flag is a truth value
+        {"selectedAmmo", Value::array({32, "none"})},
     };
     for (const Case& c : cases) {
         const rt::SavedField<Character>* f = field(c.key);

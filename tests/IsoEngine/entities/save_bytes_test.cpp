@@ -31,46 +31,22 @@ rt::Bytes readFile(const fs::path& path) {
     return rt::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Value personRecord(const Character& c) {
-    Value out = Value::object();
-    for (const auto& f : Character::variablesToSave)
-        if (Value v = f.get(c); !v.isUndefined()) out.set(f.name, v);
-    return out;
-}
+Value personRecord(const Character& c) { return rt::writeSaved(c, Character::variablesToSave); }
 
-Value unitRecord(const TransportUnit& u) {
-    Value out = Value::object();
-    for (const auto& f : TransportUnit::variablesToSave)
-        if (Value v = f.get(u); !v.isUndefined()) out.set(f.name, v);
-    return out;
-}
+Value unitRecord(const TransportUnit& u) { return rt::writeSaved(u, TransportUnit::variablesToSave); }
 
-Value caravanRecord(const Caravan& c) {
-    Value out = Value::object();
-    for (const auto& f : Caravan::variablesToSave)
-        if (Value v = f.get(c); !v.isUndefined()) out.set(f.name, v);
-    return out;
-}
+Value caravanRecord(const Caravan& c) { return rt::writeSaved(c, Caravan::variablesToSave); }
 
 void loadPerson(Character& c, const Value& record) {
-    for (const auto& f : Character::variablesToSave)
-        if (const Value* v = record.find(f.name)) {
-            EXPECT_TRUE(f.set(c, *v)) << f.name;
-        }
+    EXPECT_TRUE(rt::readSaved(c, record, Character::variablesToSave).ok());
 }
 
 void loadUnit(TransportUnit& u, const Value& record) {
-    for (const auto& f : TransportUnit::variablesToSave)
-        if (const Value* v = record.find(f.name)) {
-            EXPECT_TRUE(f.set(u, *v)) << f.name;
-        }
+    EXPECT_TRUE(rt::readSaved(u, record, TransportUnit::variablesToSave).ok());
 }
 
 void loadCaravan(Caravan& c, const Value& record) {
-    for (const auto& f : Caravan::variablesToSave)
-        if (const Value* v = record.find(f.name)) {
-            EXPECT_TRUE(f.set(c, *v)) << f.name;
-        }
+    EXPECT_TRUE(rt::readSaved(c, record, Caravan::variablesToSave).ok());
 }
 
 // A drawn man of 64 with a wound, gear in both slots and no wrinkles left unset, and a
