@@ -294,82 +294,44 @@ void Rider::setPassengerIn(TransportUnit* carrier) const {
 
 namespace {
 
-using Value = rt::Value;
+// A unit type is a whole number with a row in Types.
+struct UnitTypeKind {
+    using Type = int;
+    static rt::Value write(int type, rt::Unset) { return rt::Value(type); }
+    static bool read(const rt::Value& v, int& out, rt::Unset unset) {
+        int type = 0;
+        if (!rt::saved::Whole::read(v, type, unset) || !TransportUnit::Types.has(type)) return false;
+        out = type;
+        return true;
+    }
+};
 
-template <double TransportUnit::*M>
-Value getNumber(const TransportUnit& u) {
-    const double v = u.*M;
-    return std::isnan(v) ? Value(nullptr) : Value(v);
-}
-
-template <double TransportUnit::*M>
-bool setNumber(TransportUnit& u, const Value& v) {
-    if (v.isNull()) u.*M = TransportUnit::NaN;
-    else if (v.isNumber()) u.*M = v.asNumber();
-    else return false;
-    return true;
-}
-
-template <bool TransportUnit::*M>
-Value getFlag(const TransportUnit& u) {
-    return Value(u.*M);
-}
-
-template <bool TransportUnit::*M>
-bool setFlag(TransportUnit& u, const Value& v) {
-    if (!v.isBool()) return false;
-    u.*M = v.asBool();
-    return true;
-}
-
-Value getType(const TransportUnit& u) { return Value(u.type); }
-
-bool setType(TransportUnit& u, const Value& v) {
-    if (!v.isNumber() || v.asNumber() != std::floor(v.asNumber()) || !TransportUnit::Types.has(int(v.asNumber())))
-        return false;
-    u.type = int(v.asNumber());
-    return true;
-}
-
-Value getGivenName(const TransportUnit& u) { return u.givenName ? Value(*u.givenName) : Value(nullptr); }
-
-bool setGivenName(TransportUnit& u, const Value& v) {
-    if (v.isNull()) u.givenName.reset();
-    else if (v.isString()) u.givenName = v.asString();
-    else return false;
-    return true;
-}
-
-#define Q2_NUM(f)                                                                                                      \
-    TransportSavedField { #f, &getNumber < &TransportUnit::f>, &setNumber < &TransportUnit::f> }
-#define Q2_FLAG(f)                                                                                                     \
-    TransportSavedField { #f, &getFlag < &TransportUnit::f>, &setFlag < &TransportUnit::f> }
+using enum rt::Unset;
+using rt::savedField;
 
 } // namespace
 
-const std::array<TransportSavedField, 18> TransportUnit::variablesToSave{{
-    TransportSavedField{"type", &getType, &setType},
-    Q2_NUM(_health),
-    Q2_NUM(_maxHealth),
-    Q2_NUM(gender),
-    Q2_NUM(age),
-    Q2_FLAG(pregnant),
-    Q2_NUM(remainingPregnancy),
-    Q2_NUM(maxAge),
-    Q2_NUM(weight),
-    Q2_NUM(_idealWeight),
-    Q2_NUM(remainingLactation),
-    Q2_NUM(lubricantLevel),
-    Q2_NUM(waterLevel),
-    TransportSavedField{"givenName", &getGivenName, &setGivenName},
-    Q2_NUM(cycleCounter),
-    Q2_NUM(hunger),
-    Q2_NUM(thirst),
-    Q2_NUM(pregnantWith),
+// Unset numbers travel as null, so a loaded unit gets them back unset.
+const std::array<rt::SavedField<TransportUnit>, 18> TransportUnit::variablesToSave{{
+    savedField<&TransportUnit::type, UnitTypeKind>("type", AsValue),
+    savedField<&TransportUnit::_health>("_health", Null),
+    savedField<&TransportUnit::_maxHealth>("_maxHealth", Null),
+    savedField<&TransportUnit::gender>("gender", Null),
+    savedField<&TransportUnit::age>("age", Null),
+    savedField<&TransportUnit::pregnant>("pregnant", AsValue),
+    savedField<&TransportUnit::remainingPregnancy>("remainingPregnancy", Null),
+    savedField<&TransportUnit::maxAge>("maxAge", Null),
+    savedField<&TransportUnit::weight>("weight", Null),
+    savedField<&TransportUnit::_idealWeight>("_idealWeight", Null),
+    savedField<&TransportUnit::remainingLactation>("remainingLactation", Null),
+    savedField<&TransportUnit::lubricantLevel>("lubricantLevel", Null),
+    savedField<&TransportUnit::waterLevel>("waterLevel", Null),
+    savedField<&TransportUnit::givenName>("givenName", Null),
+    savedField<&TransportUnit::cycleCounter>("cycleCounter", Null),
+    savedField<&TransportUnit::hunger>("hunger", Null),
+    savedField<&TransportUnit::thirst>("thirst", Null),
+    savedField<&TransportUnit::pregnantWith>("pregnantWith", Null),
 }};
-
-#undef Q2_NUM
-#undef Q2_FLAG
 
 // --- construction -----------------------------------------------------------------------------
 

@@ -11,7 +11,7 @@
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/ItemAmount.h"
 #include "IsoEngine/entities/TransportType.h"
-#include "platform/serial/Value.h"
+#include "platform/serial/SavedFields.h"
 
 namespace rt {
 class Container;
@@ -40,15 +40,6 @@ struct Rider {
     bool operator==(const Rider&) const = default;
 };
 
-// A saved field of a unit: save writes what get gives (null for an unset number), load
-// hands the saved value to set, which answers false and leaves the field alone when the
-// value does not fit.
-struct TransportSavedField {
-    std::string_view name;
-    rt::Value (*get)(const TransportUnit&) = nullptr;
-    bool (*set)(TransportUnit&, const rt::Value&) = nullptr;
-};
-
 // The type table, loaded from content/catalogue/transport_types.json on first use.
 class TransportTypeTable {
 public:
@@ -70,7 +61,7 @@ public:
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
     static TransportTypeTable Types;
-    static const std::array<TransportSavedField, 18> variablesToSave;
+    static const std::array<rt::SavedField<TransportUnit>, 18> variablesToSave;
 
     int type = 0;
     int direction = 0; // battle facing 0 to 3
