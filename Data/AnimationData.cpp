@@ -4,13 +4,11 @@
 #include <array>
 #include <cmath>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
+#include "Data/ContentRows.h"
 #include "Data/FigureSprites.h"
 #include "platform/core/Paths.h"
 #include "platform/media/Library.h"
@@ -27,8 +25,20 @@ constexpr int walkFrames = 8;
 constexpr int directionCount = 4;
 constexpr std::array<const char*, 5> groupNames{"body", "arms", "legs", "weapon", "shadow"};
 
-// [type][direction][frame]; a hole is a frame without boundaries.
-using Sheets = std::vector<std::vector<std::vector<std::optional<SpriteBoundary>>>>;
+// Counts an atlas may declare: the box covers every frame without storing one, but a
+// count is still checked before anything is built from it.
+constexpr int maxSpriteTypes = 999;
+constexpr int maxSheetFrames = 9999;
+constexpr std::size_t maxPhaseFrames = 999;
+
+// An atlas: sprite types 1 to types, directions 0 to 3, frames 1 to frames, each framed by
+// box unless bounds holds its own boundaries (keyed by type, direction and frame).
+struct Sheets {
+    int types = 0;
+    int frames = 0;
+    SpriteBoundary box;
+    std::map<std::array<int, 3>, SpriteBoundary> bounds;
+};
 
 struct Tables {
     std::vector<std::vector<std::vector<AnimationFrame>>> frames; // [type][phase][frame]
@@ -74,13 +84,8 @@ int& groupField(AnimationFrame& frame, std::size_t group) {
 }
 
 std::optional<json> readFile(const std::string& path, const std::string& file, std::vector<std::string>& problems) {
-    std::ifstream in(path);
-    if (!in) {
-        problems.push_back(file + ": cannot be read");
-        return std::nullopt;
-    }
-    json data = json::parse(in, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) {
+    auto data = readContentFile(path, file, problems);
+    if (data && !data->is_object()) {
         problems.push_back(file + ": not a JSON object");
         return std::nullopt;
     }
@@ -99,6 +104,8 @@ std::string parsePhase(const json& record, int phase, std::vector<AnimationFrame
         if (!record.contains(name)) return std::string("missing group \"") + name + "\"";
         const json& list = record[name];
         if (!list.is_array() || list.empty()) return std::string("group \"") + name + "\" is not a list of frames";
+        if (list.size() > maxPhaseFrames)
+            return std::string("group \"") + name + "\" has more than " + std::to_string(maxPhaseFrames) + " frames";
         if (g == 0) length = list.size();
         if (list.size() != length) return std::string("group \"") + name + "\" has another number of frames";
         if (out.empty()) out.assign(length + 1, AnimationFrame{});
@@ -189,19 +196,14 @@ std::string parseAtlas(const json& record, Sheets& sheets) {
     for (const auto& [key, value] : record.items())
         if (key != "types" && key != "frames" && key != "box" && key != "bounds") return "unknown key \"" + key + "\"";
     int types = 0, frames = 0;
-    if (!record.contains("types") || !wholeNumber(record["types"], 0, 9999, types))
-        return "\"types\" must be a whole number, 0 or more";
-    if (!record.contains("frames") || !wholeNumber(record["frames"], 0, 99999, frames))
-        return "\"frames\" must be a whole number, 0 or more";
+    if (!record.contains("types") || !wholeNumber(record["types"], 0, maxSpriteTypes, types))
+        return "\"types\" must be a whole number from 0 to " + std::to_string(maxSpriteTypes);
+    if (!record.contains("frames") || !wholeNumber(record["frames"], 0, maxSheetFrames, frames))
+        return "\"frames\" must be a whole number from 0 to " + std::to_string(maxSheetFrames);
     const auto box = record.contains("box") ? parseBox(record["box"]) : std::nullopt;
     if (!box) return "\"box\" must be [x, y, width, height] with a size of 0 or more";
 
-    sheets.assign(std::size_t(types) + 1, {});
-    for (int t = 1; t <= types; ++t) {
-        sheets[std::size_t(t)].assign(directionCount,
-                                      std::vector<std::optional<SpriteBoundary>>(std::size_t(frames) + 1, box));
-        for (auto& direction : sheets[std::size_t(t)]) direction[0].reset(); // frames count from 1
-    }
+    sheets = Sheets{types, frames, *box, {}};
     if (!record.contains("bounds")) return {};
     const json& bounds = record["bounds"];
     if (!bounds.is_object()) return "\"bounds\" is not an object";
@@ -218,7 +220,7 @@ std::string parseAtlas(const json& record, Sheets& sheets) {
                 if (list[f].is_null()) continue;
                 const auto b = parseBox(list[f]);
                 if (!b) return "bad bounds at " + typeKey + "/" + directionKey + " frame " + std::to_string(f + 1);
-                sheets[std::size_t(t)][std::size_t(d)][f + 1] = b;
+                sheets.bounds[{t, d, int(f) + 1}] = *b;
             }
         }
     }
@@ -293,12 +295,10 @@ const SpriteBoundary* AnimationData::spriteBoundaries(std::string_view atlas, in
     const auto it = tables.atlases.find(atlas);
     if (it == tables.atlases.end()) return nullptr;
     const Sheets& sheets = it->second;
-    if (type < 0 || type >= int(sheets.size())) return nullptr;
-    const auto& directions = sheets[std::size_t(type)];
-    if (direction < 0 || direction >= int(directions.size())) return nullptr;
-    const auto& frames = directions[std::size_t(direction)];
-    if (frame < 0 || frame >= int(frames.size()) || !frames[std::size_t(frame)]) return nullptr;
-    return &*frames[std::size_t(frame)];
+    if (const auto own = sheets.bounds.find({type, direction, frame}); own != sheets.bounds.end()) return &own->second;
+    const bool onSheet = type >= 1 && type <= sheets.types && direction >= 0 && direction < directionCount &&
+                         frame >= 1 && frame <= sheets.frames;
+    return onSheet ? &sheets.box : nullptr;
 }
 
 void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int direction, int frame,
@@ -307,13 +307,7 @@ void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int di
     if (type < 0 || direction < 0 || frame < 0) return;
     auto it = tables.atlases.find(atlas);
     if (it == tables.atlases.end()) it = tables.atlases.emplace(std::string(atlas), Sheets{}).first;
-    Sheets& sheets = it->second;
-    if (type >= int(sheets.size())) sheets.resize(std::size_t(type) + 1);
-    auto& directions = sheets[std::size_t(type)];
-    if (direction >= int(directions.size())) directions.resize(std::size_t(direction) + 1);
-    auto& frames = directions[std::size_t(direction)];
-    if (frame >= int(frames.size())) frames.resize(std::size_t(frame) + 1);
-    frames[std::size_t(frame)] = bounds;
+    it->second.bounds[{type, direction, frame}] = bounds;
 }
 
 std::string AnimationData::spriteName(std::string_view atlas, int type, int direction, int frame) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Data/Catalogue.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/List.h"
@@ -15,9 +16,9 @@
 
 namespace q2 {
 
-CatalogueTable<ItemTypeEntry> Item::Items;
-CatalogueTable<GoodsType> Item::Goods;
-CatalogueTable<ArmorType> Item::Armor;
+CatalogueTable<ItemTypeEntry>& Item::Items = Catalogue::Items;
+CatalogueTable<GoodsType>& Item::Goods = Catalogue::Goods;
+CatalogueTable<ArmorType>& Item::Armor = Catalogue::Armor;
 
 namespace {
 

@@ -2,17 +2,18 @@
 
 #include <cmath>
 
+#include "Data/Catalogue.h"
 #include "Data/Texts.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
 
-CatalogueTable<WeaponType> WeaponsData::WeaponTypes;
-CatalogueTable<WeaponData> WeaponsData::Weapons;
-CatalogueTable<AmmoData> WeaponsData::Ammo;
-CatalogueTable<CaliberData> WeaponsData::Calibers;
-CatalogueTable<AttachmentData> WeaponsData::Attachments;
-CatalogueTable<int> WeaponsData::AnimationTypes;
+CatalogueTable<WeaponType>& WeaponsData::WeaponTypes = Catalogue::WeaponTypes;
+CatalogueTable<WeaponData>& WeaponsData::Weapons = Catalogue::Weapons;
+CatalogueTable<AmmoData>& WeaponsData::Ammo = Catalogue::Ammo;
+CatalogueTable<CaliberData>& WeaponsData::Calibers = Catalogue::Calibers;
+CatalogueTable<AttachmentData>& WeaponsData::Attachments = Catalogue::Attachments;
+CatalogueTable<int>& WeaponsData::AnimationTypes = Catalogue::AnimationTypes;
 
 namespace {
 
@@ -53,39 +54,6 @@ std::string WeaponsData::getWeaponDescription(int weapon) {
     return text;
 }
 
-std::string WeaponsData::detectWeaponSkill(const WeaponData& weapon) {
-    const WeaponType* kind = WeaponTypes[weapon.type];
-    if (!kind) return "";
-    // Knuckles are a melee kind of their own but are fought with the bare-hands skill.
-    if (kind->category == 0 || weapon.type == 24) return "unarmed";
-    switch (kind->category) {
-    case 1:
-        switch (weapon.type) {
-        case 1: return "knives";
-        case 2: return "clubs";
-        case 19: return "chopping";
-        case 20: return "swords";
-        default: return "";
-        }
-    case 3:
-        switch (kind->subCategory) {
-        case 1: return "crossbow";
-        case 2: return "rocketLauncher";
-        default: return "";
-        }
-    case 2:
-        switch (kind->subCategory) {
-        case 1: return "pistol";
-        case 2: return "rifle";
-        case 3: return "machinegun";
-        case 4: return "smg";
-        case 5: return "shotgun";
-        default: return "";
-        }
-    case 4: return "flamethrower";
-    case 5: return "throw";
-    default: return "";
-    }
-}
+std::string WeaponsData::detectWeaponSkill(const WeaponData& weapon) { return Catalogue::weaponSkill(weapon); }
 
 } // namespace q2

@@ -118,7 +118,7 @@ TEST_F(TextsFixture, MalformedFileNamesFileAndLine) {
            {"en/good.json", R"({"1": "Water"})"},
            {"en/bad.json", "{\n  \"2\": \"Food\",\n  \"3\": \n}\n"}});
     const std::vector<std::string> problems = load();
-    EXPECT_TRUE(anyContains(problems, {"bad.json:4", "JSON"})) << joined(problems);
+    EXPECT_TRUE(anyContains(problems, {"bad.json: line 4", "not valid JSON"})) << joined(problems);
     EXPECT_EQ(Texts::fetch(1), "Water"); // the other files still count
     EXPECT_EQ(Texts::fetch(2), "#2");
 }

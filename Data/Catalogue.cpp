@@ -1,0 +1,63 @@
+#include "Data/Catalogue.h"
+
+namespace q2 {
+
+CatalogueTable<ItemTypeEntry> Catalogue::Items;
+CatalogueTable<GoodsType> Catalogue::Goods;
+CatalogueTable<ArmorType> Catalogue::Armor;
+CatalogueTable<WeaponType> Catalogue::WeaponTypes;
+CatalogueTable<WeaponData> Catalogue::Weapons;
+CatalogueTable<AmmoData> Catalogue::Ammo;
+CatalogueTable<CaliberData> Catalogue::Calibers;
+CatalogueTable<AttachmentData> Catalogue::Attachments;
+CatalogueTable<int> Catalogue::AnimationTypes;
+
+bool Catalogue::hasRow(int itemType) {
+    const ItemTypeEntry* entry = Items[itemType];
+    if (!entry) return false;
+    switch (entry->category) {
+    case 1: return Goods.has(entry->subCategory);
+    case 2: return Weapons.has(entry->subCategory);
+    case 3: return Ammo.has(entry->subCategory);
+    case 4: return Attachments.has(entry->subCategory);
+    case 5: return Armor.has(entry->subCategory);
+    default: return false;
+    }
+}
+
+std::string Catalogue::weaponSkill(const WeaponData& weapon) {
+    const WeaponType* kind = WeaponTypes[weapon.type];
+    if (!kind) return "";
+    // Knuckles are a melee kind of their own but are fought with the bare-hands skill.
+    if (kind->category == 0 || weapon.type == 24) return "unarmed";
+    switch (kind->category) {
+    case 1:
+        switch (weapon.type) {
+        case 1: return "knives";
+        case 2: return "clubs";
+        case 19: return "chopping";
+        case 20: return "swords";
+        default: return "";
+        }
+    case 3:
+        switch (kind->subCategory) {
+        case 1: return "crossbow";
+        case 2: return "rocketLauncher";
+        default: return "";
+        }
+    case 2:
+        switch (kind->subCategory) {
+        case 1: return "pistol";
+        case 2: return "rifle";
+        case 3: return "machinegun";
+        case 4: return "smg";
+        case 5: return "shotgun";
+        default: return "";
+        }
+    case 4: return "flamethrower";
+    case 5: return "throw";
+    default: return "";
+    }
+}
+
+} // namespace q2
