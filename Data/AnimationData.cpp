@@ -59,14 +59,6 @@ void ensureLoaded() {
     }
 }
 
-bool wholeNumber(const json& v, int minimum, int maximum, int& out) {
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || d < minimum || d > maximum) return false;
-    out = int(d);
-    return true;
-}
-
 bool wholeKey(const std::string& key, int minimum, int maximum, int& out) {
     if (key.empty() || key.size() > 6 || key.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoi(key);
@@ -110,7 +102,7 @@ std::string parsePhase(const json& record, int phase, std::vector<AnimationFrame
         if (list.size() != length) return std::string("group \"") + name + "\" has another number of frames";
         if (out.empty()) out.assign(length + 1, AnimationFrame{});
         for (std::size_t f = 0; f < length; ++f)
-            if (!wholeNumber(list[f], 1, 99999, groupField(out[f + 1], g)))
+            if (!rows::wholeValue(list[f], 1, 99999, groupField(out[f + 1], g)))
                 return std::string("bad frame in group \"") + name + "\": " + list[f].dump();
     }
     if (phase == 1 && length != walkFrames) return "walking has " + std::to_string(walkFrames) + " frames";
@@ -174,7 +166,8 @@ void loadFrames(const json& data, std::vector<std::string>& problems) {
     for (const auto& [key, value] : gun.items()) {
         const auto at = std::find(groupNames.begin(), groupNames.end(), key);
         if (at == groupNames.end()) problem("vehicleGun", "unknown key \"" + key + "\"");
-        else if (!wholeNumber(value, 1, 99999, groupField(tables.vehicleGun, std::size_t(at - groupNames.begin()))))
+        else if (!rows::wholeValue(value, 1, 99999,
+                                   groupField(tables.vehicleGun, std::size_t(at - groupNames.begin()))))
             problem("vehicleGun", "bad frame for \"" + key + "\": " + value.dump());
     }
 }
@@ -191,30 +184,50 @@ std::optional<SpriteBoundary> parseBox(const json& v) {
     return SpriteBoundary{n[0], n[1], n[2], n[3]};
 }
 
-std::string parseAtlas(const json& record, Sheets& sheets) {
-    if (!record.is_object()) return "the atlas is not an object";
-    for (const auto& [key, value] : record.items())
-        if (key != "types" && key != "frames" && key != "box" && key != "bounds") return "unknown key \"" + key + "\"";
-    int types = 0, frames = 0;
-    if (!record.contains("types") || !wholeNumber(record["types"], 0, maxSpriteTypes, types))
-        return "\"types\" must be a whole number from 0 to " + std::to_string(maxSpriteTypes);
-    if (!record.contains("frames") || !wholeNumber(record["frames"], 0, maxSheetFrames, frames))
-        return "\"frames\" must be a whole number from 0 to " + std::to_string(maxSheetFrames);
-    const auto box = record.contains("box") ? parseBox(record["box"]) : std::nullopt;
-    if (!box) return "\"box\" must be [x, y, width, height] with a size of 0 or more";
+// An atlas row as written; its bounds are read once its counts are known.
+struct AtlasRecord {
+    int types = 0;
+    int frames = 0;
+    SpriteBoundary box;
+    const json* bounds = nullptr;
+};
 
-    sheets = Sheets{types, frames, *box, {}};
-    if (!record.contains("bounds")) return {};
-    const json& bounds = record["bounds"];
-    if (!bounds.is_object()) return "\"bounds\" is not an object";
+const RowSchema<AtlasRecord>& atlasFields() {
+    using A = AtlasRecord;
+    static const RowSchema<A> fields{
+        rows::whole("types", &A::types, 0, maxSpriteTypes).required(),
+        rows::whole("frames", &A::frames, 0, maxSheetFrames).required(),
+        rows::custom<A>("box", "[x, y, width, height] with a size of 0 or more",
+                        [](A& r, const json& v) {
+                            const auto box = parseBox(v);
+                            if (box) r.box = *box;
+                            return box.has_value();
+                        })
+            .required(),
+        rows::custom<A>("bounds", "an object of sprite types",
+                        [](A& r, const json& v) {
+                            r.bounds = &v;
+                            return v.is_object();
+                        }),
+    };
+    return fields;
+}
+
+std::string parseAtlas(const json& record, Sheets& sheets) {
+    std::string error;
+    const auto atlas = readRow(record, atlasFields(), error);
+    if (!atlas) return error;
+    sheets = Sheets{atlas->types, atlas->frames, atlas->box, {}};
+    if (!atlas->bounds) return {};
+    const json& bounds = *atlas->bounds;
     for (const auto& [typeKey, directions] : bounds.items()) {
         int t = 0;
-        if (!wholeKey(typeKey, 1, types, t)) return "bounds for a sprite type outside 1 to types: " + typeKey;
+        if (!wholeKey(typeKey, 1, sheets.types, t)) return "bounds for a sprite type outside 1 to types: " + typeKey;
         if (!directions.is_object()) return "bounds of type " + typeKey + " are not an object";
         for (const auto& [directionKey, list] : directions.items()) {
             int d = 0;
             if (!wholeKey(directionKey, 0, directionCount - 1, d)) return "bounds for a direction outside 0 to 3";
-            if (!list.is_array() || list.size() > std::size_t(frames))
+            if (!list.is_array() || list.size() > std::size_t(sheets.frames))
                 return "bounds of " + typeKey + "/" + directionKey + " must list at most frames entries";
             for (std::size_t f = 0; f < list.size(); ++f) {
                 if (list[f].is_null()) continue;

@@ -44,9 +44,9 @@ TEST_F(Boundaries, CountsAreBoundedBeforeAnythingIsBuilt) {
         const char* problem; // empty: the atlas loads
     };
     const Case cases[] = {
-        {9999, 99999, "\"types\" must be a whole number from 0 to 999"},
-        {1000, 1, "\"types\" must be a whole number from 0 to 999"},
-        {1, 10000, "\"frames\" must be a whole number from 0 to 9999"},
+        {9999, 99999, "bad value for \"frames\": 99999 (expected a whole number from 0 to 9999)"},
+        {1000, 1, "bad value for \"types\": 1000 (expected a whole number from 0 to 999)"},
+        {1, 10000, "bad value for \"frames\": 10000 (expected a whole number from 0 to 9999)"},
         {999, 9999, ""},
         {0, 0, ""},
     };
