@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Data/CatalogueTable.h"
 #include "platform/serial/JsonReader.h"
 #include "platform/text/TextUtil.h"
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "Data/CatalogueTable.h"
 #include "Data/ContentRows.h"
 #include "platform/core/Paths.h"
 
@@ -68,7 +69,7 @@ const RowSchema<TransportType>& schema() {
         r::number("waterConsumption", &T::waterConsumption).onlyIn(animal).required(),
         r::number("milkConsumption", &T::milkConsumption).onlyIn(animal).required(),
         r::number("droughtTolerance", &T::droughtTolerance).onlyIn(animal).required(),
-        r::whole("meat", &T::meat, 1).onlyIn(animal).required(),
+        r::whole("meat", &T::meat, 1, CatalogueTable<int>::maxIndex).onlyIn(animal).required(),
         r::number("skinAmount", &T::skinAmount).onlyIn(animal).required(),
         r::number("lifespan", &T::lifespan).onlyIn(animal).required(),
         r::number("gestation", &T::gestation).onlyIn(animal).required(),
