@@ -21,7 +21,9 @@ std::string joined(const std::vector<std::string>& problems) {
 // The shipped frames beside a boundaries file of the test's own.
 class Boundaries : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "animation_boundaries";
+    // One folder per test: ctest runs the tests of a binary side by side.
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   ("animation_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);

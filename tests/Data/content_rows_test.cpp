@@ -127,7 +127,10 @@ TEST(ContentRows, ALongBadValueIsQuotedShort) {
 
 class RowFiles : public ::testing::Test {
 protected:
-    std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "content_rows_table.json";
+    // One file per test: ctest runs the tests of a binary side by side.
+    std::filesystem::path file =
+        std::filesystem::path(::testing::TempDir()) /
+        ("content_rows_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
     void TearDown() override { std::filesystem::remove(file); }
     std::vector<std::string> problemsOf(const std::string& text, std::vector<int>* numbers = nullptr) {
         std::ofstream(file) << text;
