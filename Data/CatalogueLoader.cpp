@@ -295,10 +295,10 @@ template <class Row>
 void loadTable(const std::string& directory, const std::string& file, CatalogueTable<Row>& table,
                const std::function<std::optional<Row>(const json&, std::string&)>& parse,
                const std::function<void(CatalogueTable<Row>&, int, Row)>& put, std::vector<std::string>& problems) {
-    const auto rows = readRowFile(directory + "/" + file, file, 0, maxRow, problems);
-    if (!rows) return;
+    const auto rowFile = readRowFile(directory + "/" + file, file, 0, maxRow, problems);
+    if (!rowFile) return;
     readRows<Row>(
-        *rows, parse, [&](int number, Row row) { put(table, number, std::move(row)); }, problems);
+        *rowFile, parse, [&](int number, Row row) { put(table, number, std::move(row)); }, problems);
 }
 
 bool catalogueLoaded = false;
