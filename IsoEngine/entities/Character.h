@@ -12,7 +12,7 @@
 
 #include "Interface/ColorRecord.h"
 #include "Interface/PointRecord.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/SkillEntry.h"

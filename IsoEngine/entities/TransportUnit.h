@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Data/ItemAmount.h"
+#include "Data/TransportTypeTable.h"
 #include "IsoEngine/entities/InfoPair.h"
-#include "IsoEngine/entities/ItemAmount.h"
-#include "IsoEngine/entities/TransportType.h"
 #include "platform/serial/SavedFields.h"
 
 namespace rt {
@@ -38,20 +38,6 @@ struct Rider {
     TransportUnit* passengerIn() const;
     void setPassengerIn(TransportUnit* carrier) const;
     bool operator==(const Rider&) const = default;
-};
-
-// The type table, loaded from content/catalogue/transport_types.json on first use.
-class TransportTypeTable {
-public:
-    // The row of a unit type, null for 0 and for types without a row.
-    const TransportType* operator[](int type) const;
-    bool has(int type) const { return (*this)[type] != nullptr; }
-    int size() const; // one past the highest type
-
-    // Replaces the table with the file's rows; rows that do not read well are left out and
-    // every problem, naming the file and row, is returned.
-    static std::vector<std::string> load(const std::string& file);
-    static std::string defaultFile();
 };
 
 // One animal, cart or vehicle. Figures are derived on each call from the unit's state and

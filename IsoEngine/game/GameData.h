@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "IsoEngine/entities/ItemAmount.h"
+#include "Data/ItemAmount.h"
 #include "IsoEngine/entities/ItemTypes.h"
 
 namespace q2 {

@@ -362,7 +362,7 @@ TEST(CaravanTypes, ShippedPresetsLoadAndABadRowIsNamed) {
     const auto problems = Presets::load(dir.string());
     std::filesystem::remove_all(dir);
     ASSERT_EQ(problems.size(), 3u);
-    EXPECT_NE(problems[0].find("caravan_types.json: row 3: bad value for \"aggressive\""), std::string::npos);
+    EXPECT_NE(problems[0].find("caravan_types.json row 3: bad value for \"aggressive\""), std::string::npos);
     EXPECT_NE(problems[1].find("row 4: unknown key \"ships\""), std::string::npos);
     EXPECT_NE(problems[2].find("row 0 (the player's caravan) is missing"), std::string::npos);
     ASSERT_NE(Presets::caravanType(6), nullptr);
