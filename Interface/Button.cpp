@@ -4,7 +4,7 @@
 
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
-#include "IsoEngine/game/GameData.h"
+#include "Interface/KitSettings.h"
 #include "platform/display/Event.h"
 #include "platform/media/Sound.h"
 
@@ -100,7 +100,7 @@ Button::Button(int style, Function clickFunction, ButtonLabel label, rt::Display
 Button::~Button() = default;
 
 void Button::pressed(rt::Event*) {
-    if (GameData::soundFXOn) rt::Sound::play("SFXClick");
+    if (KitSettings::soundFXOn) rt::Sound::play("SFXClick");
     if (pressedImage) pressedImage->visible = true;
     if (releasedImage) releasedImage->visible = false;
     downFunction(*this);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/ImportedBitmap.h"
-#include "list_fixture.h"
+#include "list_cards_fixture.h"
 
 using namespace q2;
 using namespace listfx;

@@ -7,7 +7,7 @@
 #include "Interface/EngineText.h"
 #include "Interface/ScrollableArea.h"
 #include "Interface/Switch.h"
-#include "list_fixture.h"
+#include "list_cards_fixture.h"
 
 using namespace q2;
 using namespace listfx;
