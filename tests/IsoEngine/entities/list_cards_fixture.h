@@ -24,7 +24,6 @@ constexpr int bandageType = 42; // first aid
 class ListStage : public widgetsfx::WidgetStage {
 protected:
     std::vector<q2::ListObject> selected;
-    std::vector<q2::ListObject> doubleClicked;
 
     ListStage() { rt::SeededRandom::setSeed(11); }
 
