@@ -78,10 +78,13 @@ Button::Button(int style, Function clickFunction, ButtonLabel label, rt::Display
         labelHolder = std::make_shared<rt::Container>();
         labelHolder->mouseEnabled = false;
         labelHolder->mouseChildren = false;
-        if (label.isText) {
+        if (label.isText && box) {
             buttonText =
-                box ? std::make_shared<EngineText>(label.text, b.colour, b.size, "center", b.x, b.y, b.width, b.height)
-                    : std::make_shared<EngineText>(label.text, b.colour, b.size, "left");
+                std::make_shared<EngineText>(label.text, b.colour, b.size, "center", b.x, b.y, b.width, b.height);
+            buttonText->centreGlyphsOn(b.y + b.height / 2);
+            labelHolder->addChild(buttonText);
+        } else if (label.isText) {
+            buttonText = std::make_shared<EngineText>(label.text, b.colour, b.size, "left");
             labelHolder->addChild(buttonText);
         } else {
             label.object->x = b.x + b.width / 2;
