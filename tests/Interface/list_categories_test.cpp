@@ -83,12 +83,16 @@ TEST(ListCategories, AnObjectShowsUnderTheFirstCategoryThatTakesIt) {
         {object(5, Kind::item, 5), {}, "armor"},
         {object(5, Kind::item, 0), {}, ""},
         {object(6, Kind::person, 3), {}, "prisoners"},
+        {object(6, Kind::person, 4), {}, "slaves"},
+        {object(6, Kind::person, 5), {}, "other"}, // the first of the others
         {object(6, Kind::person, 7), {}, "other"},
+        {object(6, Kind::person, 0), {}, ""},
         {object(6, Kind::person, 1), {"people"}, ""},
         {object(6, Kind::person, 1), {"items", "transport"}, "volunteers"},
         {object(7, Kind::transport, 1), {}, "animals"},
         {object(7, Kind::transport, 3), {}, "cars"},
         {object(7, Kind::transport, 2), {"transport"}, ""},
+        {object(7, Kind::transport, 4), {}, ""},
         {object(8, Kind::none, 1), {}, ""},
     };
     for (const Case& c : cases) {
@@ -177,6 +181,24 @@ TEST(ListCategories, OnlyStacksWithSomethingToShowGetCards) {
     EXPECT_EQ(ListCategories::chooseCards({allInUse, crumbs}, with({}), true, std::nullopt), (std::vector<int>{0}));
     // A person has no amount to test.
     EXPECT_EQ(ListCategories::chooseCards({object(2, Kind::person, 2)}, with({}), false, std::nullopt).size(), 1u);
+}
+
+TEST(ListCategories, AStackNeedsFiveHundredthsToShow) {
+    struct Case {
+        double amount, inUse;
+        bool showInUse, shown;
+    };
+    const Case cases[] = {
+        {0.05, 0, false, true},   {0.0499, 0, false, false}, {1.05, 1, false, true},     {1.0499, 1, false, false},
+        {0.05, 0.05, true, true}, {0.0499, 0, true, false},  {0.05, 0.05, false, false},
+    };
+    for (const Case& c : cases) {
+        ListCardFacts stack = goods(0, false, false, false);
+        stack.amount = c.amount;
+        stack.inUse = c.inUse;
+        EXPECT_EQ(ListCategories::visibleAmount(stack, c.showInUse), c.shown)
+            << c.amount << " with " << c.inUse << " in use" << (c.showInUse ? ", in use shown" : "");
+    }
 }
 
 TEST(ListCategories, AlwaysAllowedTypesShowWhateverTheFilters) {
