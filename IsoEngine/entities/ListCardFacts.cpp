@@ -1,5 +1,7 @@
 #include "IsoEngine/entities/ListCardFacts.h"
 
+#include "Data/Categories.h"
+
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
@@ -46,7 +48,9 @@ ListCardFacts listCardFacts(const TransportUnit& unit) {
     f.kind = ListCardFacts::Kind::transport;
     f.category = unit.category();
     f.male = unit.gender == 1;
-    f.hitched = f.category == 1 ? unit.cart != nullptr : f.category == 2 && unit.attachedTo != nullptr;
+    f.hitched = f.category == TransportCategory::animal
+                    ? unit.cart != nullptr
+                    : f.category == TransportCategory::cart && unit.attachedTo != nullptr;
     f.picture = [u = &unit] { return u->picture(); };
     return f;
 }
