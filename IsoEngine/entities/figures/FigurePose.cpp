@@ -1,11 +1,11 @@
 #include "IsoEngine/entities/figures/FigurePose.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "Data/AnimationData.h"
+#include "Data/ContentRows.h"
 
 namespace q2::figures {
 
@@ -145,10 +145,10 @@ std::vector<std::string> readPoseTables(const std::string& path, PoseTables& pos
     poses = PoseTables{};
     std::vector<std::string> problems;
     const std::string file = "poses.json";
-    std::ifstream in(path);
-    if (!in) return {file + ": cannot be read"};
-    const json data = json::parse(in, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) return {file + ": not a JSON object"};
+    const auto read = readContentFile(path, file, problems);
+    if (!read) return problems;
+    const json& data = *read;
+    if (!data.is_object()) return {file + ": not a JSON object"};
     for (const auto& [key, value] : data.items()) {
         if (key == "//") continue;
         if (key == "body" || key == "legs") {
