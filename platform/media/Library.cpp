@@ -319,7 +319,8 @@ void Library::readManifest(const std::string& path, const nlohmann::json& j) {
         for (const auto& [name, value] : j["placeholders"].items()) {
             SymbolSize size;
             if (!validName(name)) bad("placeholders." + name, "not a usable symbol name");
-            else if (!readSize(value, size)) bad("placeholders." + name, "must be [width, height] in pixels");
+            else if (!readSize(value, size))
+                bad("placeholders." + name, "must be [width, height] in pixels, at most " + sizeLimits());
             else if (left == 0)
                 bad("placeholders." + name,
                     "more than " + std::to_string(manifestPlaceholders) + " placeholders in one manifest");
