@@ -512,6 +512,9 @@ constexpr double largestConvolveOrder = 5;
 // Filter passes over the picture's pixels, summed over every use of every filter; a pass
 // costs about 60 ns a pixel, so this is a few seconds at worst.
 constexpr double largestFilterWork = 4e7;
+// Elements times the picture's pixels: each element may cover the whole picture, at a few
+// ns a pixel, so this is a second or two at worst.
+constexpr double largestPaintWork = 1e9;
 // librsvg keeps each primitive's result: bytes of filter surfaces alive at once.
 constexpr double largestFilterBytes = 256.0 * (1 << 20);
 
@@ -646,7 +649,7 @@ std::string Library::svgBudgetProblem(std::string_view text, SymbolSize size) {
     std::map<std::string, SvgFilter, std::less<>> filters;
     std::vector<std::string_view> uses;
     SvgFilter* inFilter = nullptr;
-    int elements = 0;
+    int elements = 0, inMasks = 0;
     SvgTag tag;
     for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
         std::string_view rest = text.substr(at);
@@ -661,6 +664,7 @@ std::string Library::svgBudgetProblem(std::string_view text, SymbolSize size) {
         else if (!readTag(text, at, tag)) return "not well-formed";
         else if (tag.closing) {
             if (tag.name == "filter") inFilter = nullptr;
+            if (tag.name == "mask") inMasks = std::max(inMasks - 1, 0);
         } else {
             if (++elements > largestSvgElements) return "more than " + std::to_string(largestSvgElements) + " elements";
             for (std::string_view name : refused)
@@ -672,24 +676,32 @@ std::string Library::svgBudgetProblem(std::string_view text, SymbolSize size) {
             }
             std::string_view href = tag.attribute("href");
             if (!href.empty() && href[0] != '#') return "refers to something outside the file";
+            // A mask's content is drawn again for every element it masks.
+            const bool inMask = inMasks > 0 || tag.name == "mask";
+            if (inMask && (!tag.attribute("filter").empty() || !tag.attribute("mask").empty()))
+                return "filters and masks inside a mask are not used in our art";
             if (std::string_view f = tag.attribute("filter"); !f.empty() && f != "none") {
                 if (referencedId(f).empty()) return "a filter is named as url(#id) in our art";
                 uses.push_back(referencedId(f));
             }
+            if (tag.name == "mask" && !tag.empty) ++inMasks;
             if (tag.name == "filter") {
+                if (inFilter) return "a filter inside a filter";
                 inFilter = tag.empty ? nullptr : &filters[std::string(tag.attribute("id"))];
-            } else if (inFilter && tag.name.starts_with("fe") && !primitivePart(tag.name)) {
+            } else if (tag.name.starts_with("fe") && !primitivePart(tag.name)) {
                 double passes;
                 if (std::string why = primitiveCost(tag, passes); !why.empty()) return why;
-                if (++inFilter->primitives > largestFilterPrimitives)
+                if (inFilter && ++inFilter->primitives > largestFilterPrimitives)
                     return "a filter of more than " + std::to_string(largestFilterPrimitives) + " primitives";
-                inFilter->passes += passes;
+                if (inFilter) inFilter->passes += passes;
             }
         }
     }
     // Every use is counted over the whole picture: librsvg's filter surfaces are the
     // picture's size, whatever the element's.
     const double pixels = double(size.width) * size.height;
+    if (elements * pixels > largestPaintWork)
+        return "more than " + std::to_string(int(largestPaintWork / pixels)) + " elements at this size";
     double work = 0;
     for (std::string_view id : uses) {
         auto it = filters.find(id);

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Generous: the busiest picture we ship (the 1000 x 600 backdrop) takes about 30 MB.
+// Generous: the busiest picture we ship (the 1000 x 600 backdrop) takes about 20 MB.
 constexpr long perFileKiB = 128 * 1024;
 
 long statusKiB(const char* field) {

@@ -34,6 +34,8 @@ std::string filtered(const std::string& primitives) {
 }
 
 TEST_F(MediaArtLimits, AbsurdOrCostlySvgIsRefusedAndNamed) {
+    std::string manyRects;
+    for (int i = 0; i < 2000; ++i) manyRects += "<rect width='1000' height='1000' fill='#D8B57A'/>";
     struct Case {
         const char* what;
         std::string bytes;
@@ -53,6 +55,10 @@ TEST_F(MediaArtLimits, AbsurdOrCostlySvgIsRefusedAndNamed) {
         {"an embedded raster", svg("width='16' height='16'", "<image width='16' height='16' href='data:,'/>")},
         {"a style sheet", svg("width='16' height='16'", "<style>rect { filter: url(#f) }</style>")},
         {"a reused element", svg("width='16' height='16'", "<rect id='r' width='1' height='1'/><use href='#r'/>")},
+        {"a filter drawn once per masked element",
+         svg("width='16' height='16'",
+             "<filter id='f'><feOffset/></filter><mask id='m'><rect filter='url(#f)'/></mask>")},
+        {"many elements over a large picture", svg("width='1000' height='1000'", manyRects)},
     };
     int i = 0;
     for (const Case& c : cases) write("Bad" + std::to_string(i++) + ".svg", c.bytes);
