@@ -105,8 +105,8 @@ public:
     std::function<void(const std::string& stem)> onPrewarmSymbol;
 
     // Reads a manifest from text, as if it were the assets' art/library.json; `file` names
-    // it in problems. Over what the constructor has read, entries of the same name replace
-    // those. For tests and the fuzzer.
+    // it in problems. Its entries apply on top of what the constructor read. For tests and
+    // the fuzzer.
     void loadManifest(std::string_view text, const std::string& file);
 
     // Draws SVG bytes as shipped art is drawn: at `size`, or at the art's own size when it
@@ -116,8 +116,8 @@ public:
     // Why SVG text asks more than our art may of librsvg, or "" when it does not: a lexical
     // check of the few filter parameters whose cost does not follow the picture's size
     // (octaves, blur deviation, morphology radius, convolution order), of elements that
-    // repeat or bring in other content, and of the filter work and memory over a picture
-    // of `size` (0 x 0 checks only what does not depend on the size).
+    // repeat or bring in other content, and of the elements, filter work and filter memory
+    // over a picture of `size` (0 x 0 checks only what does not depend on the size).
     static std::string svgBudgetProblem(std::string_view text, SymbolSize size);
 
     // Content problems met so far (bad manifest entries, clashing names, unreadable art or
