@@ -24,9 +24,10 @@ using rt::LocalStore;
 using rt::StoreOrigin;
 using rt::Value;
 
-// A clean folder per test.
+// A clean folder, apart for each test: the tests run side by side.
 std::string freshDir(const std::string& name) {
-    const fs::path dir = fs::path(Q2_TEST_OUT) / "stores" / name;
+    const fs::path dir =
+        fs::path(Q2_TEST_OUT) / "stores" / testing::UnitTest::GetInstance()->current_test_info()->name() / name;
     fs::remove_all(dir);
     return dir.string();
 }
