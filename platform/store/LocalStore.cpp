@@ -193,11 +193,11 @@ Status LocalStore::keepBackup() {
         // Gone since it was read: there is nothing to keep.
         return files_->exists(path_) ? kept : Status::success();
     }
-    if (Status s = files_->rename(next, backupPath()); !s) {
-        files_->remove(next);
-        return s;
-    }
-    return Status::success();
+    Status moved = files_->rename(next, backupPath());
+    // A rename between two names of one file (the backup already is the current file, after
+    // a flush that failed at its last step) does nothing and leaves the temp name behind.
+    files_->remove(next);
+    return moved;
 }
 
 Status LocalStore::copyFile(const std::string& from, const std::string& to) {

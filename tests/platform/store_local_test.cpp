@@ -277,6 +277,7 @@ TEST(LocalStore, AFlushNeverLeavesFewerGoodCopiesThanItFound) {
         ASSERT_TRUE(s.flush().ok);
         EXPECT_EQ(LocalStore("savedData", dir).data(), generation(3));
         EXPECT_FALSE(fs::exists(s.path() + ".tmp"));
+        EXPECT_FALSE(fs::exists(s.backupPath() + ".tmp"));
     }
 }
 
