@@ -560,7 +560,7 @@ private:
         return b;
     }
 
-    // Dynamic members up to the empty name that ends them.
+    // Dynamic members up to the empty name that ends them; gives the greatest height among them.
     std::size_t dynamicMembers(std::size_t depth) {
         std::size_t height = 0;
         for (;;) {
