@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
+#include <deque>
 #include <map>
 #include <optional>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
+#include "Data/ContentRows.h"
 #include "platform/core/Paths.h"
 
 namespace q2 {
@@ -24,8 +23,20 @@ constexpr int walkFrames = 8;
 constexpr int directionCount = 4;
 constexpr std::array<const char*, 5> groupNames{"body", "arms", "legs", "weapon", "shadow"};
 
-// [type][direction][frame]; a hole is a frame without boundaries.
-using Sheets = std::vector<std::vector<std::vector<std::optional<SpriteBoundary>>>>;
+// Counts an atlas may declare: the box covers every frame without storing one, but a
+// count is still checked before anything is built from it.
+constexpr int maxSpriteTypes = 999;
+constexpr int maxSheetFrames = 9999;
+constexpr std::size_t maxPhaseFrames = 999;
+
+// An atlas: sprite types 1 to types, directions 0 to 3, frames 1 to frames, each framed by
+// box unless bounds holds its own boundaries (keyed by type, direction and frame).
+struct Sheets {
+    int types = 0;
+    int frames = 0;
+    SpriteBoundary box;
+    std::map<std::array<int, 3>, SpriteBoundary> bounds;
+};
 
 struct Tables {
     std::vector<std::vector<std::vector<AnimationFrame>>> frames; // [type][phase][frame]
@@ -46,14 +57,6 @@ void ensureLoaded() {
     }
 }
 
-bool wholeNumber(const json& v, int minimum, int maximum, int& out) {
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || d < minimum || d > maximum) return false;
-    out = int(d);
-    return true;
-}
-
 bool wholeKey(const std::string& key, int minimum, int maximum, int& out) {
     if (key.empty() || key.size() > 6 || key.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoi(key);
@@ -71,13 +74,8 @@ int& groupField(AnimationFrame& frame, std::size_t group) {
 }
 
 std::optional<json> readFile(const std::string& path, const std::string& file, std::vector<std::string>& problems) {
-    std::ifstream in(path);
-    if (!in) {
-        problems.push_back(file + ": cannot be read");
-        return std::nullopt;
-    }
-    json data = json::parse(in, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) {
+    auto data = readContentFile(path, file, problems);
+    if (data && !data->is_object()) {
         problems.push_back(file + ": not a JSON object");
         return std::nullopt;
     }
@@ -96,11 +94,13 @@ std::string parsePhase(const json& record, int phase, std::vector<AnimationFrame
         if (!record.contains(name)) return std::string("missing group \"") + name + "\"";
         const json& list = record[name];
         if (!list.is_array() || list.empty()) return std::string("group \"") + name + "\" is not a list of frames";
+        if (list.size() > maxPhaseFrames)
+            return std::string("group \"") + name + "\" has more than " + std::to_string(maxPhaseFrames) + " frames";
         if (g == 0) length = list.size();
         if (list.size() != length) return std::string("group \"") + name + "\" has another number of frames";
         if (out.empty()) out.assign(length + 1, AnimationFrame{});
         for (std::size_t f = 0; f < length; ++f)
-            if (!wholeNumber(list[f], 1, 99999, groupField(out[f + 1], g)))
+            if (!rows::wholeValue(list[f], 1, 99999, groupField(out[f + 1], g)))
                 return std::string("bad frame in group \"") + name + "\": " + list[f].dump();
     }
     if (phase == 1 && length != walkFrames) return "walking has " + std::to_string(walkFrames) + " frames";
@@ -164,7 +164,8 @@ void loadFrames(const json& data, std::vector<std::string>& problems) {
     for (const auto& [key, value] : gun.items()) {
         const auto at = std::find(groupNames.begin(), groupNames.end(), key);
         if (at == groupNames.end()) problem("vehicleGun", "unknown key \"" + key + "\"");
-        else if (!wholeNumber(value, 1, 99999, groupField(tables.vehicleGun, std::size_t(at - groupNames.begin()))))
+        else if (!rows::wholeValue(value, 1, 99999,
+                                   groupField(tables.vehicleGun, std::size_t(at - groupNames.begin()))))
             problem("vehicleGun", "bad frame for \"" + key + "\": " + value.dump());
     }
 }
@@ -181,41 +182,56 @@ std::optional<SpriteBoundary> parseBox(const json& v) {
     return SpriteBoundary{n[0], n[1], n[2], n[3]};
 }
 
-std::string parseAtlas(const json& record, Sheets& sheets) {
-    if (!record.is_object()) return "the atlas is not an object";
-    for (const auto& [key, value] : record.items())
-        if (key != "types" && key != "frames" && key != "box" && key != "bounds") return "unknown key \"" + key + "\"";
-    int types = 0, frames = 0;
-    if (!record.contains("types") || !wholeNumber(record["types"], 0, 9999, types))
-        return "\"types\" must be a whole number, 0 or more";
-    if (!record.contains("frames") || !wholeNumber(record["frames"], 0, 99999, frames))
-        return "\"frames\" must be a whole number, 0 or more";
-    const auto box = record.contains("box") ? parseBox(record["box"]) : std::nullopt;
-    if (!box) return "\"box\" must be [x, y, width, height] with a size of 0 or more";
+// An atlas row as written; its bounds are read once its counts are known.
+struct AtlasRecord {
+    int types = 0;
+    int frames = 0;
+    SpriteBoundary box;
+    const json* bounds = nullptr;
+};
 
-    sheets.assign(std::size_t(types) + 1, {});
-    for (int t = 1; t <= types; ++t) {
-        sheets[std::size_t(t)].assign(directionCount,
-                                      std::vector<std::optional<SpriteBoundary>>(std::size_t(frames) + 1, box));
-        for (auto& direction : sheets[std::size_t(t)]) direction[0].reset(); // frames count from 1
-    }
-    if (!record.contains("bounds")) return {};
-    const json& bounds = record["bounds"];
-    if (!bounds.is_object()) return "\"bounds\" is not an object";
+const RowSchema<AtlasRecord>& atlasFields() {
+    using A = AtlasRecord;
+    static const RowSchema<A> fields{
+        rows::whole("types", &A::types, 0, maxSpriteTypes).required(),
+        rows::whole("frames", &A::frames, 0, maxSheetFrames).required(),
+        rows::custom<A>("box", "[x, y, width, height] with a size of 0 or more",
+                        [](A& r, const json& v) {
+                            const auto box = parseBox(v);
+                            if (box) r.box = *box;
+                            return box.has_value();
+                        })
+            .required(),
+        rows::custom<A>("bounds", "an object of sprite types",
+                        [](A& r, const json& v) {
+                            r.bounds = &v;
+                            return v.is_object();
+                        }),
+    };
+    return fields;
+}
+
+std::string parseAtlas(const json& record, Sheets& sheets) {
+    std::string error;
+    const auto atlas = readRow(record, atlasFields(), error);
+    if (!atlas) return error;
+    sheets = Sheets{atlas->types, atlas->frames, atlas->box, {}};
+    if (!atlas->bounds) return {};
+    const json& bounds = *atlas->bounds;
     for (const auto& [typeKey, directions] : bounds.items()) {
         int t = 0;
-        if (!wholeKey(typeKey, 1, types, t)) return "bounds for a sprite type outside 1 to types: " + typeKey;
+        if (!wholeKey(typeKey, 1, sheets.types, t)) return "bounds for a sprite type outside 1 to types: " + typeKey;
         if (!directions.is_object()) return "bounds of type " + typeKey + " are not an object";
         for (const auto& [directionKey, list] : directions.items()) {
             int d = 0;
             if (!wholeKey(directionKey, 0, directionCount - 1, d)) return "bounds for a direction outside 0 to 3";
-            if (!list.is_array() || list.size() > std::size_t(frames))
+            if (!list.is_array() || list.size() > std::size_t(sheets.frames))
                 return "bounds of " + typeKey + "/" + directionKey + " must list at most frames entries";
             for (std::size_t f = 0; f < list.size(); ++f) {
                 if (list[f].is_null()) continue;
                 const auto b = parseBox(list[f]);
                 if (!b) return "bad bounds at " + typeKey + "/" + directionKey + " frame " + std::to_string(f + 1);
-                sheets[std::size_t(t)][std::size_t(d)][f + 1] = b;
+                sheets.bounds[{t, d, int(f) + 1}] = *b;
             }
         }
     }
@@ -290,12 +306,10 @@ const SpriteBoundary* AnimationData::spriteBoundaries(std::string_view atlas, in
     const auto it = tables.atlases.find(atlas);
     if (it == tables.atlases.end()) return nullptr;
     const Sheets& sheets = it->second;
-    if (type < 0 || type >= int(sheets.size())) return nullptr;
-    const auto& directions = sheets[std::size_t(type)];
-    if (direction < 0 || direction >= int(directions.size())) return nullptr;
-    const auto& frames = directions[std::size_t(direction)];
-    if (frame < 0 || frame >= int(frames.size()) || !frames[std::size_t(frame)]) return nullptr;
-    return &*frames[std::size_t(frame)];
+    if (const auto own = sheets.bounds.find({type, direction, frame}); own != sheets.bounds.end()) return &own->second;
+    const bool onSheet = type >= 1 && type <= sheets.types && direction >= 0 && direction < directionCount &&
+                         frame >= 1 && frame <= sheets.frames;
+    return onSheet ? &sheets.box : nullptr;
 }
 
 void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int direction, int frame,
@@ -304,13 +318,7 @@ void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int di
     if (type < 0 || direction < 0 || frame < 0) return;
     auto it = tables.atlases.find(atlas);
     if (it == tables.atlases.end()) it = tables.atlases.emplace(std::string(atlas), Sheets{}).first;
-    Sheets& sheets = it->second;
-    if (type >= int(sheets.size())) sheets.resize(std::size_t(type) + 1);
-    auto& directions = sheets[std::size_t(type)];
-    if (direction >= int(directions.size())) directions.resize(std::size_t(direction) + 1);
-    auto& frames = directions[std::size_t(direction)];
-    if (frame >= int(frames.size())) frames.resize(std::size_t(frame) + 1);
-    frames[std::size_t(frame)] = bounds;
+    it->second.bounds[{type, direction, frame}] = bounds;
 }
 
 std::string AnimationData::spriteName(std::string_view atlas, int type, int direction, int frame) {

@@ -53,7 +53,7 @@ public:
 
     // Boundaries at [atlas][type][direction][frame]; null where there is no such frame.
     static const SpriteBoundary* spriteBoundaries(std::string_view atlas, int type, int direction, int frame);
-    // Puts boundaries at [atlas][type][direction][frame], making the missing levels.
+    // Puts boundaries at [atlas][type][direction][frame], in place of the atlas's box.
     static void setSpriteBoundaries(std::string_view atlas, int type, int direction, int frame,
                                     const SpriteBoundary& bounds);
 

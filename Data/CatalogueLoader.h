@@ -6,12 +6,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "IsoEngine/entities/ItemTypes.h"
-#include "IsoEngine/entities/WeaponsData.h"
+#include "Data/ItemTypes.h"
+#include "Data/WeaponTypes.h"
 
 namespace q2 {
 
-// Reads the catalogue tables of Item and WeaponsData from content/catalogue/*.json and
+// Reads the catalogue tables (Data/Catalogue.h) from content/catalogue/*.json and
 // checks them. Every problem names its file and row.
 class CatalogueLoader {
 public:

@@ -1,14 +1,10 @@
 #include "Data/NamePhonetics.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
-
+#include "Data/ContentRows.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SeededRandom.h"
 
@@ -35,47 +31,33 @@ Table& table() {
 }
 
 // The lists every sound set must carry, and where each goes.
-const std::array<std::pair<const char*, std::vector<std::string> Culture::*>, 6> lists{{
-    {"starts", &Culture::starts},
-    {"middles", &Culture::middles},
-    {"maleEndings", &Culture::maleEndings},
-    {"femaleEndings", &Culture::femaleEndings},
-    {"familyStarts", &Culture::familyStarts},
-    {"familyEnds", &Culture::familyEnds},
-}};
+const RowSchema<Culture>& cultureFields() {
+    static const RowSchema<Culture> fields = [] {
+        RowSchema<Culture> list;
+        for (const auto& [key, member] :
+             std::initializer_list<std::pair<const char*, std::vector<std::string> Culture::*>>{
+                 {"starts", &Culture::starts},
+                 {"middles", &Culture::middles},
+                 {"maleEndings", &Culture::maleEndings},
+                 {"femaleEndings", &Culture::femaleEndings},
+                 {"familyStarts", &Culture::familyStarts},
+                 {"familyEnds", &Culture::familyEnds},
+             })
+            list.push_back(
+                rows::texts(key, member, "a list of at least one non-empty piece", nullptr, false).required());
+        return list;
+    }();
+    return fields;
+}
 
 std::optional<Culture> readCulture(const std::string& file, const json& doc, std::vector<std::string>& problems) {
     if (!doc.is_object()) {
         problems.push_back(file + ": the file must hold one object of lists");
         return std::nullopt;
     }
-    bool good = true;
-    for (const auto& [key, value] : doc.items()) {
-        if (key == "//") continue;
-        if (std::none_of(lists.begin(), lists.end(), [&](const auto& l) { return key == l.first; })) {
-            problems.push_back(file + ": unknown key \"" + key + "\"");
-            good = false;
-        }
-    }
-    Culture culture;
-    for (const auto& [key, member] : lists) {
-        const auto it = doc.find(key);
-        if (it == doc.end() || !it->is_array() || it->empty()) {
-            problems.push_back(file + ": \"" + key + "\" must be a list of at least one piece");
-            good = false;
-            continue;
-        }
-        for (std::size_t i = 0; i < it->size(); ++i) {
-            const json& piece = (*it)[i];
-            if (!piece.is_string() || piece.get<std::string>().empty()) {
-                problems.push_back(file + ": \"" + key + "\" entry " + std::to_string(i) + " must be a non-empty text");
-                good = false;
-                continue;
-            }
-            (culture.*member).push_back(piece.get<std::string>());
-        }
-    }
-    if (!good) return std::nullopt;
+    std::string error;
+    auto culture = readRow(doc, cultureFields(), error);
+    if (!culture) problems.push_back(file + ": " + error);
     return culture;
 }
 
@@ -133,17 +115,9 @@ std::vector<std::string> NamePhonetics::load(const std::string& directory) {
     std::sort(files.begin(), files.end());
     for (const fs::path& path : files) {
         const std::string file = path.filename().string();
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        json doc;
-        try {
-            doc = json::parse(buffer.str());
-        } catch (const json::parse_error& e) {
-            fresh.problems.push_back(file + ": not valid JSON: " + e.what());
-            continue;
-        }
-        if (auto culture = readCulture(file, doc, fresh.problems)) fresh.cultures.push_back(std::move(*culture));
+        const auto doc = readContentFile(path.string(), file, fresh.problems);
+        if (!doc) continue;
+        if (auto culture = readCulture(file, *doc, fresh.problems)) fresh.cultures.push_back(std::move(*culture));
     }
     if (fresh.cultures.empty()) fresh.problems.push_back(directory + ": no sound set could be read");
     table() = std::move(fresh);

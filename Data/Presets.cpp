@@ -1,11 +1,8 @@
 #include "Data/Presets.h"
 
-#include <cmath>
-#include <fstream>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
+#include "Data/ContentRows.h"
 #include "platform/core/Paths.h"
 
 namespace q2 {
@@ -27,79 +24,30 @@ void ensureLoaded() {
     }
 }
 
-bool wholeNumber(const json& v, int minimum, int& out) {
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || d < minimum || d > 1e9) return false;
-    out = int(d);
-    return true;
-}
+// The highest row number of a preset table.
+constexpr int maxRow = 9999;
 
-// A row key: a whole number, 0 or more.
-bool rowNumber(const std::string& key, int& out) {
-    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::stoi(key);
-    return true;
-}
-
-std::string parseCaravanType(const json& record, CaravanTypePreset& row) {
-    if (!record.is_object()) return "the row is not an object";
-    for (const char* key : {"name", "aggressive", "slavers"})
-        if (!record.contains(key)) return std::string("missing key \"") + key + "\"";
-    for (const auto& [key, value] : record.items()) {
-        if (key == "//") continue;
-        int whole = 0;
-        const std::string bad = "bad value for \"" + key + "\": " + value.dump();
-        if (key == "name") {
-            if (!wholeNumber(value, 1, row.name)) return bad + " (expected a text id)";
-        } else if (key == "aggressive" || key == "slavers") {
-            if (!value.is_boolean()) return bad + " (expected true or false)";
-            (key == "aggressive" ? row.aggressive : row.slavers) = value.get<bool>();
-        } else if (key == "faction") {
-            if (!wholeNumber(value, 0, whole)) return bad + " (expected a faction number, 0 or more)";
-            row.faction = whole;
-        } else {
-            return "unknown key \"" + key + "\"";
-        }
-    }
-    return "";
+const RowSchema<CaravanTypePreset>& caravanTypeFields() {
+    using P = CaravanTypePreset;
+    static const RowSchema<P> fields{
+        rows::whole("name", &P::name, 1).required(),
+        rows::flag("aggressive", &P::aggressive).required(),
+        rows::flag("slavers", &P::slavers).required(),
+        rows::whole("faction", &P::faction, 0),
+    };
+    return fields;
 }
 
 // Reads one file of rows keyed by number into `rows`; problems name the file and row.
-template <class Row, class Parse>
-void readTable(const std::string& directory, const std::string& file, std::map<int, Row>& rows, Parse parse,
-               std::vector<std::string>& problems) {
-    rows.clear();
-    std::ifstream in(directory + "/" + file);
-    if (!in) {
-        problems.push_back(file + ": cannot be read");
-        return;
-    }
-    json doc;
-    try {
-        doc = json::parse(in);
-    } catch (const json::parse_error& e) {
-        problems.push_back(file + ": " + e.what());
-        return;
-    }
-    if (!doc.is_object() || !doc.contains("rows") || !doc["rows"].is_object()) {
-        problems.push_back(file + ": needs an object \"rows\" keyed by number");
-        return;
-    }
-    for (const auto& [key, record] : doc["rows"].items()) {
-        int number = 0;
-        if (!rowNumber(key, number)) {
-            problems.push_back(file + ": row \"" + key + "\": the key must be a whole number");
-            continue;
-        }
-        Row row;
-        const std::string error = parse(record, row);
-        if (!error.empty()) {
-            problems.push_back(file + ": row " + key + ": " + error);
-            continue;
-        }
-        rows[number] = row;
-    }
+template <class Row>
+void readTable(const std::string& directory, const std::string& file, std::map<int, Row>& table,
+               const RowSchema<Row>& fields, std::vector<std::string>& problems) {
+    table.clear();
+    const auto rowFile = readRowFile(directory + "/" + file, file, 0, maxRow, problems);
+    if (!rowFile) return;
+    readRows<Row>(
+        *rowFile, [&](const json& record, std::string& error) { return readRow(record, fields, error); },
+        [&](int number, Row row) { table[number] = std::move(row); }, problems);
 }
 
 } // namespace
@@ -120,7 +68,7 @@ std::string Presets::defaultDirectory() { return rt::resourceRoot() + "/content/
 std::vector<std::string> Presets::load(const std::string& directory) {
     loaded = true;
     std::vector<std::string> problems;
-    readTable(directory, "caravan_types.json", caravanTypes, parseCaravanType, problems);
+    readTable(directory, "caravan_types.json", caravanTypes, caravanTypeFields(), problems);
     if (!caravanTypes.count(0)) problems.push_back("caravan_types.json: row 0 (the player's caravan) is missing");
     return problems;
 }

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Paths.h"
+#include "platform/serial/JsonReader.h"
 
 namespace q2 {
 
@@ -50,59 +49,45 @@ void ensureLoaded() {
     for (const std::string& problem : Texts::load(Texts::defaultDirectory())) std::cerr << "texts: " << problem << '\n';
 }
 
-int lineAt(const std::string& content, std::size_t byteOffset) {
-    byteOffset = std::min(byteOffset, content.size());
-    return 1 + int(std::count(content.begin(), content.begin() + std::ptrdiff_t(byteOffset), '\n'));
-}
-
-// The line where a key is written (its nth time), for messages; 0 when it cannot be found.
-int lineOfKey(const std::string& content, const std::string& key, int nth = 1) {
-    const std::string quoted = "\"" + key + "\"";
-    for (std::size_t at = content.find(quoted); at != std::string::npos; at = content.find(quoted, at + 1)) {
-        std::size_t after = at + quoted.size();
-        while (after < content.size() && std::isspace(static_cast<unsigned char>(content[after]))) ++after;
-        if (after < content.size() && content[after] == ':' && --nth == 0) return lineAt(content, at);
-    }
-    return 0;
-}
-
 std::string where(const std::string& file, int line) { return line > 0 ? file + ":" + std::to_string(line) : file; }
 
-bool readFile(const fs::path& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    content = buffer.str();
+// The line of each top-level key of a file (where it is first written).
+using KeyLines = std::map<std::string, int, std::less<>>;
+
+int lineOf(const KeyLines& lines, const std::string& key) {
+    const auto it = lines.find(key);
+    return it == lines.end() ? 0 : it->second;
+}
+
+bool readFile(const std::string& path, std::string& content) {
+    auto text = rt::readTextFile(path, rt::JsonLimits{}.maxBytes);
+    if (!text) return false;
+    content = std::move(text.value);
     return true;
 }
 
-// Parses one JSON object, noting top-level keys written twice (the library keeps the
-// last one silently). False, with the problem noted, when the file is no JSON object.
-bool parseObject(const std::string& file, const std::string& content, json& out, std::vector<std::string>& problems) {
-    std::map<std::string, int> seen;
-    std::vector<std::pair<std::string, int>> repeated; // key, which time it is written
-    auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::key && depth == 1) {
-            const std::string key = parsed.get<std::string>();
-            const int times = ++seen[key];
-            if (times > 1) repeated.emplace_back(key, times);
-        }
-        return true;
-    };
-    try {
-        out = json::parse(content, callback);
-    } catch (const json::parse_error& e) {
-        problems.push_back(where(file, lineAt(content, e.byte > 0 ? e.byte - 1 : 0)) + ": not valid JSON: " + e.what());
+// Parses one JSON object and notes where its keys stand, in one pass over the text, and
+// which are written twice (the library keeps the last one silently). False, with the
+// problem noted, when the file is no JSON object.
+bool parseObject(const std::string& file, const std::string& content, json& out, KeyLines& lines,
+                 std::vector<std::string>& problems) {
+    auto parsed = rt::parseJson(content);
+    if (!parsed) {
+        problems.push_back(file + ": " + parsed.error);
         return false;
     }
+    out = std::move(parsed.value);
     if (!out.is_object()) {
         problems.push_back(file + ": the file must hold one object of id -> text");
         return false;
     }
-    for (const auto& [key, times] : repeated)
-        problems.push_back(where(file, lineOfKey(content, key, times)) + ": \"" + key +
-                           "\" is written more than once; the last one counts");
+    for (const auto& key : rt::jsonKeys(content)) {
+        if (key.depth != 1) continue;
+        if (key.occurrence == 1) lines.emplace(key.name, key.line);
+        else
+            problems.push_back(where(file, key.line) + ": \"" + key.name +
+                               "\" is written more than once; the last one counts");
+    }
     return true;
 }
 
@@ -157,14 +142,15 @@ void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::s
         const std::string file = path.string();
         std::string content;
         json root;
-        if (!readFile(path, content)) {
+        KeyLines lines;
+        if (!readFile(file, content)) {
             problems.push_back(file + ": cannot be read");
             continue;
         }
-        if (!parseObject(file, content, root, problems)) continue;
+        if (!parseObject(file, content, root, lines, problems)) continue;
         for (const auto& [key, value] : root.items()) {
             if (key == "//") continue;
-            const int line = lineOfKey(content, key);
+            const int line = lineOf(lines, key);
             if (!isWholeNumber(key)) {
                 problems.push_back(where(file, line) + ": \"" + key + "\" is not a text id");
                 continue;
@@ -277,13 +263,14 @@ std::vector<std::string> Texts::load(const std::string& directory) {
     const std::string languagesFile = (root / "languages.json").string();
     std::string content;
     json languages;
+    KeyLines lines;
     if (!readFile(languagesFile, content)) {
         problems.push_back(languagesFile + ": cannot be read");
-    } else if (parseObject(languagesFile, content, languages, problems)) {
+    } else if (parseObject(languagesFile, content, languages, lines, problems)) {
         for (const auto& [key, value] : languages.items()) {
             if (key == "//") continue;
             if (!isWholeNumber(key) || !value.is_string() || value.get<std::string>().empty()) {
-                problems.push_back(where(languagesFile, lineOfKey(content, key)) +
+                problems.push_back(where(languagesFile, lineOf(lines, key)) +
                                    ": expected a language number and its folder name");
                 continue;
             }

@@ -4,7 +4,7 @@
 
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
-#include "IsoEngine/game/GameData.h"
+#include "Interface/KitSettings.h"
 #include "platform/display/Event.h"
 #include "platform/media/Sound.h"
 
@@ -78,10 +78,13 @@ Button::Button(int style, Function clickFunction, ButtonLabel label, rt::Display
         labelHolder = std::make_shared<rt::Container>();
         labelHolder->mouseEnabled = false;
         labelHolder->mouseChildren = false;
-        if (label.isText) {
+        if (label.isText && box) {
             buttonText =
-                box ? std::make_shared<EngineText>(label.text, b.colour, b.size, "center", b.x, b.y, b.width, b.height)
-                    : std::make_shared<EngineText>(label.text, b.colour, b.size, "left");
+                std::make_shared<EngineText>(label.text, b.colour, b.size, "center", b.x, b.y, b.width, b.height);
+            buttonText->centreGlyphsOn(b.y + b.height / 2);
+            labelHolder->addChild(buttonText);
+        } else if (label.isText) {
+            buttonText = std::make_shared<EngineText>(label.text, b.colour, b.size, "left");
             labelHolder->addChild(buttonText);
         } else {
             label.object->x = b.x + b.width / 2;
@@ -100,7 +103,7 @@ Button::Button(int style, Function clickFunction, ButtonLabel label, rt::Display
 Button::~Button() = default;
 
 void Button::pressed(rt::Event*) {
-    if (GameData::soundFXOn) rt::Sound::play("SFXClick");
+    if (KitSettings::soundFXOn) rt::Sound::play("SFXClick");
     if (pressedImage) pressedImage->visible = true;
     if (releasedImage) releasedImage->visible = false;
     downFunction(*this);

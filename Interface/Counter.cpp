@@ -57,9 +57,12 @@ void Counter::initiateCounter() {
 
     rt::Container strip;
     strip.addChild(std::make_shared<rt::Bitmap>(noise));
-    for (int k = 0; k <= 10; ++k)
-        strip.addChild(
-            std::make_shared<EngineText>(std::to_string(k % 10), 0xFFF9E3, 10, "center", 0, digitPitch * k - 2));
+    for (int k = 0; k <= 10; ++k) {
+        auto digit = std::make_shared<EngineText>(std::to_string(k % 10), 0xFFF9E3, 10, "center");
+        // In the middle of the wheel's window when the wheel stands on it.
+        digit->centreGlyphsOn(digitPitch * k + wheelHeight / 2.0);
+        strip.addChild(digit);
+    }
 
     counterBMP = std::make_shared<rt::BitmapData>(wheelWidth, stripHeight, false);
     counterBMP->draw(strip);

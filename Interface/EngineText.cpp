@@ -47,6 +47,14 @@ void EngineText::setTextColor(unsigned rgb) {
     rt::TextField::setTextColor(rgb);
 }
 
+void EngineText::centreGlyphsOn(double centreY) {
+    rt::TextField probe;
+    probe.setDefaultTextFormat(TF);
+    probe.setText("H0");
+    const rt::Rect glyphs = probe.inkBounds();
+    y = centreY - (glyphs.y + glyphs.height / 2);
+}
+
 void EngineText::remove() { removeAllEventListeners(); }
 
 } // namespace q2

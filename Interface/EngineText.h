@@ -30,6 +30,10 @@ public:
     void setSize(double points);
     // Keeps TF in step, so a later size change does not bring the old colour back.
     void setTextColor(unsigned rgb);
+    // Moves the field up or down so that the glyph box of capitals and digits in its format
+    // is centred on centreY. The font's line leaves more room above the glyphs than below,
+    // so a field placed by its top shows short labels low.
+    void centreGlyphsOn(double centreY);
 
     void remove();
 };

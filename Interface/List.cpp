@@ -4,12 +4,9 @@
 #include <cmath>
 
 #include "Interface/EngineText.h"
+#include "Interface/KitSettings.h"
 #include "Interface/ScrollableArea.h"
 #include "Interface/Switch.h"
-#include "IsoEngine/entities/Character.h"
-#include "IsoEngine/entities/Item.h"
-#include "IsoEngine/entities/TransportUnit.h"
-#include "IsoEngine/game/GameData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Event.h"
 #include "platform/media/Library.h"
@@ -52,34 +49,6 @@ rt::ContainerPtr mark(rt::Container& card, const std::string& name, double x, do
     return m;
 }
 
-ListCardFacts factsOf(const ListObject& o) {
-    ListCardFacts f;
-    f.identity = o.identity();
-    if (const Character* p = o.person()) {
-        f.kind = ListCardFacts::Kind::person;
-        f.category = p->category;
-    } else if (const Item* s = o.item()) {
-        f.kind = ListCardFacts::Kind::item;
-        f.category = s->category();
-        f.type = s->type;
-        f.amount = s->amount();
-        f.inUse = s->inUse;
-        if (const GoodsType* row = s->itemData().goods) {
-            f.firstAidKit = row->firstAidKit;
-            f.food = row->food;
-            f.device = row->device;
-            f.liquid = row->liquid;
-            f.liquidsContainer = row->liquidsContainer;
-            f.market = row->market;
-        }
-        f.tool = s->tool();
-    } else if (const TransportUnit* u = o.transport()) {
-        f.kind = ListCardFacts::Kind::transport;
-        f.category = u->category();
-    }
-    return f;
-}
-
 } // namespace
 
 // --- ListObject ----------------------------------------------------------------------
@@ -103,6 +72,12 @@ const void* ListObject::identity() const {
     if (auto* p = person()) return p;
     if (auto* p = item()) return p;
     return transport();
+}
+
+ListCardFacts ListObject::facts() const {
+    ListCardFacts f = readFacts_ ? readFacts_(*this) : ListCardFacts{};
+    f.identity = identity();
+    return f;
 }
 
 // --- construction ----------------------------------------------------------------------
@@ -138,10 +113,11 @@ List::List(Objects items, double size, bool setVertical, std::optional<std::vect
         bg->graphics.endFill();
     }
     if (!omitFrame) {
-        // One pixel outside the box, lit from the top left: the box looks sunk in.
+        // The pixel rows and columns just outside the box, lit from the top left: the box
+        // looks sunk in. A line on a whole coordinate covers the pixel after it.
         auto frame = make<rt::Shape>();
         auto& g = frame->graphics;
-        const double l = areaX - 0.5, t = areaY - 0.5, r = areaX + boxW + 0.5, b = areaY + boxH + 0.5;
+        const double l = areaX - 1, t = areaY - 1, r = areaX + boxW, b = areaY + boxH;
         g.lineStyle(1, 0xFFFFFF, 0.3);
         g.moveTo(r, t);
         g.lineTo(r, b);
@@ -225,7 +201,7 @@ void List::update() {
 
     std::vector<ListCardFacts> facts;
     facts.reserve(fullList.size());
-    for (const ListObject& o : fullList) facts.push_back(factsOf(o));
+    for (const ListObject& o : fullList) facts.push_back(o.facts());
     const std::vector<int> cards = ListCategories::chooseCards(facts, Filters, showInUse, alwaysAllow);
 
     int found = -1;
@@ -235,7 +211,7 @@ void List::update() {
 
     const double step = listSize - 20;
     for (int i = 0; i < int(cards.size()); ++i) {
-        ListEntry entry = makeCard(fullList[cards[i]], i);
+        ListEntry entry = makeCard(fullList[cards[i]], facts[cards[i]], i);
         const double along = 10 + i * step;
         scrollableArea->addContent(entry.pic, vertical ? 10 : along, vertical ? along : 10, NaN, NaN, true);
         finalList.push_back(std::move(entry));
@@ -256,7 +232,7 @@ void List::reportSelection() {
     if (call) call(object);
 }
 
-ListEntry List::makeCard(const ListObject& object, int index) {
+ListEntry List::makeCard(const ListObject& object, const ListCardFacts& facts, int index) {
     ListEntry entry;
     entry.item = object;
     entry.pic = std::make_shared<rt::Container>();
@@ -276,21 +252,24 @@ ListEntry List::makeCard(const ListObject& object, int index) {
     roundedSquare(bg->graphics, 0, 0, cardUnits, cardUnits);
     bg->graphics.endFill();
 
-    if (const Character* p = object.person()) drawPerson(entry, *p);
-    else if (const Item* i = object.item()) drawItem(entry, *i);
-    else if (const TransportUnit* u = object.transport()) drawTransport(entry, *u);
+    if (facts.picture) card.addChild(facts.picture());
+    switch (facts.kind) {
+    case ListCardFacts::Kind::person: drawPerson(entry, facts); break;
+    case ListCardFacts::Kind::item: drawItem(entry, facts); break;
+    case ListCardFacts::Kind::transport: drawTransport(entry, facts); break;
+    case ListCardFacts::Kind::none: break;
+    }
 
     card.buttonMode = true;
     card.mouseChildren = false;
+    card.doubleClickEnabled = true;
     card.addEventListener(rt::events::CLICK, [this, index](rt::Event&) { selectItem(index); });
     card.addEventListener(rt::events::DOUBLE_CLICK, [this](rt::Event&) { doubleClick(); });
     return entry;
 }
 
-void List::drawPerson(ListEntry& entry, const Character& person) {
+void List::drawPerson(ListEntry& entry, const ListCardFacts& person) {
     rt::Container& card = *entry.pic;
-    card.addChild(std::make_shared<rt::Bitmap>(person.generatePortrait(), true));
-
     static const char* const marks[] = {"filtericonvolunteers", "filtericonmercenaries", "filtericonprisoners",
                                         "filtericonslaves"};
     const int c = person.category;
@@ -303,7 +282,7 @@ void List::drawPerson(ListEntry& entry, const Character& person) {
     auto& g = entry.healthBar->graphics;
     g.lineStyle(0.1, 0xFFFFFF);
     g.drawRect(0, 0, 130, 20);
-    const double share = person.maxHP() > 0 ? person.HP() / person.maxHP() : 0;
+    const double share = person.healthShare;
     g.lineStyle(0, 0x000000);
     g.beginFill(0xFFFFFF);
     g.drawRect(3, 3, 124 * std::clamp(std::isnan(share) ? 0.0 : share, 0.0, 1.0), 14);
@@ -355,28 +334,24 @@ void List::drawPerson(ListEntry& entry, const Character& person) {
     }
 }
 
-void List::drawItem(ListEntry& entry, const Item& stack) {
-    rt::Container& card = *entry.pic;
-    card.addChild(stack.picture());
-    const int c = stack.category();
+void List::drawItem(ListEntry& entry, const ListCardFacts& stack) {
+    const int c = stack.category;
     const bool gear = c >= 2 && c <= 5;
     const double k = 100 / listSize; // the label keeps about its size on screen
     const std::string text =
-        ListCategories::amountLabel(ListCategories::shownAmount(stack.amount(), stack.inUse, showInUse), gear);
+        ListCategories::amountLabel(ListCategories::shownAmount(stack.amount, stack.inUse, showInUse), gear);
     entry.amount =
         std::make_shared<EngineText>(text, 0xFFFFFF, roundHalfUp(40 * k), "right", 10, 240 - 45 * k, 230, 60 * k);
     entry.amount->alpha = 0.8;
-    card.addChild(entry.amount);
+    entry.pic->addChild(entry.amount);
 }
 
-void List::drawTransport(ListEntry& entry, const TransportUnit& unit) {
+void List::drawTransport(ListEntry& entry, const ListCardFacts& unit) {
     rt::Container& card = *entry.pic;
-    card.addChild(unit.picture());
-    if (unit.category() == 1) {
-        entry.genderSymbol =
-            mark(card, unit.gender == 1 ? "InterfaceIconMale" : "InterfaceIconFemale", 40, 210, 0.7, 0.5);
-        if (unit.cart) entry.icon = mark(card, "filtericoncarts", 210, 210, 1.3, 0.5);
-    } else if (unit.category() == 2 && unit.attachedTo) {
+    if (unit.category == 1) {
+        entry.genderSymbol = mark(card, unit.male ? "InterfaceIconMale" : "InterfaceIconFemale", 40, 210, 0.7, 0.5);
+        if (unit.hitched) entry.icon = mark(card, "filtericoncarts", 210, 210, 1.3, 0.5);
+    } else if (unit.category == 2 && unit.hitched) {
         entry.icon = mark(card, "filtericonanimals", 210, 210, 1.3, 0.5);
     }
 }
@@ -385,7 +360,7 @@ void List::drawTransport(ListEntry& entry, const TransportUnit& unit) {
 
 void List::selectItem(int index) {
     if (index < 0 || index >= int(finalList.size())) return;
-    if (GameData::soundFXOn) rt::Sound::play("SFXClick");
+    if (KitSettings::soundFXOn) rt::Sound::play("SFXClick");
     if (!unselectable) finalList[selectedItem].selectFrame->visible = false;
     selectedItem = index;
     Callback call = onSelect;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <limits>
 #include <map>
@@ -22,29 +23,35 @@ class Switch;
 class TransportUnit;
 
 // One object of a list: a person, an item stack or a transport unit, or nothing. Two
-// refer to the same object only when they hold the same pointer.
+// refer to the same object only when they hold the same pointer. The list reads an object
+// only through the facts `listCardFacts(const T&)` gives for it; the entity side defines
+// that for the three kinds (IsoEngine/entities/ListCardFacts.h, which every place that
+// makes list objects includes), so the kit needs no entity header.
 struct ListObject {
     std::variant<std::monostate, std::shared_ptr<Character>, std::shared_ptr<Item>, std::shared_ptr<TransportUnit>>
         value;
 
     ListObject() = default;
     ListObject(std::nullptr_t) {}
-    ListObject(std::shared_ptr<Character> p) {
-        if (p) value = std::move(p);
-    }
-    ListObject(std::shared_ptr<Item> p) {
-        if (p) value = std::move(p);
-    }
-    ListObject(std::shared_ptr<TransportUnit> p) {
-        if (p) value = std::move(p);
+    template <class T>
+    requires(std::same_as<T, Character> || std::same_as<T, Item> || std::same_as<T, TransportUnit>)
+        ListObject(std::shared_ptr<T> p) {
+        if (!p) return;
+        value = std::move(p);
+        readFacts_ = [](const ListObject& o) { return listCardFacts(*std::get<std::shared_ptr<T>>(o.value)); };
     }
 
     Character* person() const;
     Item* item() const;
     TransportUnit* transport() const;
     const void* identity() const;
+    // What the object's card shows, read afresh; a null object has no facts.
+    ListCardFacts facts() const;
     explicit operator bool() const { return identity() != nullptr; }
     bool operator==(const ListObject& other) const { return identity() == other.identity(); }
+
+private:
+    ListCardFacts (*readFacts_)(const ListObject&) = nullptr;
 };
 
 // One card of the list and its marks; the marks a kind has not stay null.
@@ -116,10 +123,10 @@ public:
 
 private:
     void buildFilterSwitches(const std::vector<std::string>& names);
-    ListEntry makeCard(const ListObject& object, int index);
-    void drawPerson(ListEntry& entry, const Character& person);
-    void drawItem(ListEntry& entry, const Item& stack);
-    void drawTransport(ListEntry& entry, const TransportUnit& unit);
+    ListEntry makeCard(const ListObject& object, const ListCardFacts& facts, int index);
+    void drawPerson(ListEntry& entry, const ListCardFacts& person);
+    void drawItem(ListEntry& entry, const ListCardFacts& stack);
+    void drawTransport(ListEntry& entry, const ListCardFacts& unit);
     void switchFilter(Switch& button);
     void doubleClickFilter(Switch& button);
     void selectItem(int index);

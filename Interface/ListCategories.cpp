@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "Data/Categories.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
@@ -17,7 +18,7 @@ bool flag(const std::map<std::string, bool>& filters, std::string_view name) {
     return it != filters.end() && it->second;
 }
 
-bool goods(const ListCardFacts& o) { return o.kind == Kind::item && o.category == 1; }
+bool goods(const ListCardFacts& o) { return o.kind == Kind::item && o.category == ItemCategory::goods; }
 
 double roundHalfUp(double x) { return std::floor(x + 0.5); }
 
@@ -41,18 +42,18 @@ bool ListCategories::admits(std::string_view c, const ListCardFacts& o, const st
     switch (o.kind) {
     case Kind::person:
         if (!flag(f, "people")) return false;
-        if (c == "volunteers") return o.category == 1;
-        if (c == "mercenaries") return o.category == 2;
-        if (c == "prisoners") return o.category == 3;
-        if (c == "slaves") return o.category == 4;
-        if (c == "other") return o.category >= 5;
+        if (c == "volunteers") return o.category == PersonCategory::volunteer;
+        if (c == "mercenaries") return o.category == PersonCategory::mercenary;
+        if (c == "prisoners") return o.category == PersonCategory::prisoner;
+        if (c == "slaves") return o.category == PersonCategory::slave;
+        if (c == "other") return o.category >= PersonCategory::other;
         return false;
     case Kind::item:
         if (!flag(f, "items")) return false;
-        if (c == "weapons") return o.category == 2;
-        if (c == "ammo") return o.category == 3;
-        if (c == "attachments") return o.category == 4;
-        if (c == "armor") return o.category == 5;
+        if (c == "weapons") return o.category == ItemCategory::weapon;
+        if (c == "ammo") return o.category == ItemCategory::ammo;
+        if (c == "attachments") return o.category == ItemCategory::attachment;
+        if (c == "armor") return o.category == ItemCategory::armor;
         if (!goods(o)) return false;
         // Food wins over liquids, and both over market goods, while their switches are on;
         // with them off the row falls through to the next category that takes it.
@@ -68,9 +69,9 @@ bool ListCategories::admits(std::string_view c, const ListCardFacts& o, const st
         return false;
     case Kind::transport:
         if (!flag(f, "transport")) return false;
-        if (c == "animals") return o.category == 1;
-        if (c == "carts") return o.category == 2;
-        if (c == "cars") return o.category == 3;
+        if (c == "animals") return o.category == TransportCategory::animal;
+        if (c == "carts") return o.category == TransportCategory::cart;
+        if (c == "cars") return o.category == TransportCategory::vehicle;
         return false;
     case Kind::none: break;
     }

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace rt {
+class DisplayObject;
+}
+
 namespace q2 {
 
-// What the picture list needs to know of one object to sort it into a category, taken
-// apart from the objects themselves so the choice can be worked out without a display.
+// What the picture list knows of one object: what sorts it into a category and what its
+// card shows. The entity side fills it, so the list never reads a person, a stack or a
+// unit itself, and the choice of cards can be worked out without a display.
 struct ListCardFacts {
     enum class Kind { none, person, item, transport };
     Kind kind = Kind::none;
@@ -22,6 +30,18 @@ struct ListCardFacts {
          tool = false;
     double amount = 0;
     double inUse = 0;
+
+    // The card's picture (a person's portrait, a stack's or a unit's picture in the 250 by
+    // 250 square), made only for an object that gets a card, while the object lives.
+    std::function<std::shared_ptr<rt::DisplayObject>()> picture;
+    // People: HP over maxHP, the injuries, and a booked study (game seconds; NaN when none).
+    double healthShare = 0;
+    bool eyeDamage = false, armDamage = false, legDamage = false;
+    double studyTime = std::numeric_limits<double>::quiet_NaN();
+    double startedStudying = std::numeric_limits<double>::quiet_NaN();
+    // Transport: an animal's sex, and whether it pulls a cart (a cart: whether it is pulled).
+    bool male = false;
+    bool hitched = false;
 };
 
 // The list's category logic: which flags exist, which object goes under which category,

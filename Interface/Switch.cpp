@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Interface/ImportedBitmap.h"
-#include "IsoEngine/game/GameData.h"
+#include "Interface/KitSettings.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Event.h"
 #include "platform/media/Sound.h"
@@ -120,7 +120,7 @@ void Switch::pressed(rt::Event* event) {
     }
     // Read after the callback: the switch that turns sound effects on clicks, the one
     // that turns them off is silent.
-    if (GameData::soundFXOn && event && event->type != rt::events::MOUSE_UP) rt::Sound::play("SFXSwitch");
+    if (KitSettings::soundFXOn && event && event->type != rt::events::MOUSE_UP) rt::Sound::play("SFXSwitch");
     lastClickTime = rt::clock();
 }
 

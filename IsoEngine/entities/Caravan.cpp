@@ -7,7 +7,7 @@
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/MathFunctions.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"

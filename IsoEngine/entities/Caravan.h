@@ -14,7 +14,7 @@
 #include "IsoEngine/entities/GroupSettings.h"
 #include "IsoEngine/entities/HistoryPoint.h"
 #include "IsoEngine/entities/LiquidsContainerEntry.h"
-#include "platform/serial/Value.h"
+#include "platform/serial/SavedFields.h"
 
 namespace rt {
 class Container;
@@ -29,14 +29,6 @@ class EngineText;
 class GameData;
 class Item;
 class TransportUnit;
-
-// A saved field of a caravan: save writes what get gives, load hands the saved value to
-// set, which answers false and leaves the field alone when the value does not fit.
-struct CaravanSavedField {
-    std::string_view name;
-    rt::Value (*get)(const Caravan&) = nullptr;
-    bool (*set)(Caravan&, const rt::Value&) = nullptr;
-};
 
 // A collective skill as the caravan menu lists it: the getter's value times the multiplier.
 struct CaravanSkillEntry {
@@ -54,7 +46,7 @@ public:
     static constexpr double infinity = std::numeric_limits<double>::infinity();
 
     static const std::array<CaravanSkillEntry, 7> skillsList;
-    static const std::array<CaravanSavedField, 39> variablesToSave;
+    static const std::array<rt::SavedField<Caravan>, 39> variablesToSave;
 
     // --- identity and role ------------------------------------------------------------------
     int type = 0; // row of Presets::CaravanTypes; 0 the player's caravan

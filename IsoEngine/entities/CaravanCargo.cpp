@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"

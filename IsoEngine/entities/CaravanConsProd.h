@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "IsoEngine/entities/ItemAmount.h"
+#include "Data/ItemAmount.h"
 
 namespace q2 {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Interface/MathFunctions.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"

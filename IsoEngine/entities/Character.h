@@ -12,12 +12,12 @@
 
 #include "Interface/ColorRecord.h"
 #include "Interface/PointRecord.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/SkillEntry.h"
 #include "platform/media/Sound.h"
-#include "platform/serial/Value.h"
+#include "platform/serial/SavedFields.h"
 
 namespace rt {
 class BitmapData;
@@ -36,15 +36,6 @@ struct WeaponData;
 struct WeaponMode;
 struct WeaponType;
 struct AICueEntry; // a step of a planned battle turn; the battle defines it
-
-// A saved field of a person: save walks the table and writes what get gives (undefined
-// means unset: not written); load hands each saved value to set, which answers false and
-// leaves the field alone when the value does not fit.
-struct CharacterSavedField {
-    std::string_view name;
-    rt::Value (*get)(const Character&) = nullptr;
-    bool (*set)(Character&, const rt::Value&) = nullptr;
-};
 
 // A square the battle AI weighs: {x, y, AP} in its queue, {x, y, score} as a throw target.
 struct BattleSquare {
@@ -86,7 +77,7 @@ public:
     static constexpr int maxAttachments = 2;
     static constexpr double panicMorale = 8;
     static const std::array<SkillEntry, 26> skillsList;
-    static const std::array<CharacterSavedField, 106> variablesToSave;
+    static const std::array<rt::SavedField<Character>, 106> variablesToSave;
     static const std::array<std::string_view, 12> battleModeVariables;
 
     // --- identity and category ----------------------------------------------------------

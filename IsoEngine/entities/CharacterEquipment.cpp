@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "IsoEngine/entities/Caravan.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/WeaponsData.h"
 

@@ -7,7 +7,7 @@
 #include "Data/NamePhonetics.h"
 #include "Interface/ColorFunctions.h"
 #include "Interface/MathFunctions.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Container.h"
 

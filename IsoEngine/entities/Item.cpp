@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "Data/Catalogue.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/List.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/WeaponsData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -16,9 +17,9 @@
 
 namespace q2 {
 
-CatalogueTable<ItemTypeEntry> Item::Items;
-CatalogueTable<GoodsType> Item::Goods;
-CatalogueTable<ArmorType> Item::Armor;
+CatalogueTable<ItemTypeEntry>& Item::Items = Catalogue::Items;
+CatalogueTable<GoodsType>& Item::Goods = Catalogue::Goods;
+CatalogueTable<ArmorType>& Item::Armor = Catalogue::Armor;
 
 namespace {
 

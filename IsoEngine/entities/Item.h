@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "IsoEngine/entities/CatalogueTable.h"
+#include "Data/CatalogueTable.h"
+#include "Data/ItemAmount.h"
 #include "IsoEngine/entities/InfoPair.h"
-#include "IsoEngine/entities/ItemAmount.h"
 #include "IsoEngine/entities/ItemTypes.h"
 
 namespace rt {
@@ -27,9 +27,9 @@ class Item {
 public:
     // The item catalogue (loaded on first use): type -> (category, row), and the rows of
     // goods and armour. Rows of weapons, ammunition and attachments live in WeaponsData.
-    static CatalogueTable<ItemTypeEntry> Items;
-    static CatalogueTable<GoodsType> Goods;
-    static CatalogueTable<ArmorType> Armor;
+    static CatalogueTable<ItemTypeEntry>& Items;
+    static CatalogueTable<GoodsType>& Goods;
+    static CatalogueTable<ArmorType>& Armor;
 
     int type = 0;
     double _amount = 0; // raw amount; stock-keeping code adds and subtracts on it directly

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <functional>
-#include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "Data/Texts.h"
 #include "Interface/MathFunctions.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
-#include "platform/core/Paths.h"
 #include "platform/core/SeededRandom.h"
 #include "platform/display/Bitmap.h"
 #include "platform/media/Library.h"
@@ -30,241 +24,9 @@ std::string label(int id) { return rt::toUpper(Texts::fetch(id)); }
 // A figure with d decimals, trailing zeros dropped.
 std::string figure(double v, int decimals) { return MathFunctions::NumberFormat(v, decimals, true); }
 
-// --- the type table ---------------------------------------------------------------------
-
-using json = nlohmann::json;
-
-constexpr int animal = 1, cart = 2, vehicle = 4; // category bits
-constexpr int anyCategory = animal | cart | vehicle;
-
-int categoryBit(int category) { return category >= 1 && category <= 3 ? 1 << (category - 1) : 0; }
-
-bool readNumber(const json& v, double& out) {
-    if (!v.is_number()) return false;
-    out = v.get<double>();
-    return std::isfinite(out);
-}
-
-bool readWhole(const json& v, int& out, int minimum) {
-    double d;
-    if (!readNumber(v, d) || d != std::floor(d) || d < minimum || d > 1e9) return false;
-    out = int(d);
-    return true;
-}
-
-bool readItemAmount(const json& v, ItemAmount& out) {
-    if (!v.is_object() || v.size() != 2 || !v.contains("item") || !v.contains("amount")) return false;
-    return readWhole(v["item"], out.item, 1) && readNumber(v["amount"], out.amount);
-}
-
-struct Column {
-    const char* key;
-    int allowed; // categories that may have it
-    int required; // categories that must have it
-    const char* expected;
-    std::function<bool(TransportType&, const json&)> read;
-};
-
-Column number(const char* key, double TransportType::*m, int allowed, int required) {
-    return {key, allowed, required, "a number", [m](TransportType& t, const json& v) { return readNumber(v, t.*m); }};
-}
-
-Column whole(const char* key, int TransportType::*m, int allowed, int required, int minimum = 0) {
-    return {key, allowed, required, minimum > 0 ? "a whole number above 0" : "a whole number, 0 or more",
-            [m, minimum](TransportType& t, const json& v) { return readWhole(v, t.*m, minimum); }};
-}
-
-Column flag(const char* key, bool TransportType::*m, int allowed, int required) {
-    return {key, allowed, required, "true or false", [m](TransportType& t, const json& v) {
-                if (!v.is_boolean()) return false;
-                t.*m = v.get<bool>();
-                return true;
-            }};
-}
-
-const std::vector<Column>& columns() {
-    using T = TransportType;
-    const int av = animal | vehicle, cv = cart | vehicle;
-    static const std::vector<Column> list{
-        whole("name", &T::name, anyCategory, anyCategory, 1),
-        number("noticeability", &T::noticeability, anyCategory, anyCategory),
-        whole("width", &T::width, anyCategory, anyCategory, 1),
-        whole("height", &T::height, anyCategory, anyCategory, 1),
-        whole("imageWidth", &T::imageWidth, anyCategory, anyCategory, 1),
-        whole("imageHeight", &T::imageHeight, anyCategory, anyCategory, 1),
-        number("zHeight", &T::zHeight, anyCategory, anyCategory),
-        {"elevation", anyCategory, anyCategory, "2 or 3",
-         [](T& t, const json& v) { return readWhole(v, t.elevation, 2) && t.elevation <= 3; }},
-        number("armor", &T::armor, anyCategory, anyCategory),
-        number("fireResistance", &T::fireResistance, anyCategory, anyCategory),
-        number("explosionResistance", &T::explosionResistance, anyCategory, anyCategory),
-        number("maxHealth", &T::maxHealth, anyCategory, anyCategory),
-        number("capacity", &T::capacity, anyCategory, anyCategory),
-        number("weight", &T::weight, anyCategory, anyCategory),
-        whole("passengers", &T::passengers, anyCategory, anyCategory),
-        whole("passengerSpaces", &T::passengerSpaces, anyCategory, anyCategory),
-        number("price", &T::price, anyCategory, anyCategory),
-        {"segments", anyCategory, anyCategory, "a list of [x, y] or [x, y, true] points",
-         [](T& t, const json& v) {
-             if (!v.is_array() || v.empty()) return false;
-             std::vector<SegmentPoint> points;
-             for (const auto& p : v) {
-                 if (!p.is_array() || p.size() < 2 || p.size() > 3) return false;
-                 SegmentPoint s;
-                 if (!readNumber(p[0], s.x) || !readNumber(p[1], s.y)) return false;
-                 if (p.size() == 3) {
-                     if (!p[2].is_boolean()) return false;
-                     s.end = p[2].get<bool>();
-                 }
-                 points.push_back(s);
-             }
-             t.segments = std::move(points);
-             return true;
-         }},
-        number("speed", &T::speed, av, av),
-        flag("canDragCarts", &T::canDragCarts, animal, animal),
-        number("forageConsumption", &T::forageConsumption, animal, animal),
-        number("waterConsumption", &T::waterConsumption, animal, animal),
-        number("milkConsumption", &T::milkConsumption, animal, animal),
-        number("droughtTolerance", &T::droughtTolerance, animal, animal),
-        whole("meat", &T::meat, animal, animal, 1),
-        number("skinAmount", &T::skinAmount, animal, animal),
-        number("lifespan", &T::lifespan, animal, animal),
-        number("gestation", &T::gestation, animal, animal),
-        number("lactation", &T::lactation, animal, animal),
-        number("maturity", &T::maturity, animal, animal),
-        number("averageKids", &T::averageKids, animal, 0),
-        {"produces", animal, 0, "a list of {\"item\": type, \"amount\": number}",
-         [](T& t, const json& v) {
-             if (!v.is_array()) return false;
-             std::vector<ItemAmount> rows;
-             for (const auto& e : v) {
-                 ItemAmount a;
-                 if (!readItemAmount(e, a)) return false;
-                 rows.push_back(a);
-             }
-             t.produces = std::move(rows);
-             return true;
-         }},
-        {"milk", animal, 0, "{\"item\": type, \"amount\": number}",
-         [](T& t, const json& v) { return readItemAmount(v, t.milk); }},
-        number("multiplication", &T::multiplication, cart, cart),
-        number("maxLubricant", &T::maxLubricant, cv, cv),
-        number("fuelConsumption", &T::fuelConsumption, vehicle, vehicle),
-        number("fuelTank", &T::fuelTank, vehicle, vehicle),
-        number("maxWater", &T::maxWater, vehicle, vehicle),
-        number("yCorrection", &T::yCorrection, vehicle, 0),
-        flag("windPowered", &T::windPowered, vehicle, 0),
-    };
-    return list;
-}
-
-std::optional<TransportType> parseType(const json& record, std::string& error) {
-    if (!record.is_object()) {
-        error = "the row is not an object";
-        return std::nullopt;
-    }
-    TransportType row;
-    if (!record.contains("category") || !readWhole(record["category"], row.category, 1) || row.category > 3) {
-        error = "\"category\" must be 1 (animal), 2 (cart) or 3 (vehicle)";
-        return std::nullopt;
-    }
-    const int bit = categoryBit(row.category);
-    for (const auto& [key, value] : record.items()) {
-        if (key == "//" || key == "category") continue;
-        const Column* column = nullptr;
-        for (const auto& c : columns())
-            if (key == c.key) column = &c;
-        if (!column) {
-            error = "unknown key \"" + key + "\"";
-            return std::nullopt;
-        }
-        if (!(column->allowed & bit)) {
-            error = "\"" + key + "\" does not belong to this category";
-            return std::nullopt;
-        }
-        if (!column->read(row, value)) {
-            error = "bad value for \"" + key + "\": " + value.dump() + " (expected " + column->expected + ")";
-            return std::nullopt;
-        }
-    }
-    for (const auto& c : columns())
-        if ((c.required & bit) && !record.contains(c.key)) {
-            error = "missing key \"" + std::string(c.key) + "\"";
-            return std::nullopt;
-        }
-    return row;
-}
-
-std::vector<std::optional<TransportType>> typeRows;
-bool typesLoaded = false;
-
-void ensureTypesLoaded() {
-    if (typesLoaded) return;
-    auto problems = TransportTypeTable::load(TransportTypeTable::defaultFile());
-    if (!problems.empty()) {
-        std::string text = "the transport type table is damaged:";
-        for (const auto& p : problems) text += "\n  " + p;
-        throw std::runtime_error(text);
-    }
-}
-
 const TransportType noRow;
 
 } // namespace
-
-const TransportType* TransportTypeTable::operator[](int type) const {
-    ensureTypesLoaded();
-    if (type < 1 || type >= int(typeRows.size()) || !typeRows[type]) return nullptr;
-    return &*typeRows[type];
-}
-
-int TransportTypeTable::size() const {
-    ensureTypesLoaded();
-    return int(typeRows.size());
-}
-
-std::string TransportTypeTable::defaultFile() { return rt::resourceRoot() + "/content/catalogue/transport_types.json"; }
-
-std::vector<std::string> TransportTypeTable::load(const std::string& file) {
-    const std::string name = file.substr(file.find_last_of('/') + 1);
-    typesLoaded = true;
-    typeRows.clear();
-    std::ifstream in(file);
-    if (!in) return {name + ": cannot be read"};
-    json doc;
-    try {
-        doc = json::parse(in);
-    } catch (const json::parse_error& e) {
-        return {name + ": " + e.what()};
-    }
-    if (!doc.is_object() || !doc.contains("rows") || !doc["rows"].is_object())
-        return {name + ": needs an object \"rows\" keyed by unit type"};
-    std::vector<std::string> problems;
-    for (const auto& [key, record] : doc["rows"].items()) {
-        int type = 0;
-        try {
-            std::size_t used = 0;
-            type = std::stoi(key, &used);
-            if (used != key.size()) type = 0;
-        } catch (const std::exception&) {
-            type = 0;
-        }
-        if (type < 1 || type > 1000) {
-            problems.push_back(name + ": row \"" + key + "\": the key must be a unit type from 1");
-            continue;
-        }
-        std::string error;
-        auto row = parseType(record, error);
-        if (!row) {
-            problems.push_back(name + ": row " + key + ": " + error);
-            continue;
-        }
-        if (type >= int(typeRows.size())) typeRows.resize(type + 1);
-        typeRows[type] = std::move(*row);
-    }
-    return problems;
-}
 
 TransportTypeTable TransportUnit::Types;
 
@@ -294,82 +56,44 @@ void Rider::setPassengerIn(TransportUnit* carrier) const {
 
 namespace {
 
-using Value = rt::Value;
+// A unit type is a whole number with a row in Types.
+struct UnitTypeKind {
+    using Type = int;
+    static rt::Value write(int type, rt::Unset) { return rt::Value(type); }
+    static bool read(const rt::Value& v, int& out, rt::Unset unset) {
+        int type = 0;
+        if (!rt::saved::Whole::read(v, type, unset) || !TransportUnit::Types.has(type)) return false;
+        out = type;
+        return true;
+    }
+};
 
-template <double TransportUnit::*M>
-Value getNumber(const TransportUnit& u) {
-    const double v = u.*M;
-    return std::isnan(v) ? Value(nullptr) : Value(v);
-}
-
-template <double TransportUnit::*M>
-bool setNumber(TransportUnit& u, const Value& v) {
-    if (v.isNull()) u.*M = TransportUnit::NaN;
-    else if (v.isNumber()) u.*M = v.asNumber();
-    else return false;
-    return true;
-}
-
-template <bool TransportUnit::*M>
-Value getFlag(const TransportUnit& u) {
-    return Value(u.*M);
-}
-
-template <bool TransportUnit::*M>
-bool setFlag(TransportUnit& u, const Value& v) {
-    if (!v.isBool()) return false;
-    u.*M = v.asBool();
-    return true;
-}
-
-Value getType(const TransportUnit& u) { return Value(u.type); }
-
-bool setType(TransportUnit& u, const Value& v) {
-    if (!v.isNumber() || v.asNumber() != std::floor(v.asNumber()) || !TransportUnit::Types.has(int(v.asNumber())))
-        return false;
-    u.type = int(v.asNumber());
-    return true;
-}
-
-Value getGivenName(const TransportUnit& u) { return u.givenName ? Value(*u.givenName) : Value(nullptr); }
-
-bool setGivenName(TransportUnit& u, const Value& v) {
-    if (v.isNull()) u.givenName.reset();
-    else if (v.isString()) u.givenName = v.asString();
-    else return false;
-    return true;
-}
-
-#define Q2_NUM(f)                                                                                                      \
-    TransportSavedField { #f, &getNumber < &TransportUnit::f>, &setNumber < &TransportUnit::f> }
-#define Q2_FLAG(f)                                                                                                     \
-    TransportSavedField { #f, &getFlag < &TransportUnit::f>, &setFlag < &TransportUnit::f> }
+using enum rt::Unset;
+using rt::savedField;
 
 } // namespace
 
-const std::array<TransportSavedField, 18> TransportUnit::variablesToSave{{
-    TransportSavedField{"type", &getType, &setType},
-    Q2_NUM(_health),
-    Q2_NUM(_maxHealth),
-    Q2_NUM(gender),
-    Q2_NUM(age),
-    Q2_FLAG(pregnant),
-    Q2_NUM(remainingPregnancy),
-    Q2_NUM(maxAge),
-    Q2_NUM(weight),
-    Q2_NUM(_idealWeight),
-    Q2_NUM(remainingLactation),
-    Q2_NUM(lubricantLevel),
-    Q2_NUM(waterLevel),
-    TransportSavedField{"givenName", &getGivenName, &setGivenName},
-    Q2_NUM(cycleCounter),
-    Q2_NUM(hunger),
-    Q2_NUM(thirst),
-    Q2_NUM(pregnantWith),
+// Unset numbers travel as null, so a loaded unit gets them back unset.
+const std::array<rt::SavedField<TransportUnit>, 18> TransportUnit::variablesToSave{{
+    savedField<&TransportUnit::type, UnitTypeKind>("type", AsValue),
+    savedField<&TransportUnit::_health>("_health", Null),
+    savedField<&TransportUnit::_maxHealth>("_maxHealth", Null),
+    savedField<&TransportUnit::gender>("gender", Null),
+    savedField<&TransportUnit::age>("age", Null),
+    savedField<&TransportUnit::pregnant>("pregnant", AsValue),
+    savedField<&TransportUnit::remainingPregnancy>("remainingPregnancy", Null),
+    savedField<&TransportUnit::maxAge>("maxAge", Null),
+    savedField<&TransportUnit::weight>("weight", Null),
+    savedField<&TransportUnit::_idealWeight>("_idealWeight", Null),
+    savedField<&TransportUnit::remainingLactation>("remainingLactation", Null),
+    savedField<&TransportUnit::lubricantLevel>("lubricantLevel", Null),
+    savedField<&TransportUnit::waterLevel>("waterLevel", Null),
+    savedField<&TransportUnit::givenName>("givenName", Null),
+    savedField<&TransportUnit::cycleCounter>("cycleCounter", Null),
+    savedField<&TransportUnit::hunger>("hunger", Null),
+    savedField<&TransportUnit::thirst>("thirst", Null),
+    savedField<&TransportUnit::pregnantWith>("pregnantWith", Null),
 }};
-
-#undef Q2_NUM
-#undef Q2_FLAG
 
 // --- construction -----------------------------------------------------------------------------
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Data/ItemAmount.h"
+#include "Data/TransportTypeTable.h"
 #include "IsoEngine/entities/InfoPair.h"
-#include "IsoEngine/entities/ItemAmount.h"
-#include "IsoEngine/entities/TransportType.h"
-#include "platform/serial/Value.h"
+#include "platform/serial/SavedFields.h"
 
 namespace rt {
 class Container;
@@ -40,29 +40,6 @@ struct Rider {
     bool operator==(const Rider&) const = default;
 };
 
-// A saved field of a unit: save writes what get gives (null for an unset number), load
-// hands the saved value to set, which answers false and leaves the field alone when the
-// value does not fit.
-struct TransportSavedField {
-    std::string_view name;
-    rt::Value (*get)(const TransportUnit&) = nullptr;
-    bool (*set)(TransportUnit&, const rt::Value&) = nullptr;
-};
-
-// The type table, loaded from content/catalogue/transport_types.json on first use.
-class TransportTypeTable {
-public:
-    // The row of a unit type, null for 0 and for types without a row.
-    const TransportType* operator[](int type) const;
-    bool has(int type) const { return (*this)[type] != nullptr; }
-    int size() const; // one past the highest type
-
-    // Replaces the table with the file's rows; rows that do not read well are left out and
-    // every problem, naming the file and row, is returned.
-    static std::vector<std::string> load(const std::string& file);
-    static std::string defaultFile();
-};
-
 // One animal, cart or vehicle. Figures are derived on each call from the unit's state and
 // its row of Types; the unit runs nothing over time by itself.
 class TransportUnit {
@@ -70,7 +47,7 @@ public:
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
     static TransportTypeTable Types;
-    static const std::array<TransportSavedField, 18> variablesToSave;
+    static const std::array<rt::SavedField<TransportUnit>, 18> variablesToSave;
 
     int type = 0;
     int direction = 0; // battle facing 0 to 3

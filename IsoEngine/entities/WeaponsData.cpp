@@ -2,18 +2,19 @@
 
 #include <cmath>
 
+#include "Data/Catalogue.h"
 #include "Data/Texts.h"
-#include "IsoEngine/entities/Categories.h"
+#include "Data/Categories.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
 
-CatalogueTable<WeaponType> WeaponsData::WeaponTypes;
-CatalogueTable<WeaponData> WeaponsData::Weapons;
-CatalogueTable<AmmoData> WeaponsData::Ammo;
-CatalogueTable<CaliberData> WeaponsData::Calibers;
-CatalogueTable<AttachmentData> WeaponsData::Attachments;
-CatalogueTable<int> WeaponsData::AnimationTypes;
+CatalogueTable<WeaponType>& WeaponsData::WeaponTypes = Catalogue::WeaponTypes;
+CatalogueTable<WeaponData>& WeaponsData::Weapons = Catalogue::Weapons;
+CatalogueTable<AmmoData>& WeaponsData::Ammo = Catalogue::Ammo;
+CatalogueTable<CaliberData>& WeaponsData::Calibers = Catalogue::Calibers;
+CatalogueTable<AttachmentData>& WeaponsData::Attachments = Catalogue::Attachments;
+CatalogueTable<int>& WeaponsData::AnimationTypes = Catalogue::AnimationTypes;
 
 namespace {
 
@@ -55,39 +56,6 @@ std::string WeaponsData::getWeaponDescription(int weapon) {
     return text;
 }
 
-std::string WeaponsData::detectWeaponSkill(const WeaponData& weapon) {
-    const WeaponType* kind = WeaponTypes[weapon.type];
-    if (!kind) return "";
-    // Knuckles are a melee kind of their own but are fought with the bare-hands skill.
-    if (kind->category == WeaponCategory::unarmed || weapon.type == 24) return "unarmed";
-    switch (kind->category) {
-    case WeaponCategory::melee:
-        switch (weapon.type) {
-        case 1: return "knives";
-        case 2: return "clubs";
-        case 19: return "chopping";
-        case 20: return "swords";
-        default: return "";
-        }
-    case WeaponCategory::launcher:
-        switch (kind->subCategory) {
-        case 1: return "crossbow";
-        case 2: return "rocketLauncher";
-        default: return "";
-        }
-    case WeaponCategory::firearm:
-        switch (kind->subCategory) {
-        case 1: return "pistol";
-        case 2: return "rifle";
-        case 3: return "machinegun";
-        case 4: return "smg";
-        case 5: return "shotgun";
-        default: return "";
-        }
-    case WeaponCategory::flamethrower: return "flamethrower";
-    case WeaponCategory::thrown: return "throw";
-    default: return "";
-    }
-}
+std::string WeaponsData::detectWeaponSkill(const WeaponData& weapon) { return Catalogue::weaponSkill(weapon); }
 
 } // namespace q2

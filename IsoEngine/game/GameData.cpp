@@ -5,7 +5,6 @@
 namespace q2 {
 
 GameData* GameData::currentGame = nullptr;
-bool GameData::soundFXOn = true;
 
 const std::vector<double> GameData::medsDosage{0, 5, 10, 20, 50};
 

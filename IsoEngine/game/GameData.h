@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "IsoEngine/entities/ItemAmount.h"
+#include "Data/ItemAmount.h"
+#include "Interface/KitSettings.h"
 #include "IsoEngine/entities/ItemTypes.h"
 
 namespace q2 {
@@ -15,7 +16,8 @@ class GameData {
 public:
     // --- class-level values -----------------------------------------------------------
     static GameData* currentGame; // set by the constructor
-    static bool soundFXOn;
+    // The widgets' own sound switch: whatever sets it here sets it for the whole kit.
+    static inline bool& soundFXOn = KitSettings::soundFXOn;
 
     // Game minutes between two upkeep cycles.
     static constexpr int peopleCycleLength = 360;

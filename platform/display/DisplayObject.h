@@ -60,6 +60,9 @@ public:
 
     // --- input ---------------------------------------------------------------
     bool mouseEnabled = true;
+    // Takes double clicks: the second of two quick clicks on it arrives as DOUBLE_CLICK
+    // instead of a second CLICK. Off, every click is a CLICK.
+    bool doubleClickEnabled = false;
     bool buttonMode = false; // together with useHandCursor shows the hand cursor
     bool useHandCursor = true;
 

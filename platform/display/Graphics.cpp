@@ -383,32 +383,81 @@ bool usableMatrix(const Matrix& m) {
     return std::isfinite(det) && det != 0 && std::isfinite(1 / det);
 }
 
-// Device width of a stroke and whether its centre line should sit on pixel centres so a
-// line of odd width on whole coordinates stays sharp.
+// Device width of a stroke. A stroke is drawn to be seen: however far it is scaled down,
+// it keeps at least one device pixel, as the hairline does.
 double deviceLineWidth(const LineStyle& line, const cairo_matrix_t& m, double deviceScale) {
     if (line.thickness == 0) return 1;
-    if (line.scaleMode == LineScaleMode::None) return boundedWidth(line.thickness * deviceScale);
-    return boundedWidth(line.thickness * std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)));
+    const double scale =
+        line.scaleMode == LineScaleMode::None ? deviceScale : std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+    return std::max(1.0, boundedWidth(line.thickness * scale));
+}
+
+// The one snapping rule for strokes: under a transform without rotation or skew, a stroke of
+// a whole device width has its points moved to the nearest place where it covers whole
+// pixels (pixel centres for an odd width, pixel edges for an even one), so a line drawn on
+// whole or half coordinates alike is one crisp row of pixels. Curve handles move with
+// their end points, which keeps curves smooth. Other widths and transforms are not moved.
+struct StrokeSnap {
+    bool on = false;
+    double offset = 0; // 0.5 for pixel centres, 0 for pixel edges
+
+    StrokeSnap(const cairo_matrix_t& m, double width) {
+        const bool axisAligned = (m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0);
+        const double whole = std::round(width);
+        on = axisAligned && std::abs(width - whole) < 0.25;
+        offset = std::fmod(whole, 2) == 1 ? 0.5 : 0;
+    }
+    double operator()(double v) const { return on ? std::floor(v + 0.5 - offset) + offset : v; }
+};
+
+// The stroke's path in device space, snapped.
+void buildDevicePath(cairo_t* cr, const std::vector<PathOp>& path, const cairo_matrix_t& m, const StrokeSnap& snap) {
+    double dx = 0, dy = 0; // how far the last end point moved
+    auto place = [&](double x, double y, double& outX, double& outY) {
+        cairo_matrix_transform_point(&m, &x, &y);
+        outX = snap(x);
+        outY = snap(y);
+        dx = outX - x;
+        dy = outY - y;
+    };
+    auto handle = [&](double x, double y, double& outX, double& outY) {
+        cairo_matrix_transform_point(&m, &x, &y);
+        outX = x + dx;
+        outY = y + dy;
+    };
+    for (const PathOp& op : path) {
+        double x, y;
+        switch (op.kind) {
+        case PathOp::Move:
+            place(op.x1, op.y1, x, y);
+            cairo_move_to(cr, x, y);
+            break;
+        case PathOp::Line:
+            place(op.x1, op.y1, x, y);
+            cairo_line_to(cr, x, y);
+            break;
+        case PathOp::Cubic: {
+            double x1, y1, x2, y2;
+            handle(op.x1, op.y1, x1, y1); // with the start point
+            place(op.x3, op.y3, x, y);
+            handle(op.x2, op.y2, x2, y2); // with the end point
+            cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+            break;
+        }
+        case PathOp::Close: cairo_close_path(cr); break;
+        }
+    }
 }
 
 void renderStroke(RenderContext& ctx, const GraphicsCompiled::Item& it) {
     cairo_t* cr = ctx.cr;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    double w = deviceLineWidth(it.line, m, ctx.deviceScale);
-    bool axisAligned = (m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0);
-    long rounded = std::lround(w);
-    bool shift = axisAligned && rounded % 2 == 1 && std::abs(w - rounded) < 0.25;
+    const double w = deviceLineWidth(it.line, m, ctx.deviceScale);
     cairo_save(cr);
-    if (shift) {
-        cairo_matrix_t sm = m;
-        sm.x0 += 0.5;
-        sm.y0 += 0.5;
-        cairo_set_matrix(cr, &sm);
-    }
-    cairo_new_path(cr);
-    buildPath(cr, it.path);
     cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    buildDevicePath(cr, it.path, m, StrokeSnap(m, w));
     cairo_set_line_width(cr, w);
     // On lines this thin round ends and corners look the same as square ones, and square
     // ones let Cairo stroke straight lines as plain boxes, many times faster.

@@ -230,17 +230,20 @@ void Stage::pointerUp(double x, double y) {
     MouseEvent up = makeMouse(events::MOUSE_UP, true, *this, shift_, ctrl_, state_->alt);
     t->dispatchEvent(up);
     if (!press.set || press.get(this) != t || !insideStage(x, y)) return;
-    MouseEvent click = makeMouse(events::CLICK, true, *this, shift_, ctrl_, state_->alt);
-    t->dispatchEvent(click);
-    double now = clock();
-    if (state_->lastClick.get(this) == t && now - state_->lastClickTime <= doubleClickMs) {
+    const double now = clock();
+    const bool secondOfPair = state_->lastClick.get(this) == t && now - state_->lastClickTime <= doubleClickMs;
+    if (secondOfPair && t->doubleClickEnabled) {
+        // The second click of the pair is the double click and nothing else, so what the
+        // first click did is not done twice before the double click's own action.
         state_->lastClick.reset();
         MouseEvent dbl = makeMouse(events::DOUBLE_CLICK, true, *this, shift_, ctrl_, state_->alt);
         t->dispatchEvent(dbl);
-    } else {
-        state_->lastClick.assign(t, this);
-        state_->lastClickTime = now;
+        return;
     }
+    state_->lastClick.assign(t, this);
+    state_->lastClickTime = now;
+    MouseEvent click = makeMouse(events::CLICK, true, *this, shift_, ctrl_, state_->alt);
+    t->dispatchEvent(click);
 }
 
 void Stage::pointerLeave() {

@@ -68,8 +68,8 @@ public:
 
     // Colour of the stage area inside the letterbox bars.
     std::uint32_t backgroundColor = 0x000000;
-    // Two clicks on the same target at most this far apart make a double click (every
-    // interactive object gets it; there is no opt-in).
+    // Two clicks on the same target at most this far apart make a double click, for a
+    // target that takes double clicks (doubleClickEnabled).
     static constexpr double doubleClickMs = 500;
 
     // The tree calls this when an object dies, so the stage holds no stale pointer to it.

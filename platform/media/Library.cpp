@@ -2,8 +2,10 @@
 
 #include "platform/core/Paths.h"
 #include "platform/media/SoundSynth.h"
+#include "platform/serial/JsonReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <cairo.h>
@@ -28,11 +31,25 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int largestSide = 8192;
+constexpr int largestSide = Library::largestSide;
+constexpr std::int64_t largestArea = Library::largestArea;
 // Bump when the way pictures are drawn changes, so old rasters on disk are not reused.
 // 2: pixels stored as they are, since inflating cost more than reading them.
 constexpr std::uint32_t rasterVersion = 2;
 constexpr char rasterMagic[8] = {'Q', '2', 'R', 'A', 'S', 'T', 'E', 'R'};
+
+// Far above anything we ship (the largest SVG is under 200 KB, the manifest 6 KB); only
+// there so a damaged install cannot make us read a disk's worth.
+constexpr std::size_t largestSvgBytes = std::size_t(4) << 20;
+constexpr std::size_t largestPngBytes = std::size_t(32) << 20;
+constexpr std::size_t largestRecipeBytes = std::size_t(1) << 20;
+
+// What one manifest may expand to: a clip as long as the longest animation could be, and
+// room for every picture the game names many times over.
+constexpr int largestClip = 10000;
+constexpr std::size_t manifestFrames = 65536;
+constexpr std::size_t manifestPlaceholders = 4096;
+const JsonLimits manifestLimits{8, std::size_t(1) << 20, true};
 
 // Names come from numbers and extension content; anything that looks like a path is
 // refused before it is even looked up.
@@ -44,19 +61,11 @@ bool validName(const std::string& name) {
     return true;
 }
 
-bool readFile(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec) return false;
-    out.resize(size);
-    in.read(out.data(), std::streamsize(size));
-    if (std::size_t(in.gcount()) != size) return false;
-    // Grown since it was measured: take the rest too.
-    char more[4096];
-    while (in.read(more, sizeof more) || in.gcount() > 0) out.append(more, std::size_t(in.gcount()));
-    return !in.bad();
+bool readFile(const fs::path& path, std::string& out, std::size_t maxBytes, std::string& error) {
+    auto read = readTextFile(path.string(), maxBytes);
+    if (!read) error = read.error;
+    else out = std::move(read.value);
+    return read.ok;
 }
 
 std::uint64_t fnv1a(const std::string& bytes) {
@@ -65,9 +74,16 @@ std::uint64_t fnv1a(const std::string& bytes) {
     return h;
 }
 
-int roundSide(double v) { return int(std::floor(v + 0.5)); }
+// A side in whole pixels; 0 (never a usable side) for anything a side cannot be, checked
+// before the conversion since an out-of-range double has no int.
+int roundSide(double v) {
+    if (!(v >= 0.5 && v < largestSide + 0.5)) return 0;
+    return int(std::floor(v + 0.5));
+}
 
-bool sensibleSize(int w, int h) { return w >= 1 && h >= 1 && w <= largestSide && h <= largestSide; }
+bool sensibleSize(int w, int h) {
+    return w >= 1 && h >= 1 && w <= largestSide && h <= largestSide && std::int64_t(w) * h <= largestArea;
+}
 
 std::string stemOf(const std::string& name) {
     for (const char* ext : {".png", ".jpg"}) {
@@ -77,11 +93,59 @@ std::string stemOf(const std::string& name) {
     return name;
 }
 
-bool readPair(const json& j, double& a, double& b) {
+// Two numbers within [-limit, limit].
+bool readPair(const json& j, double& a, double& b, double limit) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
     a = j[0].get<double>();
     b = j[1].get<double>();
-    return std::isfinite(a) && std::isfinite(b);
+    return std::abs(a) <= limit && std::abs(b) <= limit;
+}
+
+bool readSize(const json& j, SymbolSize& size) {
+    double w, h;
+    if (!readPair(j, w, h, largestSide)) return false;
+    size = {roundSide(w), roundSide(h)};
+    return sensibleSize(size.width, size.height);
+}
+
+// A clip's whole-number field, absent meaning `fallback`.
+bool readWhole(const json& clip, const char* key, int fallback, int lo, int hi, int& out) {
+    auto it = clip.find(key);
+    if (it == clip.end()) return out = fallback, true;
+    if (!it->is_number()) return false;
+    double v = it->get<double>();
+    if (!(v >= lo && v <= hi) || v != std::floor(v)) return false;
+    out = int(v);
+    return true;
+}
+
+// "Name{n}" with frames numbered from "from" to "to", padded to "digits".
+bool patternFrames(const json& clip, const json& pattern, std::vector<std::string>& frames) {
+    std::string text = pattern.is_string() ? pattern.get<std::string>() : "";
+    std::size_t at = text.find("{n}");
+    int from, to, digits;
+    if (at == std::string::npos || !readWhole(clip, "from", 1, 0, 99999999, from) ||
+        !readWhole(clip, "to", 0, 0, 99999999, to) || !readWhole(clip, "digits", 0, 0, 8, digits) || from > to ||
+        to - from >= largestClip)
+        return false;
+    std::string prefix = text.substr(0, at), suffix = text.substr(at + 3);
+    // Digits never make a name unusable, so the longest number stands for them all.
+    std::size_t longest = std::max(std::to_string(to).size(), std::size_t(digits));
+    if (!validName(prefix + std::string(longest, '0') + suffix)) return false;
+    for (int n = from; n <= to; ++n) {
+        std::string number = std::to_string(n);
+        if (number.size() < std::size_t(digits)) number.insert(0, std::size_t(digits) - number.size(), '0');
+        frames.push_back(prefix + number + suffix);
+    }
+    return true;
+}
+
+std::string sizeLimits() {
+    return std::to_string(largestSide) + " a side and " + std::to_string(largestArea) + " pixels";
+}
+
+std::string noUsableSize() {
+    return "no usable size (width and height, or a viewBox, of at most " + sizeLimits() + ")";
 }
 
 // A cairo surface that draws straight into a picture's pixels.
@@ -210,15 +274,32 @@ void Library::discoverSounds(const std::string& soundsDir) {
 }
 
 void Library::readManifest(const std::string& path) {
-    std::string text;
-    json j;
-    try {
-        if (!readFile(path, text)) throw std::runtime_error("cannot be read");
-        j = json::parse(text, nullptr, true, true);
-        readManifest(path, j);
-    } catch (const std::exception& e) {
-        problems_.push_back(path + ": " + e.what());
+    auto text = readTextFile(path, manifestLimits.maxBytes);
+    if (!text) return problems_.push_back(text.error);
+    loadManifest(text.value, path);
+}
+
+void Library::loadManifest(std::string_view text, const std::string& file) {
+    // The key being read at each depth, so a number the JSON library cannot hold (1e400)
+    // is reported at its key, not just as "number overflow".
+    std::vector<std::string> keys;
+    auto track = [&keys](int depth, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::key) {
+            keys.resize(std::size_t(std::max(depth - 1, 0)));
+            keys.push_back(parsed.get<std::string>());
+        } else if (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end) {
+            keys.resize(std::min(keys.size(), std::size_t(std::max(depth, 0))));
+        }
+        return true;
+    };
+    auto parsed = parseJson(text, manifestLimits, track);
+    if (!parsed) {
+        std::string where;
+        for (const std::string& k : keys)
+            if (!k.empty()) where += (where.empty() ? "" : ".") + k;
+        return problems_.push_back(file + ": " + (where.empty() ? "" : where + ": ") + parsed.error);
     }
+    readManifest(file, parsed.value);
 }
 
 void Library::readManifest(const std::string& path, const nlohmann::json& j) {
@@ -234,12 +315,16 @@ void Library::readManifest(const std::string& path, const nlohmann::json& j) {
     auto section = [&](const char* key) { return j.contains(key) && j[key].is_object(); };
 
     if (section("placeholders")) {
+        std::size_t left = manifestPlaceholders;
         for (const auto& [name, value] : j["placeholders"].items()) {
-            double w, h;
+            SymbolSize size;
             if (!validName(name)) bad("placeholders." + name, "not a usable symbol name");
-            else if (!readPair(value, w, h) || !sensibleSize(roundSide(w), roundSide(h)))
-                bad("placeholders." + name, "must be [width, height] in pixels");
-            else addPlaceholder(name, roundSide(w), roundSide(h));
+            else if (!readSize(value, size))
+                bad("placeholders." + name, "must be [width, height] in pixels, at most " + sizeLimits());
+            else if (left == 0)
+                bad("placeholders." + name,
+                    "more than " + std::to_string(manifestPlaceholders) + " placeholders in one manifest");
+            else addPlaceholder(name, size.width, size.height), --left;
         }
     }
     if (section("symbols")) {
@@ -256,14 +341,14 @@ void Library::readManifest(const std::string& path, const nlohmann::json& j) {
             }
             for (const auto& [key, v] : value.items()) {
                 double a, b;
+                SymbolSize size;
                 if (key == "//") continue;
                 if (key == "size") {
-                    if (readPair(v, a, b) && sensibleSize(roundSide(a), roundSide(b)))
-                        s->wanted = {roundSide(a), roundSide(b)};
-                    else bad(where + ".size", "must be [width, height] in pixels");
+                    if (readSize(v, size)) s->wanted = size;
+                    else bad(where + ".size", "must be [width, height] in pixels, at most " + sizeLimits());
                 } else if (key == "pivot") {
-                    if (readPair(v, a, b)) s->pivot = {a, b};
-                    else bad(where + ".pivot", "must be [x, y]");
+                    if (readPair(v, a, b, largestSide)) s->pivot = {a, b};
+                    else bad(where + ".pivot", "must be [x, y] within " + std::to_string(largestSide) + " pixels");
                 } else {
                     bad(where + "." + key, "unknown key");
                 }
@@ -271,54 +356,52 @@ void Library::readManifest(const std::string& path, const nlohmann::json& j) {
         }
     }
     if (section("clips")) {
-        for (const auto& [name, value] : j["clips"].items()) {
-            std::string where = "clips." + name;
-            if (!validName(name) || !value.is_object()) {
-                bad(where, "not a usable clip");
-                continue;
+        std::size_t framesLeft = manifestFrames;
+        for (const auto& [name, value] : j["clips"].items()) readClip(path, name, value, framesLeft);
+    }
+}
+
+void Library::readClip(const std::string& path, const std::string& name, const nlohmann::json& value,
+                       std::size_t& framesLeft) {
+    std::string where = "clips." + name;
+    auto bad = [&](const std::string& what) { problems_.push_back(path + ": " + where + ": " + what); };
+    if (!validName(name) || !value.is_object()) return bad("not a usable clip");
+    Clip clip;
+    bool ok = true;
+    for (const auto& [key, v] : value.items()) {
+        double a, b;
+        if (key == "//" || key == "from" || key == "to" || key == "digits") continue;
+        if (key == "frames") {
+            bool good = v.is_array() && v.size() <= std::size_t(largestClip);
+            for (std::size_t i = 0; good && i < v.size(); ++i) {
+                good = v[i].is_string() && validName(v[i].get<std::string>());
+                if (good) clip.frames.push_back(v[i].get<std::string>());
             }
-            Clip clip;
-            bool ok = true;
-            for (const auto& [key, v] : value.items()) {
-                double a, b;
-                if (key == "//" || key == "from" || key == "to" || key == "digits") continue;
-                if (key == "frames") {
-                    if (!v.is_array()) ok = false;
-                    else
-                        for (const json& f : v) {
-                            if (f.is_string()) clip.frames.push_back(f.get<std::string>());
-                            else ok = false;
-                        }
-                } else if (key == "pattern") {
-                    // "Name{n}" with frames numbered from "from" to "to", padded to "digits".
-                    std::string pattern = v.is_string() ? v.get<std::string>() : "";
-                    std::size_t at = pattern.find("{n}");
-                    int from = value.value("from", 1), to = value.value("to", 0), digits = value.value("digits", 0);
-                    if (at == std::string::npos || to < from || to - from >= 10000 || digits < 0 || digits > 8) {
-                        ok = false;
-                        continue;
-                    }
-                    for (int n = from; n <= to; ++n) {
-                        std::string number = std::to_string(n);
-                        if (int(number.size()) < digits) number.insert(0, std::size_t(digits) - number.size(), '0');
-                        clip.frames.push_back(pattern.substr(0, at) + number + pattern.substr(at + 3));
-                    }
-                } else if (key == "pivot") {
-                    if (readPair(v, a, b)) clip.pivot = {a, b};
-                    else ok = false;
-                } else {
-                    bad(where + "." + key, "unknown key");
-                }
-            }
-            if (!ok || clip.frames.empty()) {
-                bad(where, "needs \"frames\" (a list of picture names) or \"pattern\" with \"from\" and \"to\"");
-                continue;
-            }
-            for (const std::string& f : clip.frames)
-                if (!find(f)) bad(where, "frame \"" + f + "\" is not a picture");
-            clips_[name] = std::move(clip);
+            ok = ok && good;
+        } else if (key == "pattern") {
+            ok = ok && patternFrames(value, v, clip.frames);
+        } else if (key == "pivot") {
+            if (readPair(v, a, b, largestSide)) clip.pivot = {a, b};
+            else return bad("\"pivot\" must be [x, y] within " + std::to_string(largestSide) + " pixels");
+        } else {
+            problems_.push_back(path + ": " + where + "." + key + ": unknown key");
         }
     }
+    if (!ok || clip.frames.empty() || clip.frames.size() > std::size_t(largestClip))
+        return bad("needs \"frames\" (a list of at most " + std::to_string(largestClip) +
+                   " picture names) or \"pattern\" with \"from\" and \"to\" (whole numbers from 0)");
+    if (clip.frames.size() > framesLeft)
+        return bad("more than " + std::to_string(manifestFrames) + " clip frames in one manifest");
+    framesLeft -= clip.frames.size();
+    // One problem per clip: a clip of missing pictures must not become thousands of them.
+    std::size_t missing = 0;
+    const std::string* first = nullptr;
+    for (const std::string& f : clip.frames)
+        if (!find(f) && !missing++) first = &f;
+    if (missing)
+        bad("frame \"" + *first + "\" is not a picture" +
+            (missing > 1 ? " (and " + std::to_string(missing - 1) + " more)" : ""));
+    clips_[name] = std::move(clip);
 }
 
 void Library::addPlaceholder(const std::string& name, int width, int height) {
@@ -402,7 +485,7 @@ std::shared_ptr<const SoundData> Library::sound(const std::string& name) {
     const std::string& file = soundFiles_[name];
     std::string text, error;
     std::shared_ptr<const SoundData> data;
-    if (!readFile(file, text)) problems_.push_back(file + ": cannot be read");
+    if (!readFile(file, text, largestRecipeBytes, error)) problems_.push_back(error);
     else if (!(data = SoundSynth::fromRecipe(text, error))) problems_.push_back(file + ": " + error);
     // A bad recipe is remembered too, so it is reported once and not parsed every play.
     sounds_[name] = data;
@@ -410,6 +493,232 @@ std::shared_ptr<const SoundData> Library::sound(const std::string& name) {
 }
 
 // --- drawing ---------------------------------------------------------------------------
+
+namespace {
+
+// --- what SVG art may ask for ------------------------------------------------------------
+//
+// librsvg's time follows the picture's size for most of SVG, but not for a few filter
+// parameters, and a picture can repeat an expensive filter as often as it likes. Our art
+// is read as text first, and refused when it asks for more than this. The limits are
+// several times what the busiest shipped picture uses (art_budget_test checks every file).
+
+constexpr int largestSvgElements = 20000;
+constexpr int largestFilterPrimitives = 32;
+constexpr double largestOctaves = 8;
+constexpr double largestDeviation = 100;
+constexpr double largestMorphologyRadius = 16;
+constexpr double largestConvolveOrder = 5;
+// Filter passes over the picture's pixels, summed over every use of every filter; a pass
+// costs about 60 ns a pixel, so this is a few seconds at worst.
+constexpr double largestFilterWork = 4e7;
+// Elements times the picture's pixels: each element may cover the whole picture, at a few
+// ns a pixel, so this is a second or two at worst.
+constexpr double largestPaintWork = 1e9;
+// librsvg keeps each primitive's result: bytes of filter surfaces alive at once.
+constexpr double largestFilterBytes = 256.0 * (1 << 20);
+
+struct SvgTag {
+    std::string_view name; // without a namespace prefix
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    bool closing = false, empty = false;
+
+    std::string_view attribute(std::string_view key) const {
+        for (const auto& [k, v] : attributes)
+            if (k == key || (k.size() > key.size() && k.ends_with(key) && k[k.size() - key.size() - 1] == ':'))
+                return v;
+        return {};
+    }
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads the tag starting at text[at] == '<'; false when it is not well formed.
+bool readTag(std::string_view text, std::size_t& at, SvgTag& tag) {
+    std::size_t p = at + 1;
+    tag = {};
+    if (p < text.size() && text[p] == '/') tag.closing = true, ++p;
+    std::size_t start = p;
+    while (p < text.size() && !isSpace(text[p]) && text[p] != '>' && text[p] != '/') ++p;
+    tag.name = text.substr(start, p - start);
+    if (auto colon = tag.name.rfind(':'); colon != std::string_view::npos) tag.name.remove_prefix(colon + 1);
+    for (;;) {
+        while (p < text.size() && isSpace(text[p])) ++p;
+        if (p >= text.size()) return false;
+        if (text[p] == '>') break;
+        if (text[p] == '/') {
+            if (p + 1 >= text.size() || text[p + 1] != '>') return false;
+            tag.empty = true, ++p;
+            break;
+        }
+        start = p;
+        while (p < text.size() && !isSpace(text[p]) && text[p] != '=' && text[p] != '>') ++p;
+        std::string_view key = text.substr(start, p - start);
+        while (p < text.size() && isSpace(text[p])) ++p;
+        if (p >= text.size() || text[p] != '=') return false;
+        ++p;
+        while (p < text.size() && isSpace(text[p])) ++p;
+        if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) return false;
+        std::size_t end = text.find(text[p], p + 1);
+        if (end == std::string_view::npos) return false;
+        tag.attributes.emplace_back(key, text.substr(p + 1, end - p - 1));
+        p = end + 1;
+    }
+    at = p + 1;
+    return true;
+}
+
+// One or two numbers ("4" or "3.5 0"); a lone one stands for both.
+bool readNumbers(std::string_view v, double fallback, double& a, double& b) {
+    double got[2];
+    int n = 0;
+    std::size_t p = 0;
+    while (p < v.size()) {
+        if (isSpace(v[p]) || v[p] == ',') {
+            ++p;
+            continue;
+        }
+        if (n == 2) return false;
+        auto [end, ec] = std::from_chars(v.data() + p, v.data() + v.size(), got[n]);
+        if (ec != std::errc() || !std::isfinite(got[n])) return false;
+        p = std::size_t(end - v.data());
+        ++n;
+    }
+    a = n > 0 ? got[0] : fallback;
+    b = n > 1 ? got[1] : a;
+    return true;
+}
+
+struct SvgFilter {
+    int primitives = 0;
+    double passes = 0; // over the filter's region, per use
+};
+
+// Passes one primitive costs, or a reason it is refused.
+std::string primitiveCost(const SvgTag& tag, double& passes) {
+    double a, b;
+    auto within = [&](const char* key, double fallback, double limit) {
+        return readNumbers(tag.attribute(key), fallback, a, b) && a >= 0 && b >= 0 && a <= limit && b <= limit;
+    };
+    auto tooMuch = [&](const char* key, double limit) {
+        std::ostringstream s;
+        s << "<" << tag.name << "> " << key << " must be a number from 0 to " << limit;
+        return s.str();
+    };
+    passes = 1;
+    if (tag.name == "feTurbulence") {
+        if (!within("numOctaves", 1, largestOctaves)) return tooMuch("numOctaves", largestOctaves);
+        passes = 1 + a;
+    } else if (tag.name == "feGaussianBlur") {
+        if (!within("stdDeviation", 0, largestDeviation)) return tooMuch("stdDeviation", largestDeviation);
+        passes = 2;
+    } else if (tag.name == "feMorphology") {
+        if (!within("radius", 0, largestMorphologyRadius)) return tooMuch("radius", largestMorphologyRadius);
+        passes = 1 + a + b;
+    } else if (tag.name == "feConvolveMatrix") {
+        if (!within("order", 3, largestConvolveOrder)) return tooMuch("order", largestConvolveOrder);
+        passes = 1 + a * b / 4;
+    } else if (tag.name == "feDisplacementMap") {
+        passes = 16;
+    } else if (tag.name == "feDiffuseLighting" || tag.name == "feSpecularLighting") {
+        passes = 2;
+    }
+    return {};
+}
+
+// Parts of a primitive, not passes of their own.
+bool primitivePart(std::string_view name) {
+    return name == "feMergeNode" || name == "feFuncR" || name == "feFuncG" || name == "feFuncB" || name == "feFuncA" ||
+           name == "feDistantLight" || name == "fePointLight" || name == "feSpotLight";
+}
+
+std::string_view referencedId(std::string_view value) {
+    if (!value.starts_with("url(#") || !value.ends_with(")")) return {};
+    return value.substr(5, value.size() - 6);
+}
+
+} // namespace
+
+std::string Library::svgBudgetProblem(std::string_view text, SymbolSize size) {
+    // Elements SVG offers that our art does without, each a way around the limits below:
+    // outside or raster content, scripts, style sheets that can filter every element at
+    // once, and elements that draw other content many times over.
+    static const std::string_view refused[] = {"image", "feImage", "script", "foreignObject", "style",
+                                               "use",   "pattern", "marker", "symbol",        "iframe",
+                                               "video", "audio",   "canvas", "animate",       "set"};
+    std::map<std::string, SvgFilter, std::less<>> filters;
+    std::vector<std::string_view> uses;
+    SvgFilter* inFilter = nullptr;
+    int elements = 0, inMasks = 0;
+    SvgTag tag;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        std::string_view rest = text.substr(at);
+        auto skipTo = [&](std::string_view end) {
+            std::size_t found = text.find(end, at);
+            at = found == std::string_view::npos ? text.size() : found + end.size();
+        };
+        if (rest.starts_with("<!--")) skipTo("-->");
+        else if (rest.starts_with("<![CDATA[")) skipTo("]]>");
+        else if (rest.starts_with("<?")) skipTo("?>");
+        else if (rest.starts_with("<!")) return "declarations (<!DOCTYPE, <!ENTITY) are not used in our art";
+        else if (!readTag(text, at, tag)) return "not well-formed";
+        else if (tag.closing) {
+            if (tag.name == "filter") inFilter = nullptr;
+            if (tag.name == "mask") inMasks = std::max(inMasks - 1, 0);
+        } else {
+            if (++elements > largestSvgElements) return "more than " + std::to_string(largestSvgElements) + " elements";
+            for (std::string_view name : refused)
+                if (tag.name == name) return "<" + std::string(name) + "> is not used in our art";
+            for (const auto& [key, value] : tag.attributes) {
+                if (value.find('&') != std::string_view::npos)
+                    return "character references in attribute values are not used in our art";
+                if (key == "style") return "style attributes are not used in our art (presentation attributes are)";
+            }
+            std::string_view href = tag.attribute("href");
+            if (!href.empty() && href[0] != '#') return "refers to something outside the file";
+            // A mask's content is drawn again for every element it masks.
+            const bool inMask = inMasks > 0 || tag.name == "mask";
+            if (inMask && (!tag.attribute("filter").empty() || !tag.attribute("mask").empty()))
+                return "filters and masks inside a mask are not used in our art";
+            if (std::string_view f = tag.attribute("filter"); !f.empty() && f != "none") {
+                if (referencedId(f).empty()) return "a filter is named as url(#id) in our art";
+                uses.push_back(referencedId(f));
+            }
+            if (tag.name == "mask" && !tag.empty) ++inMasks;
+            if (tag.name == "filter") {
+                if (inFilter) return "a filter inside a filter";
+                inFilter = tag.empty ? nullptr : &filters[std::string(tag.attribute("id"))];
+            } else if (tag.name.starts_with("fe") && !primitivePart(tag.name)) {
+                double passes;
+                if (std::string why = primitiveCost(tag, passes); !why.empty()) return why;
+                if (inFilter && ++inFilter->primitives > largestFilterPrimitives)
+                    return "a filter of more than " + std::to_string(largestFilterPrimitives) + " primitives";
+                if (inFilter) inFilter->passes += passes;
+            }
+        }
+    }
+    // Every use is counted over the whole picture: librsvg's filter surfaces are the
+    // picture's size, whatever the element's.
+    const double pixels = double(size.width) * size.height;
+    if (elements * pixels > largestPaintWork)
+        return "more than " + std::to_string(int(largestPaintWork / pixels)) + " elements at this size";
+    double work = 0;
+    for (std::string_view id : uses) {
+        auto it = filters.find(id);
+        if (it == filters.end()) continue;
+        work += it->second.passes * pixels;
+        if ((it->second.primitives + 2) * pixels * 4 > largestFilterBytes)
+            return "the filter \"" + it->first + "\" needs more than " +
+                   std::to_string(int(largestFilterBytes / (1 << 20))) + " MB at this size";
+    }
+    if (work > largestFilterWork) {
+        std::ostringstream s;
+        s << "filters make " << work / pixels << " passes over the picture, more than " << largestFilterWork / pixels
+          << " at this size";
+        return s.str();
+    }
+    return {};
+}
 
 namespace {
 
@@ -430,6 +739,14 @@ SymbolSize svgSize(const std::string& bytes) {
     return {roundSide(w), roundSide(h)};
 }
 
+// The size to draw an SVG at (`wanted`, or else its own), or a reason it cannot be drawn.
+// What the picture's size does not decide is checked before librsvg parses it.
+std::string measureSvg(const std::string& bytes, SymbolSize wanted, SymbolSize& size) {
+    if (std::string why = Library::svgBudgetProblem(bytes, {}); !why.empty()) return why;
+    size = wanted.width > 0 ? wanted : svgSize(bytes);
+    return sensibleSize(size.width, size.height) ? std::string() : noUsableSize();
+}
+
 } // namespace
 
 namespace {
@@ -442,9 +759,10 @@ bool Library::takeSvg(Symbol& s, const std::string& bytes) {
     // cached raster's header answers first.
     s.size = s.wanted;
     s.sizeFromRaster = s.size.width == 0 && !cacheDir_.empty() && rasterSize(cacheFile(s), s.size);
-    if (s.size.width == 0) s.size = svgSize(bytes);
-    if (sensibleSize(s.size.width, s.size.height)) return true;
-    problems_.push_back(s.file.string() + ": no usable size (width and height, or a viewBox)");
+    if (s.sizeFromRaster) return true;
+    std::string why = measureSvg(bytes, s.wanted, s.size);
+    if (why.empty()) return true;
+    problems_.push_back(s.file.string() + ": " + why);
     return false;
 }
 
@@ -452,8 +770,8 @@ bool Library::measure(Symbol& s) {
     if (s.measured) return !s.broken;
     s.measured = true;
     if (s.kind == Symbol::Kind::Svg) {
-        std::string bytes;
-        if (!readFile(s.file, bytes)) problems_.push_back(s.file.string() + ": cannot be read"), s.broken = true;
+        std::string bytes, error;
+        if (!readFile(s.file, bytes, largestSvgBytes, error)) problems_.push_back(error), s.broken = true;
         else s.broken = !takeSvg(s, bytes);
     } else if (s.kind == Symbol::Kind::Png) {
         // A raster's size is in its file; loading it now also gives the picture.
@@ -501,20 +819,58 @@ BitmapDataPtr Library::draw(Symbol& s) {
     return bd;
 }
 
+namespace {
+
+// The size a PNG claims in its header, read before anything is decoded, so the pixels are
+// only ever allocated for a size already checked.
+bool pngSize(const std::string& bytes, SymbolSize& size) {
+    static const char signature[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 16) != 0) return false;
+    auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    std::uint32_t w = be32(16), h = be32(20);
+    if (w > std::uint32_t(largestSide) || h > std::uint32_t(largestSide)) return false;
+    size = {int(w), int(h)};
+    return sensibleSize(size.width, size.height);
+}
+
+struct PngReader {
+    const std::string& bytes;
+    std::size_t at = 0;
+    static cairo_status_t read(void* self, unsigned char* out, unsigned int length) {
+        auto& r = *static_cast<PngReader*>(self);
+        if (r.bytes.size() - r.at < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(out, r.bytes.data() + r.at, length);
+        r.at += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+};
+
+} // namespace
+
 BitmapDataPtr Library::loadPng(Symbol& s) {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(s.file.c_str());
+    std::string bytes, error;
+    SymbolSize own;
+    if (!readFile(s.file, bytes, largestPngBytes, error)) return problems_.push_back(error), nullptr;
+    if (!pngSize(bytes, own)) {
+        problems_.push_back(s.file.string() + ": not a PNG of at most " + sizeLimits());
+        return nullptr;
+    }
+    PngReader reader{bytes};
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(&PngReader::read, &reader);
     BitmapDataPtr bd;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-        int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-        int outW = s.wanted.width > 0 ? s.wanted.width : w, outH = s.wanted.width > 0 ? s.wanted.height : h;
-        if (sensibleSize(w, h)) {
-            bd = std::make_shared<BitmapData>(outW, outH, true, 0x00000000);
-            Canvas c(*bd);
-            cairo_scale(c.cr, double(outW) / w, double(outH) / h);
-            cairo_set_source_surface(c.cr, image, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(c.cr), CAIRO_FILTER_GOOD);
-            cairo_paint(c.cr);
-        }
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) == own.width &&
+        cairo_image_surface_get_height(image) == own.height) {
+        SymbolSize out = s.wanted.width > 0 ? s.wanted : own;
+        bd = std::make_shared<BitmapData>(out.width, out.height, true, 0x00000000);
+        Canvas c(*bd);
+        cairo_scale(c.cr, double(out.width) / own.width, double(out.height) / own.height);
+        cairo_set_source_surface(c.cr, image, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(c.cr), CAIRO_FILTER_GOOD);
+        cairo_paint(c.cr);
     }
     cairo_surface_destroy(image);
     if (!bd) problems_.push_back(s.file.string() + ": not a readable PNG");
@@ -593,6 +949,11 @@ void writeRaster(const std::string& path, const BitmapData& bd) {
 // From memory and without a base file, so an SVG cannot pull in anything from disk. Safe on
 // any thread: the handle and the surface are its own.
 BitmapDataPtr renderSvg(const std::string& bytes, SymbolSize size, std::string& error) {
+    if (!sensibleSize(size.width, size.height)) {
+        error = noUsableSize();
+        return nullptr;
+    }
+    if (!(error = Library::svgBudgetProblem(bytes, size)).empty()) return nullptr;
     auto bd = std::make_shared<BitmapData>(size.width, size.height, true, 0x00000000);
     GError* e = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &e);
@@ -701,13 +1062,12 @@ struct Library::Warmup {
     // game thread, which reports it when the picture is used.
     void draw(const Job& job, Result& r) {
         std::string bytes, error;
-        if (!readFile(job.file, bytes)) return;
+        if (!readFile(job.file, bytes, largestSvgBytes, error)) return;
         r.hash = fnv1a(bytes);
         std::string path = cachePath(cacheDir, r.hash, job.wanted);
         std::error_code ec;
         if (fs::exists(path, ec)) return;
-        r.size = job.wanted.width > 0 ? job.wanted : svgSize(bytes);
-        if (!sensibleSize(r.size.width, r.size.height)) return;
+        if (!measureSvg(bytes, job.wanted, r.size).empty()) return;
         if (onSymbol) onSymbol(job.stem);
         if (stop) return;
         r.picture = renderSvg(bytes, r.size, error);
@@ -761,9 +1121,9 @@ void Library::stopPrewarm() {
 bool Library::prewarming() const { return warmup_ && warmup_->running; }
 
 BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
-    std::string bytes;
-    if (!readFile(s.file, bytes)) {
-        problems_.push_back(s.file.string() + ": cannot be read");
+    std::string bytes, error;
+    if (!readFile(s.file, bytes, largestSvgBytes, error)) {
+        problems_.push_back(error);
         return nullptr;
     }
     // Edited since it was measured: size and cache key follow the file as it is now.
@@ -777,12 +1137,13 @@ BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
         return bd;
     }
     // The size may have come from a raster that turned out damaged: the art's own word wins.
-    if (s.sizeFromRaster) s.size = svgSize(bytes), s.sizeFromRaster = false;
-    if (!sensibleSize(s.size.width, s.size.height)) {
-        problems_.push_back(s.file.string() + ": no usable size (width and height, or a viewBox)");
-        return nullptr;
+    if (s.sizeFromRaster) {
+        s.sizeFromRaster = false;
+        if (!(error = measureSvg(bytes, s.wanted, s.size)).empty()) {
+            problems_.push_back(s.file.string() + ": " + error);
+            return nullptr;
+        }
     }
-    std::string error;
     bd = renderSvg(bytes, s.size, error);
     ++rasterised_;
     if (!bd) {
@@ -791,6 +1152,15 @@ BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
     }
     if (!cached.empty()) writeRaster(cached, *bd);
     return bd;
+}
+
+BitmapDataPtr Library::drawSvg(const std::string& bytes, SymbolSize size, std::string& error) {
+    if (bytes.size() > largestSvgBytes) {
+        error = "larger than " + std::to_string(largestSvgBytes) + " bytes";
+        return nullptr;
+    }
+    if (!(error = measureSvg(bytes, size, size)).empty()) return nullptr;
+    return renderSvg(bytes, size, error);
 }
 
 } // namespace rt

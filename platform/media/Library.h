@@ -4,10 +4,12 @@
 #include "platform/display/Geometry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -32,6 +34,11 @@ struct SymbolSize {
 //   art/library.json  optional: size and pivot per symbol, clips, placeholders
 //   sounds/**/NAME.json  the sound "NAME" (a synthesis recipe, see SoundSynth.h)
 //
+// SVG is read only from that assets folder: it is our own art, drawn within the budget
+// svgBudgetProblem() sets. Content from elsewhere (extensions) is to bring PNG, whose
+// size is checked in its header before anything is decoded. Every picture, placeholder
+// and manifest size is at most largestSide a side and largestArea pixels.
+//
 // Pictures are drawn on first use and kept; SVG rasters are also kept on disk in the
 // cache folder, keyed by the file's contents and size, so a later start skips librsvg.
 // A returned picture is shared by every user of that name: clone() it before writing.
@@ -41,6 +48,11 @@ struct SymbolSize {
 // only; the warm-up thread never touches the game's pictures, it only writes the cache.
 class Library {
 public:
+    // The most one picture may be: our largest art (a 1000 x 600 backdrop) and a full-HD
+    // screen fit with room to spare; 16 MB of pixels at most.
+    static constexpr int largestSide = 4096;
+    static constexpr std::int64_t largestArea = std::int64_t(2048) * 2048;
+
     // assetsDir holds art/ and sounds/; cacheDir "" keeps rasters in memory only.
     Library(std::string assetsDir, std::string cacheDir);
     ~Library();
@@ -92,6 +104,22 @@ public:
     // tests; set it before prewarm().
     std::function<void(const std::string& stem)> onPrewarmSymbol;
 
+    // Reads a manifest from text, as if it were the assets' art/library.json; `file` names
+    // it in problems. Its entries apply on top of what the constructor read. For tests and
+    // the fuzzer.
+    void loadManifest(std::string_view text, const std::string& file);
+
+    // Draws SVG bytes as shipped art is drawn: at `size`, or at the art's own size when it
+    // is 0 x 0; nullptr with the reason in `error` when the bytes are refused (too large,
+    // over the budget below) or cannot be drawn. Safe on any thread.
+    static BitmapDataPtr drawSvg(const std::string& bytes, SymbolSize size, std::string& error);
+    // Why SVG text asks more than our art may of librsvg, or "" when it does not: a lexical
+    // check of the few filter parameters whose cost does not follow the picture's size
+    // (octaves, blur deviation, morphology radius, convolution order), of elements that
+    // repeat or bring in other content, and of the elements, filter work and filter memory
+    // over a picture of `size` (0 x 0 checks only what does not depend on the size).
+    static std::string svgBudgetProblem(std::string_view text, SymbolSize size);
+
     // Content problems met so far (bad manifest entries, clashing names, unreadable art or
     // recipes), each naming its file.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -108,6 +136,8 @@ private:
     void discoverSounds(const std::string& soundsDir);
     void readManifest(const std::string& path);
     void readManifest(const std::string& path, const nlohmann::json& manifest);
+    void readClip(const std::string& path, const std::string& name, const nlohmann::json& clip,
+                  std::size_t& framesLeft);
     Symbol* find(const std::string& name);
     const Symbol* find(const std::string& name) const;
     bool measure(Symbol& s);

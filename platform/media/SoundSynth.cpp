@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/serial/JsonReader.h"
+
 namespace rt {
 
 namespace {
@@ -291,11 +293,15 @@ std::shared_ptr<SoundData> render(const Recipe& r) {
 } // namespace
 
 std::shared_ptr<SoundData> SoundSynth::fromRecipe(const std::string& jsonText, std::string& error) {
-    try {
-        return render(parseRecipe(json::parse(jsonText, nullptr, true, true)));
-    } catch (const json::parse_error& bad) {
-        error = bad.what(); // names the line and column
+    JsonLimits limits;
+    limits.allowComments = true;
+    auto parsed = parseJson(jsonText, limits);
+    if (!parsed) {
+        error = parsed.error; // names the line
         return nullptr;
+    }
+    try {
+        return render(parseRecipe(parsed.value));
     } catch (const BadRecipe& bad) {
         error = bad.message;
         return nullptr;

@@ -1,5 +1,6 @@
 #include "platform/serial/Amf3.h"
 
+#include <algorithm>
 #include <bit>
 #include <deque>
 #include <memory>
@@ -38,6 +39,26 @@ constexpr std::int64_t kIntMin = -(std::int64_t(1) << 28);
 constexpr std::int64_t kIntMax = (std::int64_t(1) << 28) - 1;
 constexpr std::uint32_t kU29Max = (1u << 29) - 1;
 constexpr std::size_t kMaxInlineLength = (std::size_t(1) << 28) - 1; // a length shifted left once must fit U29
+constexpr std::size_t kMaxSealedMembers = (std::size_t(1) << 25) - 1; // shifted left four times
+
+// What the decode budget counts for each piece, about the bytes it takes once read. Writer
+// and reader count alike, so the writer knows whether its output will read back.
+constexpr std::size_t kElementCost = sizeof(Value);
+constexpr std::size_t kMemberCost = sizeof(Value::Member); // plus the name's length
+constexpr std::size_t kNodeCost = 144; // an array's or object's shared node and its reference-table slot
+constexpr std::size_t kStringCost = 80; // shared text, plus its length, and its table entries
+constexpr std::size_t kByteArrayCost = 72; // plus its length
+constexpr std::size_t kDateCost = 32; // its reference-table slot
+constexpr std::size_t kTraitsCost = 96; // plus the class name's length
+constexpr std::size_t kSealedCost = sizeof(std::string) + sizeof(std::uint32_t); // plus the name's length
+constexpr std::size_t kBudgetFloor = std::size_t(16) << 20;
+constexpr std::size_t kBudgetPerByte = 128; // plain AMF needs at most about 60
+constexpr std::size_t kBudgetPerPackedByte = 512;
+
+std::size_t budgetOf(std::size_t floor, std::size_t perByte, std::size_t bytes) {
+    if (bytes >= (amf3MaxDecodeBytes - floor) / perByte) return amf3MaxDecodeBytes;
+    return floor + perByte * bytes;
+}
 
 struct Failure {
     std::string message;
@@ -107,36 +128,42 @@ struct TextHash {
 class Writer {
 public:
     Bytes out;
+    std::size_t readCost = 0; // what reading `out` back counts against its budget
 
-    void value(const Value& v, std::size_t depth) {
+    // Gives the height: how many arrays and objects deep the value goes, through shared
+    // branches too (0 for anything else).
+    std::size_t value(const Value& v, std::size_t depth) {
         switch (v.type()) {
-        case Value::Type::Undefined: out.push_back(kUndefined); break;
-        case Value::Type::Null: out.push_back(kNull); break;
-        case Value::Type::Bool: out.push_back(v.asBool() ? kTrue : kFalse); break;
-        case Value::Type::Integer: integer(v.asInt()); break;
+        case Value::Type::Undefined: out.push_back(kUndefined); return 0;
+        case Value::Type::Null: out.push_back(kNull); return 0;
+        case Value::Type::Bool: out.push_back(v.asBool() ? kTrue : kFalse); return 0;
+        case Value::Type::Integer: integer(v.asInt()); return 0;
         case Value::Type::Double:
             out.push_back(kDouble);
             number(v.asNumber());
-            break;
+            return 0;
         case Value::Type::String:
             out.push_back(kString);
             string(v.asString());
-            break;
+            return 0;
         case Value::Type::Date:
             out.push_back(kDate);
             ++objectCount_; // the reader enters every date in the object table
+            readCost += kDateCost;
             u29(1);
             number(v.asDate());
-            break;
-        case Value::Type::ByteArray: byteArray(v); break;
-        case Value::Type::Array: array(v, depth); break;
-        case Value::Type::Object: object(v, depth); break;
+            return 0;
+        case Value::Type::ByteArray: byteArray(v); return 0;
+        case Value::Type::Array: return array(v, depth);
+        case Value::Type::Object: return object(v, depth);
         }
+        return 0;
     }
 
 private:
     struct Seen {
         std::uint32_t index = 0;
+        std::uint32_t height = 0;
         bool done = false;
     };
 
@@ -155,7 +182,9 @@ private:
         for (int shift = 56; shift >= 0; shift -= 8) out.push_back(std::uint8_t(bits >> shift));
     }
 
-    void u29(std::uint32_t v) {
+    void u29(std::uint64_t v) {
+        // A reference index past the range would wrap around and point at another value.
+        if (v > kU29Max) throw Failure{"AMF3: too many values to refer back to"};
         if (v < 0x80) {
             out.push_back(std::uint8_t(v));
         } else if (v < 0x4000) {
@@ -175,7 +204,7 @@ private:
 
     void inlineLength(std::size_t n, const char* what) {
         if (n > kMaxInlineLength) throw Failure{std::string("AMF3: ") + what + " too long to write"};
-        u29(std::uint32_t(n << 1) | 1);
+        u29((n << 1) | 1);
     }
 
     // A string without marker: values, keys and class names share one reference table.
@@ -190,29 +219,36 @@ private:
             return;
         }
         ++stringCount_;
+        readCost += kStringCost + s.size();
         inlineLength(s.size(), "string");
         out.insert(out.end(), s.begin(), s.end());
     }
 
-    // True when the instance was written before and a reference went out instead.
-    bool reference(const Value& v) {
+    // The instance as written before, when a reference went out instead; null when it is
+    // new here.
+    const Seen* reference(const Value& v, std::size_t depth) {
         // Held by one handle only, it cannot turn up again: no need to remember it.
         if (!v.isSharedInstance()) {
             ++objectCount_;
-            return false;
+            return nullptr;
         }
-        auto [seen, added] = seen_.tryEmplace(v.identity(), Seen{objectCount_, false});
+        auto [seen, added] = seen_.tryEmplace(v.identity(), Seen{objectCount_, 0, false});
         if (added) {
             ++objectCount_;
-            return false;
+            return nullptr;
         }
         if (!seen->done) throw Failure{"AMF3: a value that contains itself cannot be written"};
-        u29(seen->index << 1);
-        return true;
+        // A branch shared deeper down still counts its full depth when read back.
+        if (depth + seen->height > amf3MaxDepth) throw Failure{"AMF3: value nested too deeply to write"};
+        u29(std::uint64_t(seen->index) << 1);
+        return seen;
     }
 
-    void finished(const Value& v) {
-        if (Seen* seen = seen_.find(v.identity())) seen->done = true;
+    void finished(const Value& v, std::size_t height) {
+        if (Seen* seen = seen_.find(v.identity())) {
+            seen->done = true;
+            seen->height = std::uint32_t(height);
+        }
     }
 
     void checkDepth(std::size_t depth) {
@@ -221,42 +257,51 @@ private:
 
     void byteArray(const Value& v) {
         out.push_back(kByteArray);
-        if (reference(v)) return;
+        if (reference(v, 0)) return;
         const Bytes& b = v.asBytes();
+        readCost += kByteArrayCost + b.size();
         inlineLength(b.size(), "byte array");
         out.insert(out.end(), b.begin(), b.end());
-        finished(v);
+        finished(v, 0);
     }
 
-    void dynamicMember(const Value::Member& m, std::size_t depth) {
+    std::size_t dynamicMember(const Value::Member& m, std::size_t depth) {
         // The empty name ends the member list on the wire.
         if (m.first.empty()) throw Failure{"AMF3: a member with an empty name cannot be written"};
+        readCost += kMemberCost + m.first.size();
         string(m.first);
-        value(m.second, depth + 1);
+        return value(m.second, depth + 1);
     }
 
-    void array(const Value& v, std::size_t depth) {
+    std::size_t array(const Value& v, std::size_t depth) {
         checkDepth(depth);
         out.push_back(kArray);
-        if (reference(v)) return;
-        inlineLength(v.elements().size(), "array");
-        for (const Value::Member& m : v.members()) dynamicMember(m, depth);
+        if (const Seen* seen = reference(v, depth)) return seen->height;
+        const std::size_t n = v.elements().size();
+        inlineLength(n, "array");
+        readCost += kNodeCost + n * kElementCost;
+        std::size_t height = 0;
+        for (const Value::Member& m : v.members()) height = std::max(height, dynamicMember(m, depth));
         out.push_back(0x01);
-        for (const Value& e : v.elements()) value(e, depth + 1);
-        finished(v);
+        for (const Value& e : v.elements()) height = std::max(height, value(e, depth + 1));
+        finished(v, height + 1);
+        return height + 1;
     }
 
-    void object(const Value& v, std::size_t depth) {
+    std::size_t object(const Value& v, std::size_t depth) {
         checkDepth(depth);
         out.push_back(kObject);
-        if (reference(v)) return;
+        if (const Seen* seen = reference(v, depth)) return seen->height;
         const std::string& className = v.className();
+        readCost += kNodeCost + className.size();
+        std::size_t height = 0;
         if (className.empty()) {
             traits(anonymousTraits_, [&] {
+                readCost += kTraitsCost;
                 u29(0x0B); // inline traits, dynamic, no sealed members
                 out.push_back(0x01);
             });
-            for (const Value::Member& m : v.members()) dynamicMember(m, depth);
+            for (const Value::Member& m : v.members()) height = std::max(height, dynamicMember(m, depth));
             out.push_back(0x01);
         } else {
             std::string signature = className;
@@ -267,20 +312,28 @@ private:
             auto [it, added] = classTraits_.try_emplace(std::move(signature), -1);
             traits(it->second, [&] {
                 const std::size_t count = v.members().size();
-                if (count >= (std::size_t(1) << 25)) throw Failure{"AMF3: too many members to write"};
-                u29(std::uint32_t(count << 4) | 0x03); // inline traits, sealed
+                if (count > kMaxSealedMembers) throw Failure{"AMF3: too many members to write"};
+                readCost += kTraitsCost + className.size();
+                u29((count << 4) | 0x03); // inline traits, sealed
                 string(className);
-                for (const Value::Member& m : v.members()) string(m.first);
+                for (const Value::Member& m : v.members()) {
+                    readCost += kSealedCost + m.first.size();
+                    string(m.first);
+                }
             });
-            for (const Value::Member& m : v.members()) value(m.second, depth + 1);
+            for (const Value::Member& m : v.members()) {
+                readCost += kMemberCost + m.first.size();
+                height = std::max(height, value(m.second, depth + 1));
+            }
         }
-        finished(v);
+        finished(v, height + 1);
+        return height + 1;
     }
 
     template <class Inline>
     void traits(std::int64_t& index, Inline writeInline) {
         if (index >= 0) {
-            u29(std::uint32_t(index << 2) | 0x01);
+            u29((std::uint64_t(index) << 2) | 0x01);
             return;
         }
         index = traitCount_++;
@@ -301,15 +354,13 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> in) : in_(in), copyBudget_(std::size_t(16) << 20) {
-        // Names taken from a table (member names, class names, and the names of reused
-        // traits) are copied; keep those copies in proportion to the input so a few bytes
-        // cannot ask for gigabytes. String values share their text and cost nothing here.
-        copyBudget_ += 64 * in.size();
-    }
+    Reader(std::span<const std::uint8_t> in, std::size_t budget)
+        : in_(in), budget_(std::min(budget, amf3MaxDecodeBytes)), initialBudget_(budget_) {}
 
+    // Leaves the value's height in height_ (see Writer::value).
     Value value(std::size_t depth) {
         const std::size_t at = pos_;
+        height_ = 0;
         const std::uint8_t marker = byte();
         switch (marker) {
         case kUndefined: return {};
@@ -322,10 +373,10 @@ public:
         }
         case kDouble: return number();
         case kString: return stringValue();
-        case kDate: return date(at);
+        case kDate: return date(depth, at);
         case kArray: return array(depth, at);
         case kObject: return object(depth, at);
-        case kByteArray: return byteArray(at);
+        case kByteArray: return byteArray(depth, at);
         case kXmlDoc:
         case kXml: fail(at, "XML is not supported");
         case kVectorInt:
@@ -350,6 +401,7 @@ private:
     };
     struct Entry {
         Value value;
+        std::uint32_t height = 0;
         bool complete = false;
     };
 
@@ -409,6 +461,7 @@ private:
         const std::size_t n = count(header, at, 1, "string");
         lastId_ = 0;
         if (n == 0) return nullptr;
+        charge(kStringCost + n, at, "strings");
         strings_.push_back(std::make_shared<const std::string>(reinterpret_cast<const char*>(in_.data() + pos_), n));
         pos_ += n;
         auto [it, added] = idOf_.try_emplace(*strings_.back(), std::uint32_t(seenIn_.size()));
@@ -419,11 +472,11 @@ private:
     }
 
     // A name or class name: a copy of its own.
-    std::string string() {
+    std::string name() {
         const std::size_t at = pos_;
         const std::shared_ptr<const std::string>* entry = stringEntry();
         if (!entry) return {};
-        countCopy(**entry, at);
+        charge((*entry)->size(), at, "names copied from the string table");
         return **entry;
     }
 
@@ -458,18 +511,28 @@ private:
         target.assignMembers(std::move(members), !repeats);
     }
 
-    void countCopy(const std::string& s, std::size_t at) {
-        if (s.size() > copyBudget_) fail(at, "names taken from the tables copy more than the input justifies");
-        copyBudget_ -= s.size();
+    // Counted before anything is built from it.
+    void charge(std::size_t bytes, std::size_t at, const char* what) {
+        if (bytes > budget_) overBudget(at, what);
+        budget_ -= bytes;
     }
 
-    const Value& referenced(std::uint32_t header, std::size_t at, Value::Type expected) {
+    [[noreturn]] void overBudget(std::size_t at, const std::string& what) {
+        fail(at, what + " would take more memory than the input justifies (budget " + std::to_string(initialBudget_) +
+                     " bytes)");
+    }
+
+    const Value& referenced(std::uint32_t header, std::size_t depth, std::size_t at, Value::Type expected) {
         const std::size_t index = header >> 1;
         if (index >= objects_.size()) fail(at, "object reference " + std::to_string(index) + " out of range");
         const Entry& e = objects_[index];
         if (!e.complete) fail(at, "reference to a value that is still being read (a cycle)");
         if (e.value.type() != expected)
             fail(at, std::string("reference to a ") + e.value.typeName() + " where another kind was marked");
+        // The shared branch goes as deep here as where it was first read.
+        if (depth + e.height > amf3MaxDepth)
+            fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth) + " through a reference");
+        height_ = e.height;
         return e.value;
     }
 
@@ -477,74 +540,93 @@ private:
         if (depth >= amf3MaxDepth) fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth));
     }
 
-    Value date(std::size_t at) {
+    Value date(std::size_t depth, std::size_t at) {
         const std::uint32_t header = u29();
-        if (!(header & 1)) return referenced(header, at, Value::Type::Date);
+        if (!(header & 1)) return referenced(header, depth, at, Value::Type::Date);
+        charge(kDateCost, at, "dates");
         Value d = Value::date(number());
-        objects_.push_back({d, true});
+        objects_.push_back({d, 0, true});
         return d;
     }
 
-    Value byteArray(std::size_t at) {
+    Value byteArray(std::size_t depth, std::size_t at) {
         const std::uint32_t header = u29();
-        if (!(header & 1)) return referenced(header, at, Value::Type::ByteArray);
+        if (!(header & 1)) return referenced(header, depth, at, Value::Type::ByteArray);
         const std::size_t n = count(header, at, 1, "byte array");
+        charge(kByteArrayCost + n, at, "byte arrays");
         Value b = Value::byteArray(Bytes(in_.begin() + std::ptrdiff_t(pos_), in_.begin() + std::ptrdiff_t(pos_ + n)));
         pos_ += n;
-        objects_.push_back({b, true});
+        objects_.push_back({b, 0, true});
         return b;
+    }
+
+    // Dynamic members up to the empty name that ends them; gives the greatest height among them.
+    std::size_t dynamicMembers(std::size_t depth) {
+        std::size_t height = 0;
+        for (;;) {
+            const std::size_t at = pos_;
+            std::string key = name();
+            if (key.empty()) return height;
+            charge(kMemberCost, at, "members");
+            const std::uint32_t id = lastId_;
+            Value v = value(depth + 1);
+            height = std::max(height, height_);
+            addMember(id, std::move(key), std::move(v));
+        }
     }
 
     Value array(std::size_t depth, std::size_t at) {
         checkDepth(depth, at);
         const std::uint32_t header = u29();
-        if (!(header & 1)) return referenced(header, at, Value::Type::Array);
+        if (!(header & 1)) return referenced(header, depth, at, Value::Type::Array);
         const std::size_t n = count(header, at, 1, "array");
+        const std::size_t cost = kNodeCost + n * kElementCost;
+        if (cost > budget_) overBudget(at, "an array of " + std::to_string(n) + " elements");
+        budget_ -= cost;
         Value a = Value::array();
         const std::size_t slot = objects_.size();
-        objects_.push_back({a, false});
+        objects_.push_back({a, 0, false});
         const std::size_t names = beginMembers();
-        for (;;) {
-            std::string key = string();
-            if (key.empty()) break;
-            const std::uint32_t id = lastId_;
-            Value v = value(depth + 1);
-            addMember(id, std::move(key), std::move(v));
-        }
+        std::size_t height = dynamicMembers(depth);
         endMembers(a, names);
         a.resize(n);
-        for (std::size_t i = 0; i < n; ++i) a.set(i, value(depth + 1));
-        objects_[slot].complete = true;
-        return a;
+        for (std::size_t i = 0; i < n; ++i) {
+            a.set(i, value(depth + 1));
+            height = std::max(height, height_);
+        }
+        return completed(slot, std::move(a), height + 1);
     }
 
     Value object(std::size_t depth, std::size_t at) {
         checkDepth(depth, at);
         const std::uint32_t header = u29();
-        if (!(header & 1)) return referenced(header, at, Value::Type::Object);
+        if (!(header & 1)) return referenced(header, depth, at, Value::Type::Object);
         const Traits& t = traits(header, at);
-        countCopy(t.className, at);
+        charge(kNodeCost + t.className.size(), at, "objects");
         Value o = Value::object(t.className);
         const std::size_t slot = objects_.size();
-        objects_.push_back({o, false});
+        objects_.push_back({o, 0, false});
         const std::size_t names = beginMembers();
+        std::size_t height = 0;
         for (std::size_t i = 0; i < t.sealed.size(); ++i) {
-            countCopy(t.sealed[i], at);
+            charge(kMemberCost + t.sealed[i].size(), at, "members");
             Value v = value(depth + 1);
+            height = std::max(height, height_);
             addMember(t.sealedIds[i], t.sealed[i], std::move(v));
         }
-        if (t.dynamic) {
-            for (;;) {
-                std::string key = string();
-                if (key.empty()) break;
-                const std::uint32_t id = lastId_;
-                Value v = value(depth + 1);
-                addMember(id, std::move(key), std::move(v));
-            }
-        }
+        if (t.dynamic) height = std::max(height, dynamicMembers(depth));
         endMembers(o, names);
+        // The writer lists a named class's members in its traits.
+        if (!t.className.empty() && o.size() > kMaxSealedMembers)
+            fail(at, "an object of class " + t.className + " has more members than its traits can list");
+        return completed(slot, std::move(o), height + 1);
+    }
+
+    Value completed(std::size_t slot, Value v, std::size_t height) {
         objects_[slot].complete = true;
-        return o;
+        objects_[slot].height = std::uint32_t(height);
+        height_ = height;
+        return v;
     }
 
     const Traits& traits(std::uint32_t header, std::size_t at) {
@@ -558,12 +640,16 @@ private:
         t.dynamic = header & 8;
         const std::size_t sealed = header >> 4;
         if (sealed > remaining()) fail(at, "traits with " + std::to_string(sealed) + " members run past the input");
-        t.className = string();
+        charge(kTraitsCost + sealed * kSealedCost, at, "traits");
+        t.className = name();
         t.sealed.reserve(sealed);
         t.sealedIds.reserve(sealed);
         for (std::size_t i = 0; i < sealed; ++i) {
-            t.sealed.push_back(string());
+            t.sealed.push_back(name());
             t.sealedIds.push_back(lastId_);
+            // Written back, an anonymous object's members are dynamic, where the empty name ends the list.
+            if (t.className.empty() && t.sealed.back().empty())
+                fail(at, "an anonymous object has a member with an empty name");
         }
         traits_.push_back(std::move(t));
         return traits_.back();
@@ -571,7 +657,9 @@ private:
 
     std::span<const std::uint8_t> in_;
     std::size_t pos_ = 0;
-    std::size_t copyBudget_;
+    std::size_t budget_;
+    const std::size_t initialBudget_;
+    std::size_t height_ = 0;
     std::vector<std::shared_ptr<const std::string>> strings_; // idOf_ holds views into the texts
     std::vector<std::uint32_t> stringIds_; // per string-table entry
     std::unordered_map<std::string_view, std::uint32_t> idOf_;
@@ -586,10 +674,27 @@ private:
 
 } // namespace
 
+std::size_t amf3Budget(std::size_t inputBytes) { return budgetOf(kBudgetFloor, kBudgetPerByte, inputBytes); }
+
+std::size_t amf3PackedBudget(std::size_t packedBytes) {
+    return budgetOf(kBudgetFloor, kBudgetPerPackedByte, packedBytes);
+}
+
 Result<Bytes> encodeAmf3(const Value& value) {
+    std::size_t readCost = 0;
+    return encodeAmf3(value, readCost);
+}
+
+Result<Bytes> encodeAmf3(const Value& value, std::size_t& readCost) {
     try {
         Writer w;
         w.value(value, 0);
+        // What we write must read back.
+        if (w.readCost > amf3Budget(w.out.size()))
+            return Result<Bytes>::failure("AMF3: the value would take " + std::to_string(w.readCost) +
+                                          " bytes to read back, more than its " + std::to_string(w.out.size()) +
+                                          " bytes justify");
+        readCost = w.readCost;
         return Result<Bytes>::success(std::move(w.out));
     } catch (const Failure& f) {
         return Result<Bytes>::failure(f.message);
@@ -598,9 +703,11 @@ Result<Bytes> encodeAmf3(const Value& value) {
     }
 }
 
-Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes) {
+Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes) { return decodeAmf3(bytes, amf3Budget(bytes.size())); }
+
+Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget) {
     try {
-        Reader r(bytes);
+        Reader r(bytes, budget);
         Value v = r.value(0);
         r.finish();
         return Result<Value>::success(std::move(v));

@@ -19,14 +19,30 @@ namespace rt {
 //
 // Reading is strict: truncation, unknown or unsupported markers (XML, vectors,
 // dictionaries, externalizable classes), references out of range or to a value of another
-// kind, lengths past the end, nesting deeper than amf3MaxDepth, cycles and trailing bytes
-// are errors. Nothing is allocated beyond what the input's length can justify.
+// kind, lengths past the end, nesting deeper than amf3MaxDepth (counted through shared
+// branches too), cycles and trailing bytes are errors. So is anything the writer could not
+// write back: an anonymous object with a member of empty name, a class-named object with
+// more members than its traits can list.
+//
+// Reading also keeps a budget: it counts what the value will take in memory (elements,
+// members, arrays and objects, strings, copied names) and stops before it builds past
+// amf3Budget(input size), never past amf3MaxDecodeBytes, so a few bytes cannot ask for
+// gigabytes. Bytes inflated from a smaller input are judged by that input
+// (amf3PackedBudget). The writer refuses a value that would not read back within the
+// budget for its own output.
 //
 // Our values are trees that may share branches; a value that contains itself cannot be
 // written (and is refused when read), so decoded values never leak through cycles.
 inline constexpr std::size_t amf3MaxDepth = 256;
+inline constexpr std::size_t amf3MaxDecodeBytes = std::size_t(1) << 30;
+
+std::size_t amf3Budget(std::size_t inputBytes);
+std::size_t amf3PackedBudget(std::size_t packedBytes);
 
 Result<Bytes> encodeAmf3(const Value& value);
-Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes);
+// Also gives what reading the bytes back will count against its budget.
+Result<Bytes> encodeAmf3(const Value& value, std::size_t& readCost);
+Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes); // within amf3Budget(bytes.size())
+Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget);
 
 } // namespace rt

@@ -1,8 +1,12 @@
 #include "platform/serial/JsonReader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -32,6 +36,54 @@ std::size_t tooDeepAt(std::string_view text, int maxDepth) {
     return std::string_view::npos;
 }
 
+// The end of the string whose opening quote is at `at` (one past its closing quote).
+std::size_t stringEnd(std::string_view text, std::size_t at) {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '"') return i + 1;
+    }
+    return text.size();
+}
+
+std::string decodedKey(std::string_view quoted) {
+    if (quoted.find('\\') == std::string_view::npos) return std::string(quoted.substr(1, quoted.size() - 2));
+    try {
+        return nlohmann::json::parse(quoted).get<std::string>();
+    } catch (const nlohmann::json::exception&) {
+        return std::string(quoted.substr(1, quoted.size() - 2));
+    }
+}
+
+bool startsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+bool inNumber(char c) { return startsNumber(c) || c == '.' || c == 'e' || c == 'E' || c == '+'; }
+
+// The library reports a number past a double's range without a position: find the first
+// such number and the key it stands under.
+std::string hugeNumberMessage(std::string_view text) {
+    std::string lastKey;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t end = stringEnd(text, i);
+            std::size_t after = end;
+            while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
+            if (after < text.size() && text[after] == ':') lastKey = decodedKey(text.substr(i, end - i));
+            i = end - 1;
+        } else if (startsNumber(c)) {
+            std::size_t end = i;
+            while (end < text.size() && inNumber(text[end])) ++end;
+            const std::string token(text.substr(i, end - i));
+            if (!std::isfinite(std::strtod(token.c_str(), nullptr))) {
+                std::string where = "line " + std::to_string(lineAtOffset(text, i)) + ": ";
+                if (!lastKey.empty()) where += "\"" + lastKey + "\": ";
+                return where + "number overflow: " + token.substr(0, 40) + " does not fit a number";
+            }
+            i = end - 1;
+        }
+    }
+    return "number overflow";
+}
+
 } // namespace
 
 int lineAtOffset(std::string_view text, std::size_t offset) {
@@ -51,8 +103,9 @@ Result<nlohmann::json> parseJson(std::string_view text, const JsonLimits& limits
     } catch (const nlohmann::json::parse_error& e) {
         const std::size_t at = e.byte > 0 ? e.byte - 1 : 0;
         return R::failure("line " + std::to_string(lineAtOffset(text, at)) + ": not valid JSON: " + e.what());
+    } catch (const nlohmann::json::out_of_range&) {
+        return R::failure(hugeNumberMessage(text));
     } catch (const nlohmann::json::exception& e) {
-        // Numbers past a double's range (1e400) land here, without a position.
         return R::failure(std::string("not valid JSON: ") + e.what());
     } catch (const std::exception& e) {
         return R::failure(e.what());
@@ -80,6 +133,42 @@ Result<nlohmann::json> readJsonFile(const std::string& path, const JsonLimits& l
     auto parsed = parseJson(text.value, limits, callback);
     if (!parsed) parsed.error = path + ": " + parsed.error;
     return parsed;
+}
+
+std::vector<JsonKey> jsonKeys(std::string_view text) {
+    std::vector<JsonKey> keys;
+    // Per open bracket: for an object the times each key was seen, for an array nothing.
+    std::vector<std::pair<bool, std::map<std::string, int>>> open;
+    int objects = 0;
+    int line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') ++line;
+        else if (c == '{' || c == '[') {
+            open.emplace_back(c == '{', std::map<std::string, int>{});
+            if (c == '{') ++objects;
+        } else if (c == '}' || c == ']') {
+            if (!open.empty()) {
+                if (open.back().first) --objects;
+                open.pop_back();
+            }
+        } else if (c == '"') {
+            const std::size_t end = stringEnd(text, i);
+            std::size_t after = end;
+            while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
+            if (after < text.size() && text[after] == ':' && !open.empty() && open.back().first) {
+                JsonKey key;
+                key.name = decodedKey(text.substr(i, end - i));
+                key.depth = objects;
+                key.line = line;
+                key.occurrence = ++open.back().second[key.name];
+                keys.push_back(std::move(key));
+            }
+            line += int(std::count(text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(end), '\n'));
+            i = end - 1;
+        }
+    }
+    return keys;
 }
 
 } // namespace rt

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +20,8 @@ struct JsonLimits {
     bool allowComments = false;
 };
 
-// `callback` is the JSON library's per-event hook (for example to spot a key written twice);
-// an exception it throws becomes the failure message.
+// `callback` is the JSON library's per-event hook; an exception it throws becomes the
+// failure message. A number too large for a double fails naming its line and key.
 Result<nlohmann::json> parseJson(std::string_view text, const JsonLimits& limits = {},
                                  const nlohmann::json::parser_callback_t& callback = nullptr);
 
@@ -33,5 +34,17 @@ Result<std::string> readTextFile(const std::string& path, std::size_t maxBytes);
 
 // The 1-based line of a byte offset, for messages.
 int lineAtOffset(std::string_view text, std::size_t offset);
+
+// An object key as written in the text: the parsed document cannot say where a key stood,
+// nor that an object named one twice (the library keeps the last one silently).
+struct JsonKey {
+    std::string name;
+    int depth = 0; // 1 for the keys of the outermost object
+    int line = 0;
+    int occurrence = 1; // 2 and up: the same object already had this key
+};
+
+// Every object key of a text that parsed, in the order written; one pass over the text.
+std::vector<JsonKey> jsonKeys(std::string_view text);
 
 } // namespace rt

@@ -68,34 +68,39 @@ Result<Value> LocalStore::readFile(const std::string& path) {
     if (b[5] & kFlagCompressed) {
         Result<Bytes> plain = zlibUncompress({payload, length}, maxFileBytes);
         if (!plain) return Result<Value>::failure(plain.error);
-        decoded = decodeAmf3(plain.value);
+        // Judged by the file's size: a small file must not unpack into gigabytes of values.
+        decoded = decodeAmf3(plain.value, amf3PackedBudget(length));
     } else {
         decoded = decodeAmf3({payload, length});
     }
-    if (decoded && !decoded.value.isObject()) return Result<Value>::failure("store root is not an object");
+    if (!decoded) return decoded;
+    if (!decoded.value.isObject()) return Result<Value>::failure("store root is not an object");
+    // Taken as good, it would fail every flush after.
+    Result<Bytes> again = encodeAmf3(decoded.value);
+    if (!again) return Result<Value>::failure("it cannot be written back (" + again.error + ")");
+    if (again.value.size() > maxFileBytes) return Result<Value>::failure("it is too large to be written back");
     return decoded;
 }
 
 void LocalStore::open() {
-    const std::string bak = backupPath();
+    // Read first and ask whether a file is there only when that fails: a file taken for
+    // missing would be overwritten by the next flush.
+    Result<Value> main = readFile(path_);
+    if (main) {
+        data_ = std::move(main.value);
+        origin_ = StoreOrigin::Main;
+        mainIsGood_ = true;
+        return;
+    }
     const bool hasMain = files_->exists(path_);
-    const bool hasBak = files_->exists(bak);
+    const std::string mainProblem = hasMain ? main.error : "missing";
+    const std::string bak = backupPath();
+    Result<Value> backup = readFile(bak);
+    const bool hasBak = backup || files_->exists(bak);
     if (!hasMain && !hasBak) {
         origin_ = StoreOrigin::Fresh;
         return;
     }
-    std::string mainProblem = "missing";
-    if (hasMain) {
-        Result<Value> main = readFile(path_);
-        if (main) {
-            data_ = std::move(main.value);
-            origin_ = StoreOrigin::Main;
-            mainIsGood_ = true;
-            return;
-        }
-        mainProblem = main.error;
-    }
-    Result<Value> backup = hasBak ? readFile(bak) : Result<Value>::failure("missing");
     if (backup) {
         data_ = std::move(backup.value);
         origin_ = StoreOrigin::Backup;
@@ -106,7 +111,7 @@ void LocalStore::open() {
     }
     origin_ = StoreOrigin::Reset;
     openStatus_ = {false, "The stored data \"" + name_ + "\" and its backup could not be read (" + mainProblem +
-                              "; backup: " + backup.error + "); it starts empty."};
+                              "; backup: " + (hasBak ? backup.error : "missing") + "); it starts empty."};
 }
 
 StoreStatus LocalStore::flush() {
@@ -123,21 +128,26 @@ StoreStatus LocalStore::flush() {
 StoreStatus LocalStore::attemptFlush() {
     auto failed = [&](const std::string& why) { return StoreStatus{false, "Saving \"" + name_ + "\" failed: " + why}; };
     if (!data_.isObject()) return failed("the stored data is not an object");
-    Result<Bytes> encoded = encodeAmf3(data_);
+    std::size_t readCost = 0;
+    Result<Bytes> encoded = encodeAmf3(data_, readCost);
     if (!encoded) return failed(encoded.error);
     Bytes payload;
+    bool packed = false;
     if (compress) {
-        Result<Bytes> packed = zlibCompress(encoded.value);
-        if (!packed) return failed(packed.error);
-        payload = std::move(packed.value);
-    } else {
-        payload = std::move(encoded.value);
+        Result<Bytes> z = zlibCompress(encoded.value);
+        if (!z) return failed(z.error);
+        // Data that packs far smaller than it unpacks would be refused when read: keep it plain.
+        if (readCost <= amf3PackedBudget(z.value.size())) {
+            payload = std::move(z.value);
+            packed = true;
+        }
     }
+    if (!packed) payload = std::move(encoded.value);
     if (payload.size() > maxFileBytes) return failed("the data is too large to store");
 
     Bytes file(kMagic, kMagic + 4);
     file.push_back(kVersion);
-    file.push_back(compress ? kFlagCompressed : 0);
+    file.push_back(packed ? kFlagCompressed : 0);
     file.push_back(0);
     file.push_back(0);
     putU32(file, std::uint32_t(payload.size()));
@@ -145,7 +155,6 @@ StoreStatus LocalStore::attemptFlush() {
     file.insert(file.end(), payload.begin(), payload.end());
 
     const std::string tmp = path_ + ".tmp";
-    const std::string bak = backupPath();
     if (Status s = files_->makeDirs(dir_); !s) return failed(s.error);
     if (Status s = files_->write(tmp, file); !s) {
         files_->remove(tmp);
@@ -156,21 +165,46 @@ StoreStatus LocalStore::attemptFlush() {
         return failed(s.error);
     }
     // A damaged file is simply replaced; it must not push out a good backup.
-    const bool rotate = mainIsGood_ && files_->exists(path_);
-    if (rotate) {
-        if (Status s = files_->rename(path_, bak); !s) {
+    if (mainIsGood_) {
+        if (Status s = keepBackup(); !s) {
             files_->remove(tmp);
             return failed(s.error);
         }
     }
     if (Status s = files_->rename(tmp, path_); !s) {
-        if (rotate) files_->rename(bak, path_); // if this fails too, opening finds the backup
         files_->remove(tmp);
         return failed(s.error);
     }
     mainIsGood_ = true;
     if (Status s = files_->syncDir(dir_); !s) return failed(s.error);
     return {};
+}
+
+// The current file becomes the backup while it stays in place, so no step of a flush leaves
+// fewer than the two copies there were: a second name for it where the file system has hard
+// links, a copy where it has not.
+Status LocalStore::keepBackup() {
+    const std::string next = backupPath() + ".tmp";
+    files_->remove(next);
+    Status kept = files_->link(path_, next);
+    if (!kept) kept = copyFile(path_, next);
+    if (!kept) {
+        files_->remove(next);
+        // Gone since it was read: there is nothing to keep.
+        return files_->exists(path_) ? kept : Status::success();
+    }
+    Status moved = files_->rename(next, backupPath());
+    // A rename between two names of one file (the backup already is the current file, after
+    // a flush that failed at its last step) does nothing and leaves the temp name behind.
+    files_->remove(next);
+    return moved;
+}
+
+Status LocalStore::copyFile(const std::string& from, const std::string& to) {
+    Result<Bytes> bytes = files_->read(from, maxFileBytes + kHeaderSize);
+    if (!bytes) return Status::failure(bytes.error);
+    if (Status s = files_->write(to, bytes.value); !s) return s;
+    return files_->sync(to);
 }
 
 } // namespace rt

@@ -28,9 +28,13 @@ struct StoreStatus {
 // zlib-compressed when asked. Plain by default: "savedData" is mostly save bytes that are
 // compressed already, and packing them again on every autosave buys nothing.
 //
-// flush() never leaves the store without a whole copy on disk: it writes a temp file,
-// syncs it, moves the current file to <name>.store.bak, moves the temp file in and syncs
-// the folder. A step that fails is reported; the previous file (or its backup) stays whole.
+// flush() never leaves the store with fewer whole copies on disk than it had: it writes a
+// temp file and syncs it, makes the current file <name>.store.bak while it stays in place
+// (a hard link, or a copy), moves the temp file in and syncs the folder. A step that fails
+// is reported; the previous file and its backup stay whole.
+//
+// Opening refuses a file that is damaged, unpacks into more than its size justifies, or
+// holds data that could not be written back; the backup is used then.
 class LocalStore {
 public:
     // In the game's data folder (rt::dataDir()).
@@ -68,6 +72,8 @@ private:
     void open();
     Result<Value> readFile(const std::string& path);
     StoreStatus attemptFlush();
+    Status keepBackup();
+    Status copyFile(const std::string& from, const std::string& to);
 
     std::string name_, dir_, path_;
     std::shared_ptr<StoreFiles> files_;

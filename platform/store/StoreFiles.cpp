@@ -33,6 +33,10 @@ struct Fd {
 
 } // namespace
 
+Status StoreFiles::link(const std::string& from, const std::string& to) {
+    return Status::failure("cannot link " + from + " to " + to + ": not supported here");
+}
+
 bool PosixStoreFiles::exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -81,6 +85,11 @@ Status PosixStoreFiles::sync(const std::string& path) {
 
 Status PosixStoreFiles::rename(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return failure("cannot rename " + from + " to", to, errno);
+    return Status::success();
+}
+
+Status PosixStoreFiles::link(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) return failure("cannot link " + from + " to", to, errno);
     return Status::success();
 }
 

@@ -22,6 +22,9 @@ public:
     virtual Status write(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
     virtual Status sync(const std::string& path) = 0;
     virtual Status rename(const std::string& from, const std::string& to) = 0; // replaces `to`
+    // Gives the file at `from` the second name `to` (which must not exist) without copying
+    // it; where the file system has no hard links, says no.
+    virtual Status link(const std::string& from, const std::string& to);
     virtual Status syncDir(const std::string& dir) = 0;
     virtual Status remove(const std::string& path) = 0; // absent is fine
     virtual Status makeDirs(const std::string& dir) = 0;
@@ -34,6 +37,7 @@ public:
     Status write(const std::string& path, std::span<const std::uint8_t> bytes) override;
     Status sync(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
+    Status link(const std::string& from, const std::string& to) override;
     Status syncDir(const std::string& dir) override;
     Status remove(const std::string& path) override;
     Status makeDirs(const std::string& dir) override;

@@ -372,6 +372,18 @@ Rect TextField::getCharBoundaries(int index) const {
     return {gutter - scrollH_ + L.x + left, gutter + L.y, w, L.height};
 }
 
+Rect TextField::inkBounds() const {
+    const Layout& lay = layout();
+    Rect all;
+    for (const auto& L : lay.lines) {
+        PangoRectangle ink;
+        pango_layout_line_get_extents(L.line, &ink, nullptr);
+        all = all.united(
+            {gutter - scrollH_ + L.x + px(ink.x), gutter + L.baseline + px(ink.y), px(ink.width), px(ink.height)});
+    }
+    return all;
+}
+
 // --- selection --------------------------------------------------------------------------
 
 void TextField::setSelection(int beginIndex, int endIndex) {

@@ -73,6 +73,9 @@ public:
     int getCharIndexAtPoint(double x, double y) const;
     // Box of a character in the field's space (empty when out of range).
     Rect getCharBoundaries(int index) const;
+    // Box of the glyphs as drawn (their ink, not the line's room above and below) in the
+    // field's space; empty when nothing shows. Widgets centre short labels by it.
+    Rect inkBounds() const;
 
     // --- selection and caret ------------------------------------------------------------------
     void setSelection(int beginIndex, int endIndex);

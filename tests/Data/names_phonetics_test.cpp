@@ -104,8 +104,9 @@ TEST_F(Names, BadFilesAreReportedAndSkipped) {
     write("6list.json", "[1, 2]");
     const auto problems = NamePhonetics::load(dir.string());
     EXPECT_EQ(NamePhonetics::cultureCount(), 1);
-    const char* expected[] = {"2unknown.json: unknown key \"suffixes\"", "3empty.json: \"starts\"",
-                              "4number.json: \"starts\" entry 1", "5broken.json: not valid JSON", "6list.json:"};
+    const char* expected[] = {"2unknown.json: unknown key \"suffixes\"", "3empty.json: bad value for \"starts\": []",
+                              "4number.json: bad value for \"starts\": [\"A\",3]",
+                              "5broken.json: line 1: not valid JSON", "6list.json:"};
     for (const char* e : expected) {
         bool found = false;
         for (const auto& p : problems) found = found || p.rfind(e, 0) == 0;

@@ -118,7 +118,7 @@ TEST_F(TextsFixture, MalformedFileNamesFileAndLine) {
            {"en/good.json", R"({"1": "Water"})"},
            {"en/bad.json", "{\n  \"2\": \"Food\",\n  \"3\": \n}\n"}});
     const std::vector<std::string> problems = load();
-    EXPECT_TRUE(anyContains(problems, {"bad.json:4", "JSON"})) << joined(problems);
+    EXPECT_TRUE(anyContains(problems, {"bad.json: line 4", "not valid JSON"})) << joined(problems);
     EXPECT_EQ(Texts::fetch(1), "Water"); // the other files still count
     EXPECT_EQ(Texts::fetch(2), "#2");
 }
@@ -141,6 +141,28 @@ TEST_F(TextsFixture, BadEntriesNameFileLineAndId) {
     EXPECT_TRUE(anyContains(problems, {"a.json:8", "\"6\"", "more than once"})) << joined(problems);
     EXPECT_EQ(Texts::fetch(1), "Water");
     EXPECT_EQ(Texts::fetch(2), "#2");
+}
+
+// Lines of keys come from one pass over the file, however many ids it holds: a file of 40,000
+// ids once took half a minute. The lines named must still be the lines written.
+TEST_F(TextsFixture, ALargeFileNamesTheLinesOfItsLastKeys) {
+    constexpr int count = 40000;
+    std::string text = "{\n";
+    for (int id = 1; id <= count; ++id)
+        text += "  \"" + std::to_string(id) + "\": \"Text " + std::to_string(id) + "\",\n";
+    text += "  \"" + std::to_string(count) + "\": \"Again\",\n"; // line count + 2
+    text += "  \"x" + std::to_string(count) + "\": \"No id\",\n"; // line count + 3
+    text += "  \"" + std::to_string(count + 1) + "\": 5\n}\n"; // line count + 4
+    write({{"languages.json", R"({"1": "en"})"}, {"en/many.json", text}});
+    const std::vector<std::string> problems = load();
+    ASSERT_EQ(problems.size(), 3u) << joined(problems);
+    const std::string at = "many.json:";
+    EXPECT_TRUE(anyContains(problems, {at + std::to_string(count + 2) + ": \"40000\"", "more than once"}));
+    EXPECT_TRUE(anyContains(problems, {at + std::to_string(count + 3) + ": \"x40000\" is not a text id"}));
+    EXPECT_TRUE(anyContains(problems, {at + std::to_string(count + 4) + ": text 40001"}));
+    EXPECT_EQ(Texts::fetch(1), "Text 1");
+    EXPECT_EQ(Texts::fetch(count), "Again"); // the last one counts
+    EXPECT_EQ(Texts::fetch(count - 1), "Text 39999");
 }
 
 TEST_F(TextsFixture, SameIdInTwoFilesIsAnError) {

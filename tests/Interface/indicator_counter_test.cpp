@@ -158,6 +158,26 @@ TEST(IndicatorCounter, StripHoldsNoisyDigitsAndOverlayShades) {
     counter->remove();
 }
 
+// Each digit of the strip lies in the middle of the 11-pixel window that shows it, so no
+// part of it falls into the wheel's dark edges more than another.
+TEST(IndicatorCounter, DigitsSitInTheMiddleOfTheirWindow) {
+    auto counter = std::make_shared<Counter>(1);
+    const rt::BitmapData& strip = *Counter::counterBMP;
+    for (int k = 0; k <= 10; ++k) {
+        int top = -1, bottom = -1;
+        for (int y = Counter::digitPitch * k; y < Counter::digitPitch * k + Counter::wheelHeight; ++y)
+            for (int x = 0; x < Counter::wheelWidth; ++x)
+                if ((strip.getPixel(x, y) >> 16) > 180) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0) << "band " << k;
+        EXPECT_NEAR((top + bottom + 1) / 2.0 - Counter::digitPitch * k, Counter::wheelHeight / 2.0, 0.75)
+            << "band " << k;
+    }
+    counter->remove();
+}
+
 TEST(IndicatorCounter, StripIsSharedAndGoesWithTheLastCounter) {
     auto a = std::make_shared<Counter>(2);
     auto b = std::make_shared<Counter>(3);

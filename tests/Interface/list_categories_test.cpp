@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@ using Kind = ListCardFacts::Kind;
 namespace {
 
 // Distinct addresses to stand for distinct objects.
-int objectTags[16];
+int objectTags[32];
 
 ListCardFacts goods(int tag, bool food, bool liquid, bool market, bool device = false, bool tool = false) {
     ListCardFacts f;
@@ -81,12 +83,16 @@ TEST(ListCategories, AnObjectShowsUnderTheFirstCategoryThatTakesIt) {
         {object(5, Kind::item, 5), {}, "armor"},
         {object(5, Kind::item, 0), {}, ""},
         {object(6, Kind::person, 3), {}, "prisoners"},
+        {object(6, Kind::person, 4), {}, "slaves"},
+        {object(6, Kind::person, 5), {}, "other"}, // the first of the others
         {object(6, Kind::person, 7), {}, "other"},
+        {object(6, Kind::person, 0), {}, ""},
         {object(6, Kind::person, 1), {"people"}, ""},
         {object(6, Kind::person, 1), {"items", "transport"}, "volunteers"},
         {object(7, Kind::transport, 1), {}, "animals"},
         {object(7, Kind::transport, 3), {}, "cars"},
         {object(7, Kind::transport, 2), {"transport"}, ""},
+        {object(7, Kind::transport, 4), {}, ""},
         {object(8, Kind::none, 1), {}, ""},
     };
     for (const Case& c : cases) {
@@ -95,6 +101,65 @@ TEST(ListCategories, AnObjectShowsUnderTheFirstCategoryThatTakesIt) {
         EXPECT_EQ(shownUnder(c.object, with(c.off)), c.under)
             << "kind " << int(c.object.kind) << " category " << c.object.category << ", off: " << off;
     }
+}
+
+// Goods with two flags show under the category that takes precedence while its switch is
+// on, and under the other one with it off. Market goods give way to food and liquids even
+// though "market" comes first in the order.
+TEST(ListCategories, OfTwoGoodsFlagsTheCategoryThatTakesPrecedenceWins) {
+    struct Flag {
+        const char* category;
+        bool ListCardFacts::*flag;
+    };
+    const Flag precedence[] = {
+        {"food", &ListCardFacts::food},
+        {"liquids", &ListCardFacts::liquid},
+        {"market", &ListCardFacts::market},
+        {"liquidscontainers", &ListCardFacts::liquidsContainer},
+        {"devices", &ListCardFacts::device},
+        {"tools", &ListCardFacts::tool},
+        {"firstaid", &ListCardFacts::firstAidKit},
+    };
+    for (std::size_t i = 0; i < std::size(precedence); ++i)
+        for (std::size_t j = i + 1; j < std::size(precedence); ++j) {
+            ListCardFacts both = goods(0, false, false, false);
+            both.*precedence[i].flag = true;
+            both.*precedence[j].flag = true;
+            const std::string first = precedence[i].category, second = precedence[j].category;
+            EXPECT_EQ(shownUnder(both, with({})), first) << first << " and " << second;
+            EXPECT_EQ(shownUnder(both, with({first})), second) << first << " off, " << second;
+            EXPECT_EQ(shownUnder(both, with({first, second})), "") << "both off: " << first << ", " << second;
+        }
+}
+
+// One object of each category, given in reverse: the cards follow the fixed category order.
+TEST(ListCategories, EveryCategoryHasItsPlaceInTheOrder) {
+    std::vector<ListCardFacts> objects;
+    for (int c = 1; c <= 5; ++c) objects.push_back(object(c, Kind::person, c));
+    bool ListCardFacts::*const goodsFlags[] = {&ListCardFacts::market, &ListCardFacts::food,
+                                               &ListCardFacts::liquid, &ListCardFacts::liquidsContainer,
+                                               &ListCardFacts::device, &ListCardFacts::tool};
+    int tag = 6;
+    for (auto flag : goodsFlags) {
+        ListCardFacts g = goods(tag++, false, false, false);
+        g.*flag = true;
+        objects.push_back(g);
+    }
+    objects.push_back(goods(tag++, false, false, false)); // miscellaneous
+    for (int category : {2, 3, 5, 4}) objects.push_back(object(tag++, Kind::item, category));
+    ListCardFacts firstAid = goods(tag++, false, false, false);
+    firstAid.firstAidKit = true;
+    objects.push_back(firstAid);
+    for (int category : {1, 2, 3}) objects.push_back(object(tag++, Kind::transport, category));
+    std::reverse(objects.begin(), objects.end());
+
+    const std::vector<int> cards = ListCategories::chooseCards(objects, with({}), false, std::nullopt);
+    std::vector<std::string> shown;
+    for (int i : cards) shown.push_back(shownUnder(objects[i], with({})));
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "volunteers", "mercenaries",       "prisoners", "slaves",  "other",         "market",  "food",
+                         "liquids",    "liquidscontainers", "devices",   "tools",   "miscellaneous", "weapons", "ammo",
+                         "armor",      "attachments",       "firstaid",  "animals", "carts",         "cars"}));
 }
 
 TEST(ListCategories, CardsComeInCategoryOrderEachObjectOnce) {
@@ -116,6 +181,24 @@ TEST(ListCategories, OnlyStacksWithSomethingToShowGetCards) {
     EXPECT_EQ(ListCategories::chooseCards({allInUse, crumbs}, with({}), true, std::nullopt), (std::vector<int>{0}));
     // A person has no amount to test.
     EXPECT_EQ(ListCategories::chooseCards({object(2, Kind::person, 2)}, with({}), false, std::nullopt).size(), 1u);
+}
+
+TEST(ListCategories, AStackNeedsFiveHundredthsToShow) {
+    struct Case {
+        double amount, inUse;
+        bool showInUse, shown;
+    };
+    const Case cases[] = {
+        {0.05, 0, false, true},   {0.0499, 0, false, false}, {1.05, 1, false, true},     {1.0499, 1, false, false},
+        {0.05, 0.05, true, true}, {0.0499, 0, true, false},  {0.05, 0.05, false, false},
+    };
+    for (const Case& c : cases) {
+        ListCardFacts stack = goods(0, false, false, false);
+        stack.amount = c.amount;
+        stack.inUse = c.inUse;
+        EXPECT_EQ(ListCategories::visibleAmount(stack, c.showInUse), c.shown)
+            << c.amount << " with " << c.inUse << " in use" << (c.showInUse ? ", in use shown" : "");
+    }
 }
 
 TEST(ListCategories, AlwaysAllowedTypesShowWhateverTheFilters) {

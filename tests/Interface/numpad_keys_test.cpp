@@ -11,8 +11,8 @@
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
 #include "Interface/Indicator.h"
+#include "Interface/KitSettings.h"
 #include "Interface/Switch.h"
-#include "IsoEngine/game/GameData.h"
 #include "indicator_read.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/Headless.h"
@@ -31,13 +31,13 @@ protected:
     std::shared_ptr<Calculator> pad = std::make_shared<Calculator>();
 
     void SetUp() override {
-        q2::GameData::soundFXOn = false;
+        q2::KitSettings::soundFXOn = false;
         stage.addChild(pad);
         pad->visible = true;
     }
     void TearDown() override {
         pad->remove();
-        q2::GameData::soundFXOn = true;
+        q2::KitSettings::soundFXOn = true;
     }
 
     q2::Button* key(const std::string& label) {

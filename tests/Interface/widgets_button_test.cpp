@@ -146,6 +146,40 @@ TEST_F(ButtonTest, StylePictures) {
     }
 }
 
+// A text label's glyphs sit in the middle of the style's label box, whatever room the
+// font's line leaves above and below them, and labels of one style share their baseline.
+TEST_F(ButtonTest, TextLabelsAreCentredInTheirBoxByTheirGlyphs) {
+    stage.backgroundColor = 0x808080;
+    for (int style = 2; style <= 10; ++style) {
+        SCOPED_TRACE(style);
+        const Button::LabelBox& box = *Button::labelBox(style);
+        auto labelled = std::make_shared<Button>(style, nullptr, "X");
+        auto bare = std::make_shared<Button>(style);
+        for (auto& b : {labelled, bare}) {
+            b->x = 100;
+            b->y = 100;
+        }
+        stage.addChild(bare);
+        const auto without = stage.render();
+        stage.removeChild(bare);
+        stage.addChild(labelled);
+        const auto with = stage.render();
+        stage.removeChild(labelled);
+        int top = -1, bottom = -1;
+        for (int y = 90; y < 140; ++y)
+            for (int x = 95; x < 330; ++x)
+                if (with->getPixel32(x, y) != without->getPixel32(x, y)) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0);
+        EXPECT_NEAR((top + bottom + 1) / 2.0 - 100, box.y + box.height / 2, 0.75);
+
+        Button quit(style, nullptr, "QUIT"), go(style, nullptr, "GO");
+        EXPECT_DOUBLE_EQ(quit.buttonText->y, go.buttonText->y);
+    }
+}
+
 TEST_F(ButtonTest, RemoveInsideItsOwnClick) {
     ButtonPtr b;
     b = make(false);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "IsoEngine/game/GameData.h"
+#include "Interface/KitSettings.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/Headless.h"
@@ -20,13 +20,13 @@ protected:
     double now = 1000;
 
     WidgetStage() {
-        q2::GameData::soundFXOn = false;
+        q2::KitSettings::soundFXOn = false;
         rt::setClock([this] { return now; });
     }
     ~WidgetStage() override {
         stage.removeChildren();
         rt::setClock({});
-        q2::GameData::soundFXOn = true;
+        q2::KitSettings::soundFXOn = true;
     }
 };
 

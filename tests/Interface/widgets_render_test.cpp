@@ -72,6 +72,9 @@ TEST_F(WidgetPictures, PanelWithButtonsAndSwitches) {
     place(*d, std::make_shared<Button>(8, nullptr, "+"), 340, 125);
     place(*d, std::make_shared<Button>(8, nullptr, "-"), 368, 125);
     place(*d, std::make_shared<Button>(8, nullptr, std::make_shared<RepeatedGraphics>(3, 0x443311)), 250, 165);
+    place(*d, std::make_shared<Button>(7, nullptr, "X"), 290, 165);
+    place(*d, std::make_shared<Button>(7, nullptr, "2"), 310, 165);
+    place(*d, std::make_shared<Button>(8, nullptr, "5"), 340, 165);
     auto held = place(*d, std::make_shared<Button>(6, nullptr, "HELD DOWN"), 250, 200);
     held->pressed();
 

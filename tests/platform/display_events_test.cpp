@@ -132,30 +132,42 @@ TEST(DisplayEvents, ClickNeedsPressAndReleaseOnOneTarget) {
     EXPECT_FALSE(stage.pointerButtonDown());
 }
 
-TEST(DisplayEvents, DoubleClickTiming) {
-    FakeClock clock;
-    Stage stage;
-    auto a = rectBox(0, 0, 50, 50);
-    stage.addChild(a);
-    auto b = rectBox(100, 0, 50, 50);
-    stage.addChild(b);
-    int doubles = 0;
-    a->addEventListener(events::DOUBLE_CLICK, [&](Event&) { ++doubles; });
-    auto clickAt = [&](double x, double after) {
-        clock.now += after;
-        stage.pointerDown(x, 10);
-        stage.pointerUp(x, 10);
+TEST(DisplayEvents, ADoubleClickTakesThePlaceOfTheSecondClick) {
+    struct Press {
+        double x, after; // a at x 10 takes double clicks, b at x 110 does not
     };
-    clickAt(10, 0);
-    clickAt(10, Stage::doubleClickMs); // just in time
-    EXPECT_EQ(doubles, 1);
-    clickAt(10, 10); // a third click starts a new pair
-    EXPECT_EQ(doubles, 1);
-    clickAt(10, Stage::doubleClickMs + 1); // too slow
-    EXPECT_EQ(doubles, 1);
-    clickAt(110, 10); // another target in between breaks the pair
-    clickAt(10, 10);
-    EXPECT_EQ(doubles, 1);
+    struct Case {
+        std::vector<Press> presses;
+        const char* log;
+    };
+    const double t = Stage::doubleClickMs;
+    const Case cases[] = {
+        {{{10, 0}, {10, t}}, "click a; doubleClick a"}, // just in time
+        {{{10, 0}, {10, t + 1}}, "click a; click a"}, // too slow
+        {{{10, 0}, {10, 10}, {10, 10}}, "click a; doubleClick a; click a"}, // a third starts a new pair
+        {{{10, 0}, {10, 10}, {10, 10}, {10, 10}}, "click a; doubleClick a; click a; doubleClick a"},
+        {{{10, 0}, {110, 10}, {10, 10}}, "click a; click b; click a"}, // another target breaks the pair
+        {{{110, 0}, {110, 10}}, "click b; click b"}, // no double clicks without asking for them
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        Stage stage;
+        auto a = rectBox(0, 0, 50, 50);
+        a->name = "a";
+        a->doubleClickEnabled = true;
+        auto b = rectBox(100, 0, 50, 50);
+        b->name = "b";
+        stage.addChild(a);
+        stage.addChild(b);
+        Log log;
+        for (auto& o : {a, b}) log.listen(o, {events::CLICK, events::DOUBLE_CLICK});
+        for (const Press& p : c.presses) {
+            clock.now += p.after;
+            stage.pointerDown(p.x, 10);
+            stage.pointerUp(p.x, 10);
+        }
+        EXPECT_EQ(log.joined(), c.log);
+    }
 }
 
 TEST(DisplayEvents, ListenersMayTearDownWhatIsRunning) {

@@ -5,6 +5,7 @@
 
 #include "display_fixtures.h"
 #include "platform/display/Stage.h"
+#include "platform/text/TextField.h"
 
 using namespace rt;
 using testfx::rectBox;
@@ -197,6 +198,44 @@ struct HitScene {
         disabledLeaf->mouseEnabled = false;
         disabledLeaf->mouseChildren = false;
         stage.addChild(disabledLeaf);
+
+        // Objects that are not containers, at y 400: text fields take the pointer only while
+        // mouse-enabled and visible; shapes never do, whatever their flag says.
+        auto field = [](const char* name, double x, bool enabled) {
+            auto t = std::make_shared<TextField>();
+            t->name = name;
+            t->x = x;
+            t->y = 400;
+            t->setWidth(50);
+            t->setHeight(50);
+            t->mouseEnabled = enabled;
+            return t;
+        };
+        auto box = [&](const char* name, double x) {
+            auto b = rectBox(0, 0, 50, 50);
+            b->name = name;
+            b->x = x;
+            b->y = 400;
+            stage.addChild(b);
+            return b;
+        };
+        box("underQuietText", 0);
+        stage.addChild(field("quietText", 0, false));
+        stage.addChild(field("text", 100, true));
+        auto holder = std::make_shared<Container>();
+        holder->name = "holder";
+        holder->addChild(field("quietTextInHolder", 200, false));
+        stage.addChild(holder);
+        box("underHiddenText", 300);
+        auto hiddenText = field("hiddenText", 300, true);
+        hiddenText->visible = false;
+        stage.addChild(hiddenText);
+        auto shapeHolder = std::make_shared<Container>();
+        shapeHolder->name = "shapeHolder";
+        auto quietShape = rectShape(400, 400, 50, 50, 0);
+        quietShape->mouseEnabled = false;
+        shapeHolder->addChild(quietShape);
+        stage.addChild(shapeHolder);
     }
 
     std::string at(double x, double y) {
@@ -226,6 +265,11 @@ TEST(DisplayTree, PointerTargetTable) {
         {125, 225, "activeInPassive"},
         {25, 325, "stage"}, // invisible
         {325, 325, "under"}, // through a label that takes no pointer events
+        {25, 425, "underQuietText"},
+        {125, 425, "text"},
+        {225, 425, "stage"}, // the quiet field does not make its container a target either
+        {325, 425, "underHiddenText"},
+        {425, 425, "shapeHolder"},
     };
     for (auto& c : cases) EXPECT_EQ(s.at(c.x, c.y), c.target) << c.x << "," << c.y;
 }

@@ -54,6 +54,40 @@ TEST(JsonReader, SizeLimitAndCallbackFailures) {
     EXPECT_EQ(r.error, "key written twice");
 }
 
+TEST(JsonReader, ANumberPastADoubleNamesItsLineAndKey) {
+    const auto r = rt::parseJson("{\n\"a\": [1, 2],\n\"b\": {\"c\": \"1e400\", \"d\": -2e999}\n}");
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "line 3: \"d\": number overflow: -2e999 does not fit a number");
+}
+
+TEST(JsonReader, KeysAreListedWithTheirLineDepthAndRepeats) {
+    const std::string text = "{\n"
+                             "  \"a\": {\"x\": 1, \"y\": \"\\\"z\\\": 2\"},\n"
+                             "  \"b\": [{\"x\": 1}, {\"x\": 2}],\n"
+                             "  \"\\u0061\": 3,\n"
+                             "  \"a\": 4\n"
+                             "}";
+    ASSERT_TRUE(rt::parseJson(text).ok);
+    struct Key {
+        std::string name;
+        int depth, line, occurrence;
+    };
+    const Key expected[] = {
+        {"a", 1, 2, 1}, {"x", 2, 2, 1}, {"y", 2, 2, 1}, // a key-like text inside a string is no key
+        {"b", 1, 3, 1}, {"x", 2, 3, 1}, {"x", 2, 3, 1}, // each object of a list counts its own keys
+        {"a", 1, 4, 2}, // an escaped name is the same key
+        {"a", 1, 5, 3},
+    };
+    const auto keys = rt::jsonKeys(text);
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].name, expected[i].name) << i;
+        EXPECT_EQ(keys[i].depth, expected[i].depth) << i;
+        EXPECT_EQ(keys[i].line, expected[i].line) << i;
+        EXPECT_EQ(keys[i].occurrence, expected[i].occurrence) << i;
+    }
+}
+
 TEST(JsonReader, MissingFileIsAFailureNamingIt) {
     const auto r = rt::readJsonFile("/nonexistent/qavrelin2/x.json");
     ASSERT_FALSE(r.ok);

@@ -165,6 +165,8 @@ TEST(MediaSynth, BadRecipesAreRefusedNamingTheKey) {
          "layers[1].envelope.hold"},
         {R"({"duration": 0.1, "layers": [{"source": "sine", "frequency": "high"}]})", "layers[0].frequency"},
         {"{\"duration\": 0.1,\n \"layers\": [}", "line 2"},
+        {R"({"duration": 0.1, "layers": [)" + std::string(200000, '[') + std::string(200000, ']') + "]}",
+         "nested deeper"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -1,6 +1,7 @@
 #include "platform/serial/Amf3.h"
 #include "platform/serial_print.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,29 @@ Bytes encodeOk(const Value& v) {
 }
 
 Value roundTrip(const Value& v) { return decodeOk(encodeOk(v)); }
+
+// The wire form of an unsigned 29-bit integer: seven bits a byte with a flag for more, and
+// all eight bits of a fourth byte.
+void putU29(Bytes& b, std::uint32_t v) {
+    if (v >= 0x200000) {
+        for (int shift : {22, 15, 8}) b.push_back(std::uint8_t(((v >> shift) & 0x7F) | 0x80));
+        b.push_back(std::uint8_t(v));
+        return;
+    }
+    if (v >= 0x4000) b.push_back(std::uint8_t((v >> 14) | 0x80));
+    if (v >= 0x80) b.push_back(std::uint8_t(((v >> 7) & 0x7F) | 0x80));
+    b.push_back(std::uint8_t(v & 0x7F));
+}
+
+Bytes u29(std::uint32_t v) {
+    Bytes b;
+    putU29(b, v);
+    return b;
+}
+
+bool endsWith(const Bytes& b, const Bytes& tail) {
+    return b.size() >= tail.size() && std::equal(tail.begin(), tail.end(), b.end() - std::ptrdiff_t(tail.size()));
+}
 
 Bytes withString(std::initializer_list<std::uint8_t> head, const std::string& s,
                  std::initializer_list<std::uint8_t> tail = {}) {
@@ -192,7 +216,7 @@ TEST(Amf3, NumbersKeepTheirValueAndBits) {
     }
 }
 
-TEST(Amf3, RichTreeRoundTrips) {
+Value richTree() {
     Value people = Value::array();
     for (int i = 0; i < 40; ++i)
         people.push(
@@ -210,6 +234,12 @@ TEST(Amf3, RichTreeRoundTrips) {
                          {"bytes", Value::byteArray(Bytes(300, 0xAB))},
                          {"nested", Value::array({Value::array({Value::array({record({}, "Deep")})})})}},
                         "SaveGame");
+    return tree;
+}
+
+TEST(Amf3, RichTreeRoundTrips) {
+    const Value tree = richTree();
+    const Value people = tree.get("People");
     Value back = roundTrip(tree);
     EXPECT_EQ(back, tree);
     EXPECT_EQ(back.className(), "SaveGame");
@@ -245,6 +275,222 @@ TEST(Amf3, WhatCannotBeWrittenIsRefusedNotGuessed) {
     EXPECT_TRUE(rt::encodeAmf3(record({{"", 1}}, "Named")).ok);
 }
 
+// Every byte-length step of the 29-bit integer, and the values on either side of it: one
+// written in the wrong form reads back as another number.
+TEST(Amf3, IntegersKeepTheirValueAtEveryLengthBoundary) {
+    struct Case {
+        std::int64_t value;
+        std::size_t wireBytes; // with the marker
+    };
+    const Case cases[] = {
+        {0, 2},
+        {1, 2},
+        {127, 2},
+        {128, 3},
+        {16383, 3},
+        {16384, 4},
+        {2097151, 4},
+        {2097152, 5},
+        {2097152 + 255, 5}, // all eight bits of the last byte
+        {(1 << 28) - 1, 5},
+        {-1, 5},
+        {-128, 5},
+        {-(1 << 28), 5},
+        {-(1 << 28) + 1, 5},
+        {1 << 28, 9}, // past the range: a double
+        {-(1 << 28) - 1, 9},
+        {std::int64_t(1) << 29, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Bytes b = encodeOk(c.value);
+        EXPECT_EQ(b.size(), c.wireBytes);
+        EXPECT_EQ(b[0], c.wireBytes == 9 ? 0x05 : 0x04);
+        const Value back = decodeOk(b);
+        EXPECT_EQ(back.asInt(), c.value);
+        EXPECT_EQ(back.isInteger(), c.wireBytes < 9);
+        // Inside an array, so a length read wrong shows in what follows.
+        EXPECT_EQ(roundTrip(Value::array({c.value, "after"})), Value::array({c.value, "after"}));
+    }
+}
+
+// Strings, byte arrays and arrays carry their length as (length << 1) | 1: one byte up to 63,
+// two up to 8191, three up to 2^20 - 1, then four.
+TEST(Amf3, LengthsKeepTheirValueAtEveryLengthBoundary) {
+    struct Case {
+        std::size_t length;
+        std::size_t headerBytes;
+    };
+    const Case cases[] = {{0, 1},    {1, 1},    {63, 1},      {64, 2},      {8191, 2},
+                          {8192, 3}, {8193, 3}, {1048575, 3}, {1048576, 4}, {1048576 + 127, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const Bytes header = u29(std::uint32_t(c.length << 1) | 1);
+        ASSERT_EQ(header.size(), c.headerBytes);
+        std::string text(c.length, 'a');
+        for (std::size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+        Value hole = Value::array();
+        hole.resize(c.length);
+        const Value values[] = {Value(text), Value::byteArray(Bytes(text.begin(), text.end())), hole};
+        for (const Value& v : values) {
+            SCOPED_TRACE(v.typeName());
+            const Bytes b = encodeOk(v);
+            if (c.length > 0 || !v.isString()) {
+                EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin() + 1));
+            }
+            EXPECT_EQ(decodeOk(b), v);
+            const Value pair = Value::array({v, 7});
+            EXPECT_EQ(roundTrip(pair), pair);
+        }
+    }
+}
+
+// References carry their index as index << 1 (strings, objects) or index << 2 | 1 (traits),
+// with the same length steps.
+TEST(Amf3, ReferencesKeepTheirTargetAtEveryLengthBoundary) {
+    for (std::uint32_t index : {63u, 64u, 8191u, 8192u}) {
+        SCOPED_TRACE(index);
+        // Strings: index distinct ones, then the one at `index` again.
+        Value strings = Value::array();
+        for (std::uint32_t i = 0; i <= index; ++i) strings.push("s" + std::to_string(i));
+        strings.push(strings.at(index));
+        Bytes b = encodeOk(strings);
+        Bytes tail = {0x06};
+        putU29(tail, index << 1);
+        EXPECT_TRUE(endsWith(b, tail));
+        EXPECT_EQ(decodeOk(b), strings);
+
+        // Byte arrays, after the outer array in the object table.
+        Value blobs = Value::array();
+        for (std::uint32_t i = 1; i <= index; ++i) blobs.push(Value::byteArray({std::uint8_t(i)}));
+        blobs.push(blobs.at(index - 1));
+        b = encodeOk(blobs);
+        tail = {0x0C};
+        putU29(tail, index << 1);
+        EXPECT_TRUE(endsWith(b, tail));
+        const Value back = decodeOk(b);
+        EXPECT_EQ(back, blobs);
+        EXPECT_TRUE(back.at(index).sameInstance(back.at(index - 1)));
+    }
+    for (std::uint32_t index : {31u, 32u, 4095u, 4096u}) {
+        SCOPED_TRACE(index);
+        Value classes = Value::array();
+        for (std::uint32_t i = 0; i <= index; ++i) classes.push(Value::object("C" + std::to_string(i)));
+        classes.push(Value::object("C" + std::to_string(index)));
+        const Bytes b = encodeOk(classes);
+        Bytes tail = {0x0A};
+        putU29(tail, (index << 2) | 1);
+        EXPECT_TRUE(endsWith(b, tail));
+        const Value back = decodeOk(b);
+        EXPECT_EQ(back, classes);
+        EXPECT_EQ(back.at(index + 1).className(), "C" + std::to_string(index));
+    }
+}
+
+TEST(Amf3, SealedMemberCountsKeepTheirValueAtEveryLengthBoundary) {
+    // (count << 4) | 3: one byte up to 7 members, two up to 1023, three up to 131071.
+    for (std::size_t count : {7u, 8u, 1023u, 1024u, 131071u, 131072u}) {
+        SCOPED_TRACE(count);
+        Value o = Value::object("Wide");
+        for (std::size_t i = 0; i < count; ++i) o.set("m" + std::to_string(i), int(i));
+        const Bytes b = encodeOk(o);
+        const Bytes header = u29(std::uint32_t(count << 4) | 3);
+        EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin() + 1));
+        const Value back = decodeOk(b);
+        EXPECT_EQ(back, o);
+        EXPECT_EQ(back.getInt("m" + std::to_string(count - 1), -1), std::int64_t(count - 1));
+    }
+}
+
+// Forms other writers use that ours never writes: each reads as its meaning.
+TEST(Amf3, OtherWritersFormsDecodeToTheirMeaning) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::function<Value()> value;
+    };
+    const Case cases[] = {
+        {"a date referred to again",
+         {0x09, 0x05, 0x01, 0x08, 0x01, 0x40, 0x14, 0, 0, 0, 0, 0, 0, 0x08, 0x02},
+         [] {
+             return Value::array({Value::date(5), Value::date(5)});
+         }},
+        {"an integer in a longer form than it needs", {0x04, 0x80, 0x80, 0x05}, [] { return Value(5); }},
+        {"sealed members of an anonymous object", withString({0x0A, 0x13, 0x01, 0x03}, "k", {0x04, 0x02}),
+         [] {
+             return record({{"k", 2}});
+         }},
+        {"dynamic members after sealed ones of a class",
+         withString({0x0A, 0x1B, 0x03, 'C', 0x03}, "a", {0x04, 0x01, 0x03, 'b', 0x04, 0x02, 0x01}),
+         [] {
+             return record({{"a", 1}, {"b", 2}}, "C");
+         }},
+        {"the same string spelt out twice", withString({0x09, 0x05, 0x01, 0x06, 0x03}, "z", {0x06, 0x03, 'z'}),
+         [] {
+             return Value::array({"z", "z"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Value v = decodeOk(c.bytes);
+        EXPECT_EQ(v, c.value());
+        EXPECT_EQ(v.className(), c.value().className());
+        EXPECT_EQ(roundTrip(v), v);
+    }
+}
+
+// A shared branch read again deep down goes as deep as where it was first read: 256 levels
+// counted through it are fine both ways, one more is refused both ways.
+TEST(Amf3, DepthCountsThroughSharedBranches) {
+    auto nest = [](Value v, std::size_t levels) {
+        for (std::size_t i = 0; i < levels; ++i) v = Value::array({v});
+        return v;
+    };
+    for (std::size_t branch : {1u, 100u, 255u}) {
+        SCOPED_TRACE(branch);
+        const Value shared = nest(Value(1), branch);
+        const std::size_t fits = rt::amf3MaxDepth - branch;
+        // [shared, [[...shared]]] with the second copy `fits` or one more levels down.
+        for (std::size_t extra : {0u, 1u}) {
+            const Value tree = Value::array({shared, nest(shared, fits - 1 + extra)});
+            rt::Result<Bytes> written = rt::encodeAmf3(tree);
+            EXPECT_EQ(written.ok, extra == 0) << written.error;
+            // The same shape on the wire, written by hand where the writer refuses.
+            Bytes wire = {0x09, 0x05, 0x01};
+            for (std::size_t i = 0; i < branch; ++i) wire.insert(wire.end(), {0x09, 0x03, 0x01});
+            wire.insert(wire.end(), {0x04, 0x01});
+            for (std::size_t i = 0; i < fits - 1 + extra; ++i) wire.insert(wire.end(), {0x09, 0x03, 0x01});
+            wire.insert(wire.end(), {0x09, 0x02}); // the shared branch, object 1
+            if (written.ok) {
+                EXPECT_EQ(written.value, wire);
+            }
+            rt::Result<Value> read = rt::decodeAmf3(wire);
+            EXPECT_EQ(read.ok, extra == 0) << read.error;
+            if (!read.ok) {
+                EXPECT_NE(read.error.find("nested deeper"), std::string::npos) << read.error;
+            }
+        }
+    }
+}
+
+// Chains of 250 arrays, each ending in the chain before: a few bytes a level that unfold
+// 250 levels deeper with every link, until letting go of the value overflows the stack.
+Bytes chainsOfSharedBranches(std::uint32_t links) {
+    Bytes b = {0x09};
+    putU29(b, (links << 1) | 1);
+    b.push_back(0x01);
+    for (std::uint32_t i = 0; i < links; ++i) {
+        for (int j = 0; j < 250; ++j) b.insert(b.end(), {0x09, 0x03, 0x01});
+        if (i == 0) {
+            b.push_back(0x01);
+        } else {
+            b.push_back(0x09);
+            putU29(b, (1 + 250 * (i - 1)) << 1);
+        }
+    }
+    return b;
+}
+
 struct BadCase {
     const char* what;
     Bytes bytes;
@@ -274,6 +520,8 @@ TEST(Amf3, MalformedInputIsAnErrorWithAReason) {
         {"reference to a value of another kind", {0x09, 0x05, 0x01, 0x0C, 0x01, 0x09, 0x02}, "another kind"},
         {"array members without their end", {0x09, 0x01, 0x03, 'k', 0x04, 0x01}, "ends early"},
         {"trailing bytes", {0x04, 0x05, 0x00}, "trailing"},
+        {"anonymous object with an empty member name", {0x0A, 0x13, 0x01, 0x01, 0x04, 0x01}, "empty name"},
+        {"nesting unfolded through shared branches", chainsOfSharedBranches(40), "through a reference"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,12 +529,6 @@ TEST(Amf3, MalformedInputIsAnErrorWithAReason) {
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.errorMentions), std::string::npos) << r.error;
     }
-}
-
-void putU29(Bytes& b, std::uint32_t v) { // values below 2^21 are enough here
-    if (v >= 0x4000) b.push_back(std::uint8_t((v >> 14) | 0x80));
-    if (v >= 0x80) b.push_back(std::uint8_t(((v >> 7) & 0x7F) | 0x80));
-    b.push_back(std::uint8_t(v & 0x7F));
 }
 
 TEST(Amf3, ReferencesCannotMultiplyMemory) {
@@ -323,6 +565,64 @@ TEST(Amf3, ReferencesCannotMultiplyMemory) {
         EXPECT_FALSE(r.ok) << (sealed ? "sealed" : "dynamic");
         EXPECT_NE(r.error.find("justifies"), std::string::npos) << r.error;
     }
+}
+
+TEST(Amf3, DecodingStaysWithinTheBudgetTheWriterCounted) {
+    Value holes = Value::array();
+    holes.resize(5000);
+    Value shared = record({{"stock", Value::array({1, 2, 3})}});
+    Value strings = Value::array();
+    for (int i = 0; i < 300; ++i) strings.push(std::string(i % 40, char('a' + i % 26)));
+    Value named = Value::array();
+    for (int i = 0; i < 50; ++i) named.push(record({{"averagePriceOfTheLastTrade", i}, {"x", i}}, "Stack"));
+    const Value cases[] = {richTree(),
+                           holes,
+                           strings,
+                           named,
+                           Value::array({shared, shared, record({{"again", shared}})}),
+                           Value::array({Value::date(1), Value::date(1), Value::byteArray(Bytes(700, 1))}),
+                           record({})};
+    for (const Value& v : cases) {
+        SCOPED_TRACE(testing::PrintToString(v).substr(0, 60));
+        std::size_t cost = 0;
+        rt::Result<Bytes> b = rt::encodeAmf3(v, cost);
+        ASSERT_TRUE(b.ok) << b.error;
+        EXPECT_GT(cost, 0u);
+        // The reader counts exactly what the writer did.
+        EXPECT_TRUE(rt::decodeAmf3(b.value, cost).ok);
+        rt::Result<Value> tight = rt::decodeAmf3(b.value, cost - 1);
+        EXPECT_FALSE(tight.ok);
+        EXPECT_NE(tight.error.find("justifies"), std::string::npos) << tight.error;
+    }
+
+    // The count is judged before anything is built from it, and the error says what.
+    Bytes thousand = {0x09, 0x8F, 0x51, 0x01};
+    thousand.insert(thousand.end(), 1000, 0x00);
+    rt::Result<Value> r = rt::decodeAmf3(thousand, 1000);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("an array of 1000 elements"), std::string::npos) << r.error;
+
+    // Budgets grow with the input, more for packed input, and never past the cap.
+    EXPECT_LT(rt::amf3Budget(1000), rt::amf3Budget(100000));
+    EXPECT_LT(rt::amf3Budget(100000), rt::amf3PackedBudget(100000));
+    for (std::size_t n : {std::size_t(1) << 30, std::size_t(-1)}) {
+        EXPECT_EQ(rt::amf3Budget(n), rt::amf3MaxDecodeBytes);
+        EXPECT_EQ(rt::amf3PackedBudget(n), rt::amf3MaxDecodeBytes);
+    }
+    EXPECT_EQ(rt::decodeAmf3(thousand, std::size_t(-1)).value.size(), 1000u);
+}
+
+TEST(Amf3, TheWriterRefusesWhatWouldNotReadBack) {
+    // A long member name is written once and referred to, but every object copies it when
+    // read: a few bytes each that cost ten thousand.
+    const std::string longName(10000, 'n');
+    Value many = Value::array();
+    for (int i = 0; i < 3000; ++i) many.push(record({{longName.c_str(), i}}));
+    rt::Result<Bytes> r = rt::encodeAmf3(many);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("read back"), std::string::npos) << r.error;
+    many.resize(1000);
+    EXPECT_TRUE(rt::encodeAmf3(many).ok);
 }
 
 // A small generator of our own so the mutations are the same on every run.
@@ -376,9 +676,8 @@ TEST(Amf3, MutatedAndTruncatedInputsFailCleanlyOrDecodeSoundly) {
         ++decodedFine;
         // Whatever decodes is a sound value: it writes out again and reads back equal.
         rt::Result<Bytes> again = rt::encodeAmf3(r.value);
-        if (again.ok) {
-            ASSERT_EQ(decodeOk(again.value), r.value) << "case " << i;
-        }
+        ASSERT_TRUE(again.ok) << "case " << i << ": " << again.error;
+        ASSERT_EQ(decodeOk(again.value), r.value) << "case " << i;
     }
     EXPECT_GT(decodedFine, 0);
 }

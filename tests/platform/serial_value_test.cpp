@@ -128,6 +128,46 @@ TEST(Value, MembersKeepTheirOrderThroughOverwriteAndErase) {
     }
 }
 
+// Records past a dozen members look keys up through an index; erasing must leave it right
+// for every key that remains, and for keys added after.
+TEST(Value, ErasingAnyMemberKeepsEveryOtherLookupRight) {
+    struct Case {
+        int size;
+        int erased;
+        bool lookedUpBefore; // the index is built before the erase
+    };
+    const Case cases[] = {{12, 0, true},  {12, 11, true}, {13, 0, true},   {13, 6, true},   {13, 12, true},
+                          {13, 6, false}, {100, 0, true}, {100, 50, true}, {100, 99, true}, {100, 99, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " members, erasing " + key(c.erased));
+        for (Value rec : {Value::object(), Value::array()}) {
+            for (int i = 0; i < c.size; ++i) rec.set(key(i), i);
+            if (c.lookedUpBefore) {
+                ASSERT_EQ(rec.getInt(key(c.size - 1)), c.size - 1);
+            }
+            ASSERT_TRUE(rec.erase(key(c.erased)));
+            EXPECT_FALSE(rec.has(key(c.erased)));
+            EXPECT_FALSE(rec.erase(key(c.erased)));
+            EXPECT_EQ(rec.members().size(), std::size_t(c.size - 1));
+            for (int i = 0; i < c.size; ++i) {
+                if (i != c.erased) {
+                    ASSERT_EQ(rec.getInt(key(i), -1), i) << key(i);
+                }
+            }
+            // Added after the erase: found, and the old ones still are.
+            for (int i = c.size; i < c.size + 20; ++i) rec.set(key(i), i);
+            rec.set(key(c.erased), "back");
+            EXPECT_EQ(rec.keys().back(), key(c.erased));
+            for (int i = 0; i < c.size + 20; ++i) {
+                if (i != c.erased) {
+                    ASSERT_EQ(rec.getInt(key(i), -1), i) << key(i);
+                }
+            }
+            EXPECT_EQ(rec.getString(key(c.erased)), "back");
+        }
+    }
+}
+
 TEST(Value, AssignedMembersMergeRepeatedKeys) {
     for (int n : {3, 40}) { // both the small and the sorted check
         std::vector<Value::Member> ms;

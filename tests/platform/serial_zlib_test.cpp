@@ -85,4 +85,33 @@ TEST(Zlib, OutputCapIsAHardLimit) {
     EXPECT_FALSE(rt::zlibUncompress(packed, 1000).ok);
 }
 
+// Random bytes do not pack: the output is as large as the input from the first step, so the
+// cap is met right at the end of the stream.
+TEST(Zlib, OutputCapHoldsExactlyForIncompressibleData) {
+    std::uint64_t x = 88172645463325252ULL;
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097),
+                          std::size_t(100000), (std::size_t(1) << 20) + 7, (std::size_t(2) << 20) + 3}) {
+        SCOPED_TRACE(n);
+        Bytes data(n);
+        for (std::uint8_t& b : data) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            b = std::uint8_t(x >> 32);
+        }
+        const Bytes packed = rt::zlibCompress(data).value;
+        ASSERT_GE(packed.size(), n);
+        for (std::size_t cap : {n, n + 1, n + 4096}) {
+            rt::Result<Bytes> r = rt::zlibUncompress(packed, cap);
+            ASSERT_TRUE(r.ok) << "cap " << cap << ": " << r.error;
+            EXPECT_EQ(r.value, data);
+        }
+        if (n > 0) {
+            rt::Result<Bytes> over = rt::zlibUncompress(packed, n - 1);
+            EXPECT_FALSE(over.ok);
+            EXPECT_NE(over.error.find("limit"), std::string::npos) << over.error;
+        }
+    }
+}
+
 } // namespace

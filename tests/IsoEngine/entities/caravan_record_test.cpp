@@ -26,11 +26,7 @@ using namespace q2::testing;
 
 class CaravanRecord : public CaravanTest {};
 
-rt::Value saved(const Caravan& c) {
-    rt::Value out = rt::Value::object();
-    for (const auto& f : Caravan::variablesToSave) out.set(f.name, f.get(c));
-    return out;
-}
+rt::Value saved(const Caravan& c) { return rt::writeSaved(c, Caravan::variablesToSave); }
 
 TEST_F(CaravanRecord, NewCaravanTakesItsTypeAndDefaults) {
     GameData game;
@@ -307,7 +303,7 @@ TEST_F(CaravanRecord, SavedFieldsRoundTrip) {
     EXPECT_TRUE(record.get("specialPurpose").isNull()); // unset travels as null
 
     Caravan copy(5);
-    for (const auto& f : Caravan::variablesToSave) EXPECT_TRUE(f.set(copy, record.get(f.name))) << f.name;
+    EXPECT_TRUE(rt::readSaved(copy, record, Caravan::variablesToSave).ok());
     EXPECT_EQ(saved(copy), record);
     EXPECT_EQ(copy.groupSettings, c.groupSettings);
     EXPECT_EQ(copy.liquidsContainers, c.liquidsContainers);
@@ -320,7 +316,7 @@ TEST_F(CaravanRecord, SavedFieldsRoundTrip) {
 
 TEST_F(CaravanRecord, DamagedSavedFieldsAreRefusedAndChangeNothing) {
     Caravan c(5);
-    const auto field = [](std::string_view name) -> const CaravanSavedField& {
+    const auto field = [](std::string_view name) -> const rt::SavedField<Caravan>& {
         for (const auto& f : Caravan::variablesToSave)
             if (f.name == name) return f;
         throw std::logic_error("no field");
@@ -366,7 +362,7 @@ TEST(CaravanTypes, ShippedPresetsLoadAndABadRowIsNamed) {
     const auto problems = Presets::load(dir.string());
     std::filesystem::remove_all(dir);
     ASSERT_EQ(problems.size(), 3u);
-    EXPECT_NE(problems[0].find("caravan_types.json: row 3: bad value for \"aggressive\""), std::string::npos);
+    EXPECT_NE(problems[0].find("caravan_types.json row 3: bad value for \"aggressive\""), std::string::npos);
     EXPECT_NE(problems[1].find("row 4: unknown key \"ships\""), std::string::npos);
     EXPECT_NE(problems[2].find("row 0 (the player's caravan) is missing"), std::string::npos);
     ASSERT_NE(Presets::caravanType(6), nullptr);

@@ -122,7 +122,8 @@ TEST(AnimationTables, BadContentNamesFileAndRow) {
         "frames.json row 1: the animation type is missing",
         "frames.json row vehicleGun: bad frame for \"arms\": \"two\"",
         "boundaries.json row Body: bounds for a sprite type outside 1 to types: 2",
-        "boundaries.json row Head: \"box\" must be [x, y, width, height] with a size of 0 or more",
+        "boundaries.json row Head: bad value for \"box\": [0,0,-1,10] (expected [x, y, width, height] with a size "
+        "of 0 or more)",
     };
     const auto problems = AnimationData::load(dir.string());
     for (const std::string& e : expected)

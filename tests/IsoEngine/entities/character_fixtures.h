@@ -31,7 +31,8 @@ inline CharacterSettings plainSettings() {
 // Every saved field as the save writer would read it.
 inline std::vector<std::pair<std::string, rt::Value>> savedValues(const Character& c) {
     std::vector<std::pair<std::string, rt::Value>> out;
-    for (const CharacterSavedField& f : Character::variablesToSave) out.emplace_back(std::string(f.name), f.get(c));
+    for (const rt::SavedField<Character>& f : Character::variablesToSave)
+        out.emplace_back(std::string(f.name), f.get(c));
     return out;
 }
 

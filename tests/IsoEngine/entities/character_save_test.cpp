@@ -19,7 +19,7 @@ using rt::Value;
 using testing::plainSettings;
 using testing::savedValues;
 
-const CharacterSavedField* field(std::string_view name) {
+const rt::SavedField<Character>* field(std::string_view name) {
     for (const auto& f : Character::variablesToSave)
         if (f.name == name) return &f;
     return nullptr;
@@ -165,7 +165,7 @@ Value changed(const Value& v, int salt) {
 TEST(CharacterSave, EveryKeyReadsAndWritesItsOwnField) {
     Character p(plainSettings());
     for (std::size_t i = 0; i < Character::variablesToSave.size(); ++i) {
-        const CharacterSavedField& f = Character::variablesToSave[i];
+        const rt::SavedField<Character>& f = Character::variablesToSave[i];
         const auto before = savedValues(p);
         const Value next = changed(f.get(p), int(i));
         ASSERT_TRUE(f.set(p, next)) << f.name;
@@ -188,9 +188,8 @@ TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire) {
         original.weapons = {21, 0};
         original.selectedAmmo = {32, 0};
 
-        Value record = Value::object("Character");
-        for (const auto& [name, value] : savedValues(original))
-            if (!value.isUndefined()) record.set(name, value);
+        Value record = rt::writeSaved(original, Character::variablesToSave);
+        record.setClassName("Character");
         const auto bytes = rt::encodeAmf3(record);
         ASSERT_TRUE(bytes.ok) << bytes.error;
         const auto read = rt::decodeAmf3(bytes.value);
@@ -199,12 +198,7 @@ TEST(CharacterSave, SavedPersonLoadsBackEqualThroughTheWire) {
         CharacterSettings load;
         load.disableRandom = true;
         Character copy(load);
-        for (const CharacterSavedField& f : Character::variablesToSave) {
-            const Value* v = read.value.find(f.name);
-            if (v) {
-                EXPECT_TRUE(f.set(copy, *v)) << f.name;
-            }
-        }
+        EXPECT_TRUE(rt::readSaved(copy, read.value, Character::variablesToSave).ok());
 
         const auto a = savedValues(original);
         const auto b = savedValues(copy);
@@ -265,9 +259,12 @@ TEST(CharacterSave, BadValuesAreRefusedAndChangeNothing) {
         {"weapons", Value::array({1, "x"})},
         {"attachments", Value::array({1, 2})},
         {"category", Value(1e300)},
+        {"category", Value(2.5)}, // a code is a whole number
+        {"dead", Value(1)}, // a flag is a truth value
+        {"selectedAmmo", Value::array({32, "none"})},
     };
     for (const Case& c : cases) {
-        const CharacterSavedField* f = field(c.key);
+        const rt::SavedField<Character>* f = field(c.key);
         ASSERT_NE(f, nullptr) << c.key;
         const Value before = f->get(p);
         EXPECT_FALSE(f->set(p, c.value)) << c.key;

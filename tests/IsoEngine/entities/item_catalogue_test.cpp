@@ -104,6 +104,96 @@ TEST_F(CatalogueEdit, RowsCanBeAddedBeyondTheLastNumber) {
     EXPECT_EQ(Item(240, 1).weightPerUnit(), 5);
 }
 
+// A table holds only its rows, so a far row number costs nothing; past the bound it is refused.
+TEST_F(CatalogueEdit, RowNumbersAreBoundedAndNeverSizeATable) {
+    const int size = Item::Goods.size();
+    GoodsType row;
+    row.name = 14;
+    row.weight = 1;
+    row.price = 1;
+    for (int number : {65536, 2000000000, -1}) {
+        Item::setGood(number, row);
+        EXPECT_FALSE(Item::Goods[number]) << number;
+        EXPECT_EQ(Item::Goods.size(), size) << number;
+    }
+    Item::setGood(CatalogueTable<GoodsType>::maxIndex, row);
+    EXPECT_TRUE(Item::Goods[65535]);
+    EXPECT_EQ(Item::Goods.size(), 65536);
+    Item::removeGood(65535);
+    EXPECT_EQ(Item::Goods.size(), size);
+}
+
+// Whole-number and colour columns at and just past their bounds.
+TEST(ItemCatalogue, WholeNumberAndColourChecksHoldAtTheirBounds) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool good;
+    };
+    const Case cases[] = {
+        {"armor", "0", true},
+        {"armor", "1", true},
+        {"armor", "-1", true},
+        {"armor", "1.5", false},
+        {"armor", "0.999", false},
+        {"armor", "1000000000", true},
+        {"armor", "1000000001", false},
+        {"armor", "-1000000001", false},
+        {"armor", "3000000000", false},
+        {"armor", "\"2\"", false},
+        {"name", "1", true},
+        {"name", "0", false},
+        {"name", "-1", false},
+        {"name", "1.5", false},
+        {"type", "1", true},
+        {"type", "2", true},
+        {"type", "0", false},
+        {"type", "3", false},
+        {"type", "1.5", false},
+        {"changeHead", "0", true},
+        {"changeHead", "2.5", false},
+        {"changeBody", "[4, 6]", true},
+        {"changeBody", "[4, -1]", false},
+        {"changeBody", "[4, 6.5]", false},
+        {"changeBody", "[4]", false},
+        {"changeBody", "-1", false},
+        {"color", R"({"r": 0, "g": 0, "b": 0, "bc": 0})", true},
+        {"color", R"({"r": 255, "g": 255, "b": 255, "bc": 3})", true},
+        {"color", R"({"r": 256, "g": 0, "b": 0, "bc": 1})", false},
+        {"color", R"({"r": 255.5, "g": 0, "b": 0, "bc": 1})", false},
+        {"color", R"({"r": 0, "g": 256, "b": 0, "bc": 1})", false},
+        {"color", R"({"r": 0, "g": 0, "b": 256, "bc": 1})", false},
+        {"color", R"({"r": -1, "g": 0, "b": 0, "bc": 1})", false},
+        {"color", R"({"r": 0, "g": -0.5, "b": 0, "bc": 1})", false},
+        {"color", R"({"r": 0, "g": 0, "b": -1, "bc": 1})", false},
+        {"color", R"({"r": 0, "g": 0, "b": 0, "bc": -0.1})", false},
+        {"color", R"({"r": 0, "g": 0, "b": 0})", false},
+        {"color", R"({"r": 0, "g": 0, "b": 0, "a": 1})", false},
+        {"color", R"({"r": 0, "g": 0, "b": 0, "bc": 1, "a": 1})", false},
+    };
+    for (const Case& c : cases) {
+        auto record = nlohmann::json::parse(R"({"name": 1059, "type": 1, "armor": 2, "explosionResistance": 0,
+            "fireResistance": 1, "color": {"r": 128, "g": 20, "b": 20, "bc": 1}, "price": 100, "weight": 0.4})");
+        record[c.key] = nlohmann::json::parse(c.value);
+        std::string error;
+        const auto row = CatalogueLoader::parseArmor(record, error);
+        EXPECT_EQ(row.has_value(), c.good) << c.key << " = " << c.value << ": " << error;
+        if (!c.good) {
+            EXPECT_NE(error.find(std::string("bad value for \"").append(c.key)), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    const auto row = CatalogueLoader::parseArmor(
+        nlohmann::json::parse(R"({"name": 1059, "type": 2, "armor": 2, "explosionResistance": 0, "fireResistance": 1,
+            "color": {"r": 255, "g": 7, "b": 0.5, "bc": 1.25}, "price": 100, "weight": 0.4})"),
+        error);
+    ASSERT_TRUE(row) << error;
+    EXPECT_EQ(row->color.r, 255);
+    EXPECT_EQ(row->color.g, 7);
+    EXPECT_EQ(row->color.b, 0.5);
+    EXPECT_EQ(row->color.bc, 1.25);
+}
+
 // --- loading and checking --------------------------------------------------------------
 
 class CatalogueFiles : public CatalogueEdit {
@@ -141,11 +231,16 @@ TEST_F(CatalogueFiles, BadRowsNameTheirFileAndRow) {
          "calibers.json row 3: missing key \"caseAndPropellantWeight\""},
         {"calibers.json",
          R"({"rows": {"3": {"name": 294, "caseAndPropellantWeight": 1}, "3": {"name": 295, "caseAndPropellantWeight": 2}}})",
-         "calibers.json: key \"3\" occurs twice"},
+         "calibers.json: line 1: key \"3\" occurs twice in one object"},
         {"calibers.json", R"({"rows": {"x1": {"name": 294, "caseAndPropellantWeight": 1}}})",
-         "calibers.json: row key \"x1\" is not a row number"},
+         "calibers.json: row key \"x1\" is not a row number from 0 to 65535"},
+        {"calibers.json", R"({"rows": {"2000000000": {"name": 294, "caseAndPropellantWeight": 1}}})",
+         "calibers.json: row key \"2000000000\" is not a row number from 0 to 65535"},
+        {"calibers.json", R"({"rows": {"2147483648": {"name": 294, "caseAndPropellantWeight": 1}}})",
+         "calibers.json: row key \"2147483648\" is not a row number from 0 to 65535"},
+        {"items.json", R"({"rows": {"1": [1, 2000000000]}})", "items.json row 1: expected [category 0 to 5"},
         {"calibers.json", R"({"rows": {"1": {"name": 292, "caseAndPropellantWeight": 1},})",
-         "calibers.json: [json.exception.parse_error"},
+         "calibers.json: line 1: not valid JSON: [json.exception.parse_error"},
         {"calibers.json", R"({"rows": {}, "colums": 3})", "calibers.json: unknown key \"colums\""},
         {"goods.json", R"({"rows": {"1": {"name": 14, "unit": "pints", "weight": 1, "price": 1, "divisible": true}}})",
          "goods.json row 1: bad value for \"unit\""},
@@ -155,7 +250,7 @@ TEST_F(CatalogueFiles, BadRowsNameTheirFileAndRow) {
         {"items.json", R"({"rows": {"1": [1, 1], "2": [1, 1]}})",
          "items.json row 2: points at the same row as item type 1"},
         {"items.json", R"({"rows": {"1": [1, 500]}})", "items.json row 1: points at a row that does not exist"},
-        {"items.json", R"({"rows": {"1": [9, 1]}})", "items.json row 1: expected [category 0 to 5, row 0 or more]"},
+        {"items.json", R"({"rows": {"1": [9, 1]}})", "items.json row 1: expected [category 0 to 5, row 0 to 65535]"},
         {"weapon_types.json",
          R"({"rows": {"0": {"name": 281, "category": 0, "modes": [{"name": 790, "AP": "three"}]}}})",
          "weapon_types.json row 0: mode 0: bad value for \"AP\""},

@@ -77,7 +77,7 @@ TEST(TransportTypes, ABadRowIsNamedAndLeftOut) {
     const auto problems = TransportTypeTable::load(file);
     std::remove(file.c_str());
     ASSERT_EQ(problems.size(), 3u);
-    EXPECT_NE(problems[0].find("transport_types_bad.json: row 2: \"speed\" does not belong"), std::string::npos);
+    EXPECT_NE(problems[0].find("transport_types_bad.json row 2: \"speed\" does not belong"), std::string::npos);
     EXPECT_NE(problems[1].find("row 3"), std::string::npos);
     EXPECT_NE(problems[2].find("row 4: unknown key \"colour\""), std::string::npos);
     EXPECT_FALSE(TransportUnit::Types.has(2));

@@ -16,11 +16,7 @@ namespace {
 
 using rt::SeededRandom;
 
-rt::Value saved(const TransportUnit& u) {
-    rt::Value out = rt::Value::object();
-    for (const auto& f : TransportUnit::variablesToSave) out.set(f.name, f.get(u));
-    return out;
-}
+rt::Value saved(const TransportUnit& u) { return rt::writeSaved(u, TransportUnit::variablesToSave); }
 
 // An adult animal in its prime, at its ideal weight and full health.
 void makeAdult(TransportUnit& u, double idealWeight, double maxHealth) {
@@ -454,7 +450,7 @@ TEST(TransportUnit, SavedFieldsRoundTripAndRefuseBadValues) {
     const rt::Value record = saved(cow);
 
     TransportUnit copy(6);
-    for (const auto& f : TransportUnit::variablesToSave) EXPECT_TRUE(f.set(copy, record.get(f.name))) << f.name;
+    EXPECT_TRUE(rt::readSaved(copy, record, TransportUnit::variablesToSave).ok());
     EXPECT_EQ(saved(copy), record);
     EXPECT_EQ(copy.givenName, "Dusty");
 
@@ -465,7 +461,7 @@ TEST(TransportUnit, SavedFieldsRoundTripAndRefuseBadValues) {
     EXPECT_TRUE(carRecord.get("givenName").isNull());
     TransportUnit target(3);
     target.age = 5;
-    for (const auto& f : TransportUnit::variablesToSave) f.set(target, carRecord.get(f.name));
+    EXPECT_TRUE(rt::readSaved(target, carRecord, TransportUnit::variablesToSave).ok());
     EXPECT_TRUE(std::isnan(target.age));
 
     const auto& type = TransportUnit::variablesToSave[0];

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <memory>
-#include <vector>
+#include <map>
 
 namespace q2 {
 
@@ -14,10 +13,14 @@ class CatalogueLoader;
 
 // A class-level table of catalogue rows indexed by number. A missing row is a hole: it
 // reads as null and keeps every other index where it was, so saved numbers stay valid
-// after an extension removes a row. Rows may be set beyond the last index.
+// after an extension removes a row. Rows may be set beyond the last index, up to maxIndex;
+// the table holds only the rows it has, so a high number costs no more than a low one.
 template <class Row>
 class CatalogueTable {
 public:
+    // The highest row number a catalogue holds; content and extensions name no higher one.
+    static constexpr int maxIndex = 65535;
+
     // The row at the index, or null for a hole or an index outside the table.
     const Row* operator[](int index) const {
         catalogue_detail::ensureLoaded();
@@ -25,38 +28,38 @@ public:
     }
     bool has(int index) const { return (*this)[index] != nullptr; }
 
-    // One past the highest index that may hold a row; walk 0..size()-1 and skip holes.
+    // One past the highest index that holds a row; walk 0..size()-1 and skip holes.
     int size() const {
         catalogue_detail::ensureLoaded();
-        return static_cast<int>(rows_.size());
+        return rows_.empty() ? 0 : rows_.rbegin()->first + 1;
     }
 
     // The extension interface: put a row at the index (replacing any row there) or
-    // delete it, leaving a hole.
-    void set(int index, Row row) {
+    // delete it, leaving a hole. An index outside 0 to maxIndex is refused.
+    bool set(int index, Row row) {
         catalogue_detail::ensureLoaded();
-        rawSet(index, std::move(row));
+        return rawSet(index, std::move(row));
     }
     void remove(int index) {
         catalogue_detail::ensureLoaded();
-        if (index >= 0 && index < static_cast<int>(rows_.size())) rows_[index].reset();
+        rows_.erase(index);
     }
 
 private:
     friend class CatalogueLoader;
 
     const Row* rawGet(int index) const {
-        if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
-        return rows_[index].get();
+        const auto it = rows_.find(index);
+        return it == rows_.end() ? nullptr : &it->second;
     }
-    void rawSet(int index, Row row) {
-        if (index < 0) return;
-        if (index >= static_cast<int>(rows_.size())) rows_.resize(index + 1);
-        rows_[index] = std::make_unique<const Row>(std::move(row));
+    bool rawSet(int index, Row row) {
+        if (index < 0 || index > maxIndex) return false;
+        rows_.insert_or_assign(index, std::move(row));
+        return true;
     }
     void rawClear() { rows_.clear(); }
 
-    std::vector<std::unique_ptr<const Row>> rows_;
+    std::map<int, Row> rows_;
 };
 
 } // namespace q2

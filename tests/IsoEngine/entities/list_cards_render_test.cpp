@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/ImportedBitmap.h"
-#include "list_fixture.h"
+#include "list_cards_fixture.h"
 
 using namespace q2;
 using namespace listfx;
@@ -76,6 +77,19 @@ TEST_F(ListPictures, People) {
     // The finished study is a plain violet disc.
     const std::uint32_t done = h.pixel(int(onCard(*column, 2, 210, 40).x), int(onCard(*column, 2, 210, 40).y));
     EXPECT_GT(int(done & 0xFF), int((done >> 8) & 0xFF) + 30);
+
+    // On the small cards of the strip (0.4 of their units) the health bar's outline and the
+    // study ring still show: a line at least a pixel wide, against the card beside it.
+    auto brightestNear = [&](rt::Point p, bool alongY) {
+        int best = 0;
+        for (int d = -2; d <= 2; ++d)
+            best = std::max(best, brightness({p.x + (alongY ? 0 : d), p.y + (alongY ? d : 0)}));
+        return best;
+    };
+    const int barEdge = brightestNear(onCard(*strip, 1, 120, 230), true); // the bottom edge, where the bar is empty
+    EXPECT_GT(barEdge, brightness(onCard(*strip, 1, 120, 221)) + 170);
+    const int ring = brightestNear(onCard(*strip, 0, 230, 40), false);
+    EXPECT_GT(ring, brightness(onCard(*strip, 0, 240, 40)) + 170);
 }
 
 TEST_F(ListPictures, Goods) {

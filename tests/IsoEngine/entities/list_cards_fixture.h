@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "Interface/List.h"
+#include "Interface/widgets_fixture.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/ListCardFacts.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "platform/core/SeededRandom.h"
-#include "widgets_fixture.h"
 
 namespace listfx {
 
@@ -23,7 +24,6 @@ constexpr int bandageType = 42; // first aid
 class ListStage : public widgetsfx::WidgetStage {
 protected:
     std::vector<q2::ListObject> selected;
-    std::vector<q2::ListObject> doubleClicked;
 
     ListStage() { rt::SeededRandom::setSeed(11); }
 

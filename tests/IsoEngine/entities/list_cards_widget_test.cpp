@@ -7,7 +7,7 @@
 #include "Interface/EngineText.h"
 #include "Interface/ScrollableArea.h"
 #include "Interface/Switch.h"
-#include "list_fixture.h"
+#include "list_cards_fixture.h"
 
 using namespace q2;
 using namespace listfx;
@@ -50,21 +50,27 @@ TEST_F(ListWidget, SelectionStaysOnTheObjectElseOnItsPlace) {
     EXPECT_TRUE(list->finalList[0].selectFrame->visible);
 }
 
-TEST_F(ListWidget, ClicksSelectAndDoubleClicksReportTheSelection) {
-    auto list = place(std::make_shared<List>(List::objects(std::vector{stack(rifleType), stack(waterType, 5)}), 400,
-                                             true, std::nullopt, std::vector<std::string>{}, recordSelection()));
-    list->onDoubleClick = [this](const ListObject& o) { doubleClicked.push_back(o); };
-    const ListObject water = list->finalList[1].item;
+TEST_F(ListWidget, ADoubleClickSelectsOnceThenReportsTheSelection) {
+    auto rifle = stack(rifleType), water = stack(waterType, 5);
+    auto list = place(std::make_shared<List>(List::objects(std::vector{rifle, water}), 400));
+    ASSERT_EQ(list->finalList[1].item.item(), rifle.get()); // liquids come before weapons
+    std::vector<std::string> log;
+    auto name = [&](const ListObject& o) { return o.item() == water.get() ? "water" : "rifle"; };
+    list->onSelect = [&](const ListObject& o) { log.push_back(std::string("select ") + name(o)); };
+    list->onDoubleClick = [&](const ListObject& o) { log.push_back(std::string("double ") + name(o)); };
 
-    rt::Point p = cardCentre(*list, 1);
+    const rt::Point p = cardCentre(*list, 1);
     h.click(p.x, p.y);
     h.click(p.x, p.y); // at the same moment: a double click
+    EXPECT_EQ(log, (std::vector<std::string>{"select rifle", "double rifle"}));
     EXPECT_EQ(list->selectedItem, 1);
-    EXPECT_EQ(selected.back(), water);
-    ASSERT_EQ(doubleClicked.size(), 1u);
-    EXPECT_EQ(doubleClicked[0], water);
     EXPECT_FALSE(list->finalList[0].selectFrame->visible);
     EXPECT_TRUE(list->finalList[1].selectFrame->visible);
+
+    // A third click is a click of its own again.
+    h.click(p.x, p.y);
+    EXPECT_EQ(log.back(), "select rifle");
+    EXPECT_EQ(log.size(), 3u);
 }
 
 TEST_F(ListWidget, AnUnselectableListReportsOnlyClicks) {

@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "IsoEngine/entities/ItemAmount.h"
+#include "Data/ItemAmount.h"
 
 namespace q2 {
 

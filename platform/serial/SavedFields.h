@@ -1,0 +1,282 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/serial/Value.h"
+
+namespace rt {
+
+// How a field that holds nothing (a NaN number, a 0 code, an empty optional) is written.
+// Loading takes back exactly what saving writes and refuses the rest.
+enum class Unset : std::uint8_t {
+    AsValue, // written like any other value: a 0 stays 0
+    Skip, // left out (a hole inside a list), so loading keeps what construction gave
+    Null, // written as null, read back as holding nothing (so are holes inside a list)
+};
+
+// Kinds: how values of one type are written and read back. A kind has
+//   using Type = ...;
+//   static Value write(const Type&, Unset);          lists hand the rule on to their elements
+//   static bool read(const Value&, Type&, Unset);    false when the saved value does not fit
+// and, when the type can hold nothing,
+//   static bool holdsNothing(const Type&);  static Type nothing();
+// The game brings kinds of its own for its records.
+namespace saved {
+
+template <class K>
+concept CanHoldNothing = requires(const typename K::Type& v) {
+    { K::holdsNothing(v) } -> std::same_as<bool>;
+    { K::nothing() } -> std::same_as<typename K::Type>;
+};
+
+// One value with the unset rule applied; undefined means "leave it out".
+template <class K>
+Value writeValue(const typename K::Type& v, Unset unset) {
+    if constexpr (CanHoldNothing<K>) {
+        if (unset == Unset::Skip && K::holdsNothing(v)) return Value();
+        if (unset == Unset::Null && K::holdsNothing(v)) return Value(nullptr);
+    }
+    return K::write(v, unset);
+}
+
+// One value with the unset rule applied; inList says whether holes may stand for nothing.
+template <class K>
+bool readValue(const Value& v, typename K::Type& out, Unset unset, bool inList) {
+    if constexpr (CanHoldNothing<K>) {
+        const bool hole = inList && v.isUndefined();
+        if ((unset == Unset::Null && (v.isNull() || hole)) || (unset == Unset::Skip && hole)) {
+            out = K::nothing();
+            return true;
+        }
+    }
+    return K::read(v, out, unset);
+}
+
+struct Number {
+    using Type = double;
+    static bool holdsNothing(double v) { return std::isnan(v); }
+    static double nothing() { return std::numeric_limits<double>::quiet_NaN(); }
+    static Value write(double v, Unset) { return Value(v); }
+    static bool read(const Value& v, double& out, Unset) {
+        if (!v.isNumber()) return false;
+        out = v.asNumber();
+        return true;
+    }
+};
+
+// A whole number not below min, written as an integer; 0 is the code for none.
+template <int min>
+struct WholeFrom {
+    using Type = int;
+    static bool holdsNothing(int v) { return v == 0; }
+    static int nothing() { return 0; }
+    static Value write(int v, Unset) { return Value(v); }
+    static bool read(const Value& v, int& out, Unset) {
+        if (!v.isNumber()) return false;
+        const double d = v.asNumber();
+        if (!std::isfinite(d) || d != std::floor(d) || d < min || d > std::numeric_limits<int>::max()) return false;
+        out = int(d);
+        return true;
+    }
+};
+using Whole = WholeFrom<std::numeric_limits<int>::min()>;
+
+struct Flag {
+    using Type = bool;
+    static Value write(bool v, Unset) { return Value(v); }
+    static bool read(const Value& v, bool& out, Unset) {
+        if (!v.isBool()) return false;
+        out = v.asBool();
+        return true;
+    }
+};
+
+struct Text {
+    using Type = std::string;
+    static Value write(const std::string& v, Unset) { return Value(v); }
+    static bool read(const Value& v, std::string& out, Unset) {
+        if (!v.isString()) return false;
+        out = v.asString();
+        return true;
+    }
+};
+
+// A value of kind K or nothing.
+template <class K>
+struct Optional {
+    using Type = std::optional<typename K::Type>;
+    static bool holdsNothing(const Type& v) { return !v; }
+    static Type nothing() { return std::nullopt; }
+    static Value write(const Type& v, Unset unset) { return v ? K::write(*v, unset) : Value(nullptr); }
+    static bool read(const Value& v, Type& out, Unset unset) {
+        typename K::Type read{};
+        if (!K::read(v, read, unset)) return false;
+        out = std::move(read);
+        return true;
+    }
+};
+
+// Exactly n values of kind K.
+template <class K, std::size_t n>
+struct Array {
+    using Type = std::array<typename K::Type, n>;
+    static Value write(const Type& v, Unset unset) {
+        Value out = Value::array();
+        for (const auto& e : v) out.push(writeValue<K>(e, unset));
+        return out;
+    }
+    static bool read(const Value& v, Type& out, Unset unset) {
+        if (!v.isArray() || v.elements().size() != n) return false;
+        Type read{};
+        for (std::size_t i = 0; i < n; ++i)
+            if (!readValue<K>(v.elements()[i], read[i], unset, true)) return false;
+        out = std::move(read);
+        return true;
+    }
+};
+
+// Any number of values of kind K.
+template <class K>
+struct List {
+    using Type = std::vector<typename K::Type>;
+    static Value write(const Type& v, Unset unset) {
+        Value out = Value::array();
+        for (const auto& e : v) out.push(writeValue<K>(e, unset));
+        return out;
+    }
+    static bool read(const Value& v, Type& out, Unset unset) {
+        if (!v.isArray()) return false;
+        Type read;
+        read.reserve(v.elements().size());
+        for (const Value& e : v.elements()) {
+            typename K::Type element{};
+            if (!readValue<K>(e, element, unset, true)) return false;
+            read.push_back(std::move(element));
+        }
+        out = std::move(read);
+        return true;
+    }
+};
+
+// The kind a member of type T gets unless its row names another.
+template <class T>
+struct KindOf;
+template <>
+struct KindOf<double> {
+    using type = Number;
+};
+template <>
+struct KindOf<int> {
+    using type = Whole;
+};
+template <>
+struct KindOf<bool> {
+    using type = Flag;
+};
+template <>
+struct KindOf<std::string> {
+    using type = Text;
+};
+template <class T>
+struct KindOf<std::optional<T>> {
+    using type = Optional<typename KindOf<T>::type>;
+};
+template <class T, std::size_t n>
+struct KindOf<std::array<T, n>> {
+    using type = Array<typename KindOf<T>::type, n>;
+};
+template <class T>
+struct KindOf<std::vector<T>> {
+    using type = List<typename KindOf<T>::type>;
+};
+
+template <class M>
+struct MemberPointer;
+template <class C, class T>
+struct MemberPointer<T C::*> {
+    using Class = C;
+    using Type = T;
+};
+
+template <auto member, class K>
+Value writeMember(const typename MemberPointer<decltype(member)>::Class& object, Unset unset) {
+    return writeValue<K>(object.*member, unset);
+}
+
+template <auto member, class K>
+bool readMember(typename MemberPointer<decltype(member)>::Class& object, const Value& v, Unset unset) {
+    typename K::Type read{};
+    if (!readValue<K>(v, read, unset, false)) return false;
+    object.*member = std::move(read);
+    return true;
+}
+
+} // namespace saved
+
+// One row of a class's variablesToSave: the key, how unset is written, and the member with
+// its kind behind two plain functions, so a table is a constant array.
+template <class C>
+struct SavedField {
+    std::string_view name;
+    Unset unset = Unset::AsValue;
+    Value (*writer)(const C&, Unset) = nullptr;
+    bool (*reader)(C&, const Value&, Unset) = nullptr;
+
+    // What saving writes for the field; undefined when it is left out.
+    Value get(const C& object) const { return writer(object, unset); }
+    // Takes a saved value; false, and the field unchanged, when it does not fit.
+    bool set(C& object, const Value& v) const { return !v.isUndefined() && reader(object, v, unset); }
+};
+
+// The row of a member; the kind follows from the member's type unless given.
+template <auto member, class K = typename saved::KindOf<typename saved::MemberPointer<decltype(member)>::Type>::type>
+constexpr SavedField<typename saved::MemberPointer<decltype(member)>::Class> savedField(std::string_view name,
+                                                                                        Unset unset) {
+    static_assert(std::is_same_v<typename K::Type, typename saved::MemberPointer<decltype(member)>::Type>,
+                  "a field's kind reads and writes the member's own type");
+    return {name, unset, &saved::writeMember<member, K>, &saved::readMember<member, K>};
+}
+
+// The record saving writes for an object: its fields in table order, those that write
+// nothing left out.
+template <class C>
+Value writeSaved(const C& object, std::span<const SavedField<std::type_identity_t<C>>> table) {
+    Value record = Value::object();
+    for (const auto& field : table)
+        if (Value v = field.get(object); !v.isUndefined()) record.set(field.name, std::move(v));
+    return record;
+}
+
+struct SavedRead {
+    bool record = false; // false: the value was not a record and nothing was read
+    std::vector<std::string_view> refused; // fields whose saved value did not fit, left as they were
+    bool ok() const { return record && refused.empty(); }
+};
+
+// Copies a saved record over an object, as loading does. A field the record leaves out
+// keeps its value, and keys the table does not name are ignored.
+template <class C>
+SavedRead readSaved(C& object, const Value& record, std::span<const SavedField<std::type_identity_t<C>>> table) {
+    SavedRead result;
+    if (!record.isObject()) return result;
+    result.record = true;
+    for (const auto& field : table) {
+        const Value* v = record.find(field.name);
+        if (v && !v->isUndefined() && !field.set(object, *v)) result.refused.push_back(field.name);
+    }
+    return result;
+}
+
+} // namespace rt
