@@ -361,10 +361,13 @@ TEST(CaravanTypes, ShippedPresetsLoadAndABadRowIsNamed) {
     }})";
     const auto problems = Presets::load(dir.string());
     std::filesystem::remove_all(dir);
-    ASSERT_EQ(problems.size(), 3u);
-    EXPECT_NE(problems[0].find("caravan_types.json row 3: bad value for \"aggressive\""), std::string::npos);
-    EXPECT_NE(problems[1].find("row 4: unknown key \"ships\""), std::string::npos);
-    EXPECT_NE(problems[2].find("row 0 (the player's caravan) is missing"), std::string::npos);
+    // The directory lacks the other preset files, and they are named too.
+    std::string all;
+    for (const auto& p : problems) all += p + "\n";
+    EXPECT_NE(all.find("caravan_types.json row 3: bad value for \"aggressive\""), std::string::npos) << all;
+    EXPECT_NE(all.find("caravan_types.json row 4: unknown key \"ships\""), std::string::npos) << all;
+    EXPECT_NE(all.find("caravan_types.json: row 0 (the player's caravan) is missing"), std::string::npos) << all;
+    EXPECT_NE(all.find("towns.json: cannot be read"), std::string::npos) << all;
     ASSERT_NE(Presets::caravanType(6), nullptr);
     EXPECT_TRUE(std::isnan(Presets::caravanType(6)->faction));
     EXPECT_EQ(Presets::caravanType(3), nullptr);
