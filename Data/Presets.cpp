@@ -37,12 +37,20 @@ constexpr int maxSmall = 9999;
 
 const std::set<std::string> categoryNames{"food", "upperBodyClothing", "lowerBodyClothing", "shoes", "hat"};
 
-// Reads a list of row objects against a schema; an error names the entry ("location 3: ...").
+// An object key that names a number, as row keys do: plain digits, no sign, no leading zero.
+bool numberKey(const std::string& key, int minimum, int maximum, int& out) {
+    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (key.size() > 1 && key[0] == '0') return false;
+    out = std::stoi(key);
+    return out >= minimum && out <= maximum;
+}
+
+// Reads the list under `key` against a schema; an error names the entry ("location 3: ...").
 template <class Row>
-bool readList(const json& v, const RowSchema<Row>& schema, const std::string& what, std::vector<Row>& out,
-              std::string& error) {
+bool readList(const json& v, const RowSchema<Row>& schema, const std::string& key, const std::string& what,
+              std::vector<Row>& out, std::string& error) {
     if (!v.is_array()) {
-        error = "bad value for \"" + what + "s\": " + rows::quoted(v) + " (expected a list)";
+        error = "bad value for \"" + key + "\": " + rows::quoted(v) + " (expected a list)";
         return false;
     }
     out.clear();
@@ -64,12 +72,14 @@ RowField<Row> entries(const char* key, std::vector<Entry> Row::*member, const Ro
                       const char* expected) {
     return rows::custom<Row>(key, expected, [member, &schema](Row& r, const json& v) {
         std::string ignored;
-        return readList(v, schema, "entry", r.*member, ignored);
+        return readList(v, schema, "", "entry", r.*member, ignored);
     });
 }
 
+// A list whose presence the row records apart (an empty list differs from none).
 template <class Row>
-RowField<Row> presence(const char* key, std::vector<int> Row::*member, bool Row::*present, int minimum, int maximum) {
+RowField<Row> listWithFlag(const char* key, std::vector<int> Row::*member, bool Row::*present, int minimum,
+                           int maximum) {
     auto field = rows::wholeList(key, member, minimum, maximum);
     return rows::custom<Row>(key, field.expected.c_str(), [field, present](Row& r, const json& v) {
         if (!field.read(r, v)) return false;
@@ -138,7 +148,7 @@ const RowSchema<TownLocationPreset>& locationFields() {
         rows::number("slavesAmount", &L::slavesAmount, 0, 1000),
         rows::number("margin", &L::margin, 0, 10),
         rows::number("relPrice", &L::relPrice, 0, 100),
-        presence("surgeries", &L::surgeries, &L::hasSurgeries, 1, 3),
+        listWithFlag("surgeries", &L::surgeries, &L::hasSurgeries, 1, 3),
         rows::whole("character", &L::character, 1, maxSmall),
         entries("studies", &L::studies, studyFields(), "a list of {\"experience\": field name, \"amount\": number}"),
         rows::number("price", &L::price, 0),
@@ -181,8 +191,7 @@ const RowSchema<TownPreset>& townFields() {
                             for (const auto& [key, factor] : v.items()) {
                                 int item = 0;
                                 double f = 0;
-                                if (!rows::wholeValue(json::parse(key, nullptr, false), 1,
-                                                      CatalogueTable<int>::maxIndex, item) ||
+                                if (!numberKey(key, 1, CatalogueTable<int>::maxIndex, item) ||
                                     !rows::numberValue(factor, 0, 1e6, f))
                                     return false;
                                 t.specialPrices[item] = f;
@@ -234,9 +243,10 @@ std::optional<TownPreset> readTown(const json& record, std::string& error) {
         error = "missing key \"locations\"";
         return std::nullopt;
     }
-    if (!readList(record["locations"], locationFields(), "location", town->locations, error)) return std::nullopt;
+    if (!readList(record["locations"], locationFields(), "locations", "location", town->locations, error))
+        return std::nullopt;
     if (record.contains("industries") &&
-        !readList(record["industries"], industryFields(), "industry", town->industries, error))
+        !readList(record["industries"], industryFields(), "industries", "industry", town->industries, error))
         return std::nullopt;
     return town;
 }
@@ -346,7 +356,7 @@ std::optional<CaravanRoute> readRoute(const json& record, std::string& error) {
         error = "missing key \"points\"";
         return std::nullopt;
     }
-    if (!readList(record["points"], routePointFields(), "point", route->points, error)) return std::nullopt;
+    if (!readList(record["points"], routePointFields(), "points", "point", route->points, error)) return std::nullopt;
     if (route->points.size() < 2) {
         error = "\"points\" needs two towns or more";
         return std::nullopt;
@@ -465,8 +475,7 @@ void readFactions(const std::string& directory, PresetTables& t, std::vector<std
     } else {
         for (const auto& [key, value] : names.items()) {
             int faction = 0, id = 0;
-            const json number = json::parse(key, nullptr, false);
-            if (!rows::wholeValue(number, 0, maxFactions - 1, faction) ||
+            if (!numberKey(key, 0, maxFactions - 1, faction) ||
                 !rows::wholeValue(value, 1, int(rows::wholeLimit), id)) {
                 problems.push_back(file + ": \"factionNames\" entry \"" + key.substr(0, 40) +
                                    "\": expected a faction number and a text id");
@@ -478,14 +487,19 @@ void readFactions(const std::string& directory, PresetTables& t, std::vector<std
 
     std::string error;
     const json& exemptions = doc->value("doNotAffectRelations", json::array());
-    if (!readList(exemptions, exemptionFields(), "exemption", t.doNotAffectRelations, error))
-        problems.push_back(file + ": \"doNotAffectRelations\": " + error);
+    if (!readList(exemptions, exemptionFields(), "doNotAffectRelations", "exemption", t.doNotAffectRelations, error))
+        problems.push_back(file + ": " + error);
 }
 
 void readRandomGroups(const std::string& directory, PresetTables& t, std::vector<std::string>& problems) {
     std::map<int, RandomGroupPreset> rows;
     readTable(directory, "random_groups.json", rows, bySchema(randomGroupFields()), problems);
-    for (auto& [number, row] : rows) t.RandomGroups.push_back(row);
+    for (auto& [number, row] : rows) {
+        if (!t.CaravanTypes.count(row.type))
+            problems.push_back("random_groups.json row " + std::to_string(number) + ": \"type\" " +
+                               std::to_string(row.type) + " is no caravan type");
+        t.RandomGroups.push_back(row);
+    }
 }
 
 // Numbers that point from one preset table into another.
@@ -511,10 +525,6 @@ void checkReferences(const PresetTables& t, std::vector<std::string>& problems) 
     for (const auto& [n, type] : t.CaravanTypes)
         if (!faction(type.faction))
             problems.push_back("caravan_types.json row " + std::to_string(n) + ": \"faction\" is no faction" + range);
-    for (std::size_t i = 0; i < t.RandomGroups.size(); ++i)
-        if (!t.CaravanTypes.count(t.RandomGroups[i].type))
-            problems.push_back("random_groups.json row " + std::to_string(i) + ": \"type\" " +
-                               std::to_string(t.RandomGroups[i].type) + " is no caravan type");
     for (const auto& [n, route] : t.caravanRoutes)
         for (std::size_t i = 0; i < route.points.size(); ++i)
             if (!t.Towns().count(route.points[i].town))
