@@ -55,6 +55,7 @@ TEST_F(ShippedPresets, EveryNameHasAnEnglishText) {
         EXPECT_EQ(row.name, 20000 + type) << "caravan type " << type;
     }
     for (int f = 0; f < int(t.FactionRelations.size()); ++f) EXPECT_TRUE(t.factionNames.count(f)) << "faction " << f;
+    for (const auto& [type, row] : t.IndustryTypes) EXPECT_TRUE(Texts::has(row.name)) << "industry type " << type;
 }
 
 TEST_F(ShippedPresets, TablesAreWholeAndTheirNumbersPointAtRows) {
