@@ -52,7 +52,7 @@ std::optional<Culture> readCulture(const std::string& file, const json& doc, std
     bool good = true;
     for (const auto& [key, value] : doc.items()) {
         if (key == "//") continue;
-        if (std::none_of(lists.begin(), lists.end(), [&](const auto& l) { return key == l.first; })) {
+        if (std::none_of(lists.begin(), lists.end(), [&key = key](const auto& l) { return key == l.first; })) {
             problems.push_back(file + ": unknown key \"" + key + "\"");
             good = false;
         }
