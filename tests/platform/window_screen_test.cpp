@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,30 +19,31 @@ namespace {
 
 constexpr std::uint32_t stageColor = 0x3366CC;
 
-// The stage fills the frame's letterbox rectangle exactly; the bars around it are black.
-void expectLetterbox(const BitmapData& frame) {
+// The stage fills the frame's letterbox rectangle exactly and the bars around it are black;
+// what differs, or "" when all is as it should be.
+std::string letterboxFaults(const BitmapData& frame) {
     const Matrix fit = Stage::fitTransform(frame.width(), frame.height());
     const Rect area = fit.applyRect({0, 0, double(stageWidth), double(stageHeight)});
     const int left = int(std::floor(area.x + 0.5)), top = int(std::floor(area.y + 0.5));
     const int right = left + int(std::floor(area.width + 0.5)), bottom = top + int(std::floor(area.height + 0.5));
     const int midX = (left + right) / 2, midY = (top + bottom) / 2;
-    EXPECT_EQ(frame.getPixel(midX, midY), stageColor);
-    EXPECT_EQ(frame.getPixel(left, midY), stageColor);
-    EXPECT_EQ(frame.getPixel(right - 1, midY), stageColor);
-    EXPECT_EQ(frame.getPixel(midX, top), stageColor);
-    EXPECT_EQ(frame.getPixel(midX, bottom - 1), stageColor);
-    if (left > 0) {
-        EXPECT_EQ(frame.getPixel(left - 1, midY), 0u);
+    struct Probe {
+        int x, y;
+        bool inside;
+    };
+    const Probe probes[] = {{midX, midY, true},   {left, midY, true},       {right - 1, midY, true},
+                            {midX, top, true},    {midX, bottom - 1, true}, {left - 1, midY, false},
+                            {right, midY, false}, {midX, top - 1, false},   {midX, bottom, false}};
+    std::string faults;
+    for (const Probe& p : probes) {
+        if (p.x < 0 || p.y < 0 || p.x >= frame.width() || p.y >= frame.height()) continue;
+        const std::uint32_t want = p.inside ? stageColor : 0u;
+        if (frame.getPixel(p.x, p.y) == want) continue;
+        char fault[64];
+        std::snprintf(fault, sizeof fault, "(%d,%d) is not %s ", p.x, p.y, p.inside ? "stage" : "bar");
+        faults += fault;
     }
-    if (right < frame.width()) {
-        EXPECT_EQ(frame.getPixel(right, midY), 0u);
-    }
-    if (top > 0) {
-        EXPECT_EQ(frame.getPixel(midX, top - 1), 0u);
-    }
-    if (bottom < frame.height()) {
-        EXPECT_EQ(frame.getPixel(midX, bottom), 0u);
-    }
+    return faults;
 }
 
 Stage& colouredStage() {
@@ -67,7 +69,7 @@ TEST(WindowScreen, EveryResizeIsDrawnAtTheNewSizeLetterboxed) {
         ASSERT_TRUE(screen->frame());
         EXPECT_EQ(screen->frame()->width(), size.width);
         EXPECT_EQ(screen->frame()->height(), size.height);
-        expectLetterbox(*screen->frame());
+        EXPECT_EQ(letterboxFaults(*screen->frame()), "");
     }
 }
 
@@ -117,34 +119,72 @@ private:
     std::string display_;
 };
 
-} // namespace
+// What the bare X server run saw, handed from the child process that ran it.
+struct XRun {
+    bool opened = false;
+    bool fullScreen = true;
+    PixelSize drawable, frame, resizedFrame;
+    char letterbox[256] = {};
+    char resizedLetterbox[256] = {};
+};
 
-TEST(WindowScreen, FullScreenRefusedByAnXServerIsDrawnAtTheWindowsRealSize) {
-    BareXServer server;
-    if (server.display().empty()) GTEST_SKIP() << "no Xvfb to run a bare X server";
-    setenv("DISPLAY", server.display().c_str(), 1);
+// Runs in a child process: SDL loads the X and D-Bus libraries itself and keeps a D-Bus
+// connection for the life of the process, which the leak checker would take for ours.
+XRun runOnBareX(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    XRun run;
     ScreenOptions options;
     options.width = 700;
     options.height = 400;
     options.fullScreen = true;
     std::string error;
     auto screen = WindowScreen::open(options, error);
-    unsetenv("SDL_VIDEODRIVER");
-    if (!screen) GTEST_SKIP() << "no window on the bare X server: " << error;
-
+    if (!screen) return run;
+    run.opened = true;
     // No window manager grants the full screen: the window keeps the size it was made with.
     for (int frame = 0; frame <= WindowScreen::refusalFrames + 1; ++frame) screen->present(colouredStage());
-    EXPECT_FALSE(screen->fullScreen());
-    EXPECT_EQ(screen->drawableSize(), (PixelSize{700, 400}));
-    ASSERT_TRUE(screen->present(colouredStage()));
-    ASSERT_TRUE(screen->frame());
-    EXPECT_EQ(screen->frame()->width(), 700);
-    EXPECT_EQ(screen->frame()->height(), 400);
-    expectLetterbox(*screen->frame());
-
+    run.fullScreen = screen->fullScreen();
+    run.drawable = screen->drawableSize();
+    if (!screen->present(colouredStage()) || !screen->frame()) return run;
+    run.frame = {screen->frame()->width(), screen->frame()->height()};
+    std::snprintf(run.letterbox, sizeof run.letterbox, "%s", letterboxFaults(*screen->frame()).c_str());
     screen->resize(900, 300);
     for (int frame = 0; frame < 3 && !screen->present(colouredStage()); ++frame) {}
-    EXPECT_EQ(screen->frame()->width(), 900);
-    expectLetterbox(*screen->frame());
+    run.resizedFrame = {screen->frame()->width(), screen->frame()->height()};
+    std::snprintf(run.resizedLetterbox, sizeof run.resizedLetterbox, "%s", letterboxFaults(*screen->frame()).c_str());
+    return run;
+}
+
+} // namespace
+
+TEST(WindowScreen, FullScreenRefusedByAnXServerIsDrawnAtTheWindowsRealSize) {
+    BareXServer server;
+    if (server.display().empty()) GTEST_SKIP() << "no Xvfb to run a bare X server";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        const XRun run = runOnBareX(server.display());
+        const ssize_t written = write(fds[1], &run, sizeof run);
+        _exit(written == ssize_t(sizeof run) ? 0 : 1);
+    }
+    close(fds[1]);
+    XRun run;
+    const ssize_t got = read(fds[0], &run, sizeof run);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window run crashed";
+    ASSERT_EQ(got, ssize_t(sizeof run));
+    if (!run.opened) GTEST_SKIP() << "no window on the bare X server";
+
+    EXPECT_FALSE(run.fullScreen);
+    EXPECT_EQ(run.drawable, (PixelSize{700, 400}));
+    EXPECT_EQ(run.frame, (PixelSize{700, 400}));
+    EXPECT_STREQ(run.letterbox, "");
+    EXPECT_EQ(run.resizedFrame, (PixelSize{900, 300}));
+    EXPECT_STREQ(run.resizedLetterbox, "");
 }
