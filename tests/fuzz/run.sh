@@ -33,6 +33,13 @@ find assets/art -name '*.svg' -size -16k | sort | awk 'NR % 10 == 1' | while rea
     cp "$f" "$seeds/svg/"
 done
 
+# The JSON dictionary, with every key and placeholder the shipped content uses.
+dict=$seeds/json.dict
+cp tests/fuzz/json.dict "$dict"
+grep -rhoE '"[A-Za-z_][A-Za-z0-9_]*"[[:space:]]*:' content assets/art/library.json | grep -oE '"[^"]*"' |
+    sort -u | sed 's/"/\\"/g; s/.*/"&"/' >>"$dict"
+grep -rhoE '@[A-Za-z]+@' content | sort -u | sed 's/.*/"&"/' >>"$dict"
+
 max_len() {
     case $1 in
     library_names) echo 256 ;;
@@ -47,11 +54,13 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts" "$build/tmp" "$build/xdg"
     dirs=("$corpus" "tests/fuzz/corpus/$t")
     [ -d "$seeds/$t" ] && dirs+=("$seeds/$t")
+    options=()
+    case $t in texts | catalogue | names | presets | animation | manifest) options+=(-dict="$dict") ;; esac
     echo "== fuzz $t for ${seconds}s"
     if ! TMPDIR=$build/tmp XDG_DATA_HOME=$build/xdg SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
         "$build/fuzz_$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -rss_limit_mb=2048 -timeout=10 \
-        -artifact_prefix="$artifacts" -print_final_stats=1 "${dirs[@]}" >"$build/$t.log" 2>&1; then
+        -artifact_prefix="$artifacts" -print_final_stats=1 "${options[@]}" "${dirs[@]}" >"$build/$t.log" 2>&1; then
         failed+=("$t")
         tail -n 40 "$build/$t.log"
     else
