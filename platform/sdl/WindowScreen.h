@@ -51,8 +51,9 @@ public:
     Point toStage(int windowX, int windowY) const;
 
     // Frames a full screen may stay at another size than the screen's before it counts as
-    // refused: a window manager takes a moment to grant it.
-    static constexpr int refusalFrames = 15;
+    // refused: a window manager takes a moment to grant it, and a compositor that animates
+    // the change can take a second or more, so the wait is two seconds.
+    static constexpr int refusalFrames = 60;
 
 private:
     struct Sdl;
