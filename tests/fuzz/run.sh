@@ -16,16 +16,12 @@ seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"/{texts,catalogue,names,presets,animation,manifest,svg}
 cp content/texts/en/*.json "$seeds/texts/"
-i=0
-for table in items goods armor weapon_types weapons ammo calibers attachments; do
-    # The first byte picks the table: '0' + its index.
-    { printf "%d" $i; cat "content/catalogue/$table.json"; } >"$seeds/catalogue/$table.json"
-    i=$((i + 1))
+for table in items goods armor weapon_types weapons ammo calibers attachments transport_types; do
+    cp "content/catalogue/$table.json" "$seeds/catalogue/"
 done
 cp content/names/*.json "$seeds/names/"
 cp content/presets/*.json "$seeds/presets/"
-{ printf 0; cat content/animation/frames.json; } >"$seeds/animation/frames.json"
-{ printf 1; cat content/animation/boundaries.json; } >"$seeds/animation/boundaries.json"
+cp content/animation/frames.json content/animation/boundaries.json "$seeds/animation/"
 cp assets/art/library.json "$seeds/manifest/shipped.json"
 cp tests/fixtures/media/art/library.json "$seeds/manifest/fixture.json"
 # A sample of the shipped art: every tenth picture small enough for the length bound.
@@ -44,6 +40,7 @@ max_len() {
     case $1 in
     library_names) echo 256 ;;
     svg) echo 16384 ;;
+    presets) echo 262144 ;; # the town table is that large
     *) echo 65536 ;;
     esac
 }
