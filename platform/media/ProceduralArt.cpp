@@ -17,6 +17,8 @@ using nlohmann::json;
 constexpr int largestSide = Library::largestSide;
 constexpr std::int64_t largestArea = Library::largestArea;
 constexpr int largestOctaves = 8;
+// Each field is a picture's worth of floats while the texture is made.
+constexpr std::size_t largestFields = 8;
 const JsonLimits recipeLimits{8, std::size_t(1) << 20, false};
 
 std::uint32_t mix(std::uint32_t x) {
@@ -53,14 +55,15 @@ struct Lattice {
     }
 
     // One octave along a row, added to `out` times `amp`: the four corners are looked up once
-    // a cell, which is most of the cost at the low frequencies panels use.
+    // a cell, which is most of the cost at the low frequencies panels use. Coordinates are
+    // never negative, so truncating floors them (std::floor is a library call here).
     void addRow(float* out, int w, double fx, float y, float amp, float offset) const {
-        const float cy = std::floor(y), dy = y - cy, sy = dy * dy * (3 - 2 * dy);
+        const float cy = float(std::int64_t(y)), dy = y - cy, sy = dy * dy * (3 - 2 * dy);
         const int j = int(std::int64_t(cy) & 255);
         std::int64_t cell = INT64_MIN;
         float g00x = 0, g00y = 0, g10x = 0, g10y = 0, g01x = 0, g01y = 0, g11x = 0, g11y = 0;
         for (int x = 0; x < w; ++x) {
-            const float px = float(x * fx) + offset, cx = std::floor(px), dx = px - cx;
+            const float px = float(x * fx) + offset, cx = float(std::int64_t(px)), dx = px - cx;
             if (std::int64_t(cx) != cell) {
                 cell = std::int64_t(cx);
                 const int i = int(cell & 255), a = perm[i] + j, b = perm[i + 1] + j;
@@ -210,7 +213,8 @@ std::string readRecipe(const json& j, TextureRecipe& r) {
                std::to_string(largestArea) + " pixels";
     r.width = int(w), r.height = int(h);
     const json& noise = j.value("noise", json());
-    if (!noise.is_object() || noise.empty()) return "noise must name at least one field";
+    if (!noise.is_object() || noise.empty() || noise.size() > largestFields)
+        return "noise must name from 1 to " + std::to_string(largestFields) + " fields";
     for (const auto& [name, field] : noise.items())
         if (std::string why = readNoise(field, r.noise[name]); !why.empty()) return "noise." + name + ": " + why;
     if (std::string why = readWeights(j.value("tone", json()), r, r.tone); !why.empty()) return "tone " + why;
@@ -255,7 +259,7 @@ BitmapDataPtr drawTexture(const TextureRecipe& r, int width, int height) {
         for (int c = 0; c < 3; ++c) {
             float v = std::clamp(float(r.base[c] + r.range[c] * tone[i]), 0.0f, 1.0f);
             if (r.relief) v = std::clamp(v * light[i], 0.0f, 1.0f);
-            argb |= std::uint32_t(std::lround(v * 255)) << (16 - 8 * c);
+            argb |= std::uint32_t(v * 255 + 0.5f) << (16 - 8 * c);
         }
         out[i] = argb;
     }

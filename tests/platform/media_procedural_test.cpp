@@ -121,6 +121,8 @@ TEST(ProceduralArt, ABadRecipeIsReportedAndLeftOutWhileTheOthersStay) {
         {R"({"size": [10.5, 10], )" + good + "}", "size must be"},
         {R"({"size": [2048, 2049], )" + good + "}", "size must be"},
         {R"({"size": [10, 10], "noise": {}, "tone": {"a": 1}})", "noise must name"},
+        {R"({"size": [10, 10], "noise": {"a": 1, "b": 1, "c": 1, "d": 1, "e": 1, "f": 1, "g": 1, "h": 1, "i": 1}})",
+         "noise must name from 1 to 8 fields"},
         {R"({"size": [10, 10], "noise": {"a": {"frequency": [0, 0.1], "octaves": 1, "seed": 1}}})",
          "noise.a: frequency"},
         {R"({"size": [10, 10], "noise": {"a": {"frequency": [0.1, 0.1], "octaves": 9, "seed": 1}}})",
