@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Generous: the busiest picture we ship (the 1000 x 600 backdrop) takes about 20 MB.
+// Generous: the busiest picture we ship (the 350 x 440 calculator) takes about 4 MB.
 constexpr long perFileKiB = 128 * 1024;
 
 long statusKiB(const char* field) {
