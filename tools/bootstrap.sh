@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb
-  libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev
+  libcairo2-dev libpango1.0-dev librsvg2-dev librsvg2-bin libfontconfig-dev
   zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

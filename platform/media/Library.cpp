@@ -1,6 +1,7 @@
 #include "platform/media/Library.h"
 
 #include "platform/core/Paths.h"
+#include "platform/media/ProceduralArt.h"
 #include "platform/media/SoundSynth.h"
 #include "platform/serial/JsonReader.h"
 
@@ -36,6 +37,8 @@ constexpr std::int64_t largestArea = Library::largestArea;
 // Bump when the way pictures are drawn changes, so old rasters on disk are not reused.
 // 2: pixels stored as they are, since inflating cost more than reading them.
 constexpr std::uint32_t rasterVersion = 2;
+// Bump when the noise or the way recipes are read changes, for the same reason.
+constexpr std::uint32_t textureVersion = 1;
 constexpr char rasterMagic[8] = {'Q', '2', 'R', 'A', 'S', 'T', 'E', 'R'};
 
 // Far above anything we ship (the largest SVG is under 200 KB, the manifest 6 KB); only
@@ -166,7 +169,7 @@ struct Canvas {
 } // namespace
 
 struct Library::Symbol {
-    enum class Kind { Svg, Png, Placeholder } kind;
+    enum class Kind { Svg, Png, Placeholder, Texture } kind;
     std::string label; // the stem, printed on placeholders
     fs::path file;
     SymbolSize wanted; // manifest size or placeholder size; 0 x 0 = the art's own
@@ -178,11 +181,13 @@ struct Library::Symbol {
     BitmapDataPtr picture;
     std::size_t slot = 0; // its index in symbols_
     bool sizeFromRaster = false;
+    TextureRecipe recipe; // a Texture's
 };
 
 Library::Library(std::string assetsDir, std::string cacheDir)
     : artDir_((fs::path(assetsDir) / "art").string()), cacheDir_(std::move(cacheDir)) {
     fs::path root(assetsDir);
+    discoverTextures((root / "art" / "textures.json").string());
     discoverArt(artDir_);
     discoverSounds((root / "sounds").string());
     std::error_code ec;
@@ -258,6 +263,29 @@ void Library::discoverArt(const std::string& artDir) {
             symbols_.push_back(std::move(s));
             for (const std::string& name : names) pictures_.emplace(name, symbols_.size() - 1);
         }
+    }
+}
+
+void Library::discoverTextures(const std::string& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return;
+    auto text = readTextFile(file, largestRecipeBytes);
+    if (!text) return problems_.push_back(text.error);
+    for (auto& [name, recipe] : readTextureRecipes(text.value, file, problems_)) {
+        if (!validName(name) || stemOf(name) != name) {
+            problems_.push_back(file + ": " + name + ": not a usable symbol name");
+            continue;
+        }
+        auto s = std::make_unique<Symbol>();
+        s->kind = Symbol::Kind::Texture;
+        s->label = name;
+        s->file = file;
+        s->recipe = std::move(recipe);
+        // The cache key: any change to the file or to how textures are drawn makes new ones.
+        s->hash = fnv1a("texture " + std::to_string(textureVersion) + " " + name + "\n" + text.value);
+        s->slot = symbols_.size();
+        symbols_.push_back(std::move(s));
+        for (const std::string& n : {name, name + ".png", name + ".jpg"}) pictures_.emplace(n, symbols_.size() - 1);
     }
 }
 
@@ -777,6 +805,8 @@ bool Library::measure(Symbol& s) {
         // A raster's size is in its file; loading it now also gives the picture.
         if (!(s.picture = loadPng(s))) s.broken = true;
         else s.size = {s.picture->width(), s.picture->height()};
+    } else if (s.kind == Symbol::Kind::Texture) {
+        s.size = s.wanted.width > 0 ? s.wanted : SymbolSize{s.recipe.width, s.recipe.height};
     } else {
         s.size = s.wanted;
     }
@@ -788,6 +818,7 @@ BitmapDataPtr Library::draw(Symbol& s) {
     if (s.picture) return s.picture;
     if (s.kind == Symbol::Kind::Svg) return rasteriseSvg(s);
     if (s.kind == Symbol::Kind::Png) return loadPng(s);
+    if (s.kind == Symbol::Kind::Texture) return makeTexture(s);
 
     // A placeholder: a muted panel with the name in small print, so a screen whose art is
     // missing still shows where things go.
@@ -1150,6 +1181,19 @@ BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
         problems_.push_back(s.file.string() + ": " + error);
         return nullptr;
     }
+    if (!cached.empty()) writeRaster(cached, *bd);
+    return bd;
+}
+
+// Reading a texture back is ten times quicker than making it, which keeps a warm start short.
+BitmapDataPtr Library::makeTexture(Symbol& s) {
+    std::string cached = cacheDir_.empty() ? std::string() : cacheFile(s);
+    auto bd = std::make_shared<BitmapData>(s.size.width, s.size.height, true, 0x00000000);
+    if (!cached.empty() && readRaster(cached, *bd)) {
+        bd->changed();
+        return bd;
+    }
+    bd = drawTexture(s.recipe, s.size.width, s.size.height);
     if (!cached.empty()) writeRaster(cached, *bd);
     return bd;
 }

@@ -31,6 +31,8 @@ struct SymbolSize {
 // What is registered, from an assets folder:
 //   art/**/NAME.svg   the pictures "NAME", "NAME.png" and "NAME.jpg"
 //   art/**/NAME.png   the picture "NAME.png"
+//   art/textures.json  the pictures "NAME", "NAME.png" and "NAME.jpg" of each noise recipe
+//                     in it, drawn by our own code (ProceduralArt.h); they win over art files
 //   art/library.json  optional: size and pivot per symbol, clips, placeholders
 //   sounds/**/NAME.json  the sound "NAME" (a synthesis recipe, see SoundSynth.h)
 //
@@ -39,8 +41,9 @@ struct SymbolSize {
 // size is checked in its header before anything is decoded. Every picture, placeholder
 // and manifest size is at most largestSide a side and largestArea pixels.
 //
-// Pictures are drawn on first use and kept; SVG rasters are also kept on disk in the
-// cache folder, keyed by the file's contents and size, so a later start skips librsvg.
+// Pictures are drawn on first use and kept; SVG rasters and textures are also kept on disk
+// in the cache folder, keyed by the file's contents and size, so a later start skips
+// drawing them.
 // A returned picture is shared by every user of that name: clone() it before writing.
 //
 // prewarm() fills that disk cache in the background, so the first screen with a list of
@@ -132,6 +135,7 @@ private:
         Point pivot;
     };
 
+    void discoverTextures(const std::string& file);
     void discoverArt(const std::string& artDir);
     void discoverSounds(const std::string& soundsDir);
     void readManifest(const std::string& path);
@@ -145,6 +149,7 @@ private:
     BitmapDataPtr draw(Symbol& s);
     BitmapDataPtr rasteriseSvg(Symbol& s);
     BitmapDataPtr loadPng(Symbol& s);
+    BitmapDataPtr makeTexture(Symbol& s);
     std::string cacheFile(const Symbol& s) const;
 
     std::string artDir_;

@@ -1,0 +1,123 @@
+// What our art costs to draw: every shipped SVG at the size the game asks for (the slowest
+// one and all of them once), the procedural textures, and the game's first frame from an
+// empty and from a warm data directory.
+#include "platform/core/Paths.h"
+#include "platform/media/Library.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The game run headless for one frame, start to exit; -1 when it cannot be run.
+double firstFrame(const std::string& game, const std::string& dataDir) {
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(game.c_str(), game.c_str(), "--headless", "--frames", "1", "--data-dir", dataDir.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return msSince(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const fs::path assets = fs::path(rt::resourceRoot()) / "assets";
+    rt::Library library(assets.string(), "");
+
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(assets / "art"))
+        if (e.path().extension() == ".svg") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+
+    const int runs = 3;
+    double all = 0, slowest = 0;
+    std::string slowestFile;
+    std::vector<std::pair<double, std::string>> times;
+    for (const fs::path& file : files) {
+        const std::string bytes = bytesOf(file);
+        const rt::SymbolSize size = library.size(file.stem().string());
+        std::vector<double> t;
+        for (int i = 0; i < runs; ++i) {
+            std::string error;
+            auto start = Clock::now();
+            if (!rt::Library::drawSvg(bytes, size, error))
+                std::fprintf(stderr, "bench_art: %s: %s\n", file.c_str(), error.c_str());
+            t.push_back(msSince(start));
+        }
+        double ms = median(t);
+        all += ms;
+        times.emplace_back(ms, file.filename().string());
+    }
+    std::sort(times.rbegin(), times.rend());
+    if (!times.empty()) slowest = times.front().first, slowestFile = times.front().second;
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, times.size()); ++i)
+        std::fprintf(stderr, "bench_art: %6.1f ms %s\n", times[i].first, times[i].second.c_str());
+    std::printf("art_slowest_svg: %.1f ms (%s)\n", slowest, slowestFile.c_str());
+    std::printf("art_all_svgs: %.0f ms (%zu files)\n", all, files.size());
+
+    std::vector<double> textures;
+    for (int i = 0; i < runs; ++i) {
+        rt::Library fresh(assets.string(), "");
+        auto start = Clock::now();
+        for (const char* name : {"InterfaceBackground.png", "InterfaceForeground.png"})
+            if (!fresh.picture(name)) std::fprintf(stderr, "bench_art: no picture %s\n", name);
+        textures.push_back(msSince(start));
+    }
+    std::printf("art_panel_textures: %.1f ms\n", median(textures));
+
+    // The game sits beside this bench in the build folder.
+    const std::string game = (fs::path(argc > 0 ? argv[0] : ".").parent_path() / "qavrelin2").string();
+    fs::path temp = fs::temp_directory_path() / ("q2-bench-art-" + std::to_string(::getpid()));
+    std::vector<double> cold, warm;
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        cold.push_back(firstFrame(game, temp.string()));
+        warm.push_back(firstFrame(game, temp.string()));
+    }
+    fs::remove_all(temp);
+    if (*std::min_element(cold.begin(), cold.end()) < 0 || *std::min_element(warm.begin(), warm.end()) < 0) {
+        std::fprintf(stderr, "bench_art: cannot run %s\n", game.c_str());
+        return 1;
+    }
+    std::printf("startup_first_frame_cold: %.0f ms\n", median(cold));
+    std::printf("startup_first_frame_warm: %.0f ms\n", median(warm));
+    return 0;
+}
