@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -31,7 +32,7 @@ bool wholeNumber(const char* s, long& out) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int runGame(int argc, char** argv) {
     rt::WindowOptions window;
     bool headless = false;
     long frames = 1, scale = 0;
@@ -85,4 +86,15 @@ int main(int argc, char** argv) {
     if (!headless) rt::Library::shared().stopPrewarm();
     rt::Sound::shutdown();
     return status;
+}
+
+// Damaged shipped content is refused by throwing from the loader that finds it; the player
+// is told what is broken instead of seeing an abort.
+int main(int argc, char** argv) {
+    try {
+        return runGame(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qavrelin2: %s\n", e.what());
+        return 1;
+    }
 }
