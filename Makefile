@@ -4,9 +4,12 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 ASAN := build/asan
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 10
+FUZZ_TARGETS ?=
 HEADLESS_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all bootstrap build run test asan bench clean
+.PHONY: all bootstrap build run test asan fuzz bench clean
 
 all: build
 
@@ -31,6 +34,13 @@ asan: bootstrap
 	cmake --build $(ASAN) -j $(JOBS)
 	mkdir -p $(ASAN)/test-out
 	cd $(ASAN) && $(HEADLESS_ENV) ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# libFuzzer over every loader of outside input, FUZZ_SECONDS each (FUZZ_TARGETS picks some).
+fuzz:
+	@bash tools/bootstrap.sh fuzz
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQ2_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	bash tests/fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
 	@for b in $(RELEASE)/bench_*; do [ -x "$$b" ] && echo "# $$b" && $(HEADLESS_ENV) "$$b"; done

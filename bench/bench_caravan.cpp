@@ -1,8 +1,9 @@
 // Caravan upkeep timing on a large band: 40 people, 30 units and 150 cargo stacks. The
 // travel map refreshes every caravan's cache after its cycles, and the sharing-out runs
 // whenever crew, cargo or transport change.
+#include "BenchTiming.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,18 +36,6 @@ std::unique_ptr<Caravan> bigCaravan(GameData& game) {
     return c;
 }
 
-template <class F>
-double medianMs(F&& f, int runs) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -54,17 +43,15 @@ int main() {
     auto c = bigCaravan(game);
     std::printf("caravan_stacks: %zu stacks\n", c->Cargo.size());
     c->staticMode = true;
-    const double update = medianMs([&] { c->update(); }, 201);
+    const double update = bench::medianMs(201, [&] { c->update(); });
     c->staticMode = false;
-    const double share = medianMs(
-        [&] {
-            c->distributeWeapons();
-            c->distributeAmmo();
-            c->distributeArmor();
-            c->distributeTransport(true, true);
-            c->distributePassengers(true, true);
-        },
-        51);
+    const double share = bench::medianMs(51, [&] {
+        c->distributeWeapons();
+        c->distributeAmmo();
+        c->distributeArmor();
+        c->distributeTransport(true, true);
+        c->distributePassengers(true, true);
+    });
     std::printf("caravan_update: %.4f ms\n", update);
     std::printf("caravan_share_out: %.4f ms\n", share);
     return 0;

@@ -1,9 +1,10 @@
 // What the game's art costs: one portrait's layers drawn from the SVGs, the same read back
 // from the disk cache, and the background warm-up going through all the art.
+#include "BenchTiming.h"
+
 #include "platform/core/Paths.h"
 #include "platform/media/Library.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // One person's portrait, back to front.
 const std::vector<std::string> portraitLayers = {
@@ -23,23 +23,14 @@ const std::vector<std::string> portraitLayers = {
     "CPEyes1",     "CPEyebrows1",  "CPNose1",  "CPMouth1", "CPHair1", "CPBeard1",
 };
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::string assetsDir() { return (fs::path(rt::resourceRoot()) / "assets").string(); }
 
 double drawPortrait(const std::string& cache) {
     rt::Library lib(assetsDir(), cache);
-    auto start = Clock::now();
+    const bench::Clock::time_point start = bench::Clock::now();
     for (const std::string& layer : portraitLayers)
         if (!lib.picture(layer)) std::fprintf(stderr, "bench_library: no picture %s\n", layer.c_str());
-    return msSince(start);
+    return bench::msSince(start);
 }
 
 } // namespace
@@ -55,17 +46,17 @@ int main() {
         cold.push_back(drawPortrait(cache));
     }
     for (int i = 0; i < runs; ++i) cached.push_back(drawPortrait(cache));
-    std::printf("library_cold_portrait: %.1f ms\n", median(cold));
-    std::printf("library_cached_portrait: %.2f ms\n", median(cached));
+    std::printf("library_cold_portrait: %.1f ms\n", bench::median(cold));
+    std::printf("library_cached_portrait: %.2f ms\n", bench::median(cached));
 
     // Once only: it draws every picture the game has.
     fs::remove_all(temp);
     {
         rt::Library lib(assetsDir(), cache);
-        auto start = Clock::now();
+        const bench::Clock::time_point start = bench::Clock::now();
         lib.prewarm();
         while (lib.prewarming()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        double total = msSince(start);
+        double total = bench::msSince(start);
         std::printf("library_prewarm_all: %.0f ms\n", total);
         std::fflush(stdout);
         std::fprintf(stderr, "bench_library: %zu pictures drawn\n", lib.rasterised());

@@ -2,8 +2,8 @@
 // and prints the median frame time at the stage's own size and at 1920x1080. Most fills are
 // opaque and every third shape is outlined, as on the game's panels.
 
-#include <algorithm>
-#include <chrono>
+#include "BenchTiming.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -92,15 +92,10 @@ void buildFilteredScene(rt::Stage& stage) {
 double medianFrameMs(rt::Stage& stage, int w, int h, int runs) {
     rt::BitmapData target(w, h, true, 0xFF000000u);
     for (int i = 0; i < 5; ++i) stage.renderTo(target); // warm caches
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
+    return bench::medianMs(runs, [&] {
         stage.dispatchFrame();
         stage.renderTo(target);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    });
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // Save codec timing on a world shaped like a late game: thousands of people with about a
 // hundred fields each, caravans, towns with stock and history, and the squares grid.
+#include "BenchTiming.h"
+
 #include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -172,15 +172,6 @@ Value world() {
     return save;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 } // namespace
 
 int main() {
@@ -188,10 +179,10 @@ int main() {
     std::vector<double> encodeMs, decodeMs;
     std::size_t amfSize = 0, packedSize = 0;
     for (int run = 0; run < 7; ++run) {
-        auto t0 = std::chrono::steady_clock::now();
+        bench::Clock::time_point t0 = bench::Clock::now();
         rt::Result<rt::Bytes> amf = rt::encodeAmf3(save);
         rt::Result<rt::Bytes> packed = rt::zlibCompress(amf.value);
-        encodeMs.push_back(msSince(t0));
+        encodeMs.push_back(bench::msSince(t0));
         if (!amf.ok || !packed.ok) {
             std::fprintf(stderr, "encoding failed: %s%s\n", amf.error.c_str(), packed.error.c_str());
             return 1;
@@ -199,17 +190,17 @@ int main() {
         amfSize = amf.value.size();
         packedSize = packed.value.size();
 
-        t0 = std::chrono::steady_clock::now();
+        t0 = bench::Clock::now();
         rt::Result<rt::Bytes> plain = rt::zlibUncompress(packed.value);
         rt::Result<Value> back = rt::decodeAmf3(plain.value);
-        decodeMs.push_back(msSince(t0));
+        decodeMs.push_back(bench::msSince(t0));
         if (!plain.ok || !back.ok || back.value.get("People").size() != save.get("People").size()) {
             std::fprintf(stderr, "decoding failed: %s%s\n", plain.error.c_str(), back.error.c_str());
             return 1;
         }
     }
-    std::printf("save_encode: %.1f ms\n", median(encodeMs));
-    std::printf("save_decode: %.1f ms\n", median(decodeMs));
+    std::printf("save_encode: %.1f ms\n", bench::median(encodeMs));
+    std::printf("save_decode: %.1f ms\n", bench::median(decodeMs));
     std::printf("save_size: %zu bytes\n", packedSize);
     std::printf("save_amf_size: %zu bytes\n", amfSize);
     return 0;

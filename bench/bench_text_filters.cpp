@@ -1,8 +1,7 @@
 // Text page drawing and the display filters, in milliseconds (medians).
-#include <algorithm>
-#include <chrono>
+#include "BenchTiming.h"
+
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,17 +13,6 @@
 #include "platform/text/TextField.h"
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // A page of 40 wrapped fields, as a caravan log or a conversation fills the stage.
 std::shared_ptr<rt::Container> makePage(int seed) {
@@ -60,13 +48,13 @@ void fillPattern(rt::BitmapData& bmp) {
 int main() {
     rt::BitmapData target(rt::stageWidth, rt::stageHeight, true, 0);
     int seed = 0;
-    double cold = medianMs(15, [&] {
+    double cold = bench::medianMs(15, [&] {
         auto page = makePage(seed++);
         target.draw(*page);
     });
     auto page = makePage(1000);
     target.draw(*page);
-    double cached = medianMs(50, [&] { target.draw(*page); });
+    double cached = bench::medianMs(50, [&] { target.draw(*page); });
     std::printf("text_page_cold: %.3f ms\n", cold);
     std::printf("text_page_cached: %.3f ms\n", cached);
 
@@ -83,6 +71,6 @@ int main() {
     };
     for (Named n : {Named{"filter_blur", &blur}, Named{"filter_glow", &glow}, Named{"filter_dropshadow", &shadow},
                     Named{"filter_colormatrix", &matrix}})
-        std::printf("%s: %.3f ms\n", n.name, medianMs(11, [&] { n.filter->apply(src, dst, 1.0); }));
+        std::printf("%s: %.3f ms\n", n.name, bench::medianMs(11, [&] { n.filter->apply(src, dst, 1.0); }));
     return 0;
 }

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, run and test.
 # Idempotent: when everything is present it does nothing.
+# `bootstrap.sh fuzz` also installs what `make fuzz` needs (clang and libFuzzer).
 set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb
   libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev
   zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -427,7 +427,7 @@ std::vector<FoodstuffPortion> Caravan::foodstuffs(const std::vector<int>& catego
         double shares = 0;
         for (const auto& [row, share] : s.foodstuffs) {
             if (!(share > 0)) continue;
-            const auto stack = std::find_if(Cargo.begin(), Cargo.end(), [&](const auto& st) {
+            const auto stack = std::find_if(Cargo.begin(), Cargo.end(), [&row = row](const auto& st) {
                 return st->category() == ItemCategory::goods && st->subCategory() == row;
             });
             if (stack == Cargo.end()) continue;

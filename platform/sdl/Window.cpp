@@ -8,49 +8,13 @@
 #include <cstdio>
 
 #include "platform/sdl/KeyMap.h"
+#include "platform/sdl/WindowScreen.h"
 
 namespace rt {
 
 namespace {
 
 std::atomic<bool> quitRequested{false};
-
-struct Screen {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int pixelW = 0, pixelH = 0;
-    std::unique_ptr<BitmapData> frame;
-
-    ~Screen() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-    }
-
-    // The stage is drawn at the window's own pixel size so vectors and text stay sharp.
-    bool fitToWindow() {
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-        if (!BitmapData::sensibleSize(w, h)) return false; // no picture that large; the upload would overrun it
-        if (w == pixelW && h == pixelH && texture) return true;
-        if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (!texture) return false;
-        pixelW = w;
-        pixelH = h;
-        frame = std::make_unique<BitmapData>(w, h, true, 0xFF000000u);
-        return true;
-    }
-
-    // Window coordinates -> stage coordinates, through the letterbox.
-    Point toStage(int wx, int wy) const {
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(window, &ww, &wh);
-        double px = wx * double(pixelW) / std::max(1, ww), py = wy * double(pixelH) / std::max(1, wh);
-        return Stage::fitTransform(pixelW, pixelH).inverted().apply({px, py});
-    }
-};
 
 struct Modifiers {
     bool shift, ctrl, alt, numLock;
@@ -60,15 +24,13 @@ Modifiers modifiers(Uint16 mod) {
     return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_NUM) != 0};
 }
 
-void setFullScreen(Screen& screen, Stage& stage, bool on) {
-    if (SDL_SetWindowFullscreen(screen.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) stage.fullScreen = on;
-}
-
-void handle(const SDL_Event& ev, Screen& screen, Stage& stage, bool& running) {
+void handle(const SDL_Event& ev, WindowScreen& screen, Stage& stage, bool& running) {
     switch (ev.type) {
     case SDL_QUIT: running = false; break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_LEAVE) stage.pointerLeave();
+        // Redrawn at once, so a resize never shows the old frame stretched.
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) screen.present(stage);
         break;
     case SDL_MOUSEMOTION: {
         Point p = screen.toStage(ev.motion.x, ev.motion.y);
@@ -131,22 +93,22 @@ int Window::run(Stage& stage, const WindowOptions& options) {
     }
     int result = 0;
     {
-        Screen screen;
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (!options.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        screen.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         stageWidth * scale, stageHeight * scale, flags);
-        if (screen.window) {
-            screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED);
-            if (!screen.renderer) screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (!screen.renderer || !screen.fitToWindow()) {
-            std::fprintf(stderr, "qavrelin2: cannot open a window: %s\n", SDL_GetError());
+        ScreenOptions screenOptions;
+        screenOptions.width = stageWidth * scale;
+        screenOptions.height = stageHeight * scale;
+        screenOptions.fullScreen = !options.windowed;
+        screenOptions.title = options.title;
+        std::string error;
+        std::unique_ptr<WindowScreen> screenPtr = WindowScreen::open(screenOptions, error);
+        if (!screenPtr) {
+            std::fprintf(stderr, "qavrelin2: cannot open a window: %s\n", error.c_str());
             result = 1;
         } else {
-            SDL_SetWindowMinimumSize(screen.window, stageWidth / 2, stageHeight / 2);
-            stage.fullScreen = !options.windowed;
-            stage.onFullScreenRequest = [&](bool on) { setFullScreen(screen, stage, on); };
+            WindowScreen& screen = *screenPtr;
+            stage.fullScreen = screen.fullScreen();
+            stage.onFullScreenRequest = [&](bool on) {
+                if (screen.setFullScreen(on)) stage.fullScreen = on;
+            };
             SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
             SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
             bool handShown = false;
@@ -162,13 +124,8 @@ int Window::run(Stage& stage, const WindowOptions& options) {
                 SDL_Event ev;
                 while (SDL_PollEvent(&ev)) handle(ev, screen, stage, running);
                 stage.dispatchFrame();
-                if (screen.fitToWindow()) {
-                    stage.renderTo(*screen.frame);
-                    SDL_UpdateTexture(screen.texture, nullptr, screen.frame->data(), screen.frame->stride());
-                    SDL_RenderClear(screen.renderer);
-                    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
-                    SDL_RenderPresent(screen.renderer);
-                }
+                screen.present(stage);
+                stage.fullScreen = screen.fullScreen(); // a refused full screen is given up
                 bool wantHand = stage.handCursor();
                 if (wantHand != handShown && arrow && hand) {
                     SDL_SetCursor(wantHand ? hand : arrow);
