@@ -118,6 +118,10 @@ public:
     // Marks cached renderings of this object and its ancestors as stale.
     void invalidate();
     std::uint64_t revision() const { return revision_; }
+    // Counts invalidate() calls on this object itself, not on its descendants.
+    std::uint64_t ownRevision() const { return ownRevision_; }
+    // Unique to this object for the whole run (an address may be reused after it dies).
+    std::uint64_t serial() const { return serial_; }
 
     // Dispatches an event at this object: its own listeners, then (when the event
     // bubbles) each ancestor's. The objects involved are kept alive until it returns.
@@ -131,7 +135,8 @@ protected:
 private:
     Container* parent_ = nullptr;
     std::shared_ptr<DisplayObject> mask_;
-    std::uint64_t revision_ = 0;
+    std::uint64_t revision_ = 0, ownRevision_ = 0;
+    std::uint64_t serial_;
 
 public:
     // Renderer-private cache slot (cacheAsBitmap and filters).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Container.h"
 #include "platform/display/Filters.h"
@@ -198,6 +199,9 @@ struct CacheEntry {
     bool smoothing = false;
     Region region;
     std::shared_ptr<BitmapData> content;
+    std::uint64_t maskKey = 0;
+    std::shared_ptr<BitmapData> masked; // content through the mask of that key
+    int maskedX = 0, maskedY = 0; // its corner from the region's
 };
 
 bool isWhole(double v) { return v == std::floor(v); }
@@ -255,10 +259,31 @@ cairo_operator_t cairoOperator(BlendMode m) {
     }
 }
 
+// Every channel times k / 255, rounded: two channels per multiply.
 std::uint32_t scaleAlpha(std::uint32_t p, int k) {
     if (k >= 255) return p;
-    auto c = [&](int shift) { return ((((p >> shift) & 0xFF) * std::uint32_t(k) + 127) / 255) << shift; };
-    return c(24) | c(16) | c(8) | c(0);
+    std::uint32_t rb = (p & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((p >> 8) & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// The content seen through the mask's alpha, into a new picture of the mask's size; the
+// mask's corner lies at (dx, dy) in the content.
+std::shared_ptr<BitmapData> throughMask(const BitmapData& content, int dx, int dy, const BitmapData& mask) {
+    int w = mask.width(), h = mask.height();
+    auto out = std::make_shared<BitmapData>(w, h, true, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* px = content.data() + std::size_t(y + dy) * content.width() + dx;
+        const std::uint32_t* mp = mask.data() + std::size_t(y) * w;
+        std::uint32_t* o = out->data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t k = mp[x] >> 24;
+            if (k) o[x] = scaleAlpha(px[x], int(k));
+        }
+    }
+    return out;
 }
 
 class Renderer {
@@ -297,6 +322,21 @@ private:
         if (!cont) return false;
         for (auto& ch : cont->children())
             if (ch->visible && (ch->blendMode == BlendMode::Alpha || ch->blendMode == BlendMode::Erase)) return true;
+        return false;
+    }
+
+    // A bitmap of white under Screen, or of black under Multiply, gives exactly the pixels of
+    // Normal, and a fully transparent one changes nothing: no offscreen layer for those.
+    // True when there is nothing to draw; may turn `blend` into Normal.
+    static bool knownBlend(const DisplayObject& o, BlendMode& blend, const ColorTransform& c,
+                           const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool cache) {
+        if (blend != BlendMode::Screen && blend != BlendMode::Multiply) return false;
+        if ((filters && !filters->empty()) || mask || changesColor(c)) return false;
+        auto* b = dynamic_cast<const Bitmap*>(&o);
+        const PixelSurvey* s = b ? b->survey() : nullptr;
+        if (!s) return false;
+        if (!s->any) return !cache;
+        if (blend == BlendMode::Screen ? s->white : s->black) blend = BlendMode::Normal;
         return false;
     }
 
@@ -340,6 +380,7 @@ private:
 
     void drawObject(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend,
                     const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool cache) {
+        if (knownBlend(o, blend, c, filters, mask, cache)) return;
         bool alphaMask = mask && cache && mask->cacheAsBitmap;
         bool clipped = mask && !alphaMask && clipWithMask(cr, *mask);
         bool hasFilters = filters && !filters->empty();
@@ -387,6 +428,7 @@ private:
         // Filtered results are kept like cacheAsBitmap ones: a glow is worked out again only
         // when something in its subtree or its settings changed, not on every frame.
         std::shared_ptr<BitmapData> content;
+        CacheEntry* entry = nullptr;
         Hasher h;
         bool cachable = (cache || filters) && layerFits(full) && double(full.w()) * full.h() <= 4096.0 * 4096.0;
         if (cachable) {
@@ -397,7 +439,7 @@ private:
                     if (f && !mixFilter(h, *f)) cachable = false;
         }
         if (cachable) {
-            auto* entry = static_cast<CacheEntry*>(const_cast<DisplayObject&>(o).renderCache.get());
+            entry = static_cast<CacheEntry*>(const_cast<DisplayObject&>(o).renderCache.get());
             double dx = entry ? m.tx - entry->m.tx : 0, dy = entry ? m.ty - entry->m.ty : 0;
             bool hit = entry && entry->signature == h.h && entry->m.a == m.a && entry->m.b == m.b &&
                        entry->m.c == m.c && entry->m.d == m.d && isWhole(dx) && isWhole(dy) && std::abs(dx) < 1e8 &&
@@ -410,6 +452,12 @@ private:
                 region.y1 += int(dy);
                 entry->region = region;
                 entry->m = m;
+            } else if (double(region.w()) * region.h() * 2 < double(full.w()) * full.h()) {
+                // Only a little of it is being repainted: that little is drawn afresh, and the
+                // whole is cached again when a frame needs more of it.
+                const_cast<DisplayObject&>(o).renderCache.reset();
+                entry = nullptr;
+                cachable = false;
             } else {
                 region = full;
                 auto fresh = std::make_shared<CacheEntry>();
@@ -422,24 +470,62 @@ private:
                 const_cast<DisplayObject&>(o).renderCache = fresh;
                 entry = fresh.get();
             }
-            content = entry->content;
-        } else {
-            content = paint(region);
         }
+        content = entry ? entry->content : paint(region);
 
         if (mask) {
-            auto maskPixels = renderLayer(region, [&](cairo_t* lcr) {
-                Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
-                if (!drawable(mm)) return;
-                ColorTransform mc = alphaMask ? ownColor(*mask) : coverageColor();
-                drawObject(lcr, *mask, mm, mc, BlendMode::Normal, &mask->filters, nullptr,
-                           alphaMask && mask->cacheAsBitmap);
-            });
-            if (cachable) content = content->clone();
-            std::uint32_t* px = content->data();
-            const std::uint32_t* mp = maskPixels->data();
-            std::size_t n = std::size_t(content->width()) * content->height();
-            for (std::size_t i = 0; i < n; ++i) px[i] = scaleAlpha(px[i], int(mp[i] >> 24));
+            Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
+            // The masked picture is kept with the content while the mask, seen from the
+            // content, is the same.
+            std::uint64_t maskKey = 0;
+            if (entry) {
+                Hasher mh;
+                signature(*mask, false, mh);
+                mh.mix(std::uint64_t(alphaMask) | std::uint64_t(mask->cacheAsBitmap) << 1);
+                mh.mix(ownColor(*mask));
+                for (double d : {mm.a, mm.b, mm.c, mm.d, mm.tx - m.tx, mm.ty - m.ty}) mh.mix(d);
+                for (auto& f : mask->filters)
+                    if (f && !mixFilter(mh, *f)) entry = nullptr;
+                maskKey = mh.h;
+            }
+            // Outside the mask's bounds nothing shows (in Alpha mode that clears the target).
+            Region shown = region;
+            if (blend != BlendMode::Alpha && drawable(mm)) {
+                Bounds mb;
+                deviceBounds(*mask, mm, req_.deviceScale, mb);
+                if (!mb.any) return;
+                Rect md = mb.rect();
+                md = {md.x - 2, md.y - 2, md.width + 4, md.height + 4};
+                md = growByFilters(md, mask->filters, req_.deviceScale);
+                if (finiteRect(md)) shown = region.intersect(outward(md));
+                if (shown.empty()) return;
+            }
+            if (entry && entry->masked && entry->maskKey == maskKey) {
+                content = entry->masked;
+                int x0 = region.x0 + entry->maskedX, y0 = region.y0 + entry->maskedY;
+                region = {x0, y0, x0 + content->width(), y0 + content->height()};
+            } else {
+                // A new mask while only a little is repainted: mask just that little.
+                Region seen = shown.intersect(clip);
+                bool partial = double(seen.w()) * seen.h() * 2 < double(shown.w()) * shown.h();
+                Region part = partial ? seen : shown;
+                if (part.empty()) return;
+                auto maskPixels = renderLayer(part, [&](cairo_t* lcr) {
+                    if (!drawable(mm)) return;
+                    ColorTransform mc = alphaMask ? ownColor(*mask) : coverageColor();
+                    drawObject(lcr, *mask, mm, mc, BlendMode::Normal, &mask->filters, nullptr,
+                               alphaMask && mask->cacheAsBitmap);
+                });
+                auto masked = throughMask(*content, part.x0 - region.x0, part.y0 - region.y0, *maskPixels);
+                if (entry && !partial) {
+                    entry->masked = masked;
+                    entry->maskKey = maskKey;
+                    entry->maskedX = part.x0 - region.x0;
+                    entry->maskedY = part.y0 - region.y0;
+                }
+                content = masked;
+                region = part;
+            }
         }
         composite(cr, content, region, c, blend);
     }
@@ -453,8 +539,17 @@ private:
         } else {
             alpha = c.alphaMultiplier > 0 ? std::min(c.alphaMultiplier, 1.0) : 0.0; // NaN gives 0
         }
+        Region area = r;
+        if (blend != BlendMode::Normal && blend != BlendMode::Layer && blend != BlendMode::Alpha) {
+            // Transparent pixels leave the target as it is in every one of these modes.
+            PixelSurvey sv = survey(*content);
+            if (!sv.any) return;
+            area = {r.x0 + sv.x0, r.y0 + sv.y0, r.x0 + sv.x1, r.y0 + sv.y1};
+            if ((blend == BlendMode::Screen && sv.white) || (blend == BlendMode::Multiply && sv.black))
+                blend = BlendMode::Normal;
+        }
         if (customBlend(blend)) {
-            compositeByPixels(cr, *content, r, alpha, blend);
+            compositeByPixels(cr, *content, r, area, alpha, blend);
             return;
         }
         cairo_surface_t* s = surfaceFor(*content);
@@ -463,7 +558,7 @@ private:
         cairo_set_source_surface(cr, s, r.x0, r.y0);
         cairo_set_operator(cr, cairoOperator(blend));
         cairo_new_path(cr);
-        cairo_rectangle(cr, r.x0, r.y0, r.w(), r.h());
+        cairo_rectangle(cr, area.x0, area.y0, area.w(), area.h());
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
@@ -471,7 +566,8 @@ private:
     }
 
     // Blends into a copy of what lies beneath, then puts the copy back through the clip.
-    void compositeByPixels(cairo_t* cr, const BitmapData& src, const Region& r, double alpha, BlendMode blend) {
+    void compositeByPixels(cairo_t* cr, const BitmapData& src, const Region& r, const Region& area, double alpha,
+                           BlendMode blend) {
         cairo_surface_t* target = cairo_get_target(cr);
         cairo_surface_flush(target);
         double ox, oy;
@@ -481,7 +577,7 @@ private:
         unsigned char* data = cairo_image_surface_get_data(target);
         if (!data) return;
         int offX = int(ox), offY = int(oy);
-        Region px = Region{r.x0 + offX, r.y0 + offY, r.x1 + offX, r.y1 + offY}.intersect({0, 0, tw, th});
+        Region px = Region{area.x0 + offX, area.y0 + offY, area.x1 + offX, area.y1 + offY}.intersect({0, 0, tw, th});
         if (px.empty()) return;
         BitmapData out(px.w(), px.h(), true, 0);
         int k = int(std::lround(alpha * 255));
@@ -506,6 +602,119 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+class PieceCollector {
+public:
+    PieceCollector(const DrawRequest& r, std::vector<Piece>& out) : req_(r), out_(out) {}
+
+    void collectRoot(const DisplayObject& root) {
+        Hasher chain;
+        chain.mix(std::uint64_t(root.serial()));
+        chain.mix(req_.base);
+        chain.mix(req_.worldToDevice);
+        chain.mix(std::uint64_t(req_.smoothing));
+        walk(root, req_.base, req_.color, req_.blend, chain.h, 0, true);
+        // Order matters where pieces overlap: a piece also changes when the one before it does.
+        std::uint64_t before = 0;
+        for (auto& p : out_) {
+            Hasher h;
+            h.h = p.signature;
+            h.mix(before);
+            before = p.id;
+            p.signature = h.h;
+        }
+    }
+
+private:
+    const DrawRequest& req_;
+    std::vector<Piece>& out_;
+
+    static PixelRect pixels(const Rect& r, int margin) {
+        Region g = outward(r).grown(margin, margin, margin, margin);
+        return {g.x0, g.y0, g.x1, g.y1};
+    }
+
+    void add(std::uint64_t id, std::uint64_t sig, const Rect& bounds) {
+        if (!finiteRect(bounds)) return;
+        // Two pixels for antialiasing and hairlines, as offscreen layers allow.
+        out_.push_back({id, sig, pixels(bounds, 2)});
+    }
+
+    // `owner` tells apart the pieces of a mask from those of the same objects drawn normally.
+    // The root's own mask, filters and caching are not drawn (see renderTree).
+    void walk(const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend, std::uint64_t chain,
+              std::uint64_t owner, bool root = false) {
+        Hasher ch;
+        ch.h = chain;
+        const DisplayObject* mask = root ? nullptr : o.getMask().get();
+        bool cached = !root && o.cacheAsBitmap;
+        ch.mix(std::uint64_t(blend) | std::uint64_t(cached) << 8 | std::uint64_t(mask && mask->cacheAsBitmap) << 9);
+        if (mask) ch.mix(std::uint64_t(mask->serial()));
+        Hasher ih;
+        ih.mix(owner);
+        ih.mix(o.serial());
+        std::uint64_t id = owner ? ih.h : o.serial();
+
+        bool filtered = false;
+        if (!root)
+            for (auto& f : o.filters) filtered = filtered || f;
+        if (filtered) {
+            Hasher h = ch;
+            signature(o, false, h);
+            for (auto& f : o.filters)
+                if (f && !mixFilter(h, *f)) h.mix(++unknownFilters); // never the same twice
+            h.mix(m);
+            h.mix(c);
+            Bounds b;
+            deviceBounds(o, m, req_.deviceScale, b);
+            if (b.any) {
+                Rect dev = b.rect();
+                dev = {dev.x - 2, dev.y - 2, dev.width + 4, dev.height + 4};
+                add(id * 2 + 1, h.h, growByFilters(dev, o.filters, req_.deviceScale));
+            }
+        } else {
+            Rect own = o.contentBounds();
+            if (hasExtent(own)) {
+                Hasher h = ch;
+                h.mix(o.contentVersion());
+                h.mix(o.ownRevision());
+                h.mix(m);
+                h.mix(c);
+                add(id * 2, h.h, m.applyRect(own));
+            }
+        }
+        if (mask) {
+            Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
+            bool alphaMask = cached && mask->cacheAsBitmap;
+            if (drawable(mm))
+                walk(*mask, mm, alphaMask ? ownColor(*mask) : coverageColor(), BlendMode::Normal, ch.h,
+                     o.serial() * 0x2545F4914F6CDD1Dull + 1);
+        }
+        if (filtered) return;
+        auto* cont = dynamic_cast<const Container*>(&o);
+        if (!cont) return;
+        for (auto& kid : cont->children()) {
+            if (!kid->visible || kid->isMask) continue;
+            Matrix km = m.concat(kid->localMatrix());
+            if (!drawable(km)) continue;
+            ColorTransform kc = c.concat(ownColor(*kid));
+            if (invisible(kc)) continue;
+            walk(*kid, km, kc, kid->blendMode, ch.h, owner);
+        }
+    }
+
+    static inline std::uint64_t unknownFilters = 0;
+};
+
+} // namespace
+
+void collectPieces(const DisplayObject& root, const DrawRequest& req, std::vector<Piece>& out) {
+    out.clear();
+    if (!drawable(req.base) || invisible(req.color)) return;
+    PieceCollector(req, out).collectRoot(root);
+}
 
 void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req) {
     if (!drawable(req.base) || invisible(req.color)) return;
