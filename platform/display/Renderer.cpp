@@ -636,10 +636,19 @@ private:
         return {g.x0, g.y0, g.x1, g.y1};
     }
 
+    // Device pixels the masks above the current object let through (none: no limit).
+    bool limited_ = false;
+    Region limit_;
+
     void add(std::uint64_t id, std::uint64_t sig, const Rect& bounds) {
         if (!finiteRect(bounds)) return;
         // Two pixels for antialiasing and hairlines, as offscreen layers allow.
-        out_.push_back({id, sig, pixels(bounds, 2)});
+        PixelRect r = pixels(bounds, 2);
+        if (limited_) {
+            Region g = Region{r.x0, r.y0, r.x1, r.y1}.intersect(limit_);
+            r = g.empty() ? PixelRect{} : PixelRect{g.x0, g.y0, g.x1, g.y1};
+        }
+        out_.push_back({id, sig, r});
     }
 
     // `owner` tells apart the pieces of a mask from those of the same objects drawn normally.
@@ -660,6 +669,22 @@ private:
         bool filtered = false;
         if (!root)
             for (auto& f : o.filters) filtered = filtered || f;
+        // Nothing of a masked object shows outside its mask's bounds (but Alpha mode clears
+        // the whole layer beneath it).
+        bool outerLimited = limited_;
+        Region outerLimit = limit_;
+        Matrix mm = mask ? req_.worldToDevice.concat(mask->concatenatedMatrix()) : Matrix{};
+        if (mask && blend != BlendMode::Alpha && drawable(mm)) {
+            Bounds mb;
+            deviceBounds(*mask, mm, req_.deviceScale, mb);
+            Rect md = mb.rect();
+            md = growByFilters({md.x - 2, md.y - 2, md.width + 4, md.height + 4}, mask->filters, req_.deviceScale);
+            if (finiteRect(md)) {
+                Region r = outward(md);
+                limit_ = limited_ ? limit_.intersect(r) : r;
+                limited_ = true;
+            }
+        }
         if (filtered) {
             Hasher h = ch;
             signature(o, false, h);
@@ -685,24 +710,29 @@ private:
                 add(id * 2, h.h, m.applyRect(own));
             }
         }
-        if (mask) {
-            Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
+        if (mask && drawable(mm)) {
+            bool innerLimited = limited_;
+            Region innerLimit = limit_;
+            limited_ = outerLimited;
+            limit_ = outerLimit;
             bool alphaMask = cached && mask->cacheAsBitmap;
-            if (drawable(mm))
-                walk(*mask, mm, alphaMask ? ownColor(*mask) : coverageColor(), BlendMode::Normal, ch.h,
-                     o.serial() * 0x2545F4914F6CDD1Dull + 1);
+            walk(*mask, mm, alphaMask ? ownColor(*mask) : coverageColor(), BlendMode::Normal, ch.h,
+                 o.serial() * 0x2545F4914F6CDD1Dull + 1);
+            limited_ = innerLimited;
+            limit_ = innerLimit;
         }
-        if (filtered) return;
-        auto* cont = dynamic_cast<const Container*>(&o);
-        if (!cont) return;
-        for (auto& kid : cont->children()) {
-            if (!kid->visible || kid->isMask) continue;
-            Matrix km = m.concat(kid->localMatrix());
-            if (!drawable(km)) continue;
-            ColorTransform kc = c.concat(ownColor(*kid));
-            if (invisible(kc)) continue;
-            walk(*kid, km, kc, kid->blendMode, ch.h, owner);
-        }
+        auto* cont = filtered ? nullptr : dynamic_cast<const Container*>(&o);
+        if (cont)
+            for (auto& kid : cont->children()) {
+                if (!kid->visible || kid->isMask) continue;
+                Matrix km = m.concat(kid->localMatrix());
+                if (!drawable(km)) continue;
+                ColorTransform kc = c.concat(ownColor(*kid));
+                if (invisible(kc)) continue;
+                walk(*kid, km, kc, kid->blendMode, ch.h, owner);
+            }
+        limited_ = outerLimited;
+        limit_ = outerLimit;
     }
 
     static inline std::uint64_t unknownFilters = 0;

@@ -30,6 +30,8 @@ struct Scene {
     rt::ContainerPtr letters = std::make_shared<rt::Container>();
     std::shared_ptr<rt::TextField> printed = std::make_shared<rt::TextField>();
     std::shared_ptr<rt::TextField> line = std::make_shared<rt::TextField>();
+    rt::ContainerPtr rows = std::make_shared<rt::Container>(); // a list scrolled in a window
+    rt::ShapePtr window = rectShape(20, 180, 160, 80, 0);
     std::shared_ptr<rt::GlowFilter> glow = std::make_shared<rt::GlowFilter>(0xFFD070, 0.8, 6, 6, 2, 2);
 
     static std::shared_ptr<rt::BitmapData> noise(int w, int h, unsigned seed) {
@@ -95,8 +97,10 @@ struct Scene {
         line = text("WATER: 40", 14, 0xF1E2C0);
         line->x = 250;
         line->y = 120;
-        for (rt::DisplayObjectPtr o : std::vector<rt::DisplayObjectPtr>{texture, clip, light, dark, box, other, button,
-                                                                        icon, line, foreground, letters})
+        for (int i = 0; i < 8; ++i) rows->addChild(rectShape(24, 150 + 22 * i, 150, 18, 0x302010 + 0x141008 * i));
+        rows->setMask(window);
+        for (rt::DisplayObjectPtr o : std::vector<rt::DisplayObjectPtr>{
+                 texture, clip, light, dark, box, other, rows, window, button, icon, line, foreground, letters})
             panel->addChild(o);
     }
 };
@@ -138,6 +142,7 @@ const std::vector<Mutation> mutations = {
      [](Scene& s) {
          s.light->bitmapData->fillRect({100, 100, 50, 20}, 0x80FFFFFF);
      }},
+    {"scroll", [](Scene& s) { s.rows->y -= 15; }},
     {"removal", [](Scene& s) { s.panel->removeChild(s.icon); }},
     {"addition", [](Scene& s) { s.panel->addChildAt(rectShape(300, 250, 40, 40, 0xFF00FF), 5); }},
     {"reorder", [](Scene& s) { s.panel->swapChildren(s.box, s.other); }},
