@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Clock.h"
@@ -392,7 +391,7 @@ struct Stage::Retained {
     std::uint64_t target = 0, revision = 0;
     int width = 0, height = 0;
     std::uint32_t background = 0;
-    std::unordered_map<std::uint64_t, detail::Piece> pieces;
+    std::vector<detail::Piece> pieces; // by id
     Rect repainted;
 };
 
@@ -413,23 +412,28 @@ void Stage::renderTo(BitmapData& target) const {
     const int w = target.width(), h = target.height();
     bool keep = ret.target == target.serial() && ret.revision == target.revision() && ret.width == w &&
                 ret.height == h && ret.background == backgroundColor;
+    // Both frames' pieces by id, walked side by side.
+    std::sort(pieces.begin(), pieces.end(), [](auto& a, auto& b) { return a.id < b.id; });
     std::vector<PixelRect> changed;
     if (!keep) {
         changed.push_back({0, 0, w, h});
     } else {
-        std::unordered_set<std::uint64_t> seen;
-        for (auto& p : pieces) {
-            seen.insert(p.id);
-            auto it = ret.pieces.find(p.id);
-            if (it == ret.pieces.end()) {
-                changed.push_back(p.bounds);
-            } else if (it->second.signature != p.signature) {
-                changed.push_back(p.bounds);
-                changed.push_back(it->second.bounds);
+        auto& old = ret.pieces;
+        std::size_t i = 0, j = 0;
+        while (i < pieces.size() || j < old.size()) {
+            if (j == old.size() || (i < pieces.size() && pieces[i].id < old[j].id)) {
+                changed.push_back(pieces[i++].bounds);
+            } else if (i == pieces.size() || old[j].id < pieces[i].id) {
+                changed.push_back(old[j++].bounds);
+            } else {
+                if (pieces[i].signature != old[j].signature) {
+                    changed.push_back(pieces[i].bounds);
+                    changed.push_back(old[j].bounds);
+                }
+                ++i;
+                ++j;
             }
         }
-        for (auto& [id, p] : ret.pieces)
-            if (!seen.count(id)) changed.push_back(p.bounds);
     }
     std::vector<PixelRect> areas;
     for (auto& r : changed) {
@@ -438,8 +442,7 @@ void Stage::renderTo(BitmapData& target) const {
     }
     areas = mergeAreas(std::move(areas));
 
-    ret.pieces.clear();
-    for (auto& p : pieces) ret.pieces[p.id] = p;
+    ret.pieces = std::move(pieces);
     ret.repainted = {};
     if (!areas.empty()) {
         PixelRect all = areas[0];
