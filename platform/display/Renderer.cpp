@@ -481,7 +481,8 @@ private:
             if (entry) {
                 Hasher mh;
                 signature(*mask, false, mh);
-                mh.mix(std::uint64_t(alphaMask) | std::uint64_t(mask->cacheAsBitmap) << 1);
+                mh.mix(std::uint64_t(alphaMask) | std::uint64_t(mask->cacheAsBitmap) << 1 |
+                       std::uint64_t(blend == BlendMode::Alpha) << 2);
                 mh.mix(ownColor(*mask));
                 for (double d : {mm.a, mm.b, mm.c, mm.d, mm.tx - m.tx, mm.ty - m.ty}) mh.mix(d);
                 for (auto& f : mask->filters)

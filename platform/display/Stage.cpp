@@ -363,6 +363,12 @@ double area(const PixelRect& r) { return r.empty() ? 0 : double(r.x1 - r.x0) * (
 // Joins rectangles that overlap or lie close, so a few rectangles cover what changed
 // without painting much that did not.
 std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
+    auto bounding = [](const std::vector<PixelRect>& v) {
+        PixelRect all = v[0];
+        for (auto& r : v) all = unite(all, r);
+        return std::vector<PixelRect>{all};
+    };
+    if (rs.size() > 48) return bounding(rs); // many changes: one rectangle, found fast
     bool merged = true;
     while (merged) {
         merged = false;
@@ -377,12 +383,7 @@ std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
                 }
             }
     }
-    if (rs.size() > 16) {
-        PixelRect all = rs[0];
-        for (auto& r : rs) all = unite(all, r);
-        rs = {all};
-    }
-    return rs;
+    return rs.size() > 16 ? bounding(rs) : rs;
 }
 
 } // namespace
