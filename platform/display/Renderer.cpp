@@ -299,8 +299,6 @@ private:
 
     void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
         if (!ch.visible || ch.isMask) return;
-        if (!ch.cacheAsBitmap && ch.filters.empty() && ch.renderCache)
-            const_cast<DisplayObject&>(ch).renderCache.reset(); // nothing left to cache
         Matrix m = parentM.concat(ch.localMatrix());
         if (!drawable(m)) return;
         ColorTransform c = parentC.concat(ownColor(ch));
@@ -388,6 +386,7 @@ private:
         bool layer = blend == BlendMode::Layer && !c.isIdentity();
         bool group = special || layer || hasFilters || cache || (mask && !clipped) || childrenNeedLayer(o);
         if (!group) {
+            if (o.renderCache) const_cast<DisplayObject&>(o).renderCache.reset(); // nothing left to cache
             drawInner(cr, o, m, c);
         } else {
             drawGroup(cr, o, m, c, blend, hasFilters ? filters : nullptr, clipped ? nullptr : mask, alphaMask, cache);
@@ -425,12 +424,12 @@ private:
             return content;
         };
 
-        // Filtered results are kept like cacheAsBitmap ones: a glow is worked out again only
-        // when something in its subtree or its settings changed, not on every frame.
+        // Every layer is kept like a cacheAsBitmap one: a glow, a blend or a mask is worked out
+        // again only when something in its subtree or its settings changed, not on every frame.
         std::shared_ptr<BitmapData> content;
         CacheEntry* entry = nullptr;
         Hasher h;
-        bool cachable = (cache || filters) && layerFits(full) && double(full.w()) * full.h() <= 4096.0 * 4096.0;
+        bool cachable = layerFits(full) && double(full.w()) * full.h() <= 4096.0 * 4096.0;
         if (cachable) {
             signature(o, false, h);
             h.mix(filters ? std::uint64_t(filters->size()) : 0);

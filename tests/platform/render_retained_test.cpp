@@ -32,14 +32,21 @@ struct Scene {
     std::shared_ptr<rt::TextField> line = std::make_shared<rt::TextField>();
     rt::ContainerPtr rows = std::make_shared<rt::Container>(); // a list scrolled in a window
     rt::ShapePtr window = rectShape(20, 180, 160, 80, 0);
+    rt::ContainerPtr tinted = std::make_shared<rt::Container>(); // a Multiply layer of several shapes
+    rt::ShapePtr tint = rectShape(330, 220, 90, 50, 0xA0C0E0);
+    rt::ContainerPtr stencil = std::make_shared<rt::Container>(); // a mask of two parts
+    rt::ShapePtr stencilPart = rectShape(505, 85, 20, 20, 0);
     std::shared_ptr<rt::GlowFilter> glow = std::make_shared<rt::GlowFilter>(0xFFD070, 0.8, 6, 6, 2, 2);
 
-    static std::shared_ptr<rt::BitmapData> noise(int w, int h, unsigned seed) {
+    // Grain over a base colour.
+    static std::shared_ptr<rt::BitmapData> noise(int w, int h, unsigned seed, unsigned base = 0x604830) {
         auto bd = std::make_shared<rt::BitmapData>(w, h, false, 0xFF000000u);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 unsigned v = (x * 7 + y * 13 + seed) * 2654435761u >> 24;
-                bd->setPixel32(x, y, 0xFF000000u | (0x60 + v / 4) << 16 | (0x48 + v / 5) << 8 | (0x30 + v / 6));
+                bd->setPixel32(x, y,
+                               0xFF000000u | ((base >> 16 & 0xFF) + v / 4) << 16 | ((base >> 8 & 0xFF) + v / 5) << 8 |
+                                   ((base & 0xFF) + v / 6));
             }
         return bd;
     }
@@ -71,7 +78,7 @@ struct Scene {
         }
         light->blendMode = rt::BlendMode::Screen;
         dark->blendMode = rt::BlendMode::Multiply;
-        foreground = std::make_shared<rt::Bitmap>(noise(620, 380, 7), true);
+        foreground = std::make_shared<rt::Bitmap>(noise(620, 380, 7, 0xC0B040), true);
         foreground->x = -9;
         foreground->y = -5;
         foreground->cacheAsBitmap = true;
@@ -90,7 +97,7 @@ struct Scene {
         button->x = 420;
         button->y = 280;
         button->filters = {glow};
-        icon = std::make_shared<rt::Bitmap>(noise(24, 24, 3));
+        icon = std::make_shared<rt::Bitmap>(noise(24, 24, 3, 0x3050A0));
         icon->x = 500;
         icon->y = 80;
         icon->rotation = 20;
@@ -99,8 +106,15 @@ struct Scene {
         line->y = 120;
         for (int i = 0; i < 8; ++i) rows->addChild(rectShape(24, 150 + 22 * i, 150, 18, 0x302010 + 0x141008 * i));
         rows->setMask(window);
-        for (rt::DisplayObjectPtr o : std::vector<rt::DisplayObjectPtr>{
-                 texture, clip, light, dark, box, other, rows, window, button, icon, line, foreground, letters})
+        tinted->addChild(tint);
+        tinted->addChild(rectShape(360, 250, 60, 40, 0xE0A040));
+        tinted->blendMode = rt::BlendMode::Multiply;
+        stencil->addChild(rectShape(488, 74, 18, 40, 0));
+        stencil->addChild(stencilPart);
+        icon->setMask(stencil);
+        for (rt::DisplayObjectPtr o :
+             std::vector<rt::DisplayObjectPtr>{texture, clip, light, dark, box, other, rows, window, tinted, button,
+                                               icon, stencil, line, foreground, letters})
             panel->addChild(o);
     }
 };
@@ -138,6 +152,13 @@ const std::vector<Mutation> mutations = {
     {"alpha_mask_moved", [](Scene& s) { s.letters->y = 30; }},
     {"mask_removed", [](Scene& s) { s.foreground->setMask(nullptr); }},
     {"blend_mode", [](Scene& s) { s.other->blendMode = rt::BlendMode::Difference; }},
+    {"blend_group_content",
+     [](Scene& s) {
+         s.tint->graphics.clear();
+         s.tint->graphics.beginFill(0x40E080);
+         s.tint->graphics.drawRect(330, 220, 90, 50);
+     }},
+    {"mask_part_moved", [](Scene& s) { s.stencilPart->x = 8; }},
     {"blend_layer_painted",
      [](Scene& s) {
          s.light->bitmapData->fillRect({100, 100, 50, 20}, 0x80FFFFFF);
