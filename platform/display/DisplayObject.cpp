@@ -236,6 +236,10 @@ bool DisplayObject::hitTestPoint(double stageX, double stageY, bool shapeFlag) c
 
 void DisplayObject::invalidate() {
     ++ownRevision_;
+    childrenChanged();
+}
+
+void DisplayObject::childrenChanged() {
     for (DisplayObject* o = this; o; o = o->parent_) ++o->revision_;
 }
 

@@ -118,7 +118,8 @@ public:
     // Marks cached renderings of this object and its ancestors as stale.
     void invalidate();
     std::uint64_t revision() const { return revision_; }
-    // Counts invalidate() calls on this object itself, not on its descendants.
+    // Counts invalidate() calls on this object itself, not on its descendants: what it and
+    // its subtree look like may have changed in a way nothing else reports.
     std::uint64_t ownRevision() const { return ownRevision_; }
     // Unique to this object for the whole run (an address may be reused after it dies).
     std::uint64_t serial() const { return serial_; }
@@ -130,6 +131,9 @@ public:
 protected:
     friend class Container;
     void listenersChanged(const std::string& type) override;
+    // Like invalidate(), for a change the renderer sees by itself (children added, removed
+    // or reordered): cached layers of ancestors go stale, the subtree is not repainted whole.
+    void childrenChanged();
     virtual void setParent(Container* p);
 
 private:

@@ -661,6 +661,7 @@ private:
         bool cached = !root && o.cacheAsBitmap;
         ch.mix(std::uint64_t(blend) | std::uint64_t(cached) << 8 | std::uint64_t(mask && mask->cacheAsBitmap) << 9);
         if (mask) ch.mix(std::uint64_t(mask->serial()));
+        ch.mix(o.ownRevision());
         Hasher ih;
         ih.mix(owner);
         ih.mix(o.serial());
@@ -704,7 +705,6 @@ private:
             if (hasExtent(own)) {
                 Hasher h = ch;
                 h.mix(o.contentVersion());
-                h.mix(o.ownRevision());
                 h.mix(m);
                 h.mix(c);
                 add(id * 2, h.h, m.applyRect(own));
