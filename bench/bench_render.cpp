@@ -100,17 +100,16 @@ void buildFilteredScene(rt::Stage& stage) {
 }
 
 // Every scene below is timed from frame to frame: the stage renders into the same picture,
-// as the window and the headless runner do.
-bool fresh = false; // set by a change: repaint the whole picture
-
-double medianFrameMs(rt::Stage& stage, int w, int h, int runs, const std::function<void(int)>& change = {}) {
+// as the window and the headless runner do. `whole` repaints all of it every frame, as if
+// something else had written into the picture.
+double medianFrameMs(rt::Stage& stage, int w, int h, int runs, const std::function<void(int)>& change = {},
+                     bool whole = false) {
     rt::BitmapData target(w, h, true, 0xFF000000u);
     for (int i = 0; i < 5; ++i) stage.renderTo(target); // warm caches
     int frame = 0;
     return bench::medianMs(runs, [&] {
         if (change) change(frame++);
-        if (fresh) target.changed();
-        fresh = false;
+        if (whole) target.changed();
         stage.dispatchFrame();
         stage.renderTo(target);
     });
@@ -132,18 +131,13 @@ void benchOpeningScreen() {
     auto line = [&](int frame) {
         if (water) water->setText("WATER: " + std::to_string(40 + frame % 2));
     };
-    // Everything painted afresh: the picture is marked as written by someone else, so
-    // nothing of the last frame is kept, and a text of the panel changes too.
-    auto full = [&](int frame) {
-        line(frame);
-        fresh = true;
-    };
+    // Everything changes: the whole picture is painted afresh and a text of the panel changes.
     std::printf("screen_still_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 61));
     std::printf("screen_line_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 61, line));
-    std::printf("screen_full_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 31, full));
+    std::printf("screen_full_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 31, line, true));
     std::printf("screen_still_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61));
     std::printf("screen_line_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61, line));
-    std::printf("screen_full_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 31, full));
+    std::printf("screen_full_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 31, line, true));
     screen->remove();
 }
 
@@ -177,15 +171,14 @@ void benchStartup() {
 
 int main() {
     // These two scenes are painted whole every frame: what the renderer costs when everything changes.
-    auto whole = [](int) { fresh = true; };
     rt::Stage stage;
     buildScene(stage);
-    std::printf("render_880x495: %.2f ms\n", medianFrameMs(stage, 880, 495, 61, whole));
-    std::printf("render_1920x1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61, whole));
+    std::printf("render_880x495: %.2f ms\n", medianFrameMs(stage, 880, 495, 61, {}, true));
+    std::printf("render_1920x1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61, {}, true));
     rt::Stage filtered;
     buildFilteredScene(filtered);
-    std::printf("render_filtered_880x495: %.2f ms\n", medianFrameMs(filtered, 880, 495, 61, whole));
-    std::printf("render_filtered_1920x1080: %.2f ms\n", medianFrameMs(filtered, 1920, 1080, 61, whole));
+    std::printf("render_filtered_880x495: %.2f ms\n", medianFrameMs(filtered, 880, 495, 61, {}, true));
+    std::printf("render_filtered_1920x1080: %.2f ms\n", medianFrameMs(filtered, 1920, 1080, 61, {}, true));
     benchOpeningScreen();
     benchStartup();
     return 0;
