@@ -642,8 +642,8 @@ private:
 
     void add(std::uint64_t id, std::uint64_t sig, const Rect& bounds) {
         if (!finiteRect(bounds)) return;
-        // Two pixels for antialiasing and hairlines, as offscreen layers allow.
-        PixelRect r = pixels(bounds, 2);
+        // Room for antialiasing, hairlines and the miters of thin lines.
+        PixelRect r = pixels(bounds, 3);
         if (limited_) {
             Region g = Region{r.x0, r.y0, r.x1, r.y1}.intersect(limit_);
             r = g.empty() ? PixelRect{} : PixelRect{g.x0, g.y0, g.x1, g.y1};

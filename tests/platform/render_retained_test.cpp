@@ -32,6 +32,7 @@ struct Scene {
     std::shared_ptr<rt::TextField> line = std::make_shared<rt::TextField>();
     rt::ContainerPtr rows = std::make_shared<rt::Container>(); // a list scrolled in a window
     rt::ShapePtr window = rectShape(20, 180, 160, 80, 0);
+    rt::ShapePtr outline = std::make_shared<rt::Shape>(); // a thick frame and a hairline zigzag
     rt::ContainerPtr tinted = std::make_shared<rt::Container>(); // a Multiply layer of several shapes
     rt::ShapePtr tint = rectShape(330, 220, 90, 50, 0xA0C0E0);
     rt::ContainerPtr stencil = std::make_shared<rt::Container>(); // a mask of two parts
@@ -106,6 +107,11 @@ struct Scene {
         line->y = 120;
         for (int i = 0; i < 8; ++i) rows->addChild(rectShape(24, 150 + 22 * i, 150, 18, 0x302010 + 0x141008 * i));
         rows->setMask(window);
+        outline->graphics.lineStyle(6, 0x201008);
+        outline->graphics.drawRoundRect(230, 260, 80, 50, 10);
+        outline->graphics.lineStyle(0, 0xF0F0F0);
+        outline->graphics.moveTo(240, 330);
+        for (int i = 1; i <= 6; ++i) outline->graphics.lineTo(240 + 12 * i, i % 2 ? 300 : 330);
         tinted->addChild(tint);
         tinted->addChild(rectShape(360, 250, 60, 40, 0xE0A040));
         tinted->blendMode = rt::BlendMode::Multiply;
@@ -113,8 +119,8 @@ struct Scene {
         stencil->addChild(stencilPart);
         icon->setMask(stencil);
         for (rt::DisplayObjectPtr o :
-             std::vector<rt::DisplayObjectPtr>{texture, clip, light, dark, box, other, rows, window, tinted, button,
-                                               icon, stencil, line, foreground, letters})
+             std::vector<rt::DisplayObjectPtr>{texture, clip, light, dark, box, other, outline, rows, window, tinted,
+                                               button, icon, stencil, line, foreground, letters})
             panel->addChild(o);
     }
 };
@@ -136,6 +142,11 @@ struct Mutation {
 
 const std::vector<Mutation> mutations = {
     {"move", [](Scene& s) { s.box->x += 37.5; }},
+    {"stroke_moved",
+     [](Scene& s) {
+         s.outline->x = 10.3;
+         s.outline->y = -4.6;
+     }},
     {"recolour",
      [](Scene& s) {
          s.box->graphics.clear();
