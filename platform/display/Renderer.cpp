@@ -208,42 +208,122 @@ bool isWhole(double v) { return v == std::floor(v); }
 
 // --- pixel compositing for the blend modes Cairo lacks ---------------------------------------
 
-std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d, BlendMode mode) {
-    int sa = s >> 24, da = d >> 24;
-    auto ch = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
-    int out[4]; // a, r, g, b (premultiplied)
-    switch (mode) {
-    case BlendMode::Add:
-        out[0] = std::min(255, sa + da);
-        for (int i = 1; i < 4; ++i) out[i] = std::min(255, ch(s, 24 - 8 * i) + ch(d, 24 - 8 * i));
-        for (int i = 1; i < 4; ++i) out[i] = std::min(out[i], out[0]);
-        break;
-    case BlendMode::Subtract:
-        out[0] = da;
-        for (int i = 1; i < 4; ++i) out[i] = std::max(0, ch(d, 24 - 8 * i) - ch(s, 24 - 8 * i));
-        break;
-    case BlendMode::Invert:
-        out[0] = da;
-        for (int i = 1; i < 4; ++i) {
-            int c = ch(d, 24 - 8 * i);
-            out[i] = (c * (255 - sa) + (da - c) * sa + 127) / 255;
-        }
-        break;
-    case BlendMode::Alpha:
-        for (int i = 0; i < 4; ++i) out[i] = (ch(d, 24 - 8 * i) * sa + 127) / 255;
-        break;
-    case BlendMode::Erase:
-        for (int i = 0; i < 4; ++i) out[i] = (ch(d, 24 - 8 * i) * (255 - sa) + 127) / 255;
-        break;
-    default: return s;
-    }
-    return std::uint32_t(out[0]) << 24 | std::uint32_t(out[1]) << 16 | std::uint32_t(out[2]) << 8 |
-           std::uint32_t(out[3]);
+// Every channel times k / 255, rounded: two channels per multiply.
+std::uint32_t scaleAlpha(std::uint32_t p, int k) {
+    if (k >= 255) return p;
+    std::uint32_t rb = (p & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((p >> 8) & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
 }
+
+// Rounded x / 255 for x up to 255 * 255.
+inline std::uint32_t div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline int channel(std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+
+inline std::uint32_t pack(int a, int r, int g, int b) {
+    return std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+}
+
+// One premultiplied pixel s composited onto d, a function per mode so each loop is tight.
+struct AddPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int a = std::min(255, channel(s, 24) + channel(d, 24));
+        auto c = [&](int sh) { return std::min(a, std::min(255, channel(s, sh) + channel(d, sh))); };
+        return pack(a, c(16), c(8), c(0));
+    }
+};
+struct SubtractPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        auto c = [&](int sh) { return std::max(0, channel(d, sh) - channel(s, sh)); };
+        return pack(channel(d, 24), c(16), c(8), c(0));
+    }
+};
+struct InvertPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int sa = channel(s, 24), da = channel(d, 24);
+        auto c = [&](int sh) {
+            int v = channel(d, sh);
+            return (v * (255 - sa) + (da - v) * sa + 127) / 255;
+        };
+        return pack(da, c(16), c(8), c(0));
+    }
+};
+struct AlphaPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int sa = channel(s, 24);
+        auto c = [&](int sh) { return (channel(d, sh) * sa + 127) / 255; };
+        return pack(c(24), c(16), c(8), c(0));
+    }
+};
+struct ErasePixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int k = 255 - channel(s, 24);
+        auto c = [&](int sh) { return (channel(d, sh) * k + 127) / 255; };
+        return pack(c(24), c(16), c(8), c(0));
+    }
+};
+// s + d - s * d, alpha included.
+struct ScreenPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        auto c = [&](int sh) {
+            std::uint32_t a = channel(s, sh);
+            return int(a + div255(std::uint32_t(channel(d, sh)) * (255 - a)));
+        };
+        return pack(c(24), c(16), c(8), c(0));
+    }
+};
+// s * (1 - da) + d * (1 - sa) + s * d; alpha as for Normal.
+struct MultiplyPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        std::uint32_t sa = channel(s, 24), da = channel(d, 24);
+        auto c = [&](int sh) {
+            std::uint32_t a = channel(s, sh), b = channel(d, sh);
+            return int(div255(a * (255 - da) + b * (255 - sa) + a * b));
+        };
+        return pack(int(sa + div255(da * (255 - sa))), c(16), c(8), c(0));
+    }
+};
 
 bool customBlend(BlendMode m) {
     return m == BlendMode::Add || m == BlendMode::Subtract || m == BlendMode::Invert || m == BlendMode::Alpha ||
-           m == BlendMode::Erase;
+           m == BlendMode::Erase || m == BlendMode::Screen || m == BlendMode::Multiply;
+}
+
+// Blends rows of src (scaled by k / 255) onto rows of dst, writing to out (which may be dst).
+template <class Pixel>
+void blendRows(Pixel pixel, const std::uint32_t* src, int srcStride, const std::uint32_t* dst, int dstStride,
+               std::uint32_t* out, int outStride, int w, int h, int k) {
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* s = src + std::size_t(y) * srcStride;
+        const std::uint32_t* d = dst + std::size_t(y) * dstStride;
+        std::uint32_t* o = out + std::size_t(y) * outStride;
+        if (k >= 255)
+            for (int x = 0; x < w; ++x) o[x] = pixel(s[x], d[x]);
+        else
+            for (int x = 0; x < w; ++x) o[x] = pixel(scaleAlpha(s[x], k), d[x]);
+    }
+}
+
+void blendRows(BlendMode mode, const std::uint32_t* src, int srcStride, const std::uint32_t* dst, int dstStride,
+               std::uint32_t* out, int outStride, int w, int h, int k) {
+    switch (mode) {
+    case BlendMode::Add: return blendRows(AddPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Subtract:
+        return blendRows(SubtractPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Invert: return blendRows(InvertPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Alpha: return blendRows(AlphaPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Erase: return blendRows(ErasePixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Screen: return blendRows(ScreenPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Multiply:
+        return blendRows(MultiplyPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    default: return;
+    }
 }
 
 cairo_operator_t cairoOperator(BlendMode m) {
@@ -257,16 +337,6 @@ cairo_operator_t cairoOperator(BlendMode m) {
     case BlendMode::Hardlight: return CAIRO_OPERATOR_HARD_LIGHT;
     default: return CAIRO_OPERATOR_OVER;
     }
-}
-
-// Every channel times k / 255, rounded: two channels per multiply.
-std::uint32_t scaleAlpha(std::uint32_t p, int k) {
-    if (k >= 255) return p;
-    std::uint32_t rb = (p & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = ((p >> 8) & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
 }
 
 // The content seen through the mask's alpha, into a new picture of the mask's size; the
@@ -389,14 +459,13 @@ private:
             if (o.renderCache) const_cast<DisplayObject&>(o).renderCache.reset(); // nothing left to cache
             drawInner(cr, o, m, c);
         } else {
-            drawGroup(cr, o, m, c, blend, hasFilters ? filters : nullptr, clipped ? nullptr : mask, alphaMask, cache);
+            drawGroup(cr, o, m, c, blend, hasFilters ? filters : nullptr, clipped ? nullptr : mask, alphaMask);
         }
         if (clipped) cairo_restore(cr);
     }
 
     void drawGroup(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend,
-                   const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool alphaMask,
-                   bool cache) {
+                   const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool alphaMask) {
         Bounds b;
         deviceBounds(o, m, req_.deviceScale, b);
         if (!b.any) return;
@@ -565,7 +634,8 @@ private:
         cairo_surface_destroy(s);
     }
 
-    // Blends into a copy of what lies beneath, then puts the copy back through the clip.
+    // Blends straight into the target where the clip is made of whole-pixel rectangles (the
+    // repainted areas); otherwise into a copy of what lies beneath, put back through the clip.
     void compositeByPixels(cairo_t* cr, const BitmapData& src, const Region& r, const Region& area, double alpha,
                            BlendMode blend) {
         cairo_surface_t* target = cairo_get_target(cr);
@@ -579,25 +649,43 @@ private:
         int offX = int(ox), offY = int(oy);
         Region px = Region{area.x0 + offX, area.y0 + offY, area.x1 + offX, area.y1 + offY}.intersect({0, 0, tw, th});
         if (px.empty()) return;
-        BitmapData out(px.w(), px.h(), true, 0);
         int k = int(std::lround(alpha * 255));
-        for (int y = 0; y < px.h(); ++y) {
-            auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(px.y0 + y) * stride) + px.x0;
-            const std::uint32_t* srow =
-                src.data() + std::size_t(px.y0 - offY - r.y0 + y) * src.width() + (px.x0 - offX - r.x0);
-            std::uint32_t* orow = out.data() + std::size_t(y) * out.width();
-            for (int x = 0; x < px.w(); ++x) orow[x] = blendPixel(scaleAlpha(srow[x], k), row[x], blend);
-        }
-        cairo_surface_t* s = surfaceFor(out);
+        int rowPixels = stride / 4;
+        auto* pixels = reinterpret_cast<std::uint32_t*>(data);
+        auto blendInto = [&](const Region& p, std::uint32_t* out, int outStride) {
+            const std::uint32_t* s = src.data() + std::size_t(p.y0 - offY - r.y0) * src.width() + (p.x0 - offX - r.x0);
+            const std::uint32_t* d = pixels + std::size_t(p.y0) * rowPixels + p.x0;
+            blendRows(blend, s, src.width(), d, rowPixels, out, outStride, p.w(), p.h(), k);
+        };
+
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, s, px.x0 - offX, px.y0 - offY);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_new_path(cr);
-        cairo_rectangle(cr, px.x0 - offX, px.y0 - offY, px.w(), px.h());
-        cairo_fill(cr);
+        cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+        bool whole = clips->status == CAIRO_STATUS_SUCCESS;
+        for (int i = 0; whole && i < clips->num_rectangles; ++i) {
+            const cairo_rectangle_t& c = clips->rectangles[i];
+            whole = isWhole(c.x) && isWhole(c.y) && isWhole(c.width) && isWhole(c.height);
+        }
+        if (whole) {
+            for (int i = 0; i < clips->num_rectangles; ++i) {
+                const cairo_rectangle_t& c = clips->rectangles[i];
+                Region p = px.intersect(outward({c.x + offX, c.y + offY, c.width, c.height}));
+                if (!p.empty()) blendInto(p, pixels + std::size_t(p.y0) * rowPixels + p.x0, rowPixels);
+            }
+            cairo_surface_mark_dirty(target);
+        } else {
+            BitmapData out(px.w(), px.h(), true, 0);
+            blendInto(px, out.data(), out.width());
+            cairo_surface_t* s = surfaceFor(out);
+            cairo_set_source_surface(cr, s, px.x0 - offX, px.y0 - offY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, px.x0 - offX, px.y0 - offY, px.w(), px.h());
+            cairo_fill(cr);
+            cairo_surface_destroy(s);
+        }
+        cairo_rectangle_list_destroy(clips);
         cairo_restore(cr);
-        cairo_surface_destroy(s);
     }
 };
 

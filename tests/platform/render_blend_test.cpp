@@ -45,6 +45,11 @@ std::uint32_t whiteAt(int x, int y) { return std::uint32_t((x * 5 + y * 3) % 256
 std::uint32_t blackAt(int x, int y) { return std::uint32_t((x * 7 + y) % 256) << 24; }
 // White everywhere but one warm pixel: no longer one tone.
 std::uint32_t nearlyWhite(int x, int y) { return x == 30 && y == 20 ? 0xC0FF8020u : whiteAt(x, y); }
+// Every colour and alpha.
+std::uint32_t colourful(int x, int y) {
+    return std::uint32_t(40 + x + y) << 24 | std::uint32_t(x * 2) << 16 | std::uint32_t(255 - y * 3) << 8 |
+           (x * y & 0xFF);
+}
 // Only a corner painted, the rest transparent.
 std::uint32_t corner(int x, int y) { return x > 90 && y > 60 ? 0xFF30C060u : 0; }
 
@@ -56,6 +61,8 @@ const Case cases[] = {
     {"mixed_screen", BlendMode::Screen, nearlyWhite, screen, false},
     {"white_screen_group", BlendMode::Screen, whiteAt, screen, true},
     {"black_multiply_group", BlendMode::Multiply, blackAt, multiply, true},
+    {"colourful_screen", BlendMode::Screen, colourful, screen, false},
+    {"colourful_multiply", BlendMode::Multiply, colourful, multiply, true},
     {"corner_difference", BlendMode::Difference, corner, difference, true},
     {"transparent_screen", BlendMode::Screen, [](int, int) { return 0u; }, normal, false},
 };
