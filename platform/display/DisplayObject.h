@@ -115,7 +115,8 @@ public:
     // Changes whenever the own content's look changes (cached renderings compare it);
     // content that cannot report this calls invalidate() instead.
     virtual std::uint64_t contentVersion() const { return 0; }
-    // Marks cached renderings of this object and its ancestors as stale.
+    // Marks cached renderings of this object and its ancestors as stale; the object and its
+    // subtree are painted again in the next frame.
     void invalidate();
     std::uint64_t revision() const { return revision_; }
     // Counts invalidate() calls on this object itself, not on its descendants: what it and
@@ -143,7 +144,7 @@ private:
     std::uint64_t serial_;
 
 public:
-    // Renderer-private cache slot (cacheAsBitmap and filters).
+    // Renderer-private cache slot (the offscreen layer this object is drawn through).
     std::shared_ptr<void> renderCache;
     bool isMask = false; // set while this object serves as some object's mask
 };

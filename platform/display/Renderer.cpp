@@ -146,27 +146,6 @@ struct Hasher {
     }
 };
 
-void signature(const DisplayObject& o, bool placement, Hasher& h) {
-    h.mix(static_cast<const void*>(&o));
-    h.mix(o.revision());
-    h.mix(o.contentVersion());
-    if (placement) {
-        for (double d : {o.x, o.y, o.scaleX, o.scaleY, o.rotation, o.alpha}) h.mix(d);
-        h.mix(std::uint64_t(o.visible) | std::uint64_t(o.cacheAsBitmap) << 1 | std::uint64_t(o.blendMode) << 8);
-        h.mix(o.colorTransform);
-        h.mix(std::uint64_t(o.filters.size()));
-        for (auto& f : o.filters) h.mix(static_cast<const void*>(f.get()));
-        if (auto& m = o.getMask()) {
-            h.mix(m->concatenatedMatrix());
-            signature(*m, true, h);
-        }
-    }
-    if (auto* c = dynamic_cast<const Container*>(&o)) {
-        h.mix(std::uint64_t(c->numChildren()));
-        for (auto& ch : c->children()) signature(*ch, true, h);
-    }
-}
-
 // Filter settings take part in the signature, so a glow edited in place is redrawn even
 // when nobody calls invalidate(). False for filters of a kind the renderer does not know.
 bool mixFilter(Hasher& h, const Filter& f) {
@@ -190,6 +169,28 @@ bool mixFilter(Hasher& h, const Filter& f) {
         return false;
     }
     return true;
+}
+
+void signature(const DisplayObject& o, bool placement, Hasher& h) {
+    h.mix(o.serial());
+    h.mix(o.revision());
+    h.mix(o.contentVersion());
+    if (placement) {
+        for (double d : {o.x, o.y, o.scaleX, o.scaleY, o.rotation, o.alpha}) h.mix(d);
+        h.mix(std::uint64_t(o.visible) | std::uint64_t(o.cacheAsBitmap) << 1 | std::uint64_t(o.blendMode) << 8);
+        h.mix(o.colorTransform);
+        h.mix(std::uint64_t(o.filters.size()));
+        for (auto& f : o.filters)
+            if (!f || !mixFilter(h, *f)) h.mix(static_cast<const void*>(f.get()));
+        if (auto& m = o.getMask()) {
+            h.mix(m->concatenatedMatrix());
+            signature(*m, true, h);
+        }
+    }
+    if (auto* c = dynamic_cast<const Container*>(&o)) {
+        h.mix(std::uint64_t(c->numChildren()));
+        for (auto& ch : c->children()) signature(*ch, true, h);
+    }
 }
 
 struct CacheEntry {

@@ -35,6 +35,7 @@ struct Scene {
     rt::ShapePtr outline = std::make_shared<rt::Shape>(); // a thick frame and a hairline zigzag
     rt::ContainerPtr tinted = std::make_shared<rt::Container>(); // a Multiply layer of several shapes
     rt::ShapePtr tint = rectShape(330, 220, 90, 50, 0xA0C0E0);
+    std::shared_ptr<rt::BlurFilter> tintBlur = std::make_shared<rt::BlurFilter>(2, 2);
     rt::ContainerPtr stencil = std::make_shared<rt::Container>(); // a mask of two parts
     rt::ShapePtr stencilPart = rectShape(505, 85, 20, 20, 0);
     std::shared_ptr<rt::GlowFilter> glow = std::make_shared<rt::GlowFilter>(0xFFD070, 0.8, 6, 6, 2, 2);
@@ -113,6 +114,7 @@ struct Scene {
         outline->graphics.moveTo(240, 330);
         for (int i = 1; i <= 6; ++i) outline->graphics.lineTo(240 + 12 * i, i % 2 ? 300 : 330);
         tinted->addChild(tint);
+        tint->filters = {tintBlur};
         tinted->addChild(rectShape(360, 250, 60, 40, 0xE0A040));
         tinted->blendMode = rt::BlendMode::Multiply;
         stencil->addChild(rectShape(488, 74, 18, 40, 0));
@@ -127,6 +129,17 @@ struct Scene {
 
 // Not a whole stage size, so the stage is scaled by a fraction and letterboxed.
 constexpr int width = 1000, height = 600;
+
+// The frame painted whole, from nothing: no offscreen layer kept from earlier frames.
+rt::BitmapDataPtr paintedWhole(rt::Stage& stage) {
+    std::function<void(rt::DisplayObject&)> drop = [&](rt::DisplayObject& o) {
+        o.renderCache.reset();
+        if (auto* c = dynamic_cast<rt::Container*>(&o))
+            for (auto& ch : c->children()) drop(*ch);
+    };
+    drop(stage);
+    return stage.render(width, height);
+}
 
 int differing(const rt::BitmapData& a, const rt::BitmapData& b) {
     int n = 0;
@@ -169,6 +182,7 @@ const std::vector<Mutation> mutations = {
          s.tint->graphics.beginFill(0x40E080);
          s.tint->graphics.drawRect(330, 220, 90, 50);
      }},
+    {"nested_filter_edited", [](Scene& s) { s.tintBlur->blurX = 9; }},
     {"mask_part_moved", [](Scene& s) { s.stencilPart->x = 8; }},
     {"blend_layer_painted",
      [](Scene& s) {
@@ -200,7 +214,7 @@ TEST_P(RetainedRender, IncrementalFrameMatchesWholeRepaint) {
     EXPECT_TRUE(scene.stage.lastRepaint().width == 0) << "a still frame paints nothing";
     GetParam().apply(scene);
     scene.stage.renderTo(frame);
-    auto whole = scene.stage.render(width, height);
+    auto whole = paintedWhole(scene.stage);
     int bad = differing(frame, *whole);
     if (bad) {
         frame.savePNG(testfx::outPath(std::string("render_retained_") + GetParam().name + "_incremental.png"));
@@ -226,7 +240,7 @@ TEST(RetainedRenderSequence, ManyFramesStayExact) {
         if (i % 3 == 0) scene.printed->setText(i % 2 ? "THE WELLS" : "THE OLD WELLS");
         scene.icon->rotation = i * 10;
         scene.stage.renderTo(frame);
-        auto whole = scene.stage.render(width, height);
+        auto whole = paintedWhole(scene.stage);
         ASSERT_EQ(differing(frame, *whole), 0) << "frame " << i;
     }
     frame.savePNG(testfx::outPath("render_retained_sequence.png"));
@@ -248,7 +262,7 @@ TEST(RetainedRenderArea, SmallChangePaintsLittleAndForeignWritesPaintAll) {
     r = scene.stage.lastRepaint();
     EXPECT_EQ(r.width, width);
     EXPECT_EQ(r.height, height);
-    EXPECT_EQ(differing(frame, *scene.stage.render(width, height)), 0);
+    EXPECT_EQ(differing(frame, *paintedWhole(scene.stage)), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,17 @@
 #include "shell/PlaceholderScreen.h"
 
 namespace {
+
+// The frame painted whole, from nothing: no offscreen layer kept from earlier frames.
+rt::BitmapDataPtr paintedWhole(rt::Stage& stage, int w, int h) {
+    std::function<void(rt::DisplayObject&)> drop = [&](rt::DisplayObject& o) {
+        o.renderCache.reset();
+        if (auto* c = dynamic_cast<rt::Container*>(&o))
+            for (auto& ch : c->children()) drop(*ch);
+    };
+    drop(stage);
+    return stage.render(w, h);
+}
 
 int differing(const rt::BitmapData& a, const rt::BitmapData& b) {
     int n = 0;
@@ -36,7 +48,7 @@ TEST(OpeningScreenRender, EveryFrameOfAPlayMatchesAWholeRepaint) {
     for (const Act& a : acts) {
         runner.click(a.x, a.y);
         runner.step(3); // switches and buttons animate over a few frames
-        auto whole = stage.render(1000, 600);
+        auto whole = paintedWhole(stage, 1000, 600);
         int bad = differing(runner.frame(), *whole);
         if (bad) {
             runner.save(std::string(Q2_TEST_OUT) + "/opening_screen_incremental.png");
