@@ -10,6 +10,7 @@
 #include "platform/core/Random.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/Headless.h"
+#include "platform/media/Sound.h"
 #include "shell/PlaceholderScreen.h"
 
 namespace {
@@ -58,6 +59,7 @@ TEST(OpeningScreenRender, EveryFrameOfAPlayMatchesAWholeRepaint) {
     }
     runner.save(std::string(Q2_TEST_OUT) + "/opening_screen_played.png");
     screen->remove();
+    rt::Sound::shutdown(); // the clicks played sounds, as the executable does at its end
 }
 
 } // namespace
