@@ -1,17 +1,27 @@
 // Renders a busy stage (about 400 vector shapes and 150 bitmaps under nested transforms)
 // and prints the median frame time at the stage's own size and at 1920x1080. Most fills are
 // opaque and every third shape is outlined, as on the game's panels.
+// Then the game's own opening screen, three ways: a still frame, one changing text line,
+// and a frame where everything is painted afresh; and the time to the first frame of the
+// executable, with an empty and with a warm data directory.
 
 #include "BenchTiming.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Filters.h"
 #include "platform/display/Stage.h"
+#include "platform/text/TextField.h"
+#include "shell/PlaceholderScreen.h"
 
 namespace {
 
@@ -89,25 +99,87 @@ void buildFilteredScene(rt::Stage& stage) {
     }
 }
 
-double medianFrameMs(rt::Stage& stage, int w, int h, int runs) {
+// Every scene below is timed from frame to frame: the stage renders into the same picture,
+// as the window and the headless runner do. `whole` repaints all of it every frame, as if
+// something else had written into the picture.
+double medianFrameMs(rt::Stage& stage, int w, int h, int runs, const std::function<void(int)>& change = {},
+                     bool whole = false) {
     rt::BitmapData target(w, h, true, 0xFF000000u);
     for (int i = 0; i < 5; ++i) stage.renderTo(target); // warm caches
+    int frame = 0;
     return bench::medianMs(runs, [&] {
+        if (change) change(frame++);
+        if (whole) target.changed();
         stage.dispatchFrame();
         stage.renderTo(target);
     });
 }
 
+rt::TextField* findText(rt::DisplayObject& o, const std::string& prefix) {
+    if (auto* t = dynamic_cast<rt::TextField*>(&o); t && t->text().rfind(prefix, 0) == 0) return t;
+    if (auto* c = dynamic_cast<rt::Container*>(&o))
+        for (auto& ch : c->children())
+            if (auto* t = findText(*ch, prefix)) return t;
+    return nullptr;
+}
+
+void benchOpeningScreen() {
+    rt::Stage stage;
+    auto screen = std::make_shared<q2::PlaceholderScreen>();
+    stage.addChild(screen);
+    rt::TextField* water = findText(*screen, "WATER:");
+    auto line = [&](int frame) {
+        if (water) water->setText("WATER: " + std::to_string(40 + frame % 2));
+    };
+    // Everything changes: the whole picture is painted afresh and a text of the panel changes.
+    std::printf("screen_still_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 61));
+    std::printf("screen_line_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 61, line));
+    std::printf("screen_full_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 31, line, true));
+    std::printf("screen_still_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61));
+    std::printf("screen_line_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61, line));
+    std::printf("screen_full_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 31, line, true));
+    screen->remove();
+}
+
+// From starting the executable to its first frame written, as a scripted run does it.
+void benchStartup() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return;
+    self[n] = 0;
+    auto dir = std::filesystem::path(self).parent_path();
+    auto exe = dir / "qavrelin2";
+    if (!std::filesystem::exists(exe)) return;
+    auto data = std::filesystem::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()));
+    std::string cmd = exe.string() + " --headless --frames 1 --data-dir " + data.string() + " >/dev/null 2>&1";
+    auto once = [&] {
+        auto start = bench::Clock::now();
+        if (std::system(cmd.c_str()) != 0) std::printf("# %s failed\n", exe.c_str());
+        return bench::msSince(start);
+    };
+    std::vector<double> cold;
+    for (int i = 0; i < 3; ++i) {
+        std::filesystem::remove_all(data);
+        cold.push_back(once());
+    }
+    std::printf("startup_first_frame_cold: %.1f ms\n", bench::median(cold));
+    std::printf("startup_first_frame_warm: %.1f ms\n", bench::medianMs(5, once));
+    std::filesystem::remove_all(data);
+}
+
 } // namespace
 
 int main() {
+    // These two scenes are painted whole every frame: what the renderer costs when everything changes.
     rt::Stage stage;
     buildScene(stage);
-    std::printf("render_880x495: %.2f ms\n", medianFrameMs(stage, 880, 495, 61));
-    std::printf("render_1920x1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61));
+    std::printf("render_880x495: %.2f ms\n", medianFrameMs(stage, 880, 495, 61, {}, true));
+    std::printf("render_1920x1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61, {}, true));
     rt::Stage filtered;
     buildFilteredScene(filtered);
-    std::printf("render_filtered_880x495: %.2f ms\n", medianFrameMs(filtered, 880, 495, 61));
-    std::printf("render_filtered_1920x1080: %.2f ms\n", medianFrameMs(filtered, 1920, 1080, 61));
+    std::printf("render_filtered_880x495: %.2f ms\n", medianFrameMs(filtered, 880, 495, 61, {}, true));
+    std::printf("render_filtered_1920x1080: %.2f ms\n", medianFrameMs(filtered, 1920, 1080, 61, {}, true));
+    benchOpeningScreen();
+    benchStartup();
     return 0;
 }

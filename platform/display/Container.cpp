@@ -40,7 +40,7 @@ DisplayObjectPtr Container::addChildAt(DisplayObjectPtr child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->setParent(this);
-    invalidate();
+    childrenChanged();
     if (onStage()) dispatchToSubtree(*child, events::ADDED_TO_STAGE, true, true);
     return child;
 }
@@ -62,7 +62,7 @@ DisplayObjectPtr Container::removeChild(DisplayObject* child) {
     }
     children_.erase(children_.begin() + i);
     child->setParent(nullptr);
-    invalidate();
+    childrenChanged();
     return keep;
 }
 
@@ -110,14 +110,14 @@ void Container::setChildIndex(const DisplayObjectPtr& child, int index) {
     DisplayObjectPtr keep = children_[i];
     children_.erase(children_.begin() + i);
     children_.insert(children_.begin() + index, keep);
-    invalidate();
+    childrenChanged();
 }
 
 void Container::swapChildren(const DisplayObjectPtr& a, const DisplayObjectPtr& b) {
     int i = getChildIndex(a.get()), j = getChildIndex(b.get());
     if (i < 0 || j < 0) return;
     std::swap(children_[i], children_[j]);
-    invalidate();
+    childrenChanged();
 }
 
 Rect Container::contentBounds() const { return graphics.bounds(); }

@@ -1,6 +1,7 @@
 #include "platform/display/DisplayObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
@@ -140,7 +141,10 @@ Rect boundsIn(const DisplayObject& o, const Matrix& toTarget, const Matrix& targ
 
 // --- DisplayObject ------------------------------------------------------------------
 
-DisplayObject::DisplayObject() = default;
+DisplayObject::DisplayObject() {
+    static std::atomic<std::uint64_t> next{1};
+    serial_ = next++;
+}
 
 DisplayObject::~DisplayObject() {
     frameRegistry().remove(this);
@@ -231,6 +235,11 @@ bool DisplayObject::hitTestPoint(double stageX, double stageY, bool shapeFlag) c
 }
 
 void DisplayObject::invalidate() {
+    ++ownRevision_;
+    childrenChanged();
+}
+
+void DisplayObject::childrenChanged() {
     for (DisplayObject* o = this; o; o = o->parent_) ++o->revision_;
 }
 

@@ -115,9 +115,15 @@ public:
     // Changes whenever the own content's look changes (cached renderings compare it);
     // content that cannot report this calls invalidate() instead.
     virtual std::uint64_t contentVersion() const { return 0; }
-    // Marks cached renderings of this object and its ancestors as stale.
+    // Marks cached renderings of this object and its ancestors as stale; the object and its
+    // subtree are painted again in the next frame.
     void invalidate();
     std::uint64_t revision() const { return revision_; }
+    // Counts invalidate() calls on this object itself, not on its descendants: what it and
+    // its subtree look like may have changed in a way nothing else reports.
+    std::uint64_t ownRevision() const { return ownRevision_; }
+    // Unique to this object for the whole run (an address may be reused after it dies).
+    std::uint64_t serial() const { return serial_; }
 
     // Dispatches an event at this object: its own listeners, then (when the event
     // bubbles) each ancestor's. The objects involved are kept alive until it returns.
@@ -126,15 +132,19 @@ public:
 protected:
     friend class Container;
     void listenersChanged(const std::string& type) override;
+    // Like invalidate(), for a change the renderer sees by itself (children added, removed
+    // or reordered): cached layers of ancestors go stale, the subtree is not repainted whole.
+    void childrenChanged();
     virtual void setParent(Container* p);
 
 private:
     Container* parent_ = nullptr;
     std::shared_ptr<DisplayObject> mask_;
-    std::uint64_t revision_ = 0;
+    std::uint64_t revision_ = 0, ownRevision_ = 0;
+    std::uint64_t serial_;
 
 public:
-    // Renderer-private cache slot (cacheAsBitmap and filters).
+    // Renderer-private cache slot (the offscreen layer this object is drawn through).
     std::shared_ptr<void> renderCache;
     bool isMask = false; // set while this object serves as some object's mask
 };

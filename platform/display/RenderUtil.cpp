@@ -81,5 +81,46 @@ cairo_surface_t* TintCache::get(const BitmapData& bd, const ColorTransform& ct) 
     return surface_;
 }
 
+PixelSurvey survey(const BitmapData& bd) {
+    PixelSurvey s;
+    int w = bd.width(), h = bd.height();
+    s.x0 = w;
+    s.y0 = h;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = bd.data() + std::size_t(y) * w;
+        int first = -1, last = -1;
+        std::uint32_t notWhite = 0, notBlack = 0;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = row[x];
+            if (p == 0) continue;
+            if (first < 0) first = x;
+            last = x;
+            std::uint32_t a = p >> 24;
+            notWhite |= (p ^ (a << 16 | a << 8 | a)) & 0xFFFFFF;
+            notBlack |= p & 0xFFFFFF;
+        }
+        if (first < 0) continue;
+        s.any = true;
+        s.white = s.white && !notWhite;
+        s.black = s.black && !notBlack;
+        s.x0 = std::min(s.x0, first);
+        s.x1 = std::max(s.x1, last + 1);
+        s.y0 = std::min(s.y0, y);
+        s.y1 = y + 1;
+    }
+    if (!s.any) s.x0 = s.y0 = 0;
+    return s;
+}
+
+const PixelSurvey& SurveyCache::get(const BitmapData& bd) {
+    if (!done_ || source_ != bd.serial() || revision_ != bd.revision()) {
+        survey_ = survey(bd);
+        source_ = bd.serial();
+        revision_ = bd.revision();
+        done_ = true;
+    }
+    return survey_;
+}
+
 } // namespace detail
 } // namespace rt

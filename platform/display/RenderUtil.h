@@ -40,4 +40,24 @@ private:
 
 bool sameTransform(const ColorTransform& a, const ColorTransform& b);
 
+// What a layer holds, so compositing can skip empty borders and modes whose result is known.
+struct PixelSurvey {
+    bool any = false; // some pixel is not fully transparent
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // bounds of those pixels
+    bool white = true; // every pixel is white at its alpha (Screen then paints as Normal)
+    bool black = true; // every pixel is black at its alpha (so does Multiply)
+};
+PixelSurvey survey(const BitmapData& bd);
+
+// A survey kept until the picture changes.
+class SurveyCache {
+public:
+    const PixelSurvey& get(const BitmapData& bd);
+
+private:
+    std::uint64_t source_ = 0, revision_ = 0;
+    bool done_ = false;
+    PixelSurvey survey_;
+};
+
 } // namespace rt::detail

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Container.h"
 #include "platform/display/Filters.h"
@@ -145,27 +146,6 @@ struct Hasher {
     }
 };
 
-void signature(const DisplayObject& o, bool placement, Hasher& h) {
-    h.mix(static_cast<const void*>(&o));
-    h.mix(o.revision());
-    h.mix(o.contentVersion());
-    if (placement) {
-        for (double d : {o.x, o.y, o.scaleX, o.scaleY, o.rotation, o.alpha}) h.mix(d);
-        h.mix(std::uint64_t(o.visible) | std::uint64_t(o.cacheAsBitmap) << 1 | std::uint64_t(o.blendMode) << 8);
-        h.mix(o.colorTransform);
-        h.mix(std::uint64_t(o.filters.size()));
-        for (auto& f : o.filters) h.mix(static_cast<const void*>(f.get()));
-        if (auto& m = o.getMask()) {
-            h.mix(m->concatenatedMatrix());
-            signature(*m, true, h);
-        }
-    }
-    if (auto* c = dynamic_cast<const Container*>(&o)) {
-        h.mix(std::uint64_t(c->numChildren()));
-        for (auto& ch : c->children()) signature(*ch, true, h);
-    }
-}
-
 // Filter settings take part in the signature, so a glow edited in place is redrawn even
 // when nobody calls invalidate(). False for filters of a kind the renderer does not know.
 bool mixFilter(Hasher& h, const Filter& f) {
@@ -191,6 +171,28 @@ bool mixFilter(Hasher& h, const Filter& f) {
     return true;
 }
 
+void signature(const DisplayObject& o, bool placement, Hasher& h) {
+    h.mix(o.serial());
+    h.mix(o.revision());
+    h.mix(o.contentVersion());
+    if (placement) {
+        for (double d : {o.x, o.y, o.scaleX, o.scaleY, o.rotation, o.alpha}) h.mix(d);
+        h.mix(std::uint64_t(o.visible) | std::uint64_t(o.cacheAsBitmap) << 1 | std::uint64_t(o.blendMode) << 8);
+        h.mix(o.colorTransform);
+        h.mix(std::uint64_t(o.filters.size()));
+        for (auto& f : o.filters)
+            if (!f || !mixFilter(h, *f)) h.mix(static_cast<const void*>(f.get()));
+        if (auto& m = o.getMask()) {
+            h.mix(m->concatenatedMatrix());
+            signature(*m, true, h);
+        }
+    }
+    if (auto* c = dynamic_cast<const Container*>(&o)) {
+        h.mix(std::uint64_t(c->numChildren()));
+        for (auto& ch : c->children()) signature(*ch, true, h);
+    }
+}
+
 struct CacheEntry {
     std::uint64_t signature = 0;
     Matrix m;
@@ -198,48 +200,131 @@ struct CacheEntry {
     bool smoothing = false;
     Region region;
     std::shared_ptr<BitmapData> content;
+    std::uint64_t maskKey = 0;
+    std::shared_ptr<BitmapData> masked; // content through the mask of that key
+    int maskedX = 0, maskedY = 0; // its corner from the region's
 };
 
 bool isWhole(double v) { return v == std::floor(v); }
 
 // --- pixel compositing for the blend modes Cairo lacks ---------------------------------------
 
-std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d, BlendMode mode) {
-    int sa = s >> 24, da = d >> 24;
-    auto ch = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
-    int out[4]; // a, r, g, b (premultiplied)
-    switch (mode) {
-    case BlendMode::Add:
-        out[0] = std::min(255, sa + da);
-        for (int i = 1; i < 4; ++i) out[i] = std::min(255, ch(s, 24 - 8 * i) + ch(d, 24 - 8 * i));
-        for (int i = 1; i < 4; ++i) out[i] = std::min(out[i], out[0]);
-        break;
-    case BlendMode::Subtract:
-        out[0] = da;
-        for (int i = 1; i < 4; ++i) out[i] = std::max(0, ch(d, 24 - 8 * i) - ch(s, 24 - 8 * i));
-        break;
-    case BlendMode::Invert:
-        out[0] = da;
-        for (int i = 1; i < 4; ++i) {
-            int c = ch(d, 24 - 8 * i);
-            out[i] = (c * (255 - sa) + (da - c) * sa + 127) / 255;
-        }
-        break;
-    case BlendMode::Alpha:
-        for (int i = 0; i < 4; ++i) out[i] = (ch(d, 24 - 8 * i) * sa + 127) / 255;
-        break;
-    case BlendMode::Erase:
-        for (int i = 0; i < 4; ++i) out[i] = (ch(d, 24 - 8 * i) * (255 - sa) + 127) / 255;
-        break;
-    default: return s;
-    }
-    return std::uint32_t(out[0]) << 24 | std::uint32_t(out[1]) << 16 | std::uint32_t(out[2]) << 8 |
-           std::uint32_t(out[3]);
+// Every channel times k / 255, rounded: two channels per multiply.
+std::uint32_t scaleAlpha(std::uint32_t p, int k) {
+    if (k >= 255) return p;
+    std::uint32_t rb = (p & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((p >> 8) & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
 }
+
+// Rounded x / 255 for x up to 255 * 255.
+inline std::uint32_t div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline int channel(std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+
+inline std::uint32_t pack(int a, int r, int g, int b) {
+    return std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+}
+
+// One premultiplied pixel s composited onto d, a function per mode so each loop is tight.
+struct AddPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int a = std::min(255, channel(s, 24) + channel(d, 24));
+        auto c = [&](int sh) { return std::min(a, std::min(255, channel(s, sh) + channel(d, sh))); };
+        return pack(a, c(16), c(8), c(0));
+    }
+};
+struct SubtractPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        auto c = [&](int sh) { return std::max(0, channel(d, sh) - channel(s, sh)); };
+        return pack(channel(d, 24), c(16), c(8), c(0));
+    }
+};
+struct InvertPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int sa = channel(s, 24), da = channel(d, 24);
+        auto c = [&](int sh) {
+            int v = channel(d, sh);
+            return (v * (255 - sa) + (da - v) * sa + 127) / 255;
+        };
+        return pack(da, c(16), c(8), c(0));
+    }
+};
+struct AlphaPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int sa = channel(s, 24);
+        auto c = [&](int sh) { return (channel(d, sh) * sa + 127) / 255; };
+        return pack(c(24), c(16), c(8), c(0));
+    }
+};
+struct ErasePixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        int k = 255 - channel(s, 24);
+        auto c = [&](int sh) { return (channel(d, sh) * k + 127) / 255; };
+        return pack(c(24), c(16), c(8), c(0));
+    }
+};
+// s + d - s * d, alpha included.
+struct ScreenPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        auto c = [&](int sh) {
+            std::uint32_t a = channel(s, sh);
+            return int(a + div255(std::uint32_t(channel(d, sh)) * (255 - a)));
+        };
+        return pack(c(24), c(16), c(8), c(0));
+    }
+};
+// s * (1 - da) + d * (1 - sa) + s * d; alpha as for Normal.
+struct MultiplyPixel {
+    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
+        std::uint32_t sa = channel(s, 24), da = channel(d, 24);
+        auto c = [&](int sh) {
+            std::uint32_t a = channel(s, sh), b = channel(d, sh);
+            return int(div255(a * (255 - da) + b * (255 - sa) + a * b));
+        };
+        return pack(int(sa + div255(da * (255 - sa))), c(16), c(8), c(0));
+    }
+};
 
 bool customBlend(BlendMode m) {
     return m == BlendMode::Add || m == BlendMode::Subtract || m == BlendMode::Invert || m == BlendMode::Alpha ||
-           m == BlendMode::Erase;
+           m == BlendMode::Erase || m == BlendMode::Screen || m == BlendMode::Multiply;
+}
+
+// Blends rows of src (scaled by k / 255) onto rows of dst, writing to out (which may be dst).
+template <class Pixel>
+void blendRows(Pixel pixel, const std::uint32_t* src, int srcStride, const std::uint32_t* dst, int dstStride,
+               std::uint32_t* out, int outStride, int w, int h, int k) {
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* s = src + std::size_t(y) * srcStride;
+        const std::uint32_t* d = dst + std::size_t(y) * dstStride;
+        std::uint32_t* o = out + std::size_t(y) * outStride;
+        if (k >= 255)
+            for (int x = 0; x < w; ++x) o[x] = pixel(s[x], d[x]);
+        else
+            for (int x = 0; x < w; ++x) o[x] = pixel(scaleAlpha(s[x], k), d[x]);
+    }
+}
+
+void blendRows(BlendMode mode, const std::uint32_t* src, int srcStride, const std::uint32_t* dst, int dstStride,
+               std::uint32_t* out, int outStride, int w, int h, int k) {
+    switch (mode) {
+    case BlendMode::Add: return blendRows(AddPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Subtract:
+        return blendRows(SubtractPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Invert: return blendRows(InvertPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Alpha: return blendRows(AlphaPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Erase: return blendRows(ErasePixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Screen: return blendRows(ScreenPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    case BlendMode::Multiply:
+        return blendRows(MultiplyPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
+    default: return;
+    }
 }
 
 cairo_operator_t cairoOperator(BlendMode m) {
@@ -255,10 +340,21 @@ cairo_operator_t cairoOperator(BlendMode m) {
     }
 }
 
-std::uint32_t scaleAlpha(std::uint32_t p, int k) {
-    if (k >= 255) return p;
-    auto c = [&](int shift) { return ((((p >> shift) & 0xFF) * std::uint32_t(k) + 127) / 255) << shift; };
-    return c(24) | c(16) | c(8) | c(0);
+// The content seen through the mask's alpha, into a new picture of the mask's size; the
+// mask's corner lies at (dx, dy) in the content.
+std::shared_ptr<BitmapData> throughMask(const BitmapData& content, int dx, int dy, const BitmapData& mask) {
+    int w = mask.width(), h = mask.height();
+    auto out = std::make_shared<BitmapData>(w, h, true, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* px = content.data() + std::size_t(y + dy) * content.width() + dx;
+        const std::uint32_t* mp = mask.data() + std::size_t(y) * w;
+        std::uint32_t* o = out->data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t k = mp[x] >> 24;
+            if (k) o[x] = scaleAlpha(px[x], int(k));
+        }
+    }
+    return out;
 }
 
 class Renderer {
@@ -274,8 +370,6 @@ private:
 
     void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
         if (!ch.visible || ch.isMask) return;
-        if (!ch.cacheAsBitmap && ch.filters.empty() && ch.renderCache)
-            const_cast<DisplayObject&>(ch).renderCache.reset(); // nothing left to cache
         Matrix m = parentM.concat(ch.localMatrix());
         if (!drawable(m)) return;
         ColorTransform c = parentC.concat(ownColor(ch));
@@ -297,6 +391,21 @@ private:
         if (!cont) return false;
         for (auto& ch : cont->children())
             if (ch->visible && (ch->blendMode == BlendMode::Alpha || ch->blendMode == BlendMode::Erase)) return true;
+        return false;
+    }
+
+    // A bitmap of white under Screen, or of black under Multiply, gives exactly the pixels of
+    // Normal, and a fully transparent one changes nothing: no offscreen layer for those.
+    // True when there is nothing to draw; may turn `blend` into Normal.
+    static bool knownBlend(const DisplayObject& o, BlendMode& blend, const ColorTransform& c,
+                           const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool cache) {
+        if (blend != BlendMode::Screen && blend != BlendMode::Multiply) return false;
+        if ((filters && !filters->empty()) || mask || changesColor(c)) return false;
+        auto* b = dynamic_cast<const Bitmap*>(&o);
+        const PixelSurvey* s = b ? b->survey() : nullptr;
+        if (!s) return false;
+        if (!s->any) return !cache;
+        if (blend == BlendMode::Screen ? s->white : s->black) blend = BlendMode::Normal;
         return false;
     }
 
@@ -340,6 +449,7 @@ private:
 
     void drawObject(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend,
                     const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool cache) {
+        if (knownBlend(o, blend, c, filters, mask, cache)) return;
         bool alphaMask = mask && cache && mask->cacheAsBitmap;
         bool clipped = mask && !alphaMask && clipWithMask(cr, *mask);
         bool hasFilters = filters && !filters->empty();
@@ -347,16 +457,16 @@ private:
         bool layer = blend == BlendMode::Layer && !c.isIdentity();
         bool group = special || layer || hasFilters || cache || (mask && !clipped) || childrenNeedLayer(o);
         if (!group) {
+            if (o.renderCache) const_cast<DisplayObject&>(o).renderCache.reset(); // nothing left to cache
             drawInner(cr, o, m, c);
         } else {
-            drawGroup(cr, o, m, c, blend, hasFilters ? filters : nullptr, clipped ? nullptr : mask, alphaMask, cache);
+            drawGroup(cr, o, m, c, blend, hasFilters ? filters : nullptr, clipped ? nullptr : mask, alphaMask);
         }
         if (clipped) cairo_restore(cr);
     }
 
     void drawGroup(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend,
-                   const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool alphaMask,
-                   bool cache) {
+                   const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool alphaMask) {
         Bounds b;
         deviceBounds(o, m, req_.deviceScale, b);
         if (!b.any) return;
@@ -384,11 +494,12 @@ private:
             return content;
         };
 
-        // Filtered results are kept like cacheAsBitmap ones: a glow is worked out again only
-        // when something in its subtree or its settings changed, not on every frame.
+        // Every layer is kept like a cacheAsBitmap one: a glow, a blend or a mask is worked out
+        // again only when something in its subtree or its settings changed, not on every frame.
         std::shared_ptr<BitmapData> content;
+        CacheEntry* entry = nullptr;
         Hasher h;
-        bool cachable = (cache || filters) && layerFits(full) && double(full.w()) * full.h() <= 4096.0 * 4096.0;
+        bool cachable = layerFits(full) && double(full.w()) * full.h() <= 4096.0 * 4096.0;
         if (cachable) {
             signature(o, false, h);
             h.mix(filters ? std::uint64_t(filters->size()) : 0);
@@ -397,7 +508,7 @@ private:
                     if (f && !mixFilter(h, *f)) cachable = false;
         }
         if (cachable) {
-            auto* entry = static_cast<CacheEntry*>(const_cast<DisplayObject&>(o).renderCache.get());
+            entry = static_cast<CacheEntry*>(const_cast<DisplayObject&>(o).renderCache.get());
             double dx = entry ? m.tx - entry->m.tx : 0, dy = entry ? m.ty - entry->m.ty : 0;
             bool hit = entry && entry->signature == h.h && entry->m.a == m.a && entry->m.b == m.b &&
                        entry->m.c == m.c && entry->m.d == m.d && isWhole(dx) && isWhole(dy) && std::abs(dx) < 1e8 &&
@@ -410,6 +521,12 @@ private:
                 region.y1 += int(dy);
                 entry->region = region;
                 entry->m = m;
+            } else if (double(region.w()) * region.h() * 2 < double(full.w()) * full.h()) {
+                // Only a little of it is being repainted: that little is drawn afresh, and the
+                // whole is cached again when a frame needs more of it.
+                const_cast<DisplayObject&>(o).renderCache.reset();
+                entry = nullptr;
+                cachable = false;
             } else {
                 region = full;
                 auto fresh = std::make_shared<CacheEntry>();
@@ -422,24 +539,63 @@ private:
                 const_cast<DisplayObject&>(o).renderCache = fresh;
                 entry = fresh.get();
             }
-            content = entry->content;
-        } else {
-            content = paint(region);
         }
+        content = entry ? entry->content : paint(region);
 
         if (mask) {
-            auto maskPixels = renderLayer(region, [&](cairo_t* lcr) {
-                Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
-                if (!drawable(mm)) return;
-                ColorTransform mc = alphaMask ? ownColor(*mask) : coverageColor();
-                drawObject(lcr, *mask, mm, mc, BlendMode::Normal, &mask->filters, nullptr,
-                           alphaMask && mask->cacheAsBitmap);
-            });
-            if (cachable) content = content->clone();
-            std::uint32_t* px = content->data();
-            const std::uint32_t* mp = maskPixels->data();
-            std::size_t n = std::size_t(content->width()) * content->height();
-            for (std::size_t i = 0; i < n; ++i) px[i] = scaleAlpha(px[i], int(mp[i] >> 24));
+            Matrix mm = req_.worldToDevice.concat(mask->concatenatedMatrix());
+            // The masked picture is kept with the content while the mask, seen from the
+            // content, is the same.
+            std::uint64_t maskKey = 0;
+            if (entry) {
+                Hasher mh;
+                signature(*mask, false, mh);
+                mh.mix(std::uint64_t(alphaMask) | std::uint64_t(mask->cacheAsBitmap) << 1 |
+                       std::uint64_t(blend == BlendMode::Alpha) << 2);
+                mh.mix(ownColor(*mask));
+                for (double d : {mm.a, mm.b, mm.c, mm.d, mm.tx - m.tx, mm.ty - m.ty}) mh.mix(d);
+                for (auto& f : mask->filters)
+                    if (f && !mixFilter(mh, *f)) entry = nullptr;
+                maskKey = mh.h;
+            }
+            // Outside the mask's bounds nothing shows (in Alpha mode that clears the target).
+            Region shown = region;
+            if (blend != BlendMode::Alpha && drawable(mm)) {
+                Bounds mb;
+                deviceBounds(*mask, mm, req_.deviceScale, mb);
+                if (!mb.any) return;
+                Rect md = mb.rect();
+                md = {md.x - 2, md.y - 2, md.width + 4, md.height + 4};
+                md = growByFilters(md, mask->filters, req_.deviceScale);
+                if (finiteRect(md)) shown = region.intersect(outward(md));
+                if (shown.empty()) return;
+            }
+            if (entry && entry->masked && entry->maskKey == maskKey) {
+                content = entry->masked;
+                int x0 = region.x0 + entry->maskedX, y0 = region.y0 + entry->maskedY;
+                region = {x0, y0, x0 + content->width(), y0 + content->height()};
+            } else {
+                // A new mask while only a little is repainted: mask just that little.
+                Region seen = shown.intersect(clip);
+                bool partial = double(seen.w()) * seen.h() * 2 < double(shown.w()) * shown.h();
+                Region part = partial ? seen : shown;
+                if (part.empty()) return;
+                auto maskPixels = renderLayer(part, [&](cairo_t* lcr) {
+                    if (!drawable(mm)) return;
+                    ColorTransform mc = alphaMask ? ownColor(*mask) : coverageColor();
+                    drawObject(lcr, *mask, mm, mc, BlendMode::Normal, &mask->filters, nullptr,
+                               alphaMask && mask->cacheAsBitmap);
+                });
+                auto masked = throughMask(*content, part.x0 - region.x0, part.y0 - region.y0, *maskPixels);
+                if (entry && !partial) {
+                    entry->masked = masked;
+                    entry->maskKey = maskKey;
+                    entry->maskedX = part.x0 - region.x0;
+                    entry->maskedY = part.y0 - region.y0;
+                }
+                content = masked;
+                region = part;
+            }
         }
         composite(cr, content, region, c, blend);
     }
@@ -453,8 +609,17 @@ private:
         } else {
             alpha = c.alphaMultiplier > 0 ? std::min(c.alphaMultiplier, 1.0) : 0.0; // NaN gives 0
         }
+        Region area = r;
+        if (blend != BlendMode::Normal && blend != BlendMode::Layer && blend != BlendMode::Alpha) {
+            // Transparent pixels leave the target as it is in every one of these modes.
+            PixelSurvey sv = survey(*content);
+            if (!sv.any) return;
+            area = {r.x0 + sv.x0, r.y0 + sv.y0, r.x0 + sv.x1, r.y0 + sv.y1};
+            if ((blend == BlendMode::Screen && sv.white) || (blend == BlendMode::Multiply && sv.black))
+                blend = BlendMode::Normal;
+        }
         if (customBlend(blend)) {
-            compositeByPixels(cr, *content, r, alpha, blend);
+            compositeByPixels(cr, *content, r, area, alpha, blend);
             return;
         }
         cairo_surface_t* s = surfaceFor(*content);
@@ -463,15 +628,17 @@ private:
         cairo_set_source_surface(cr, s, r.x0, r.y0);
         cairo_set_operator(cr, cairoOperator(blend));
         cairo_new_path(cr);
-        cairo_rectangle(cr, r.x0, r.y0, r.w(), r.h());
+        cairo_rectangle(cr, area.x0, area.y0, area.w(), area.h());
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
         cairo_surface_destroy(s);
     }
 
-    // Blends into a copy of what lies beneath, then puts the copy back through the clip.
-    void compositeByPixels(cairo_t* cr, const BitmapData& src, const Region& r, double alpha, BlendMode blend) {
+    // Blends straight into the target where the clip is made of whole-pixel rectangles (the
+    // repainted areas); otherwise into a copy of what lies beneath, put back through the clip.
+    void compositeByPixels(cairo_t* cr, const BitmapData& src, const Region& r, const Region& area, double alpha,
+                           BlendMode blend) {
         cairo_surface_t* target = cairo_get_target(cr);
         cairo_surface_flush(target);
         double ox, oy;
@@ -481,31 +648,192 @@ private:
         unsigned char* data = cairo_image_surface_get_data(target);
         if (!data) return;
         int offX = int(ox), offY = int(oy);
-        Region px = Region{r.x0 + offX, r.y0 + offY, r.x1 + offX, r.y1 + offY}.intersect({0, 0, tw, th});
+        Region px = Region{area.x0 + offX, area.y0 + offY, area.x1 + offX, area.y1 + offY}.intersect({0, 0, tw, th});
         if (px.empty()) return;
-        BitmapData out(px.w(), px.h(), true, 0);
         int k = int(std::lround(alpha * 255));
-        for (int y = 0; y < px.h(); ++y) {
-            auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(px.y0 + y) * stride) + px.x0;
-            const std::uint32_t* srow =
-                src.data() + std::size_t(px.y0 - offY - r.y0 + y) * src.width() + (px.x0 - offX - r.x0);
-            std::uint32_t* orow = out.data() + std::size_t(y) * out.width();
-            for (int x = 0; x < px.w(); ++x) orow[x] = blendPixel(scaleAlpha(srow[x], k), row[x], blend);
-        }
-        cairo_surface_t* s = surfaceFor(out);
+        int rowPixels = stride / 4;
+        auto* pixels = reinterpret_cast<std::uint32_t*>(data);
+        auto blendInto = [&](const Region& p, std::uint32_t* out, int outStride) {
+            const std::uint32_t* s = src.data() + std::size_t(p.y0 - offY - r.y0) * src.width() + (p.x0 - offX - r.x0);
+            const std::uint32_t* d = pixels + std::size_t(p.y0) * rowPixels + p.x0;
+            blendRows(blend, s, src.width(), d, rowPixels, out, outStride, p.w(), p.h(), k);
+        };
+
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, s, px.x0 - offX, px.y0 - offY);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_new_path(cr);
-        cairo_rectangle(cr, px.x0 - offX, px.y0 - offY, px.w(), px.h());
-        cairo_fill(cr);
+        cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+        bool whole = clips->status == CAIRO_STATUS_SUCCESS;
+        for (int i = 0; whole && i < clips->num_rectangles; ++i) {
+            const cairo_rectangle_t& c = clips->rectangles[i];
+            whole = isWhole(c.x) && isWhole(c.y) && isWhole(c.width) && isWhole(c.height);
+        }
+        if (whole) {
+            for (int i = 0; i < clips->num_rectangles; ++i) {
+                const cairo_rectangle_t& c = clips->rectangles[i];
+                Region p = px.intersect(outward({c.x + offX, c.y + offY, c.width, c.height}));
+                if (!p.empty()) blendInto(p, pixels + std::size_t(p.y0) * rowPixels + p.x0, rowPixels);
+            }
+            cairo_surface_mark_dirty(target);
+        } else {
+            BitmapData out(px.w(), px.h(), true, 0);
+            blendInto(px, out.data(), out.width());
+            cairo_surface_t* s = surfaceFor(out);
+            cairo_set_source_surface(cr, s, px.x0 - offX, px.y0 - offY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, px.x0 - offX, px.y0 - offY, px.w(), px.h());
+            cairo_fill(cr);
+            cairo_surface_destroy(s);
+        }
+        cairo_rectangle_list_destroy(clips);
         cairo_restore(cr);
-        cairo_surface_destroy(s);
     }
 };
 
 } // namespace
+
+namespace {
+
+class PieceCollector {
+public:
+    PieceCollector(const DrawRequest& r, std::vector<Piece>& out) : req_(r), out_(out) {}
+
+    void collectRoot(const DisplayObject& root) {
+        Hasher chain;
+        chain.mix(std::uint64_t(root.serial()));
+        chain.mix(req_.base);
+        chain.mix(req_.worldToDevice);
+        chain.mix(std::uint64_t(req_.smoothing));
+        walk(root, req_.base, req_.color, req_.blend, chain.h, 0, true);
+        // Order matters where pieces overlap: a piece also changes when the one before it does.
+        std::uint64_t before = 0;
+        for (auto& p : out_) {
+            Hasher h;
+            h.h = p.signature;
+            h.mix(before);
+            before = p.id;
+            p.signature = h.h;
+        }
+    }
+
+private:
+    const DrawRequest& req_;
+    std::vector<Piece>& out_;
+
+    static PixelRect pixels(const Rect& r, int margin) {
+        Region g = outward(r).grown(margin, margin, margin, margin);
+        return {g.x0, g.y0, g.x1, g.y1};
+    }
+
+    // Device pixels the masks above the current object let through (none: no limit).
+    bool limited_ = false;
+    Region limit_;
+
+    void add(std::uint64_t id, std::uint64_t sig, const Rect& bounds) {
+        if (!finiteRect(bounds)) return;
+        // Room for antialiasing, hairlines and the miters of thin lines.
+        PixelRect r = pixels(bounds, 3);
+        if (limited_) {
+            Region g = Region{r.x0, r.y0, r.x1, r.y1}.intersect(limit_);
+            r = g.empty() ? PixelRect{} : PixelRect{g.x0, g.y0, g.x1, g.y1};
+        }
+        out_.push_back({id, sig, r});
+    }
+
+    // `owner` tells apart the pieces of a mask from those of the same objects drawn normally.
+    // The root's own mask, filters and caching are not drawn (see renderTree).
+    void walk(const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend, std::uint64_t chain,
+              std::uint64_t owner, bool root = false) {
+        Hasher ch;
+        ch.h = chain;
+        const DisplayObject* mask = root ? nullptr : o.getMask().get();
+        bool cached = !root && o.cacheAsBitmap;
+        ch.mix(std::uint64_t(blend) | std::uint64_t(cached) << 8 | std::uint64_t(mask && mask->cacheAsBitmap) << 9);
+        if (mask) ch.mix(std::uint64_t(mask->serial()));
+        ch.mix(o.ownRevision());
+        Hasher ih;
+        ih.mix(owner);
+        ih.mix(o.serial());
+        std::uint64_t id = owner ? ih.h : o.serial();
+
+        bool filtered = false;
+        if (!root)
+            for (auto& f : o.filters) filtered = filtered || f;
+        // Nothing of a masked object shows outside its mask's bounds (but Alpha mode clears
+        // the whole layer beneath it).
+        bool outerLimited = limited_;
+        Region outerLimit = limit_;
+        Matrix mm = mask ? req_.worldToDevice.concat(mask->concatenatedMatrix()) : Matrix{};
+        if (mask && blend != BlendMode::Alpha && drawable(mm)) {
+            Bounds mb;
+            deviceBounds(*mask, mm, req_.deviceScale, mb);
+            Rect md = mb.rect();
+            md = growByFilters({md.x - 2, md.y - 2, md.width + 4, md.height + 4}, mask->filters, req_.deviceScale);
+            if (finiteRect(md)) {
+                Region r = outward(md);
+                limit_ = limited_ ? limit_.intersect(r) : r;
+                limited_ = true;
+            }
+        }
+        if (filtered) {
+            Hasher h = ch;
+            signature(o, false, h);
+            for (auto& f : o.filters)
+                if (f && !mixFilter(h, *f)) h.mix(++unknownFilters); // never the same twice
+            h.mix(m);
+            h.mix(c);
+            Bounds b;
+            deviceBounds(o, m, req_.deviceScale, b);
+            if (b.any) {
+                Rect dev = b.rect();
+                dev = {dev.x - 2, dev.y - 2, dev.width + 4, dev.height + 4};
+                add(id * 2 + 1, h.h, growByFilters(dev, o.filters, req_.deviceScale));
+            }
+        } else {
+            Rect own = o.contentBounds();
+            if (hasExtent(own)) {
+                Hasher h = ch;
+                h.mix(o.contentVersion());
+                h.mix(m);
+                h.mix(c);
+                add(id * 2, h.h, m.applyRect(own));
+            }
+        }
+        if (mask && drawable(mm)) {
+            bool innerLimited = limited_;
+            Region innerLimit = limit_;
+            limited_ = outerLimited;
+            limit_ = outerLimit;
+            bool alphaMask = cached && mask->cacheAsBitmap;
+            walk(*mask, mm, alphaMask ? ownColor(*mask) : coverageColor(), BlendMode::Normal, ch.h,
+                 o.serial() * 0x2545F4914F6CDD1Dull + 1);
+            limited_ = innerLimited;
+            limit_ = innerLimit;
+        }
+        auto* cont = filtered ? nullptr : dynamic_cast<const Container*>(&o);
+        if (cont)
+            for (auto& kid : cont->children()) {
+                if (!kid->visible || kid->isMask) continue;
+                Matrix km = m.concat(kid->localMatrix());
+                if (!drawable(km)) continue;
+                ColorTransform kc = c.concat(ownColor(*kid));
+                if (invisible(kc)) continue;
+                walk(*kid, km, kc, kid->blendMode, ch.h, owner);
+            }
+        limited_ = outerLimited;
+        limit_ = outerLimit;
+    }
+
+    static inline std::uint64_t unknownFilters = 0;
+};
+
+} // namespace
+
+void collectPieces(const DisplayObject& root, const DrawRequest& req, std::vector<Piece>& out) {
+    out.clear();
+    if (!drawable(req.base) || invisible(req.color)) return;
+    PieceCollector(req, out).collectRoot(root);
+}
 
 void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req) {
     if (!drawable(req.base) || invisible(req.color)) return;

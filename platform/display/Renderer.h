@@ -4,6 +4,9 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/display/DisplayObject.h"
 
 namespace rt::detail {
@@ -21,5 +24,21 @@ struct DrawRequest {
 // clip. The root's own transform, colour, blend mode, mask and filters are replaced by
 // the request's; its visibility is ignored.
 void renderTree(cairo_t* cr, const DisplayObject& root, const DrawRequest& req);
+
+// A rectangle of device pixels, ends exclusive.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// One part of a frame as renderTree would paint it: an object's own content, or a filtered
+// subtree as a whole. Its signature covers everything that decides its pixels (content,
+// place on screen, colour, blend modes, masks, cached layers, the part painted just before
+// it), so two frames differ only inside the bounds of pieces that came, went or changed.
+struct Piece {
+    std::uint64_t id = 0, signature = 0;
+    PixelRect bounds; // conservative: every pixel the piece may touch
+};
+void collectPieces(const DisplayObject& root, const DrawRequest& req, std::vector<Piece>& out);
 
 } // namespace rt::detail

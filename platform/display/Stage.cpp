@@ -88,7 +88,7 @@ struct Stage::State {
     bool alt = false;
 };
 
-Stage::Stage() : state_(std::make_unique<State>()) {
+Stage::Stage() : state_(std::make_unique<State>()), retained_(std::make_unique<Retained>()) {
     currentStage = this;
     liveStages().push_back(this);
 }
@@ -346,35 +346,143 @@ Matrix Stage::fitTransform(int w, int h) {
     return {s, 0, 0, s, ox, oy};
 }
 
-void Stage::renderTo(BitmapData& target) const {
-    cairo_surface_t* surface = detail::surfaceFor(target);
-    cairo_t* cr = cairo_create(surface);
-    Matrix fit = fitTransform(target.width(), target.height());
-    Rect area = fit.applyRect({0, 0, double(stageWidth), double(stageHeight)});
-    double ax = std::floor(area.x + 0.5), ay = std::floor(area.y + 0.5);
-    double aw = std::floor(area.width + 0.5), ah = std::floor(area.height + 0.5);
-    if (ax > 0 || ay > 0 || aw < target.width() || ah < target.height()) { // the letterbox bars
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
+namespace {
+
+using detail::PixelRect;
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+PixelRect clipTo(const PixelRect& r, int w, int h) {
+    return {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, w), std::min(r.y1, h)};
+}
+
+double area(const PixelRect& r) { return r.empty() ? 0 : double(r.x1 - r.x0) * (r.y1 - r.y0); }
+
+// Joins rectangles that overlap or lie close, so a few rectangles cover what changed
+// without painting much that did not.
+std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
+    auto bounding = [](const std::vector<PixelRect>& v) {
+        PixelRect all = v[0];
+        for (auto& r : v) all = unite(all, r);
+        return std::vector<PixelRect>{all};
+    };
+    if (rs.size() > 48) return bounding(rs); // many changes: one rectangle, found fast
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (std::size_t i = 0; i < rs.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rs.size(); ++j) {
+                PixelRect u = unite(rs[i], rs[j]);
+                if (area(u) <= (area(rs[i]) + area(rs[j])) * 1.3 + 4096) {
+                    rs[i] = u;
+                    rs.erase(rs.begin() + std::ptrdiff_t(j));
+                    merged = true;
+                    break;
+                }
+            }
     }
-    cairo_rectangle(cr, ax, ay, aw, ah);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, ((backgroundColor >> 16) & 0xFF) / 255.0, ((backgroundColor >> 8) & 0xFF) / 255.0,
-                         (backgroundColor & 0xFF) / 255.0);
-    cairo_paint(cr);
+    return rs.size() > 16 ? bounding(rs) : rs;
+}
+
+} // namespace
+
+struct Stage::Retained {
+    std::uint64_t target = 0, revision = 0;
+    int width = 0, height = 0;
+    std::uint32_t background = 0;
+    std::vector<detail::Piece> pieces; // by id
+    Rect repainted;
+};
+
+void Stage::renderTo(BitmapData& target) const {
     detail::DrawRequest req;
+    Matrix fit = fitTransform(target.width(), target.height());
     req.base = fit;
     Matrix own = localMatrix();
     req.worldToDevice = fit.concat(own.invertible() ? own.inverted() : Matrix{});
     req.deviceScale = fit.a;
     req.color = colorTransform;
     req.color.alphaMultiplier *= alpha;
-    detail::renderTree(cr, *this, req);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    target.changed();
+
+    // Only what changed since the last frame in this picture is painted again.
+    std::vector<detail::Piece> pieces;
+    detail::collectPieces(*this, req, pieces);
+    Retained& ret = *retained_;
+    const int w = target.width(), h = target.height();
+    bool keep = ret.target == target.serial() && ret.revision == target.revision() && ret.width == w &&
+                ret.height == h && ret.background == backgroundColor;
+    // Both frames' pieces by id, walked side by side.
+    std::sort(pieces.begin(), pieces.end(), [](auto& a, auto& b) { return a.id < b.id; });
+    std::vector<PixelRect> changed;
+    if (!keep) {
+        changed.push_back({0, 0, w, h});
+    } else {
+        auto& old = ret.pieces;
+        std::size_t i = 0, j = 0;
+        while (i < pieces.size() || j < old.size()) {
+            if (j == old.size() || (i < pieces.size() && pieces[i].id < old[j].id)) {
+                changed.push_back(pieces[i++].bounds);
+            } else if (i == pieces.size() || old[j].id < pieces[i].id) {
+                changed.push_back(old[j++].bounds);
+            } else {
+                if (pieces[i].signature != old[j].signature) {
+                    changed.push_back(pieces[i].bounds);
+                    changed.push_back(old[j].bounds);
+                }
+                ++i;
+                ++j;
+            }
+        }
+    }
+    std::vector<PixelRect> areas;
+    for (auto& r : changed) {
+        PixelRect c = clipTo(r, w, h);
+        if (!c.empty()) areas.push_back(c);
+    }
+    areas = mergeAreas(std::move(areas));
+
+    ret.pieces = std::move(pieces);
+    ret.repainted = {};
+    if (!areas.empty()) {
+        PixelRect all = areas[0];
+        for (auto& a : areas) all = unite(all, a);
+        ret.repainted = {double(all.x0), double(all.y0), double(all.x1 - all.x0), double(all.y1 - all.y0)};
+        cairo_surface_t* surface = detail::surfaceFor(target);
+        cairo_t* cr = cairo_create(surface);
+        Rect stageArea = fit.applyRect({0, 0, double(stageWidth), double(stageHeight)});
+        double ax = std::floor(stageArea.x + 0.5), ay = std::floor(stageArea.y + 0.5);
+        double aw = std::floor(stageArea.width + 0.5), ah = std::floor(stageArea.height + 0.5);
+        for (auto& a : areas) {
+            cairo_save(cr);
+            cairo_rectangle(cr, a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+            cairo_clip(cr);
+            if (ax > 0 || ay > 0 || aw < w || ah < h) { // the letterbox bars
+                cairo_set_source_rgb(cr, 0, 0, 0);
+                cairo_paint(cr);
+            }
+            cairo_rectangle(cr, ax, ay, aw, ah);
+            cairo_clip(cr);
+            cairo_set_source_rgb(cr, ((backgroundColor >> 16) & 0xFF) / 255.0, ((backgroundColor >> 8) & 0xFF) / 255.0,
+                                 (backgroundColor & 0xFF) / 255.0);
+            cairo_paint(cr);
+            detail::renderTree(cr, *this, req);
+            cairo_restore(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        target.changed();
+    }
+    ret.target = target.serial();
+    ret.revision = target.revision();
+    ret.width = w;
+    ret.height = h;
+    ret.background = backgroundColor;
 }
+
+Rect Stage::lastRepaint() const { return retained_->repainted; }
 
 BitmapDataPtr Stage::render(int width, int height) const {
     auto bd = std::make_shared<BitmapData>(width, height, true, 0xFF000000u);

@@ -52,8 +52,11 @@ public:
 
     // --- drawing -------------------------------------------------------------------------
     // Renders the stage into a picture of the given size (the stage scaled uniformly and
-    // letterboxed into it, black bars outside).
+    // letterboxed into it, black bars outside). Rendering again into the same picture paints
+    // only what changed since, unless something else wrote into the picture meanwhile.
     void renderTo(BitmapData& target) const;
+    // The rectangle of target pixels the last renderTo painted (empty: the picture stayed).
+    Rect lastRepaint() const;
     BitmapDataPtr render(int width = stageWidth, int height = stageHeight) const;
     // The transform from stage to a target of that size, and back, for mapping the pointer.
     static Matrix fitTransform(int targetWidth, int targetHeight);
@@ -82,6 +85,8 @@ private:
     struct State;
     void updateOver(); // pointer over/out and roll events after the pointer or the tree moved
     std::unique_ptr<State> state_;
+    struct Retained;
+    std::unique_ptr<Retained> retained_;
     double pointerX_ = 0, pointerY_ = 0;
     bool buttonDown_ = false, shift_ = false, ctrl_ = false;
     DisplayObject* focus_ = nullptr;

@@ -16,6 +16,7 @@ struct WindowScreen::Sdl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
+    bool textureFresh = true; // holds nothing of the frame yet
 
     bool videoUp = false;
 
@@ -54,6 +55,7 @@ struct WindowScreen::Sdl {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         textureW = texture ? w : 0;
         textureH = texture ? h : 0;
+        textureFresh = true;
         return texture != nullptr;
     }
 };
@@ -122,7 +124,15 @@ bool WindowScreen::fit() {
 bool WindowScreen::present(const Stage& stage) {
     if (!fit()) return false;
     stage.renderTo(*frame_);
-    SDL_UpdateTexture(sdl_->texture, nullptr, frame_->data(), frame_->stride());
+    // Only what the stage repainted goes up to the texture; a new texture takes it all.
+    Rect r = stage.lastRepaint();
+    if (sdl_->textureFresh) {
+        SDL_UpdateTexture(sdl_->texture, nullptr, frame_->data(), frame_->stride());
+        sdl_->textureFresh = false;
+    } else if (r.width > 0 && r.height > 0) {
+        SDL_Rect area{int(r.x), int(r.y), int(r.width), int(r.height)};
+        SDL_UpdateTexture(sdl_->texture, &area, frame_->data() + area.y * frame_->width() + area.x, frame_->stride());
+    }
     SDL_RenderClear(sdl_->renderer);
     SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, nullptr);
     SDL_RenderPresent(sdl_->renderer);

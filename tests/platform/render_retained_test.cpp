@@ -1,0 +1,268 @@
+// The stage repaints only what changed since the last frame: a frame painted that way must
+// match, pixel for pixel, the same frame painted whole.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/display/Filters.h"
+#include "platform/text/TextField.h"
+#include "tests/platform/display_fixtures.h"
+
+namespace {
+
+using testfx::rectShape;
+
+// A panel much like the game's: a textured background clipped by a rectangle, light and
+// dark layers in Screen and Multiply, texts printed through an alpha mask, a glowing
+// button, a rotated icon and a text line.
+struct Scene {
+    rt::Stage stage;
+    rt::ContainerPtr panel = std::make_shared<rt::Container>();
+    rt::BitmapPtr texture, light, dark, icon;
+    rt::ShapePtr clip = rectShape(0, 0, 600, 360, 0);
+    rt::ShapePtr box = rectShape(40, 40, 120, 60, 0xC08040);
+    rt::ShapePtr other = rectShape(100, 70, 120, 60, 0x4060C0, 0.8);
+    rt::ContainerPtr button = std::make_shared<rt::Container>();
+    rt::BitmapPtr foreground;
+    rt::ContainerPtr letters = std::make_shared<rt::Container>();
+    std::shared_ptr<rt::TextField> printed = std::make_shared<rt::TextField>();
+    std::shared_ptr<rt::TextField> line = std::make_shared<rt::TextField>();
+    rt::ContainerPtr rows = std::make_shared<rt::Container>(); // a list scrolled in a window
+    rt::ShapePtr window = rectShape(20, 180, 160, 80, 0);
+    rt::ShapePtr outline = std::make_shared<rt::Shape>(); // a thick frame and a hairline zigzag
+    rt::ContainerPtr tinted = std::make_shared<rt::Container>(); // a Multiply layer of several shapes
+    rt::ShapePtr tint = rectShape(330, 220, 90, 50, 0xA0C0E0);
+    std::shared_ptr<rt::BlurFilter> tintBlur = std::make_shared<rt::BlurFilter>(2, 2);
+    rt::ContainerPtr stencil = std::make_shared<rt::Container>(); // a mask of two parts
+    rt::ShapePtr stencilPart = rectShape(505, 85, 20, 20, 0);
+    std::shared_ptr<rt::GlowFilter> glow = std::make_shared<rt::GlowFilter>(0xFFD070, 0.8, 6, 6, 2, 2);
+
+    // Grain over a base colour.
+    static std::shared_ptr<rt::BitmapData> noise(int w, int h, unsigned seed, unsigned base = 0x604830) {
+        auto bd = std::make_shared<rt::BitmapData>(w, h, false, 0xFF000000u);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned v = (x * 7 + y * 13 + seed) * 2654435761u >> 24;
+                bd->setPixel32(x, y,
+                               0xFF000000u | ((base >> 16 & 0xFF) + v / 4) << 16 | ((base >> 8 & 0xFF) + v / 5) << 8 |
+                                   ((base & 0xFF) + v / 6));
+            }
+        return bd;
+    }
+
+    static std::shared_ptr<rt::TextField> text(const std::string& s, double size, unsigned colour) {
+        auto f = std::make_shared<rt::TextField>();
+        rt::TextFormat fmt;
+        fmt.size = size;
+        fmt.color = colour;
+        f->setDefaultTextFormat(fmt);
+        f->setAutoSize(rt::TextFieldAutoSize::Left);
+        f->setText(s);
+        return f;
+    }
+
+    Scene() {
+        stage.addChild(panel);
+        panel->x = 30;
+        panel->y = 20;
+        texture = std::make_shared<rt::Bitmap>(noise(640, 400, 1), true);
+        texture->x = -17;
+        texture->y = -11;
+        texture->setMask(clip);
+        light = std::make_shared<rt::Bitmap>(std::make_shared<rt::BitmapData>(600, 360, true, 0));
+        dark = std::make_shared<rt::Bitmap>(std::make_shared<rt::BitmapData>(600, 360, true, 0));
+        for (int i = 0; i < 600; ++i) {
+            light->bitmapData->setPixel32(i, 0, 0x44FFFFFF);
+            dark->bitmapData->setPixel32(i, 359, 0x88000000);
+        }
+        light->blendMode = rt::BlendMode::Screen;
+        dark->blendMode = rt::BlendMode::Multiply;
+        foreground = std::make_shared<rt::Bitmap>(noise(620, 380, 7, 0xC0B040), true);
+        foreground->x = -9;
+        foreground->y = -5;
+        foreground->cacheAsBitmap = true;
+        letters->cacheAsBitmap = true;
+        printed = text("THE WELLS", 22, 0xFFFFFF);
+        printed->x = 200;
+        printed->y = 12;
+        letters->addChild(printed);
+        auto more = text("SUPPLIES", 13, 0xFFFFFF);
+        more->x = 300;
+        more->y = 200;
+        letters->addChild(more);
+        foreground->setMask(letters);
+        button->graphics.beginFill(0x705030);
+        button->graphics.drawRoundRect(0, 0, 110, 30, 8);
+        button->x = 420;
+        button->y = 280;
+        button->filters = {glow};
+        icon = std::make_shared<rt::Bitmap>(noise(24, 24, 3, 0x3050A0));
+        icon->x = 500;
+        icon->y = 80;
+        icon->rotation = 20;
+        line = text("WATER: 40", 14, 0xF1E2C0);
+        line->x = 250;
+        line->y = 120;
+        for (int i = 0; i < 8; ++i) rows->addChild(rectShape(24, 150 + 22 * i, 150, 18, 0x302010 + 0x141008 * i));
+        rows->setMask(window);
+        outline->graphics.lineStyle(6, 0x201008);
+        outline->graphics.drawRoundRect(230, 260, 80, 50, 10);
+        outline->graphics.lineStyle(0, 0xF0F0F0);
+        outline->graphics.moveTo(240, 330);
+        for (int i = 1; i <= 6; ++i) outline->graphics.lineTo(240 + 12 * i, i % 2 ? 300 : 330);
+        tinted->addChild(tint);
+        tint->filters = {tintBlur};
+        tinted->addChild(rectShape(360, 250, 60, 40, 0xE0A040));
+        tinted->blendMode = rt::BlendMode::Multiply;
+        stencil->addChild(rectShape(488, 74, 18, 40, 0));
+        stencil->addChild(stencilPart);
+        icon->setMask(stencil);
+        for (rt::DisplayObjectPtr o :
+             std::vector<rt::DisplayObjectPtr>{texture, clip, light, dark, box, other, outline, rows, window, tinted,
+                                               button, icon, stencil, line, foreground, letters})
+            panel->addChild(o);
+    }
+};
+
+// Not a whole stage size, so the stage is scaled by a fraction and letterboxed.
+constexpr int width = 1000, height = 600;
+
+// The frame painted whole, from nothing: no offscreen layer kept from earlier frames.
+rt::BitmapDataPtr paintedWhole(rt::Stage& stage) {
+    std::function<void(rt::DisplayObject&)> drop = [&](rt::DisplayObject& o) {
+        o.renderCache.reset();
+        if (auto* c = dynamic_cast<rt::Container*>(&o))
+            for (auto& ch : c->children()) drop(*ch);
+    };
+    drop(stage);
+    return stage.render(width, height);
+}
+
+int differing(const rt::BitmapData& a, const rt::BitmapData& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.getPixel32(x, y) != b.getPixel32(x, y);
+    return n;
+}
+
+struct Mutation {
+    const char* name;
+    std::function<void(Scene&)> apply;
+};
+
+const std::vector<Mutation> mutations = {
+    {"move", [](Scene& s) { s.box->x += 37.5; }},
+    {"stroke_moved",
+     [](Scene& s) {
+         s.outline->x = 10.3;
+         s.outline->y = -4.6;
+     }},
+    {"recolour",
+     [](Scene& s) {
+         s.box->graphics.clear();
+         s.box->graphics.beginFill(0x30A050);
+         s.box->graphics.drawRect(40, 40, 120, 60);
+     }},
+    {"text", [](Scene& s) { s.line->setText("WATER: 41"); }},
+    {"masked_text", [](Scene& s) { s.printed->setText("THE SEVEN WELLS"); }},
+    {"visibility", [](Scene& s) { s.other->visible = false; }},
+    {"filter_added", [](Scene& s) { s.box->filters = {std::make_shared<rt::BlurFilter>(4, 4)}; }},
+    {"filter_edited", [](Scene& s) { s.glow->blurX = 14; }},
+    {"filter_removed", [](Scene& s) { s.button->filters.clear(); }},
+    {"mask_moved", [](Scene& s) { s.clip->x = 60; }},
+    {"alpha_mask_moved", [](Scene& s) { s.letters->y = 30; }},
+    {"mask_removed", [](Scene& s) { s.foreground->setMask(nullptr); }},
+    {"blend_mode", [](Scene& s) { s.other->blendMode = rt::BlendMode::Difference; }},
+    {"blend_group_content",
+     [](Scene& s) {
+         s.tint->graphics.clear();
+         s.tint->graphics.beginFill(0x40E080);
+         s.tint->graphics.drawRect(330, 220, 90, 50);
+     }},
+    {"nested_filter_edited", [](Scene& s) { s.tintBlur->blurX = 9; }},
+    {"mask_part_moved", [](Scene& s) { s.stencilPart->x = 8; }},
+    {"blend_layer_painted",
+     [](Scene& s) {
+         s.light->bitmapData->fillRect({100, 100, 50, 20}, 0x80FFFFFF);
+     }},
+    {"scroll", [](Scene& s) { s.rows->y -= 15; }},
+    {"removal", [](Scene& s) { s.panel->removeChild(s.icon); }},
+    {"addition", [](Scene& s) { s.panel->addChildAt(rectShape(300, 250, 40, 40, 0xFF00FF), 5); }},
+    {"reorder", [](Scene& s) { s.panel->swapChildren(s.box, s.other); }},
+    {"alpha", [](Scene& s) { s.other->alpha = 0.3; }},
+    {"colour_transform", [](Scene& s) { s.icon->colorTransform.redMultiplier = 0.2; }},
+    {"parent_colour", [](Scene& s) { s.panel->colorTransform.blueOffset = 40; }},
+    {"cache_on", [](Scene& s) { s.button->cacheAsBitmap = true; }},
+    {"cache_off", [](Scene& s) { s.foreground->cacheAsBitmap = false; }},
+    {"rotate", [](Scene& s) { s.icon->rotation = 65; }},
+    {"scale_panel", [](Scene& s) { s.panel->scaleX = 0.9; }},
+    {"background", [](Scene& s) { s.stage.backgroundColor = 0x203040; }},
+};
+
+void PrintTo(const Mutation& m, std::ostream* os) { *os << m.name; }
+
+class RetainedRender : public ::testing::TestWithParam<Mutation> {};
+
+TEST_P(RetainedRender, IncrementalFrameMatchesWholeRepaint) {
+    Scene scene;
+    rt::BitmapData frame(width, height, true, 0xFF000000u);
+    scene.stage.renderTo(frame);
+    scene.stage.renderTo(frame);
+    EXPECT_TRUE(scene.stage.lastRepaint().width == 0) << "a still frame paints nothing";
+    GetParam().apply(scene);
+    scene.stage.renderTo(frame);
+    auto whole = paintedWhole(scene.stage);
+    int bad = differing(frame, *whole);
+    if (bad) {
+        frame.savePNG(testfx::outPath(std::string("render_retained_") + GetParam().name + "_incremental.png"));
+        whole->savePNG(testfx::outPath(std::string("render_retained_") + GetParam().name + "_whole.png"));
+    }
+    EXPECT_EQ(bad, 0) << GetParam().name;
+    // And the frame after it, with nothing changed again, stays the same.
+    scene.stage.renderTo(frame);
+    EXPECT_EQ(differing(frame, *whole), 0) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mutations, RetainedRender, ::testing::ValuesIn(mutations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Several changes in one frame, far apart, and several frames in a row.
+TEST(RetainedRenderSequence, ManyFramesStayExact) {
+    Scene scene;
+    rt::BitmapData frame(width, height, true, 0xFF000000u);
+    scene.stage.renderTo(frame);
+    for (int i = 0; i < 8; ++i) {
+        scene.box->x = 40 + i * 13;
+        scene.line->setText("WATER: " + std::to_string(40 + i));
+        if (i % 3 == 0) scene.printed->setText(i % 2 ? "THE WELLS" : "THE OLD WELLS");
+        scene.icon->rotation = i * 10;
+        scene.stage.renderTo(frame);
+        auto whole = paintedWhole(scene.stage);
+        ASSERT_EQ(differing(frame, *whole), 0) << "frame " << i;
+    }
+    frame.savePNG(testfx::outPath("render_retained_sequence.png"));
+}
+
+// A small change repaints about its own area; a picture written by someone else meanwhile
+// is painted whole again.
+TEST(RetainedRenderArea, SmallChangePaintsLittleAndForeignWritesPaintAll) {
+    Scene scene;
+    rt::BitmapData frame(width, height, true, 0xFF000000u);
+    scene.stage.renderTo(frame);
+    scene.line->setText("WATER: 41");
+    scene.stage.renderTo(frame);
+    rt::Rect r = scene.stage.lastRepaint();
+    EXPECT_GT(r.width * r.height, 0);
+    EXPECT_LT(r.width * r.height, width * height / 20.0);
+    frame.fillRect({0, 0, 50, 50}, 0xFFFF0000u);
+    scene.stage.renderTo(frame);
+    r = scene.stage.lastRepaint();
+    EXPECT_EQ(r.width, width);
+    EXPECT_EQ(r.height, height);
+    EXPECT_EQ(differing(frame, *paintedWhole(scene.stage)), 0);
+}
+
+} // namespace
