@@ -95,29 +95,11 @@ bool maskHits(const DisplayObject& mask, Point stagePoint) {
 }
 
 namespace {
-struct Acc {
-    bool any = false;
-    double l = 0, t = 0, r = 0, b = 0;
-    void add(const Rect& q) {
-        if (!any) {
-            l = q.x;
-            t = q.y;
-            r = q.right();
-            b = q.bottom();
-            any = true;
-            return;
-        }
-        l = std::min(l, q.x);
-        t = std::min(t, q.y);
-        r = std::max(r, q.right());
-        b = std::max(b, q.bottom());
-    }
-};
 bool hasExtent(const Rect& r) { return r.width > 0 || r.height > 0; }
 } // namespace
 
 Rect boundsIn(const DisplayObject& o, const Matrix& toTarget, const Matrix& targetInverse) {
-    Acc acc;
+    BoundsAccumulator acc;
     Rect own = o.contentBounds();
     if (hasExtent(own)) acc.add(toTarget.applyRect(own));
     if (auto* c = dynamic_cast<const Container*>(&o))
@@ -126,7 +108,7 @@ Rect boundsIn(const DisplayObject& o, const Matrix& toTarget, const Matrix& targ
             if (hasExtent(r)) acc.add(r);
         }
     if (!acc.any) return {};
-    Rect result{acc.l, acc.t, acc.r - acc.l, acc.b - acc.t};
+    Rect result = acc.rect();
     if (auto& m = o.getMask()) {
         Rect mr = boundsIn(*m, targetInverse.concat(m->concatenatedMatrix()), targetInverse);
         double l = std::max(result.x, mr.x), t = std::max(result.y, mr.y);

@@ -79,4 +79,19 @@ Rect Matrix::applyRect(const Rect& r) const {
     return {l, t, rr - l, bb - t};
 }
 
+void BoundsAccumulator::add(const Rect& q) {
+    if (!any) {
+        l = q.x;
+        t = q.y;
+        r = q.right();
+        b = q.bottom();
+        any = true;
+        return;
+    }
+    l = std::min(l, q.x);
+    t = std::min(t, q.y);
+    r = std::max(r, q.right());
+    b = std::max(b, q.bottom());
+}
+
 } // namespace rt

@@ -26,6 +26,14 @@ struct Rect {
     Rect intersected(const Rect& o) const;
 };
 
+// Grows to hold every rectangle added, lines and points included (unlike `united`).
+struct BoundsAccumulator {
+    bool any = false;
+    double l = 0, t = 0, r = 0, b = 0;
+    void add(const Rect& q);
+    Rect rect() const { return any ? Rect{l, t, r - l, b - t} : Rect{}; }
+};
+
 // 2-D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
 struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

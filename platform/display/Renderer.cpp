@@ -84,35 +84,15 @@ Rect growByFilters(const Rect& dev, const std::vector<std::shared_ptr<Filter>>& 
     return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
 }
 
-struct Bounds {
-    bool any = false;
-    double l = 0, t = 0, r = 0, b = 0;
-    void add(const Rect& q) {
-        if (!any) {
-            l = q.x;
-            t = q.y;
-            r = q.right();
-            b = q.bottom();
-            any = true;
-            return;
-        }
-        l = std::min(l, q.x);
-        t = std::min(t, q.y);
-        r = std::max(r, q.right());
-        b = std::max(b, q.bottom());
-    }
-    Rect rect() const { return any ? Rect{l, t, r - l, b - t} : Rect{}; }
-};
-
-void deviceBounds(const DisplayObject& o, const Matrix& m, double scale, Bounds& out) {
-    Bounds mine;
+void deviceBounds(const DisplayObject& o, const Matrix& m, double scale, BoundsAccumulator& out) {
+    BoundsAccumulator mine;
     Rect own = o.contentBounds();
     if (hasExtent(own)) mine.add(m.applyRect(own));
     if (auto* c = dynamic_cast<const Container*>(&o))
         for (auto& ch : c->children()) {
             if (!ch->visible || ch->isMask) continue;
             Matrix cm = m.concat(ch->localMatrix());
-            Bounds sub;
+            BoundsAccumulator sub;
             deviceBounds(*ch, cm, scale, sub);
             if (!sub.any) continue;
             Rect r = sub.rect();
@@ -467,7 +447,7 @@ private:
 
     void drawGroup(cairo_t* cr, const DisplayObject& o, const Matrix& m, const ColorTransform& c, BlendMode blend,
                    const std::vector<std::shared_ptr<Filter>>* filters, const DisplayObject* mask, bool alphaMask) {
-        Bounds b;
+        BoundsAccumulator b;
         deviceBounds(o, m, req_.deviceScale, b);
         if (!b.any) return;
         Rect dev = b.rect();
@@ -561,7 +541,7 @@ private:
             // Outside the mask's bounds nothing shows (in Alpha mode that clears the target).
             Region shown = region;
             if (blend != BlendMode::Alpha && drawable(mm)) {
-                Bounds mb;
+                BoundsAccumulator mb;
                 deviceBounds(*mask, mm, req_.deviceScale, mb);
                 if (!mb.any) return;
                 Rect md = mb.rect();
@@ -765,7 +745,7 @@ private:
         Region outerLimit = limit_;
         Matrix mm = mask ? req_.worldToDevice.concat(mask->concatenatedMatrix()) : Matrix{};
         if (mask && blend != BlendMode::Alpha && drawable(mm)) {
-            Bounds mb;
+            BoundsAccumulator mb;
             deviceBounds(*mask, mm, req_.deviceScale, mb);
             Rect md = mb.rect();
             md = growByFilters({md.x - 2, md.y - 2, md.width + 4, md.height + 4}, mask->filters, req_.deviceScale);
@@ -782,7 +762,7 @@ private:
                 if (f && !mixFilter(h, *f)) h.mix(++unknownFilters); // never the same twice
             h.mix(m);
             h.mix(c);
-            Bounds b;
+            BoundsAccumulator b;
             deviceBounds(o, m, req_.deviceScale, b);
             if (b.any) {
                 Rect dev = b.rect();
