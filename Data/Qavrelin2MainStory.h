@@ -531,7 +531,7 @@ namespace q2 {
 // The main story's record: every flag, time, number, map and quest list of the story, read
 // and written by member name. A free game carries one too. Unset members read as the story
 // expects: a flag false, a number 0 (so a counter that is incremented becomes 1), a time
-// NaN (it has no value yet, and every comparison with it is false).
+// NaN (it has no value yet, so every test of it, before, after or at, is false).
 class Qavrelin2MainStory {
 public:
     // The class's name as saves store it; the class is in the global class registry under

@@ -23,7 +23,6 @@ public:
     // A handler that records here; it may outlive the recorder.
     StoryHandler handler() const;
     const std::vector<StoryCall>& calls() const { return *calls_; }
-    void clear() { calls_->clear(); }
 
 private:
     std::shared_ptr<std::vector<StoryCall>> calls_ = std::make_shared<std::vector<StoryCall>>();
