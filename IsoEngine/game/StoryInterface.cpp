@@ -1,0 +1,39 @@
+#include "IsoEngine/game/StoryInterface.h"
+
+#include <utility>
+
+namespace q2 {
+
+StoryInterface::StoryInterface() : handler_(recorder_.handler()) {}
+
+void StoryInterface::install(StoryHandler handler) { handler_ = std::move(handler); }
+
+void StoryInterface::executeMajorEvent(int event, const StoryArgument& argument) {
+    if (handler_.executeMajorEvent) handler_.executeMajorEvent(event, argument);
+}
+
+void StoryInterface::acceptQuest(int quest) {
+    if (handler_.acceptQuest) handler_.acceptQuest(quest);
+}
+
+void StoryInterface::completeQuest(int quest) {
+    if (handler_.completeQuest) handler_.completeQuest(quest);
+}
+
+void StoryInterface::failQuest(int quest) {
+    if (handler_.failQuest) handler_.failQuest(quest);
+}
+
+void StoryInterface::openConversation(int character) {
+    if (handler_.openConversation) handler_.openConversation(character);
+}
+
+void StoryInterface::executeQueuedEvents() {
+    while (!eventsToExecute.empty()) {
+        const int event = eventsToExecute.front();
+        eventsToExecute.pop_front();
+        executeMajorEvent(event);
+    }
+}
+
+} // namespace q2

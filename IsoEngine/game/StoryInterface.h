@@ -1,0 +1,42 @@
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "IsoEngine/game/StoryHandler.h"
+#include "IsoEngine/game/StoryRecorder.h"
+
+namespace q2 {
+
+// The narrow interface every subsystem calls for the story: numbered events, the quest
+// book, conversations and the travel map's queue of events. Nothing here knows the story;
+// the installed handler does. Until the story subsystem installs its own, a recorder stands
+// in, so the game can call the story from the start and nothing breaks.
+class StoryInterface {
+public:
+    StoryInterface();
+
+    void install(StoryHandler handler);
+    // The calls the stand-in recorded, in order; they stop growing once a handler is
+    // installed.
+    const std::vector<StoryCall>& recordedCalls() const { return recorder_.calls(); }
+
+    void executeMajorEvent(int event, const StoryArgument& argument = {});
+    void acceptQuest(int quest);
+    void completeQuest(int quest);
+    void failQuest(int quest);
+    void openConversation(int character);
+
+    // Events the world tick raised while it walked the caravans; first in, first out.
+    std::deque<int> eventsToExecute;
+    void queueEvent(int event) { eventsToExecute.push_back(event); }
+    // Fires the queued events in order with no argument, also those that an event queues
+    // on the way, until the queue is empty.
+    void executeQueuedEvents();
+
+private:
+    StoryRecorder recorder_;
+    StoryHandler handler_;
+};
+
+} // namespace q2
