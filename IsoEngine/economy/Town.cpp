@@ -40,7 +40,8 @@ CharacterSettings obligatorySettings(const std::string& text) {
         if (j.contains(key) && j[key].is_number()) out = j[key].get<double>();
     };
     const auto whole = [&](const char* key, std::optional<int>& out) {
-        if (j.contains(key) && j[key].is_number_integer()) out = j[key].get<int>();
+        if (j.contains(key) && j[key].is_number_integer() && std::abs(j[key].get<double>()) <= 1e9)
+            out = int(j[key].get<double>());
     };
     whole("category", s.category);
     whole("gender", s.gender);
@@ -57,8 +58,7 @@ CharacterSettings obligatorySettings(const std::string& text) {
     number("experienceModifier", s.experienceModifier);
     if (j.contains("name") && j["name"].is_string()) s.name = j["name"].get<std::string>();
     for (const auto& [key, value] : j.items())
-        if (key.ends_with("Experience") && key != "experienceModifier" && value.is_number())
-            s.experience[key] = value.get<double>();
+        if (key.ends_with("Experience") && value.is_number()) s.experience[key] = value.get<double>();
     return s;
 }
 
