@@ -64,7 +64,7 @@ public:
     std::optional<bool> _entranceControl;
 
     // Builds the town from row `type` of the shipped town presets; a type without a row
-    // builds an empty town.
+    // builds an empty town. TODO: read the game's own copy of the tables once GameData keeps one.
     Town(int type, GameData* game);
     // Builds the town from the given preset (what a game's own tables hold).
     Town(int type, GameData* game, TownPreset preset);
