@@ -6,6 +6,7 @@
 
 #include "Data/Catalogue.h"
 #include "Data/ContentRows.h"
+#include "Data/IndustryTypeTable.h"
 #include "Data/TransportTypeTable.h"
 #include "platform/core/Paths.h"
 
@@ -364,30 +365,6 @@ std::optional<CaravanRoute> readRoute(const json& record, std::string& error) {
     return route;
 }
 
-const RowSchema<IndustryTypePreset>& industryTypeFields() {
-    using I = IndustryTypePreset;
-    static const RowSchema<I> fields{
-        rows::whole("name", &I::name, 1).required(),
-        rows::custom<I>("icon", "a symbol name",
-                        [](I& t, const json& v) {
-                            if (!v.is_string() || v.get<std::string>().empty()) return false;
-                            t.icon = v.get<std::string>();
-                            return true;
-                        }),
-        rows::itemAmounts("consumption", &I::consumption).required(),
-        rows::itemAmounts("production", &I::production).required(),
-        rows::number("electricityConsumption", &I::electricityConsumption, 0),
-        rows::number("averageSalary", &I::averageSalary, 0),
-        rows::number("fixedExpenses", &I::fixedExpenses, 0),
-        rows::number("storagePerUnit", &I::storagePerUnit, 0),
-        rows::number("price", &I::price, 0).required(),
-        rows::flag("replaceEmployeesBySize", &I::replaceEmployeesBySize),
-        rows::flag("cantDownsize", &I::cantDownsize),
-        rows::flag("naturalResource", &I::naturalResource),
-    };
-    return fields;
-}
-
 const RowSchema<StartPositionPreset>& startFields() {
     using S = StartPositionPreset;
     static const RowSchema<S> fields{
@@ -507,16 +484,17 @@ void checkReferences(const PresetTables& t, std::vector<std::string>& problems) 
     const int factions = int(t.FactionRelations.size());
     const auto faction = [&](double f) { return std::isnan(f) || (f >= 0 && f < factions); };
     const std::string range = " (factions 0 to " + std::to_string(factions - 1) + ")";
+    const IndustryTypeTable industryTypes{};
     for (const auto& [n, town] : t.Towns()) {
         const std::string row = "towns.json row " + std::to_string(n) + ": ";
         if (!faction(town.faction))
             problems.push_back(row + "\"faction\" " + std::to_string(int(town.faction)) + " is no faction" + range);
         for (const auto& industry : town.industries)
-            if (!t.IndustryTypes.count(industry.type))
+            if (!industryTypes.has(industry.type))
                 problems.push_back(row + "\"industries\": type " + std::to_string(industry.type) +
                                    " is no industry type");
         for (int type : town.possibleIndustries)
-            if (!t.IndustryTypes.count(type))
+            if (!industryTypes.has(type))
                 problems.push_back(row + "\"possibleIndustries\": " + std::to_string(type) + " is no industry type");
         for (std::size_t i = 0; i < town.locations.size(); ++i)
             if (!faction(town.locations[i].faction))
@@ -570,7 +548,6 @@ std::vector<std::string> Presets::load(const std::string& directory) {
     loaded = true;
     std::vector<std::string> problems;
     PresetTables t;
-    readTable(directory, "industry_types.json", t.IndustryTypes, bySchema(industryTypeFields()), problems);
     readTable(directory, "towns.json", t.Towns(), readTown, problems);
     readStart(directory, t.StartPosition, problems);
     readTable(directory, "caravan_types.json", t.CaravanTypes, bySchema(caravanTypeFields()), problems);
@@ -617,9 +594,6 @@ std::vector<std::string> Presets::check() {
                     if (g.category.empty())
                         checkItem(g.item, row + ": point " + std::to_string(i) + ": \"sell\" or \"buy\"", problems);
     }
-    for (const auto& [n, type] : t.IndustryTypes)
-        for (const auto* list : {&type.consumption, &type.production})
-            for (const auto& a : *list) checkItem(a.item, "industry_types.json row " + std::to_string(n), problems);
     return problems;
 }
 

@@ -15,7 +15,7 @@ inline constexpr double unset = std::numeric_limits<double>::quiet_NaN();
 
 // A works a town preset starts with.
 struct IndustryPreset {
-    int type = 0; // row of IndustryTypes
+    int type = 0; // row of the industry type table
     double volume = 0;
     bool forSale = true;
 };
@@ -157,21 +157,6 @@ struct RelationExemption {
     int from = 0, to = 0;
 };
 
-// A row of the industry types the town presets name.
-struct IndustryTypePreset {
-    int name = 0; // text id
-    std::string icon;
-    std::vector<ItemAmount> consumption, production; // per unit of size and day
-    double electricityConsumption = 0;
-    double averageSalary = 0;
-    double fixedExpenses = 0;
-    double storagePerUnit = 0;
-    double price = 0;
-    bool replaceEmployeesBySize = false;
-    bool cantDownsize = false;
-    bool naturalResource = false;
-};
-
 // Every table of the world presets. A game keeps its own copy and may change it; the
 // shipped tables stay as they were read.
 struct PresetTables {
@@ -183,7 +168,6 @@ struct PresetTables {
     std::vector<std::vector<double>> FactionRelations; // row f holds factions 0 to f-1
     std::map<int, int> factionNames; // faction -> text id
     std::vector<RelationExemption> doNotAffectRelations;
-    std::map<int, IndustryTypePreset> IndustryTypes;
 
     std::map<int, TownPreset>& Towns() { return town_presets[0]; }
     const std::map<int, TownPreset>& Towns() const { return town_presets[0]; }
@@ -206,7 +190,7 @@ public:
 
     // Replaces the tables with those of the directory's files. Rows that do not read well are
     // left out; every problem names its file, row and key. Numbers that point into the presets
-    // themselves (towns, factions, caravan types, industry types) are checked here.
+    // themselves (towns, factions, caravan types) and into the industry type table are checked here.
     static std::vector<std::string> load(const std::string& directory);
     // Numbers that point into the catalogue (item and transport types), checked against the
     // catalogue as it stands.

@@ -17,6 +17,7 @@ const std::vector<ItemAmount> GameData::huntingItems{{45, 0.15}, {71, 0.25}, {73
 const std::vector<ItemAmount> GameData::huntingEggs{{72, 0.5}, {74, 0.5}};
 
 std::vector<int> GameData::chargers;
+double GameData::foodAveragePrice = 0;
 
 bool GameData::belongToTheSameCategory(const CatalogueRow& a, const CatalogueRow& b) {
     for (const auto& category : itemCategories)

@@ -23,6 +23,7 @@ public:
     static constexpr int peopleCycleLength = 360;
     static constexpr int transportCycleLength = 360;
     static constexpr int caravanCycleLength = 360;
+    static constexpr int townCycleLength = 720;
     // Game minutes one travel step lasts per speed step.
     static constexpr int mapModeTimeMultiplier = 4;
 
@@ -39,6 +40,11 @@ public:
     static const std::vector<std::string> itemCategories;
     static const std::map<std::string, int> itemCategoryNames; // name -> text id
     static bool belongToTheSameCategory(const CatalogueRow& a, const CatalogueRow& b);
+
+    // Share of a town's people of working age, who fill its works or are unemployed.
+    static constexpr double workersPercentage = 0.85;
+    // Euro per kcal, the mean over the food goods; the global price derivation keeps it.
+    static double foodAveragePrice;
 
     // Kinds of a hunting catch and of eggs found while hunting, with their chances.
     static const std::vector<ItemAmount> huntingItems;
@@ -57,6 +63,7 @@ public:
     double windStrength = 0; // 0 to 60 on the scale of travel speeds
     bool distributeBatteries = true;
     bool transportAsPassengers = false;
+    int difficulty = 2; // 1 easier, 2 normal
     // TODO: Caravans, Towns, Squares, factionRelations, Story and the persistent screens
     // come with the world builder, modes and saves.
 

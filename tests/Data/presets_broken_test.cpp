@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 // A world of two towns, three factions and two caravan types that reads without a problem.
 std::map<std::string, std::string> smallWorld() {
     return {
-        {"industry_types.json",
-         R"({"rows": {"9": {"name": 1290, "consumption": [], "production": [{"item": 1, "amount": 20}], "price": 10}}})"},
         {"towns.json", R"({"rows": {
             "1": {"name": 30001, "x": 0, "y": 0, "tax": 0.1, "population": 50, "faction": 1, "obligatoryPeople": [],
                   "industries": [{"type": 9, "volume": 6}],
@@ -102,8 +100,8 @@ const BrokenCase cases[] = {
      "towns.json row 1: \"faction\" 9 is no faction"},
     {"an industry type that does not exist", "towns.json",
      R"({"rows": {"1": {"name": 30001, "x": 0, "y": 0, "tax": 0, "population": 5, "obligatoryPeople": [],
-         "industries": [{"type": 12, "volume": 3}], "locations": []}}})",
-     "towns.json row 1: \"industries\": type 12 is no industry type"},
+         "industries": [{"type": 47, "volume": 3}], "locations": []}}})",
+     "towns.json row 1: \"industries\": type 47 is no industry type"},
     {"a town with people to hire but no list of fixed people", "towns.json",
      R"({"rows": {"1": {"name": 30001, "x": 0, "y": 0, "tax": 0, "population": 5, "locations": []}}})",
      "towns.json row 1: missing key \"obligatoryPeople\""},
@@ -149,9 +147,6 @@ const BrokenCase cases[] = {
      "caravan_types.json: row 0 (the player's caravan) is missing"},
     {"a start position that does not say whether it moves", "start.json", R"({"x": 1, "y": 2, "direction": 0})",
      "start.json: missing key \"moving\""},
-    {"an industry type whose inputs are not a list", "industry_types.json",
-     R"({"rows": {"9": {"name": 1290, "consumption": 5, "production": [], "price": 10}}})",
-     "industry_types.json row 9: bad value for \"consumption\""},
     {"a file that is not JSON", "towns.json", "{\"rows\": {\"1\": ", "towns.json"},
     {"a missing file", "routes.json", "", "routes.json"},
 };

@@ -13,6 +13,7 @@
 #include "Data/Catalogue.h"
 #include "Data/CatalogueLoader.h"
 #include "Data/ContentRows.h"
+#include "Data/IndustryTypeTable.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
 
@@ -30,6 +31,7 @@ protected:
         for (const auto& p : Presets::check()) ADD_FAILURE() << p;
     }
     const PresetTables& t = Presets::tables();
+    const IndustryTypeTable industryTypes{};
 
     double distance(int a, int b) const {
         const TownPreset& ta = t.Towns().at(a);
@@ -55,7 +57,11 @@ TEST_F(ShippedPresets, EveryNameHasAnEnglishText) {
         EXPECT_EQ(row.name, 20000 + type) << "caravan type " << type;
     }
     for (int f = 0; f < int(t.FactionRelations.size()); ++f) EXPECT_TRUE(t.factionNames.count(f)) << "faction " << f;
-    for (const auto& [type, row] : t.IndustryTypes) EXPECT_TRUE(Texts::has(row.name)) << "industry type " << type;
+    for (int type = 1; type < industryTypes.size(); ++type) {
+        if (const IndustryType* row = industryTypes[type]) {
+            EXPECT_TRUE(Texts::has(row->name)) << "industry type " << type;
+        }
+    }
 }
 
 TEST_F(ShippedPresets, TablesAreWholeAndTheirNumbersPointAtRows) {
@@ -71,7 +77,7 @@ TEST_F(ShippedPresets, TablesAreWholeAndTheirNumbersPointAtRows) {
         if (!std::isnan(town.faction)) {
             EXPECT_LT(town.faction, t.FactionRelations.size()) << "town " << n;
         }
-        for (const auto& i : town.industries) EXPECT_TRUE(t.IndustryTypes.count(i.type)) << "town " << n;
+        for (const auto& i : town.industries) EXPECT_TRUE(industryTypes.has(i.type)) << "town " << n;
     }
 }
 
@@ -117,11 +123,11 @@ TEST_F(ShippedPresets, EveryTownBuysSomethingAnotherTownMakes) {
     std::map<int, std::set<int>> made;
     for (const auto& [n, town] : t.Towns())
         for (const auto& i : town.industries)
-            for (const auto& p : t.IndustryTypes.at(i.type).production) made[n].insert(p.item);
+            for (const auto& p : industryTypes[i.type]->production) made[n].insert(p.item);
     for (const auto& [n, town] : t.Towns()) {
         std::set<int> used(household.begin(), household.end());
         for (const auto& i : town.industries)
-            for (const auto& c : t.IndustryTypes.at(i.type).consumption) used.insert(c.item);
+            for (const auto& c : industryTypes[i.type]->consumption) used.insert(c.item);
         bool buys = false;
         for (int item : used)
             if (!made[n].count(item))

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Data/ItemAmount.h"
+#include "Data/Presets.h"
+#include "IsoEngine/economy/ConsProdSummary.h"
+#include "IsoEngine/economy/IllegalAction.h"
+#include "IsoEngine/economy/PlayersStorageEntry.h"
+#include "IsoEngine/economy/TownLocation.h"
+#include "IsoEngine/entities/HistoryPoint.h"
+#include "platform/serial/SavedFields.h"
+
+namespace q2 {
+
+class Character;
+class GameData;
+class Industry;
+class Item;
+
+// A town's economy: its market, treasury, people, works and places, and what the player keeps
+// and runs there; and the figures the price model and the town cycle are built on.
+class Town {
+public:
+    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    static const std::array<rt::SavedField<Town>, 24> variablesToSave;
+
+    int cycleCounter = 0; // game minutes toward the next town cycle
+    int type = 0; // the preset number, its index in Towns
+    std::vector<TownLocation> locations; // by preset place
+    std::vector<std::shared_ptr<Character>> people; // for hire
+    double population = 0;
+    std::vector<std::shared_ptr<Industry>> industries;
+    std::vector<std::shared_ptr<Item>> stock; // the market
+    std::vector<ItemAmount> incompleteProduction;
+    double electricityPrice = 0;
+    double money = 0;
+    std::vector<std::shared_ptr<Industry>> playersIndustries;
+    std::vector<PlayersStorageEntry> playersStorage;
+    double playersStorageSpace = 0; // kg
+    std::vector<ItemAmount> playersIncompleteProduction;
+    double playersMoney = 0;
+    double unemployed = 0;
+    std::map<int, double> prices; // item type -> derived base price
+    double tax = 0;
+    bool allowsSlaves = false;
+    std::vector<IllegalAction> illegalActions;
+    std::optional<bool> _constantPopulation;
+    std::vector<HistoryPoint> historicalData; // newest first
+    double GDPperCapita = NaN; // unset until the first town cycle
+    bool active = true;
+    bool discovered = false;
+    std::optional<std::string> altName;
+    GameData* GD = nullptr; // never owns
+    std::optional<std::vector<int>> _bannedGoods;
+    std::optional<std::map<int, double>> _specialPrices;
+    std::optional<double> _faction; // NaN: no faction
+    std::optional<bool> _entranceControl;
+
+    // Builds the town from row `type` of the shipped town presets; a type without a row
+    // builds an empty town. TODO: read the game's own copy of the tables once GameData keeps one.
+    Town(int type, GameData* game);
+    // Builds the town from the given preset (what a game's own tables hold).
+    Town(int type, GameData* game, TownPreset preset);
+    ~Town();
+    Town(const Town&) = delete;
+    Town& operator=(const Town&) = delete;
+
+    const TownPreset& preset() const { return preset_; }
+
+    std::string name() const;
+    double x() const { return preset_.x; }
+    double y() const { return preset_.y; }
+    double noticeability() const { return preset_.noticeability; }
+    const std::vector<int>& possibleIndustries() const { return preset_.possibleIndustries; }
+    double occupiedPlayersStorageSpace() const;
+    double storagePrice() const;
+    double wealthFactor() const;
+    double perfectFoodPrice() const;
+    double totalFoodConsumption() const;
+    double foodConsumption() const { return totalFoodConsumption(); }
+    double totalWaterConsumption() const;
+    double upperBodyClothingConsumption() const;
+    double lowerBodyClothingConsumption() const;
+    double shoesConsumption() const;
+    double hatConsumption() const;
+    // A consumption category's daily figure by its name; 0 for an unknown name.
+    double categoryConsumption(const std::string& category) const;
+    double slavePrices() const;
+
+    // Preset values a story event may override.
+    bool constantPopulation() const { return _constantPopulation.value_or(preset_.constantPopulation); }
+    void setConstantPopulation(bool v) { _constantPopulation = v; }
+    const std::vector<int>& bannedGoods() const { return _bannedGoods ? *_bannedGoods : preset_.bannedGoods; }
+    void setBannedGoods(std::vector<int> v) { _bannedGoods = std::move(v); }
+    double faction() const { return _faction.value_or(preset_.faction); }
+    void setFaction(double v) { _faction = v; }
+    bool entranceControl() const { return _entranceControl.value_or(preset_.entranceControl); }
+    void setEntranceControl(bool v) { _entranceControl = v; }
+    const std::map<int, double>& specialPrices() const {
+        return _specialPrices ? *_specialPrices : preset_.specialPrices;
+    }
+    void setSpecialPrices(std::map<int, double> v) { _specialPrices = std::move(v); }
+
+    // The stock operations, on the market or on a place's stock.
+    void addToStock(int itemType, double amount);
+    void addToStock(int itemType, double amount, std::vector<std::shared_ptr<Item>>& list);
+    void addToStock(int itemType, double amount, std::vector<PlayersStorageEntry>& list);
+    void removeFromStock(int itemType, double amount);
+    void removeFromStock(int itemType, double amount, std::vector<std::shared_ptr<Item>>& list);
+    void removeFromStock(int itemType, double amount, std::vector<PlayersStorageEntry>& list);
+
+    double getItemBasePrice(int itemType) const;
+    std::vector<ItemAmount> generatePopulationConsumption(double days = 1) const;
+    ConsProdSummary getConsumptionProduction(const std::vector<const Industry*>& leaveOut = {}) const;
+    void abolishSlavery();
+    void remove();
+
+private:
+    TownPreset preset_;
+
+    void build();
+    void buildLocation(const TownLocationPreset& p);
+    double buildIndustries();
+    void generatePeople();
+};
+
+} // namespace q2
