@@ -3,6 +3,7 @@
 
 #include "Data/CatalogueTable.h"
 #include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/SavedRecordKinds.h"
 
 namespace q2 {
 
@@ -16,48 +17,8 @@ using rt::saved::Optional;
 using rt::saved::Whole;
 using rt::saved::WholeFrom;
 
-struct ItemAmountKind {
-    using Type = ItemAmount;
-    static Value write(const ItemAmount& a, Unset) {
-        Value e = Value::object();
-        e.set("item", a.item);
-        e.set("amount", a.amount);
-        return e;
-    }
-    static bool read(const Value& v, ItemAmount& out, Unset unset) {
-        return v.isObject() && Whole::read(v.get("item"), out.item, unset) &&
-               Number::read(v.get("amount"), out.amount, unset);
-    }
-};
-using ItemAmounts = List<ItemAmountKind>;
-
-struct HistoryPointKind {
-    using Type = HistoryPoint;
-    static Value write(const HistoryPoint& h, Unset unset) {
-        Value record = Value::object();
-        record.set("time", h.time);
-        record.set("production", ItemAmounts::write(h.production, unset));
-        record.set("consumption", ItemAmounts::write(h.consumption, unset));
-        record.set("playersProduction", ItemAmounts::write(h.playersProduction, unset));
-        record.set("playersConsumption", ItemAmounts::write(h.playersConsumption, unset));
-        record.set("population", std::isnan(h.population) ? Value(nullptr) : Value(h.population));
-        record.set("GDP", std::isnan(h.GDP) ? Value(nullptr) : Value(h.GDP));
-        return record;
-    }
-    static bool read(const Value& v, HistoryPoint& out, Unset unset) {
-        HistoryPoint h;
-        if (!v.isObject() || !Number::read(v.get("time"), h.time, unset) ||
-            !ItemAmounts::read(v.get("production"), h.production, unset) ||
-            !ItemAmounts::read(v.get("consumption"), h.consumption, unset) ||
-            !ItemAmounts::read(v.get("playersProduction"), h.playersProduction, unset) ||
-            !ItemAmounts::read(v.get("playersConsumption"), h.playersConsumption, unset))
-            return false;
-        h.population = v.getNumber("population");
-        h.GDP = v.getNumber("GDP");
-        out = std::move(h);
-        return true;
-    }
-};
+using saved::ItemAmounts;
+using HistoryPointKind = saved::HistoryPointKind<rt::Unset::Null>;
 
 struct IllegalActionKind {
     using Type = IllegalAction;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cmath>
+#include <utility>
+
+#include "Data/ItemAmount.h"
+#include "IsoEngine/entities/HistoryPoint.h"
+#include "platform/serial/SavedFields.h"
+
+namespace q2::saved {
+
+// An `ItemAmount` as a record {item, amount}.
+struct ItemAmountKind {
+    using Type = ItemAmount;
+    static rt::Value write(const ItemAmount& a, rt::Unset) {
+        rt::Value e = rt::Value::object();
+        e.set("item", a.item);
+        e.set("amount", a.amount);
+        return e;
+    }
+    static bool read(const rt::Value& v, ItemAmount& out, rt::Unset unset) {
+        return v.isObject() && rt::saved::Whole::read(v.get("item"), out.item, unset) &&
+               rt::saved::Number::read(v.get("amount"), out.amount, unset);
+    }
+};
+using ItemAmounts = rt::saved::List<ItemAmountKind>;
+
+// A history point; `populationUnset` says how an unset population or GDP is written: a town
+// writes null, a caravan's log leaves them out.
+template <rt::Unset populationUnset>
+struct HistoryPointKind {
+    using Type = HistoryPoint;
+    static rt::Value write(const HistoryPoint& h, rt::Unset unset) {
+        rt::Value record = rt::Value::object();
+        record.set("time", h.time);
+        record.set("production", ItemAmounts::write(h.production, unset));
+        record.set("consumption", ItemAmounts::write(h.consumption, unset));
+        record.set("playersProduction", ItemAmounts::write(h.playersProduction, unset));
+        record.set("playersConsumption", ItemAmounts::write(h.playersConsumption, unset));
+        writeFigure(record, "population", h.population);
+        writeFigure(record, "GDP", h.GDP);
+        return record;
+    }
+    static bool read(const rt::Value& v, HistoryPoint& out, rt::Unset unset) {
+        HistoryPoint h;
+        if (!v.isObject() || !rt::saved::Number::read(v.get("time"), h.time, unset) ||
+            !ItemAmounts::read(v.get("production"), h.production, unset) ||
+            !ItemAmounts::read(v.get("consumption"), h.consumption, unset) ||
+            !ItemAmounts::read(v.get("playersProduction"), h.playersProduction, unset) ||
+            !ItemAmounts::read(v.get("playersConsumption"), h.playersConsumption, unset))
+            return false;
+        h.population = v.getNumber("population");
+        h.GDP = v.getNumber("GDP");
+        out = std::move(h);
+        return true;
+    }
+
+private:
+    static void writeFigure(rt::Value& record, const char* key, double figure) {
+        if (!std::isnan(figure)) record.set(key, figure);
+        else if (populationUnset == rt::Unset::Null) record.set(key, rt::Value(nullptr));
+    }
+};
+
+} // namespace q2::saved
