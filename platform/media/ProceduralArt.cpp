@@ -194,7 +194,7 @@ std::string readRelief(const json& j, TextureRecipe& r) {
                    std::to_string(int(p.hi));
     for (const auto& [key, v] : j.items())
         if (key != "height" &&
-            std::none_of(std::begin(parts), std::end(parts), [&](const Part& p) { return key == p.key; }))
+            std::none_of(std::begin(parts), std::end(parts), [&key = key](const Part& p) { return key == p.key; }))
             return "unknown key \"" + key + "\"";
     r.relief = true;
     return {};

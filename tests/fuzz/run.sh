@@ -14,13 +14,14 @@ fi
 
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{texts,catalogue,names,presets,animation,manifest,svg}
+mkdir -p "$seeds"/{texts,catalogue,names,presets,industries,animation,manifest,svg}
 cp content/texts/en/*.json "$seeds/texts/"
 for table in items goods armor weapon_types weapons ammo calibers attachments transport_types; do
     cp "content/catalogue/$table.json" "$seeds/catalogue/"
 done
 cp content/names/*.json "$seeds/names/"
 cp content/presets/*.json "$seeds/presets/"
+cp content/economy/*.json "$seeds/industries/"
 cp content/animation/frames.json content/animation/boundaries.json "$seeds/animation/"
 cp assets/art/library.json "$seeds/manifest/shipped.json"
 cp tests/fixtures/media/art/library.json "$seeds/manifest/fixture.json"
@@ -52,7 +53,7 @@ for t in "${targets[@]}"; do
     dirs=("$corpus" "tests/fuzz/corpus/$t")
     [ -d "$seeds/$t" ] && dirs+=("$seeds/$t")
     options=()
-    case $t in texts | catalogue | names | presets | animation | manifest) options+=(-dict="$dict") ;; esac
+    case $t in texts | catalogue | names | presets | industries | animation | manifest) options+=(-dict="$dict") ;; esac
     echo "== fuzz $t for ${seconds}s"
     if ! TMPDIR=$build/tmp XDG_DATA_HOME=$build/xdg SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
