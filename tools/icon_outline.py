@@ -9,9 +9,14 @@ second octave of grain at 250 x 250; strokes cost next to nothing. The shadow is
 blur of the outline's alpha, the grain still noise kept to the picture.
 Usage: tools/icon_outline.py [-w half] [-d shift] [-c half] files...  (rewrites them in place)"""
 import math
+import os
 import re
+import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
+
+from png_diff import read_png
 
 SHAPES = {"path", "circle", "ellipse", "rect", "polygon", "polyline", "line"}
 GEOMETRY = {"d", "cx", "cy", "r", "rx", "ry", "x", "y", "width", "height", "points", "x1", "y1", "x2", "y2",
@@ -80,11 +85,52 @@ def outline(element, spread, inherited, paints):
         c.update({"stroke": paint, "stroke-width": f"{width + 2 * half / scale:.4g}", "stroke-linejoin": "round",
                   "stroke-linecap": "round"})
         copies.append(ET.Element(tag, c))
-    if "opacity" not in element.attrib:
-        return copies
-    group = ET.Element("g", {"opacity": element.get("opacity")})
+    group = ET.Element("g", {"opacity": element.get("opacity")} if "opacity" in element.attrib else {})
     group.extend(copies)
     return [group]
+
+
+def prune(line, head):
+    """Leaves out of the outline every shape's copies that other opaque copies cover: most
+    of an icon's detail lies within its body, and wide strokes are what the outline costs."""
+    parent = {c: p for p in line.iter() for c in p}
+    shapes = [g for g in line.iter() if g.tag == "g" and g.get("opacity") is None and len(g) and g[0].tag in SHAPES]
+    shapes += [g for g in line.iter() if g.tag == "g" and g.get("opacity") is not None and len(g) and g[0].tag in SHAPES]
+    alphas = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for i, shape in enumerate(shapes):
+            keep = ET.Element("g")
+            chain, node = [], shape
+            while node is not line:
+                chain.append(node)
+                node = parent[node]
+            # The shape alone, inside its groups (their transforms and clips).
+            outer = keep
+            for node in reversed(chain[1:]):
+                outer = ET.SubElement(outer, "g", dict(node.attrib))
+            outer.append(shape)
+            svg = os.path.join(tmp, "s.svg")
+            with open(svg, "w") as f:
+                f.write(head + ET.tostring(keep, encoding="unicode") + "</svg>")
+            subprocess.run(["rsvg-convert", svg, "-o", os.path.join(tmp, "s.png")], check=True)
+            w, h, px = read_png(os.path.join(tmp, "s.png"))
+            alphas.append([p[3] for p in px])
+    covered = [0] * len(alphas[0]) if alphas else []
+    for a in alphas:
+        for j, v in enumerate(a):
+            covered[j] += v >= 254
+    for shape, a in zip(shapes, alphas):
+        if all(covered[j] - (v >= 254) > 0 for j, v in enumerate(a) if v):
+            for j, v in enumerate(a):
+                covered[j] -= v >= 254
+            parent[shape].remove(shape)
+    for g in list(line.iter()):
+        for c in list(g):
+            if c.tag == "g" and not c.attrib and all(k.tag in SHAPES for k in c):
+                at = list(g).index(c)
+                g.remove(c)
+                for n, k in enumerate(c):
+                    g.insert(at + n, k)
 
 
 def rewrite(text, half, shift, centre):
@@ -120,6 +166,7 @@ def rewrite(text, half, shift, centre):
                                                r'Gradient>).)*stop-opacity', text)}
     line = outline(picture, spread, {"fill": "#000", "stroke": "none", "stroke-width": "1", "m": linear("")}, paints)[0]
     line.attrib.clear()
+    prune(line, text[:text.index("</defs>") + len("</defs>")])
     line.set("filter", "url(#shade)")
     picture.set("filter", "url(#grain)")
     body = ET.tostring(line, encoding="unicode") + "".join(ET.tostring(e, encoding="unicode") for e in root)
