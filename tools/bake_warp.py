@@ -104,28 +104,38 @@ TOKEN = re.compile(r"[A-Za-z]|[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
 ARITY = {"M": 2, "L": 2, "H": 1, "V": 1, "C": 6, "S": 4, "Q": 4, "T": 2, "A": 7, "Z": 0}
 
 
-STEP = 2.5
+# How far, in pixels, a baked outline may stray from where the warp would show it.
+TOLERANCE = 0.2
 
 
-def split(bezier, step):
-    """A line or Bezier curve (its start point first) cut into pieces no longer than about step,
-    each given without its start point."""
-    length = sum(math.dist(a, b) for a, b in zip(bezier, bezier[1:]))
-    n = max(1, math.ceil(length / step))
-    pieces, rest = [], bezier
-    for k in range(n, 1, -1):
-        t = 1 / k
-        levels = [rest]
-        while len(levels[-1]) > 1:
-            prev = levels[-1]
-            levels.append([(a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])) for a, b in zip(prev, prev[1:])])
-        pieces.append([lv[0] for lv in levels[1:]])
-        rest = [lv[-1] for lv in reversed(levels)]
-    pieces.append(rest[1:])
-    return pieces
+def point_at(bezier, t):
+    while len(bezier) > 1:
+        bezier = [(a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])) for a, b in zip(bezier, bezier[1:])]
+    return bezier[0]
 
 
-def warp_path(d, move, step):
+def halves(bezier):
+    levels = [bezier]
+    while len(levels[-1]) > 1:
+        prev = levels[-1]
+        levels.append([((a[0] + b[0]) / 2, (a[1] + b[1]) / 2) for a, b in zip(prev, prev[1:])])
+    return [lv[0] for lv in levels], [lv[-1] for lv in reversed(levels)]
+
+
+def bend(bezier, move, depth=0):
+    """A line or Bezier curve (its start point first) moved by move, as pieces (each without its
+    start point), cut in halves until moving the control points follows the warp closely."""
+    moved = [move(*p) for p in bezier]
+    if depth < 5:
+        for t in (0.25, 0.5, 0.75):
+            want, got = move(*point_at(bezier, t)), point_at(moved, t)
+            if math.dist(want, got) > TOLERANCE:
+                left, right = halves(bezier)
+                return bend(left, move, depth + 1) + bend(right, move, depth + 1)
+    return [moved[1:]]
+
+
+def warp_path(d, move, follow):
     """The path d with every point moved by move(x, y), written in absolute commands."""
     tokens = TOKEN.findall(d)
     out, i, cmd = [], 0, None
@@ -136,8 +146,8 @@ def warp_path(d, move, step):
             cmd = tokens[i]
             i += 1
             if cmd in "Zz":
-                pieces = split([(cx, cy), (sx, sy)], step)[:-1]
-                out.extend("L%s,%s" % tuple(map(fmt, move(*piece[0]))) for piece in pieces)
+                if follow:
+                    out.extend("L%s,%s" % tuple(map(fmt, piece[0])) for piece in bend([(cx, cy), (sx, sy)], move)[:-1])
                 out.append("Z")
                 cx, cy = sx, sy
                 continue
@@ -165,10 +175,10 @@ def warp_path(d, move, step):
                 up, pts = "C", [(2 * cx - lc[0], 2 * cy - lc[1]) if lc else (cx, cy)] + pts
             elif up == "T":
                 up, pts = "Q", [(2 * cx - lc[0], 2 * cy - lc[1]) if lc else (cx, cy)] + pts
-            # The noise bends a line within a few pixels: long pieces are cut so they bend with it.
-            pieces = [pts] if up == "M" else split([(cx, cy)] + pts, step)
+            # The noise bends a line within a few pixels: pieces are cut so they bend with it.
+            pieces = bend([(cx, cy)] + pts, move) if follow and up != "M" else [[move(*p) for p in pts]]
             for piece in pieces:
-                out.append(up + " ".join("%s,%s" % tuple(map(fmt, move(*p))) for p in piece))
+                out.append(up + " ".join("%s,%s" % tuple(map(fmt, p)) for p in piece))
             lc = pts[-2] if up in "CQ" else None
             cx, cy = pts[-1]
             if up == "M":
@@ -237,8 +247,8 @@ def warp_span(text, warp, clips):
         for c in re.findall(r'clip-path="url\(#([^)]*)\)"', attrs):
             clips.add(c)
         # Outlines of filled shapes follow the noise closely; thin strokes within them keep their points.
-        step = math.inf if re.search(r'\sfill="none"', attrs) else STEP
-        attrs = re.sub(r'(\sd=")([^"]*)"', lambda a: a.group(1) + warp_path(a.group(2), move, step) + '"', attrs)
+        follow = not re.search(r'\sfill="none"', attrs)
+        attrs = re.sub(r'(\sd=")([^"]*)"', lambda a: a.group(1) + warp_path(a.group(2), move, follow) + '"', attrs)
         if tag in ("ellipse", "circle"):
             cx = float(re.search(r'\scx="([^"]*)"', attrs).group(1))
             cy = float(re.search(r'\scy="([^"]*)"', attrs).group(1))
