@@ -98,7 +98,7 @@ struct CostModel {
     static constexpr double perPicture = 0.1, perElement = 0.01, perPathByte = 1e-4, perPixel = 1.2e-5;
     // Per pixel of a filter's region, for each use of the filter.
     static constexpr double turbulence = 2.4e-5, morphologyTap = 3e-5, blurPass = 7e-6, displacement = 1.1e-3,
-                            lighting = 4e-4;
+                            lighting = 2e-5;
 };
 
 std::pair<double, double> numbers(const std::string& v, double fallback) {
