@@ -5,11 +5,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 ASAN := build/asan
 FUZZ := build/fuzz
+CLANG := build/clang
 FUZZ_SECONDS ?= 10
 FUZZ_TARGETS ?=
 HEADLESS_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all bootstrap build run test asan fuzz bench clean
+.PHONY: all bootstrap build run test asan clang fuzz bench clean
 
 all: build
 
@@ -34,6 +35,13 @@ asan: bootstrap
 	cmake --build $(ASAN) -j $(JOBS)
 	mkdir -p $(ASAN)/test-out
 	cd $(ASAN) && $(HEADLESS_ENV) ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The whole tree, tests included, must build with clang as well (unoptimised: only the
+# compiler's verdict counts here).
+clang:
+	@bash tools/bootstrap.sh fuzz
+	cmake -S . -B $(CLANG) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(CLANG) -j $(JOBS)
 
 # libFuzzer over every loader of outside input, FUZZ_SECONDS each (FUZZ_TARGETS picks some).
 fuzz:

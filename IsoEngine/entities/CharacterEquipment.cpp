@@ -13,7 +13,6 @@ namespace q2 {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 double rounded(double x) { return std::floor(x + 0.5); }
 
