@@ -50,11 +50,7 @@ bool loaded = false;
 void ensureLoaded() {
     if (loaded) return;
     const auto problems = AnimationData::Initiate();
-    if (!problems.empty()) {
-        std::string text = "the animation tables are damaged:";
-        for (const auto& p : problems) text += "\n  " + p;
-        throw std::runtime_error(text);
-    }
+    refuseIfDamaged("the animation tables are", problems);
 }
 
 bool wholeKey(const std::string& key, int minimum, int maximum, int& out) {

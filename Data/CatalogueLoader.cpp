@@ -547,11 +547,7 @@ namespace catalogue_detail {
 void ensureLoaded() {
     if (catalogueLoaded) return;
     auto problems = CatalogueLoader::load(CatalogueLoader::defaultDirectory());
-    if (!problems.empty()) {
-        std::string text = "the item catalogue is damaged:";
-        for (const auto& p : problems) text += "\n  " + p;
-        throw std::runtime_error(text);
-    }
+    refuseIfDamaged("the item catalogue is", problems);
 }
 
 } // namespace catalogue_detail

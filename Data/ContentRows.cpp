@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "Data/CatalogueTable.h"
 #include "platform/serial/JsonReader.h"
@@ -145,6 +146,13 @@ std::optional<RowFile> readRowFile(const std::string& path, const std::string& n
     }
     std::sort(file.rows.begin(), file.rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return file;
+}
+
+void refuseIfDamaged(const std::string& what, const std::vector<std::string>& problems) {
+    if (problems.empty()) return;
+    std::string text = what + " damaged:";
+    for (const auto& p : problems) text += "\n  " + p;
+    throw std::runtime_error(text);
 }
 
 } // namespace q2

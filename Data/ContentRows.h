@@ -215,6 +215,10 @@ struct RowFile {
 std::optional<RowFile> readRowFile(const std::string& path, const std::string& name, int minRow, int maxRow,
                                    std::vector<std::string>& problems);
 
+// Shipped content the game cannot run without: any problem stops the game with every
+// problem listed, as a damaged install cannot be played.
+void refuseIfDamaged(const std::string& what, const std::vector<std::string>& problems);
+
 // Parses one content file through the bounded JSON reader, naming it in every problem;
 // keys written twice in one object are problems with their line.
 std::optional<nlohmann::json> readContentFile(const std::string& path, const std::string& name,

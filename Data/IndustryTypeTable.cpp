@@ -73,11 +73,7 @@ void ensureTypesLoaded() {
     if (typesLoaded) return;
     auto problems = IndustryTypeTable::load(IndustryTypeTable::defaultFile());
     for (auto& p : IndustryTypeTable::check()) problems.push_back(std::move(p));
-    if (!problems.empty()) {
-        std::string text = "the industry type table is damaged:";
-        for (const auto& p : problems) text += "\n  " + p;
-        throw std::runtime_error(text);
-    }
+    refuseIfDamaged("the industry type table is", problems);
 }
 
 } // namespace

@@ -23,11 +23,7 @@ void ensureLoaded() {
     if (loaded) return;
     auto problems = Presets::load(Presets::defaultDirectory());
     for (auto& p : Presets::check()) problems.push_back(std::move(p));
-    if (!problems.empty()) {
-        std::string text = "the presets are damaged:";
-        for (const auto& p : problems) text += "\n  " + p;
-        throw std::runtime_error(text);
-    }
+    refuseIfDamaged("the presets are", problems);
 }
 
 // The highest row number of a preset table, and the most factions the relation table holds.

@@ -105,11 +105,7 @@ bool typesLoaded = false;
 void ensureTypesLoaded() {
     if (typesLoaded) return;
     auto problems = TransportTypeTable::load(TransportTypeTable::defaultFile());
-    if (!problems.empty()) {
-        std::string text = "the transport type table is damaged:";
-        for (const auto& p : problems) text += "\n  " + p;
-        throw std::runtime_error(text);
-    }
+    refuseIfDamaged("the transport type table is", problems);
 }
 
 } // namespace

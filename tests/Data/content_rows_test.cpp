@@ -191,5 +191,16 @@ TEST_F(RowFiles, FileProblemsNameTheFileAndLine) {
     EXPECT_EQ(problems, std::vector<std::string>{"absent.json: cannot be read"});
 }
 
+TEST(DamagedContent, StopsWithEveryProblemListedAndLetsGoodContentPass) {
+    EXPECT_NO_THROW(refuseIfDamaged("the presets are", {}));
+    try {
+        refuseIfDamaged("the presets are", {"towns.json row 3: missing key \"x\"", "start.json: cannot be read"});
+        FAIL() << "damaged content was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the presets are damaged:\n  towns.json row 3: missing key \"x\"\n  start.json: cannot be read");
+    }
+}
+
 } // namespace
 } // namespace q2
