@@ -10,6 +10,9 @@
 
 namespace q2 {
 
+class Town;
+struct TownLocation;
+
 // The running game. This is its start: the class-level constants, settings and helpers
 // that people, items, transport and caravans read, and the world fields they use.
 class GameData {
@@ -45,6 +48,26 @@ public:
     static constexpr double workersPercentage = 0.85;
     // Euro per kcal, the mean over the food goods; the global price derivation keeps it.
     static double foodAveragePrice;
+    // Euro per piece, the means over each clothing category.
+    static double upperBodyClothingAveragePrice;
+    static double lowerBodyClothingAveragePrice;
+    static double shoesAveragePrice;
+    static double hatAveragePrice;
+    // A category's average price by its name; 0 for an unknown name.
+    static double categoryAveragePrice(const std::string& category);
+
+    // --- the price curve (GameDataPrices.cpp) ---------------------------------------------
+    static constexpr double minPricePercentage = 0.8;
+    static constexpr double priceAmplification = 1;
+    // The area under the marginal-price curve from stock 0 to `stockLevel`.
+    static double oneIntegral(double stockLevel, double referencePrice, double consumption, double production,
+                              double steepness);
+    // The price of moving the stock between two levels, in either order.
+    static double priceEquation(double stockA, double stockB, double referencePrice, double consumption,
+                                double production, double steepness = 1);
+    // How far the stock must fall (or rise, with `increase`) for the area moved to equal `money`.
+    static double reversePriceEquation(double stock, double money, double referencePrice, double consumption,
+                                       double production, double steepness, bool increase = false);
 
     // Kinds of a hunting catch and of eggs found while hunting, with their chances.
     static const std::vector<ItemAmount> huntingItems;
@@ -66,6 +89,21 @@ public:
     int difficulty = 2; // 1 easier, 2 normal
     // TODO: Caravans, Towns, Squares, factionRelations, Story and the persistent screens
     // come with the world builder, modes and saves.
+
+    // The trade price of an amount at a town's market (no shop) or at one of its shops,
+    // and the amount a sum of money buys there (or that must be sold to raise it).
+    double calculatePrice(const Town& place, int itemType, double amount, bool buying = true,
+                          const TownLocation* shop = nullptr) const;
+    double itemAmountFromPrice(const Town& place, int itemType, double money, bool buying = true,
+                               const TownLocation* shop = nullptr) const;
+    double commonPriceFunction(const Town& place, int itemType, double amountOrMoney, bool buying, bool forward = true,
+                               const TownLocation* shop = nullptr) const;
+
+    // --- production figures (GameDataProduction.cpp) -------------------------------------
+    // Daily production (or consumption) of the item at the town; kcal for food.
+    double getTheoricalItemProductionOrConsumption(const Town& place, int itemType, bool production = true) const;
+    // Daily production of the item in the town's newest history point; kcal for food.
+    double getActualItemProduction(const Town& holder, int itemType) const;
 
     // A new game. TODO: build the world from the presets (with the world builder).
     GameData();
