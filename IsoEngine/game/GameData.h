@@ -1,15 +1,18 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Data/ItemAmount.h"
 #include "Interface/KitSettings.h"
+#include "IsoEngine/economy/ConsProdResult.h"
 #include "IsoEngine/entities/ItemTypes.h"
 
 namespace q2 {
 
+class Item;
 class Town;
 struct TownLocation;
 
@@ -100,6 +103,11 @@ public:
                                const TownLocation* shop = nullptr) const;
 
     // --- production figures (GameDataProduction.cpp) -------------------------------------
+    // What the producers really use and make over `scale` days against the stock, each
+    // held back by its scarcest input and by the electricity made alongside. Reads only.
+    static ConsProdResult calculateConsumptionProduction(const std::vector<Producer>& producers,
+                                                         const std::vector<std::shared_ptr<Item>>& stock,
+                                                         double scale = 1);
     // Daily production (or consumption) of the item at the town; kcal for food.
     double getTheoricalItemProductionOrConsumption(const Town& place, int itemType, bool production = true) const;
     // Daily production of the item in the town's newest history point; kcal for food.

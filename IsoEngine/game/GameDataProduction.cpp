@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Item.h"
@@ -15,7 +18,93 @@ double inCountingUnits(int itemType, double amount) {
     return amount;
 }
 
+struct Segment {
+    double from, to, amount;
+};
+
+// The amount held by the first stack of the type; nothing when there is none. A stack
+// below 0 holds nothing.
+std::optional<double> heldAmount(const std::vector<std::shared_ptr<Item>>& stock, int itemType) {
+    for (const auto& stack : stock)
+        if (stack && stack->type == itemType) return std::max(stack->_amount, 0.0);
+    return std::nullopt;
+}
+
 } // namespace
+
+ConsProdResult GameData::calculateConsumptionProduction(const std::vector<Producer>& producers,
+                                                        const std::vector<std::shared_ptr<Item>>& stock, double scale) {
+    std::vector<ItemAmount> demand;
+    for (const auto& producer : producers)
+        for (const auto& input : producer.consumption)
+            addItemToArray(demand, {input.item, input.amount * producer.inUse});
+    std::map<int, double> coverage;
+    for (auto& entry : demand) {
+        entry.amount *= scale;
+        const auto held = heldAmount(stock, entry.item);
+        coverage[entry.item] = !held ? 0 : *held >= entry.amount ? 1 : *held / entry.amount;
+    }
+
+    // Every user of an input gets the same share of it: the stock goes in proportion to demand.
+    std::vector<double> rate(producers.size(), 0);
+    std::vector<bool> active(producers.size(), false);
+    for (std::size_t i = 0; i < producers.size(); ++i) {
+        const Producer& p = producers[i];
+        active[i] = !p.consumption.empty() || !p.production.empty() || p.electricityConsumption > 0 ||
+                    p.electricityProduction > 0;
+        if (!active[i]) continue;
+        rate[i] = 1;
+        for (const auto& input : p.consumption) rate[i] = std::min(rate[i], coverage[input.item]);
+    }
+
+    // A generator at rate r supplies during the first r of the period; the segments sum, for
+    // each share of the period, what the generators running then supply.
+    std::vector<Segment> segments{{0, 1, 0}};
+    for (std::size_t i = 0; i < producers.size(); ++i) {
+        if (!active[i] || !(producers[i].electricityProduction > 0)) continue;
+        const double end = rate[i], supply = producers[i].electricityProduction * producers[i].inUse;
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            Segment& seg = segments[k];
+            if (seg.from >= end) break;
+            if (seg.to <= end) {
+                seg.amount += supply;
+                continue;
+            }
+            const Segment rest{end, seg.to, seg.amount};
+            seg.to = end;
+            seg.amount += supply;
+            segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(k) + 1, rest);
+            break;
+        }
+    }
+    double electricityDemand = 0;
+    for (std::size_t i = 0; i < producers.size(); ++i)
+        if (active[i] && producers[i].electricityConsumption > 0)
+            electricityDemand += producers[i].electricityConsumption * producers[i].inUse;
+    double covered = 0;
+    for (const auto& seg : segments)
+        if (seg.amount >= electricityDemand) covered += seg.to - seg.from;
+    for (std::size_t i = 0; i < producers.size(); ++i)
+        if (active[i] && producers[i].electricityConsumption > 0 && rate[i] > covered) rate[i] = covered;
+
+    ConsProdResult result;
+    for (std::size_t i = 0; i < producers.size(); ++i) {
+        if (!active[i]) continue;
+        const Producer& p = producers[i];
+        if (rate[i] > 0) {
+            const double factor = rate[i] * p.inUse * scale;
+            for (const auto& output : p.production)
+                addItemToArray(result.production, {output.item, output.amount * factor});
+            for (const auto& input : p.consumption)
+                addItemToArray(result.consumption, {input.item, input.amount * factor});
+        }
+        if (rate[i] < 1) result.deficit.push_back({i, 1 - rate[i]});
+    }
+    // The shares add up to the stock in exact arithmetic; keep rounding from overdrawing it.
+    for (auto& used : result.consumption)
+        if (const auto held = heldAmount(stock, used.item)) used.amount = std::min(used.amount, *held);
+    return result;
+}
 
 double GameData::getTheoricalItemProductionOrConsumption(const Town& place, int itemType, bool production) const {
     const ConsProdSummary summary = place.getConsumptionProduction();

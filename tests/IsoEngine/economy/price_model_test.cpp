@@ -209,7 +209,9 @@ TEST_F(PriceModel, AmountFromPriceIsMonotoneAndNeverOverspendsUnderCaps) {
             const double slack = 1e-9 * M + 1e-10 * p(item) * 1.1 * 1.25;
             const double price = game.calculatePrice(*t, item, inStock, buying, where);
             ASSERT_LE(price, M + slack) << i << " M " << M;
-            if (!buying || n < held) ASSERT_NEAR(price, M, slack) << "exact while the stock lasts; " << i;
+            if (!buying || n < held) {
+                ASSERT_NEAR(price, M, slack) << "exact while the stock lasts; " << i;
+            }
         }
     }
 }
