@@ -56,6 +56,8 @@ public:
     static double lowerBodyClothingAveragePrice;
     static double shoesAveragePrice;
     static double hatAveragePrice;
+    // Euro per inhabitant and day, the mean over the towns that have a figure.
+    static double averageGDPperCapita;
     // A category's average price by its name; 0 for an unknown name.
     static double categoryAveragePrice(const std::string& category);
 
@@ -112,6 +114,21 @@ public:
     double getTheoricalItemProductionOrConsumption(const Town& place, int itemType, bool production = true) const;
     // Daily production of the item in the town's newest history point; kcal for food.
     double getActualItemProduction(const Town& holder, int itemType) const;
+
+    // --- global prices (GameDataGlobalPrices.cpp) ----------------------------------------
+    std::vector<std::shared_ptr<Town>> Towns; // by preset number
+    std::map<int, double> globalPrices; // item type -> euro
+    std::vector<int> itemsToUpdate; // the monthly refresh's queue
+    bool updatingEconomy = false;
+    // Derives every item's base price in each town and its global price (unless `partial`),
+    // then the category averages and the average product per head.
+    void updateEconomy(bool partial = false);
+    // Derives one item: what it costs where it is made at a surplus, and delivered elsewhere.
+    void calculatePriceForItem(int itemType);
+    double globalItemPrice(int itemType) const;
+    // Opens a new, empty period in front of the holder's log.
+    void newHistoricalPoint(Town& holder) const { newHistoricalPoint(holder, Time); }
+    static void newHistoricalPoint(Town& holder, double time);
 
     // A new game. TODO: build the world from the presets (with the world builder).
     GameData();
