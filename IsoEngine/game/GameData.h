@@ -8,6 +8,7 @@
 #include "Data/ItemAmount.h"
 #include "Interface/KitSettings.h"
 #include "IsoEngine/economy/ConsProdResult.h"
+#include "IsoEngine/economy/ConsProdSummary.h"
 #include "IsoEngine/entities/ItemTypes.h"
 
 namespace q2 {
@@ -138,6 +139,8 @@ public:
 
 private:
     static void rebuildChargers();
+    // The item's daily figure in a town summary, with its category's; kcal for food.
+    static double summaryItemFigure(const ConsProdSummary& summary, int itemType, bool production);
 };
 
 } // namespace q2

@@ -103,8 +103,11 @@ double GameData::commonPriceFunction(const Town& place, int itemType, double val
         for (const auto& entry : shop->assortment)
             if (entry.item == itemType) f.c += entry.amount;
     } else {
-        f.q = getActualItemProduction(place, itemType);
-        f.c = getTheoricalItemProductionOrConsumption(place, itemType, false);
+        // One summary serves both figures: building it is most of the cost of a price.
+        const ConsProdSummary summary = place.getConsumptionProduction();
+        f.q = place.historicalData.empty() ? summaryItemFigure(summary, itemType, true)
+                                           : getActualItemProduction(place, itemType);
+        f.c = summaryItemFigure(summary, itemType, false);
     }
     if (calories) {
         f.q /= *calories;

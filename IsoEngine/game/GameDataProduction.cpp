@@ -107,7 +107,10 @@ ConsProdResult GameData::calculateConsumptionProduction(const std::vector<Produc
 }
 
 double GameData::getTheoricalItemProductionOrConsumption(const Town& place, int itemType, bool production) const {
-    const ConsProdSummary summary = place.getConsumptionProduction();
+    return summaryItemFigure(place.getConsumptionProduction(), itemType, production);
+}
+
+double GameData::summaryItemFigure(const ConsProdSummary& summary, int itemType, bool production) {
     const CatalogueRow row = Item::getDataFromType(itemType);
     double sum = 0;
     for (const auto& entry : summary.productsList)
