@@ -44,6 +44,7 @@ TEST_F(GlobalPrices, MakersPriceAtThreeTimesCostAndImportersMixTheCheapestDelive
     Town& near = place(1000, {{waterSource, 40}, {mine, 1}});
     Town& far = place(9000, {{waterSource, 40}, {mine, 3}});
     Town& smelting = place(0, {{smelter, 60}});
+    Town& idle = place(1000, {}); // no shortfall: one unit from the cheapest delivery
     game.globalPrices = {{water, 0}, {ore, 0}};
     game.updateEconomy();
 
@@ -66,6 +67,20 @@ TEST_F(GlobalPrices, MakersPriceAtThreeTimesCostAndImportersMixTheCheapestDelive
     const double mixed = (fromNear * viaNear + (need - fromNear) * viaFar) / need;
     EXPECT_NEAR(smelting.prices.at(ore), mixed, 1e-9);
     EXPECT_GT(smelting.prices.at(ore), viaNear);
+    EXPECT_NEAR(idle.prices.at(ore), near.prices.at(ore), 1e-9) << "a maker in the same spot";
+}
+
+TEST_F(GlobalPrices, SeveralOutputsShareTheCostByCataloguePrice) {
+    constexpr int henHouse = 34, feed = 45, meat = 71, eggs = 72; // feed and water -> meat and eggs
+    Town& t = place(0, {{waterSource, 10}, {henHouse, 5}});
+    game.globalPrices = {{water, 0}, {feed, 0}, {meat, 0}, {eggs, 0}};
+    game.updateEconomy();
+    const Industry& h = *t.industries[1];
+    const double cost = (t.prices.at(feed) + t.prices.at(water)) * 1.1 + h.totalExpenses() / h.employees;
+    const double pm = Item::getDataFromType(meat).price(), pe = Item::getDataFromType(eggs).price();
+    EXPECT_NEAR(t.prices.at(meat), cost * pm / (pm + pe) / 1.5 * 3, 1e-9);
+    EXPECT_NEAR(t.prices.at(eggs), cost * pe / (pm + pe) / 2 * 3, 1e-9);
+    EXPECT_EQ(t.prices.at(feed), Item::getDataFromType(feed).price()) << "nobody makes the feed";
 }
 
 TEST_F(GlobalPrices, OnlyMakersShortOfTheirOwnItemLeaveTheCataloguePriceEverywhere) {
