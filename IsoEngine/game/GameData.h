@@ -13,6 +13,7 @@
 
 namespace q2 {
 
+class Caravan;
 class Item;
 class Town;
 struct TownLocation;
@@ -105,6 +106,13 @@ public:
     double commonPriceFunction(const Town& place, int itemType, double amountOrMoney, bool buying, bool forward = true,
                                const TownLocation* shop = nullptr) const;
 
+    // At a caravan: the nearest town's reference price, the caravan's cargo and figures, no
+    // tax, and twenty times the price when buying from it.
+    double calculatePrice(const Caravan& place, int itemType, double amount, bool buying = true) const;
+    double itemAmountFromPrice(const Caravan& place, int itemType, double money, bool buying = true) const;
+    double commonPriceFunction(const Caravan& place, int itemType, double amountOrMoney, bool buying,
+                               bool forward = true) const;
+
     // --- production figures (GameDataProduction.cpp) -------------------------------------
     // What the producers really use and make over `scale` days against the stock, each
     // held back by its scarcest input and by the electricity made alongside. Reads only.
@@ -115,6 +123,8 @@ public:
     double getTheoricalItemProductionOrConsumption(const Town& place, int itemType, bool production = true) const;
     // Daily production of the item in the town's newest history point; kcal for food.
     double getActualItemProduction(const Town& holder, int itemType) const;
+    double getTheoricalItemProductionOrConsumption(const Caravan& place, int itemType, bool production = true) const;
+    double getActualItemProduction(const Caravan& holder, int itemType) const;
 
     // --- global prices (GameDataGlobalPrices.cpp) ----------------------------------------
     std::vector<std::shared_ptr<Town>> Towns; // by preset number
@@ -130,6 +140,8 @@ public:
     // Opens a new, empty period in front of the holder's log.
     void newHistoricalPoint(Town& holder) const { newHistoricalPoint(holder, Time); }
     static void newHistoricalPoint(Town& holder, double time);
+    void newHistoricalPoint(Caravan& holder) const { newHistoricalPoint(holder, Time); }
+    static void newHistoricalPoint(Caravan& holder, double time);
 
     // A new game. TODO: build the world from the presets (with the world builder).
     GameData();

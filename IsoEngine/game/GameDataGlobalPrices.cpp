@@ -5,6 +5,7 @@
 
 #include "IsoEngine/economy/Industry.h"
 #include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 
@@ -57,6 +58,12 @@ double GameData::globalItemPrice(int itemType) const {
 }
 
 void GameData::newHistoricalPoint(Town& holder, double time) {
+    HistoryPoint point;
+    point.time = time;
+    holder.historicalData.insert(holder.historicalData.begin(), std::move(point));
+}
+
+void GameData::newHistoricalPoint(Caravan& holder, double time) {
     HistoryPoint point;
     point.time = time;
     holder.historicalData.insert(holder.historicalData.begin(), std::move(point));

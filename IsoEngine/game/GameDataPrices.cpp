@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 
@@ -53,6 +54,108 @@ struct PriceFigures {
     double p = 0, c = 0, q = 0, S = 0, s = 1;
 };
 
+// What a market, shop or caravan brings to a price, before the curve's own adjustments.
+struct PlaceFigures {
+    double p, q, c;
+    const std::vector<std::shared_ptr<Item>>* stock;
+    double wealthFactor;
+    double tax;
+    bool caravan; // buying from a caravan costs twenty times as much
+    std::optional<double> fixedConsumption{};
+};
+
+double priced(PlaceFigures at, const TownLocation* shop, int itemType, double value, bool buying, bool forward,
+              int difficulty) {
+    const CatalogueRow row = Item::getDataFromType(itemType);
+    const auto calories = caloriesOf(row);
+    PriceFigures f;
+    f.p = at.p;
+    f.q = at.q;
+    f.c = at.c;
+    if (calories) {
+        f.q /= *calories;
+        f.c /= *calories;
+    }
+    if (f.q == 0) f.q = tiny;
+    if (f.c < 0) f.c = 0;
+    if (at.fixedConsumption) f.c = *at.fixedConsumption;
+
+    for (const auto& stack : *at.stock) {
+        if (!stack) continue;
+        if (stack->type == itemType) {
+            f.S += stack->amount();
+            continue;
+        }
+        const CatalogueRow other = stack->itemData();
+        if (!other || !GameData::belongToTheSameCategory(row, other)) continue;
+        const auto otherCalories = caloriesOf(other);
+        if (calories && otherCalories) f.S += stack->amount() * *otherCalories / *calories;
+        else if (!calories && !otherCalories) f.S += stack->amount();
+    }
+
+    const std::string category = firstCategory(row);
+    if (itemType == 1) f.s = 8;
+    if (!category.empty()) {
+        const double avg = GameData::categoryAveragePrice(category) * (category == "food" ? calories.value_or(1) : 1);
+        // Without an average to compare with, the item keeps the plain curve.
+        if (avg > 0) {
+            const double R = f.p * at.wealthFactor / avg;
+            f.s = R > 1 ? 1 / (5 * R - 4) : R < 1 ? 1 - R : 1;
+        }
+    }
+
+    const bool used = f.c >= makesThreshold;
+    const bool makes = f.q > makesThreshold;
+    const double unusedFactor = plainGoods(row) ? 0.02 : 0.01;
+    const double shopSaleFactor = (row.category >= 2 && row.category <= 5) ? 1.2 : 0.6;
+    const double difficultyFactor = difficulty == 1 ? 0.2 : 0.05;
+
+    if (forward) {
+        double n = value;
+        double S = f.S;
+        double A = buying ? S - n : S + n;
+        if (A < 0) {
+            S = n;
+            A = 0;
+        }
+        if (A <= 0) A = tiny;
+        if (S <= 0) S = tiny;
+        double P = GameData::priceEquation(S, A, f.p, f.c, f.q, f.s);
+        if (buying && makes) P = std::max(P, 0.9 * f.p * n);
+        if (!buying && !used) {
+            if (shop) {
+                P *= shopSaleFactor;
+            } else {
+                P *= unusedFactor;
+                P = std::min(P, f.p * 0.1 * n);
+            }
+        }
+        if (!buying && shop) P *= difficultyFactor;
+        if (!buying) P = std::min(P, 1.5 * f.p * n);
+        if (shop) P = std::min(P, 1.1 * f.p * n);
+        P = buying ? P * (1 + at.tax) : P / (1 + at.tax);
+        if (shop) P = buying ? P * (1 + shop->margin) : P / (1 + shop->margin);
+        if (buying && at.caravan) P *= 20;
+        return round10(P);
+    }
+
+    double M = buying ? value / (1 + at.tax) : value * (1 + at.tax);
+    if (shop) M = buying ? M / (1 + shop->margin) : M * (1 + shop->margin);
+    if (buying && at.caravan) M /= 20;
+    // What the caps below compare with: the money the curve and its factors must make.
+    const double target = M;
+    if (!buying && !used) M /= shop ? shopSaleFactor : unusedFactor;
+    if (!buying && shop) M /= difficultyFactor;
+    const double S = f.S <= 0 ? tiny : f.S;
+    double n = GameData::reversePriceEquation(S, std::max(M, 0.0), f.p, f.c, f.q, f.s, !buying);
+    // Each cap is a straight line through 0, so its inverse is exact and keeps n monotone.
+    if (!buying && !used && !shop && n * 0.1 * f.p < target) n = target / (0.1 * f.p);
+    if (shop && n * 1.1 * f.p < target) n = target / (1.1 * f.p);
+    if (!buying && n * 1.5 * f.p < target) n = target / (1.5 * f.p);
+    if (buying && makes && n * 0.9 * f.p > target) n = target / (0.9 * f.p);
+    return round10(n);
+}
+
 } // namespace
 
 double GameData::oneIntegral(double stockLevel, double referencePrice, double consumption, double production,
@@ -95,101 +198,57 @@ double GameData::itemAmountFromPrice(const Town& place, int itemType, double mon
 
 double GameData::commonPriceFunction(const Town& place, int itemType, double value, bool buying, bool forward,
                                      const TownLocation* shop) const {
-    const CatalogueRow row = Item::getDataFromType(itemType);
-    const auto calories = caloriesOf(row);
-    PriceFigures f;
-    f.p = place.getItemBasePrice(itemType);
+    PlaceFigures at{place.getItemBasePrice(itemType),
+                    0,
+                    0,
+                    &(shop ? shop->stock : place.stock),
+                    place.wealthFactor(),
+                    place.tax,
+                    false};
     if (shop) {
         for (const auto& entry : shop->assortment)
-            if (entry.item == itemType) f.c += entry.amount;
+            if (entry.item == itemType) at.c += entry.amount;
     } else {
         // One summary serves both figures: building it is most of the cost of a price.
         const ConsProdSummary summary = place.getConsumptionProduction();
-        f.q = place.historicalData.empty() ? summaryItemFigure(summary, itemType, true)
-                                           : getActualItemProduction(place, itemType);
-        f.c = summaryItemFigure(summary, itemType, false);
+        at.q = place.historicalData.empty() ? summaryItemFigure(summary, itemType, true)
+                                            : getActualItemProduction(place, itemType);
+        at.c = summaryItemFigure(summary, itemType, false);
     }
-    if (calories) {
-        f.q /= *calories;
-        f.c /= *calories;
-    }
-    if (f.q == 0) f.q = tiny;
-    if (f.c < 0) f.c = 0;
-    if (place.type == 46 && itemType == 174) f.c = 5;
+    if (place.type == 46 && itemType == 174) at.fixedConsumption = 5;
+    return priced(at, shop, itemType, value, buying, forward, difficulty);
+}
 
-    const auto& stock = shop ? shop->stock : place.stock;
-    for (const auto& stack : stock) {
-        if (!stack) continue;
-        if (stack->type == itemType) {
-            f.S += stack->amount();
-            continue;
-        }
-        const CatalogueRow other = stack->itemData();
-        if (!other || !belongToTheSameCategory(row, other)) continue;
-        const auto otherCalories = caloriesOf(other);
-        if (calories && otherCalories) f.S += stack->amount() * *otherCalories / *calories;
-        else if (!calories && !otherCalories) f.S += stack->amount();
-    }
-
-    const std::string category = firstCategory(row);
-    if (itemType == 1) f.s = 8;
-    if (!category.empty()) {
-        const double avg = categoryAveragePrice(category) * (category == "food" ? calories.value_or(1) : 1);
-        // Without an average to compare with, the item keeps the plain curve.
-        if (avg > 0) {
-            const double R = f.p * place.wealthFactor() / avg;
-            f.s = R > 1 ? 1 / (5 * R - 4) : R < 1 ? 1 - R : 1;
+double GameData::commonPriceFunction(const Caravan& place, int itemType, double value, bool buying,
+                                     bool forward) const {
+    // The reference price is the nearest town's, active or not; the first of equals wins.
+    const Town* nearest = nullptr;
+    double best = 0;
+    for (const auto& town : Towns) {
+        if (!town) continue;
+        const double d = std::hypot(town->x() - place.x, town->y() - place.y);
+        if (!nearest || d < best) {
+            nearest = town.get();
+            best = d;
         }
     }
+    const double p = nearest ? nearest->getItemBasePrice(itemType) : Item::getDataFromType(itemType).price();
+    PlaceFigures at{p,
+                    getActualItemProduction(place, itemType),
+                    getTheoricalItemProductionOrConsumption(place, itemType, false),
+                    &place.Cargo,
+                    1,
+                    0,
+                    true};
+    return priced(at, nullptr, itemType, value, buying, forward, difficulty);
+}
 
-    const bool used = f.c >= makesThreshold;
-    const bool makes = f.q > makesThreshold;
-    const double unusedFactor = plainGoods(row) ? 0.02 : 0.01;
-    const double shopSaleFactor = (row.category >= 2 && row.category <= 5) ? 1.2 : 0.6;
-    const double difficultyFactor = difficulty == 1 ? 0.2 : 0.05;
+double GameData::calculatePrice(const Caravan& place, int itemType, double amount, bool buying) const {
+    return commonPriceFunction(place, itemType, amount, buying, true);
+}
 
-    if (forward) {
-        double n = value;
-        double S = f.S;
-        double A = buying ? S - n : S + n;
-        if (A < 0) {
-            S = n;
-            A = 0;
-        }
-        if (A <= 0) A = tiny;
-        if (S <= 0) S = tiny;
-        double P = priceEquation(S, A, f.p, f.c, f.q, f.s);
-        if (buying && makes) P = std::max(P, 0.9 * f.p * n);
-        if (!buying && !used) {
-            if (shop) {
-                P *= shopSaleFactor;
-            } else {
-                P *= unusedFactor;
-                P = std::min(P, f.p * 0.1 * n);
-            }
-        }
-        if (!buying && shop) P *= difficultyFactor;
-        if (!buying) P = std::min(P, 1.5 * f.p * n);
-        if (shop) P = std::min(P, 1.1 * f.p * n);
-        P = buying ? P * (1 + place.tax) : P / (1 + place.tax);
-        if (shop) P = buying ? P * (1 + shop->margin) : P / (1 + shop->margin);
-        return round10(P);
-    }
-
-    double M = buying ? value / (1 + place.tax) : value * (1 + place.tax);
-    if (shop) M = buying ? M / (1 + shop->margin) : M * (1 + shop->margin);
-    // What the caps below compare with: the money the curve and its factors must make.
-    const double target = M;
-    if (!buying && !used) M /= shop ? shopSaleFactor : unusedFactor;
-    if (!buying && shop) M /= difficultyFactor;
-    const double S = f.S <= 0 ? tiny : f.S;
-    double n = reversePriceEquation(S, std::max(M, 0.0), f.p, f.c, f.q, f.s, !buying);
-    // Each cap is a straight line through 0, so its inverse is exact and keeps n monotone.
-    if (!buying && !used && !shop && n * 0.1 * f.p < target) n = target / (0.1 * f.p);
-    if (shop && n * 1.1 * f.p < target) n = target / (1.1 * f.p);
-    if (!buying && n * 1.5 * f.p < target) n = target / (1.5 * f.p);
-    if (buying && makes && n * 0.9 * f.p > target) n = target / (0.9 * f.p);
-    return round10(n);
+double GameData::itemAmountFromPrice(const Caravan& place, int itemType, double money, bool buying) const {
+    return commonPriceFunction(place, itemType, money, buying, false);
 }
 
 } // namespace q2

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/TransportUnit.h"
 #include "IsoEngine/game/GameData.h"
 
 namespace q2 {
@@ -28,6 +30,19 @@ std::optional<double> heldAmount(const std::vector<std::shared_ptr<Item>>& stock
     for (const auto& stack : stock)
         if (stack && stack->type == itemType) return std::max(stack->_amount, 0.0);
     return std::nullopt;
+}
+
+double dailyFromNewestPoint(const std::vector<HistoryPoint>& history, int itemType, double cyclePeriod) {
+    double period = history.size() > 1 ? history[0].time - history[1].time : 0;
+    if (!(period > 0)) period = cyclePeriod;
+    const CatalogueRow row = Item::getDataFromType(itemType);
+    double sum = 0;
+    for (const auto& entry : history[0].production) {
+        if (entry.item != itemType && !GameData::belongToTheSameCategory(row, Item::getDataFromType(entry.item)))
+            continue;
+        sum += inCountingUnits(entry.item, entry.amount);
+    }
+    return sum * 86400 / period;
 }
 
 } // namespace
@@ -121,17 +136,29 @@ double GameData::summaryItemFigure(const ConsProdSummary& summary, int itemType,
 }
 
 double GameData::getActualItemProduction(const Town& holder, int itemType) const {
-    const auto& history = holder.historicalData;
-    if (history.empty()) return getTheoricalItemProductionOrConsumption(holder, itemType, true);
-    double period = history.size() > 1 ? history[0].time - history[1].time : 0;
-    if (!(period > 0)) period = townCycleLength * 60.0;
+    if (holder.historicalData.empty()) return getTheoricalItemProductionOrConsumption(holder, itemType, true);
+    return dailyFromNewestPoint(holder.historicalData, itemType, townCycleLength * 60.0);
+}
+
+double GameData::getActualItemProduction(const Caravan& holder, int itemType) const {
+    if (holder.historicalData.empty()) return getTheoricalItemProductionOrConsumption(holder, itemType, true);
+    return dailyFromNewestPoint(holder.historicalData, itemType, caravanCycleLength * 60.0);
+}
+
+double GameData::getTheoricalItemProductionOrConsumption(const Caravan& place, int itemType, bool production) const {
     const CatalogueRow row = Item::getDataFromType(itemType);
+    if (!production && row.categoryFlag("food")) return place.totalFoodConsumption();
     double sum = 0;
-    for (const auto& entry : history[0].production) {
-        if (entry.item != itemType && !belongToTheSameCategory(row, Item::getDataFromType(entry.item))) continue;
-        sum += inCountingUnits(entry.item, entry.amount);
-    }
-    return sum * 86400 / period;
+    const auto count = [&](const std::vector<ItemAmount>& list) {
+        for (const auto& entry : list)
+            if (entry.item == itemType || belongToTheSameCategory(row, Item::getDataFromType(entry.item)))
+                sum += inCountingUnits(entry.item, entry.amount);
+    };
+    for (const auto& unit : place.Transport)
+        if (unit) count(production ? unit->production() : unit->consumption());
+    for (const auto& stack : place.Cargo)
+        if (stack) count(production ? stack->production() : stack->consumption());
+    return sum;
 }
 
 } // namespace q2

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <random>
 
+#include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Item.h"
 #include "economy_fixture.h"
 
@@ -214,6 +215,22 @@ TEST_F(PriceModel, AmountFromPriceIsMonotoneAndNeverOverspendsUnderCaps) {
             }
         }
     }
+}
+
+TEST_F(PriceModel, ACaravanSellsAtTwentyTimesTheCurveWithTheNearestTownsPrice) {
+    game.Towns.push_back(town(0));
+    game.Towns.push_back(town(0));
+    game.Towns[0]->prices[plainGood] = 100;
+    game.Towns[1]->prices[plainGood] = 700; // at 0, 0 too: the first of equals wins
+    Caravan c(0, nullptr, &game);
+    c.Transport.clear();
+    c.Cargo = {std::make_shared<Item>(plainGood, 20)};
+    const double P0 = GameData::priceEquation(20, 17, 100, 0, tiny, 1);
+    EXPECT_NEAR(game.calculatePrice(c, plainGood, 3), std::round(P0 * 20 * 1e10) / 1e10, 1e-8);
+    const double n = game.itemAmountFromPrice(c, plainGood, 2000);
+    EXPECT_NEAR(game.calculatePrice(c, plainGood, n), 2000, 1e-6);
+    const double sale = GameData::priceEquation(20, 23, 100, 0, tiny, 1) * 0.02;
+    EXPECT_NEAR(game.calculatePrice(c, plainGood, 3, false), std::round(sale * 1e10) / 1e10, 1e-8) << "no tax";
 }
 
 } // namespace
