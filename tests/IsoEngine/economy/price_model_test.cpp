@@ -217,6 +217,17 @@ TEST_F(PriceModel, AmountFromPriceIsMonotoneAndNeverOverspendsUnderCaps) {
     }
 }
 
+TEST_F(PriceModel, OneTownAlwaysUsesItsSpecialGood) {
+    constexpr int special = 174;
+    for (const int type : {46, 45}) {
+        auto place = town(0, {}, type);
+        place->stock.push_back(std::make_shared<Item>(special, 10));
+        const double p = place->getItemBasePrice(special), c = type == 46 ? 5 : 0;
+        const double P0 = GameData::priceEquation(10, 9, p, c, tiny, 1);
+        EXPECT_NEAR(game.calculatePrice(*place, special, 1), std::round(P0 * 1.1 * 1e10) / 1e10, 1e-9) << type;
+    }
+}
+
 TEST_F(PriceModel, ACaravanSellsAtTwentyTimesTheCurveWithTheNearestTownsPrice) {
     game.Towns.push_back(town(0));
     game.Towns.push_back(town(0));
