@@ -49,7 +49,8 @@ int main() {
 
     double slowest = 0;
     int slowestItem = 0;
-    for (const auto& [item, price] : std::map<int, double>(game.globalPrices)) {
+    for (const auto& entry : std::map<int, double>(game.globalPrices)) {
+        const int item = entry.first;
         const double ms = bench::medianMs(5, [&] { game.calculatePriceForItem(item); });
         if (ms > slowest) {
             slowest = ms;

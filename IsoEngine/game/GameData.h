@@ -94,7 +94,7 @@ public:
     bool distributeBatteries = true;
     bool transportAsPassengers = false;
     int difficulty = 2; // 1 easier, 2 normal
-    // TODO: Caravans, Towns, Squares, factionRelations, Story and the persistent screens
+    // TODO: Caravans, Squares, factionRelations, Story and the persistent screens
     // come with the world builder, modes and saves.
 
     // The trade price of an amount at a town's market (no shop) or at one of its shops,
