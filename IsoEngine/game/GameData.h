@@ -1,14 +1,22 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Data/ItemAmount.h"
 #include "Interface/KitSettings.h"
+#include "IsoEngine/economy/ConsProdResult.h"
+#include "IsoEngine/economy/ConsProdSummary.h"
 #include "IsoEngine/entities/ItemTypes.h"
 
 namespace q2 {
+
+class Caravan;
+class Item;
+class Town;
+struct TownLocation;
 
 // The running game. This is its start: the class-level constants, settings and helpers
 // that people, items, transport and caravans read, and the world fields they use.
@@ -45,6 +53,28 @@ public:
     static constexpr double workersPercentage = 0.85;
     // Euro per kcal, the mean over the food goods; the global price derivation keeps it.
     static double foodAveragePrice;
+    // Euro per piece, the means over each clothing category.
+    static double upperBodyClothingAveragePrice;
+    static double lowerBodyClothingAveragePrice;
+    static double shoesAveragePrice;
+    static double hatAveragePrice;
+    // Euro per inhabitant and day, the mean over the towns that have a figure.
+    static double averageGDPperCapita;
+    // A category's average price by its name; 0 for an unknown name.
+    static double categoryAveragePrice(const std::string& category);
+
+    // --- the price curve (GameDataPrices.cpp) ---------------------------------------------
+    static constexpr double minPricePercentage = 0.8;
+    static constexpr double priceAmplification = 1;
+    // The area under the marginal-price curve from stock 0 to `stockLevel`.
+    static double oneIntegral(double stockLevel, double referencePrice, double consumption, double production,
+                              double steepness);
+    // The price of moving the stock between two levels, in either order.
+    static double priceEquation(double stockA, double stockB, double referencePrice, double consumption,
+                                double production, double steepness = 1);
+    // How far the stock must fall (or rise, with `increase`) for the area moved to equal `money`.
+    static double reversePriceEquation(double stock, double money, double referencePrice, double consumption,
+                                       double production, double steepness, bool increase = false);
 
     // Kinds of a hunting catch and of eggs found while hunting, with their chances.
     static const std::vector<ItemAmount> huntingItems;
@@ -64,8 +94,54 @@ public:
     bool distributeBatteries = true;
     bool transportAsPassengers = false;
     int difficulty = 2; // 1 easier, 2 normal
-    // TODO: Caravans, Towns, Squares, factionRelations, Story and the persistent screens
+    // TODO: Caravans, Squares, factionRelations, Story and the persistent screens
     // come with the world builder, modes and saves.
+
+    // The trade price of an amount at a town's market (no shop) or at one of its shops,
+    // and the amount a sum of money buys there (or that must be sold to raise it).
+    double calculatePrice(const Town& place, int itemType, double amount, bool buying = true,
+                          const TownLocation* shop = nullptr) const;
+    double itemAmountFromPrice(const Town& place, int itemType, double money, bool buying = true,
+                               const TownLocation* shop = nullptr) const;
+    double commonPriceFunction(const Town& place, int itemType, double amountOrMoney, bool buying, bool forward = true,
+                               const TownLocation* shop = nullptr) const;
+
+    // At a caravan: the nearest town's reference price, the caravan's cargo and figures, no
+    // tax, and twenty times the price when buying from it.
+    double calculatePrice(const Caravan& place, int itemType, double amount, bool buying = true) const;
+    double itemAmountFromPrice(const Caravan& place, int itemType, double money, bool buying = true) const;
+    double commonPriceFunction(const Caravan& place, int itemType, double amountOrMoney, bool buying,
+                               bool forward = true) const;
+
+    // --- production figures (GameDataProduction.cpp) -------------------------------------
+    // What the producers really use and make over `scale` days against the stock, each
+    // held back by its scarcest input and by the electricity made alongside. Reads only.
+    static ConsProdResult calculateConsumptionProduction(const std::vector<Producer>& producers,
+                                                         const std::vector<std::shared_ptr<Item>>& stock,
+                                                         double scale = 1);
+    // Daily production (or consumption) of the item at the town; kcal for food.
+    double getTheoricalItemProductionOrConsumption(const Town& place, int itemType, bool production = true) const;
+    // Daily production of the item in the town's newest history point; kcal for food.
+    double getActualItemProduction(const Town& holder, int itemType) const;
+    double getTheoricalItemProductionOrConsumption(const Caravan& place, int itemType, bool production = true) const;
+    double getActualItemProduction(const Caravan& holder, int itemType) const;
+
+    // --- global prices (GameDataGlobalPrices.cpp) ----------------------------------------
+    std::vector<std::shared_ptr<Town>> Towns; // by preset number
+    std::map<int, double> globalPrices; // item type -> euro
+    std::vector<int> itemsToUpdate; // the monthly refresh's queue
+    bool updatingEconomy = false;
+    // Derives every item's base price in each town and its global price (unless `partial`),
+    // then the category averages and the average product per head.
+    void updateEconomy(bool partial = false);
+    // Derives one item: what it costs where it is made at a surplus, and delivered elsewhere.
+    void calculatePriceForItem(int itemType);
+    double globalItemPrice(int itemType) const;
+    // Opens a new, empty period in front of the holder's log.
+    void newHistoricalPoint(Town& holder) const { newHistoricalPoint(holder, Time); }
+    static void newHistoricalPoint(Town& holder, double time);
+    void newHistoricalPoint(Caravan& holder) const { newHistoricalPoint(holder, Time); }
+    static void newHistoricalPoint(Caravan& holder, double time);
 
     // A new game. TODO: build the world from the presets (with the world builder).
     GameData();
@@ -75,6 +151,8 @@ public:
 
 private:
     static void rebuildChargers();
+    // The item's daily figure in a town summary, with its category's; kcal for food.
+    static double summaryItemFigure(const ConsProdSummary& summary, int itemType, bool production);
 };
 
 } // namespace q2
