@@ -10,7 +10,8 @@ import sys
 import zlib
 
 
-def read_png(path):
+def read_png_rows(path):
+    """Width, height, channels (3 or 4) and the unfiltered rows of an 8-bit RGB(A) PNG."""
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
     pos, idat, width = 8, b"", 0
@@ -46,6 +47,11 @@ def read_png(path):
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         rows.append(line)
         prev = line
+    return width, height, channels, rows
+
+
+def read_png(path):
+    width, height, channels, rows = read_png_rows(path)
     pixels = []
     for line in rows:
         for x in range(width):
