@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,14 +17,17 @@
 #include "IsoEngine/economy/KnownPrice.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/ItemTypes.h"
+#include "IsoEngine/game/GameDate.h"
 #include "IsoEngine/game/LanguageEntry.h"
 #include "IsoEngine/game/MapPoint.h"
+#include "IsoEngine/game/MapSquare.h"
 #include "IsoEngine/game/WorkshopRecipe.h"
 
 namespace rt {
 class Container;
 class LocalStore;
 struct StoreStatus;
+class TextField;
 } // namespace rt
 
 namespace q2 {
@@ -37,6 +41,7 @@ class GameHost;
 class Item;
 class MapMode;
 class NavigationScreen;
+class Qavrelin2MainStory;
 class Town;
 struct TownLocation;
 
@@ -116,8 +121,6 @@ public:
     bool distributeBatteries = true;
     bool transportAsPassengers = false;
     int difficulty = 2; // 1 easier, 2 normal
-    // TODO: Caravans, Squares, factionRelations, Story and the persistent screens
-    // come with the world builder, modes and saves.
 
     // The trade price of an amount at a town's market (no shop) or at one of its shops,
     // and the amount a sum of money buys there (or that must be sold to raise it).
@@ -164,6 +167,56 @@ public:
     static void newHistoricalPoint(Town& holder, double time);
     void newHistoricalPoint(Caravan& holder) const { newHistoricalPoint(holder, Time); }
     static void newHistoricalPoint(Caravan& holder, double time);
+
+    // --- calendar and list helpers (GameDataCalendar.cpp) ---------------------------------
+    // Game seconds from the start of year 1 as a date. Year 1 and every year divisible by 4
+    // have 366 days (no century rule).
+    static GameDate staticMakeDate(double seconds);
+    GameDate makeDate() const { return staticMakeDate(Time); }
+    GameDate makeDate(double time) const { return staticMakeDate(time); }
+    // Merges every entry of `other` into the list, in `other`'s order.
+    static void addArrayToArray(std::vector<ItemAmount>& list, const std::vector<ItemAmount>& other);
+    // Squeezes a one-line field whose text needs more than `width` (default: its present width)
+    // into that width by scaling it horizontally, so the whole text stays readable.
+    static void makeLineFit(rt::TextField& field, std::optional<double> width = std::nullopt);
+
+    // --- faction relations and reputations (GameDataRelations.cpp) -------------------------
+    // Row f holds faction f's relations with factions 0 to f-1; faction 0 is the player.
+    std::vector<std::vector<double>> factionRelations;
+    std::map<int, bool> revealedFactions; // faction -> true once the player has met it
+    std::shared_ptr<Qavrelin2MainStory> Story;
+    bool storyMode = false; // story game, else free play
+    // A faction is a whole number from 0 below this; anything else (NaN: none) is no faction.
+    static constexpr int maxFactions = 1000;
+    // Reading a relation of the player's reveals the other faction, unless `noReveal`.
+    double getFactionRelations(double a, double b = 0, bool noReveal = false);
+    void setFactionRelations(double a, double b, double value);
+    // Changes the relation of a and b, and every third faction's relation with each of them by
+    // its share of the change (a relation of 100 passes it all on), bar the exempted ones.
+    void affectFactionRelations(double delta, double a, double b = 0);
+    void checkRevealedFactions(double a, double b);
+    void affectSpecificReputation(int reputation, double delta);
+
+    // --- the squares grid (GameDataSquares.cpp) --------------------------------------------
+    // Column -> row -> cell; a map point lies in column floor(x / squareSize), row
+    // floor(y / squareSize), both may be negative. Cells exist where something was written.
+    std::map<int, std::map<int, MapSquare>> Squares;
+    // "town" appends the town number `value`, "group" sets the chance of caravan type `value`
+    // to `p`.
+    void setSquareValue(int sx, int sy, std::string_view what, int value,
+                        double p = std::numeric_limits<double>::quiet_NaN());
+    // "addcaravan" appends the caravan, "removecaravan" removes its first occurrence.
+    void setSquareValue(int sx, int sy, std::string_view what, const std::shared_ptr<Caravan>& caravan);
+    // Spreads a chance over the disc of cells around (sx, sy), falling to 0 at `radius`
+    // cells, and combines it with the chances already there as independent ones.
+    void setGroupProbabilitiesArea(int sx, int sy, int type, double intensity, int radius);
+    // The cell's own lists; an empty list, never stored, for a cell that does not exist.
+    const std::vector<int>& getSquareTowns(int sx, int sy) const;
+    const std::map<int, double>& getSquareGroupProbabilities(int sx, int sy) const;
+    const std::vector<std::shared_ptr<Caravan>>& getSquareCaravans(int sx, int sy) const;
+    void eliminateAllRandomGroups(int type);
+    // Outside story mode hides the story-only towns and the characters met in towns.
+    void setLocationsVisibility();
 
     // --- the game object and its world (GameDataWorld.cpp) -------------------------------
     // Tuning constants.
@@ -213,7 +266,6 @@ public:
     double seed = std::numeric_limits<double>::quiet_NaN(); // of the seeded generator, 0 to 16777215
     double globalCounter = 0; // game seconds since the last 15:00
     double monthlyCounter = 0; // days since the last monthly price refresh
-    bool storyMode = false;
     int build = 0; // of the program that wrote the game
     std::vector<std::shared_ptr<Caravan>> Caravans; // index 0 is the player's caravan
     std::vector<KnownPrice> knownPrices; // in the order first seen
