@@ -23,9 +23,20 @@ namespace q2 {
 namespace {
 
 constexpr int firstTown = 15; // the town the game starts beside
-constexpr int easyShopsTown = 19;
-constexpr int fishTown = 18;
-constexpr int storageTown = 21;
+
+// What a new game puts into a town's market or into the player's storage there.
+struct StartStock {
+    int town;
+    bool playersStorage;
+    std::vector<ItemAmount> items;
+};
+const StartStock startStocks[] = {
+    {15, false, {{1, 250}, {66, 3}, {67, 2}, {68, 1}}},
+    {15, true, {{2, 1}, {42, 1}, {229, 1}}},
+    {21, true, {{105, 1}, {106, 1}, {29, 45}, {80, 1}, {65, 10}, {1, 8}, {71, 1.3}, {73, 0.8}, {75, 3}}},
+    {19, false, {{99, 30}, {100, 30}, {101, 30}, {102, 30}, {95, 200}, {95, 100}}},
+    {18, false, {{87, 300}}},
+};
 constexpr int hiddenTowns[] = {34, 68}; // opened by the story
 constexpr double easySalaryFactor = 0.7;
 constexpr int shopCategory = 1;
@@ -108,23 +119,18 @@ void GameData::layRandomGroupAreas() {
 void GameData::putStartStocks() {
     auto town = [this](int n) { return n < int(Towns.size()) ? Towns[std::size_t(n)].get() : nullptr; };
     if (Town* t = town(firstTown)) {
+        // The first town's market is replaced, not added to.
         t->stock.clear();
-        for (const ItemAmount& e : {ItemAmount{1, 250}, {66, 3}, {67, 2}, {68, 1}}) t->addToStock(e.item, e.amount);
         t->GDPperCapita = 6.3;
-        for (const ItemAmount& e : {ItemAmount{2, 1}, {42, 1}, {229, 1}})
-            t->addToStock(e.item, e.amount, t->playersStorage);
     }
-    if (Town* t = town(storageTown)) {
-        for (const ItemAmount& e :
-             {ItemAmount{105, 1}, {106, 1}, {29, 45}, {80, 1}, {65, 10}, {1, 8}, {71, 1.3}, {73, 0.8}, {75, 3}})
-            t->addToStock(e.item, e.amount, t->playersStorage);
+    for (const StartStock& s : startStocks) {
+        Town* t = town(s.town);
+        if (!t) continue;
+        for (const ItemAmount& e : s.items) {
+            if (s.playersStorage) t->addToStock(e.item, e.amount, t->playersStorage);
+            else t->addToStock(e.item, e.amount);
+        }
     }
-    if (Town* t = town(easyShopsTown)) {
-        for (int armour : {99, 100, 101, 102}) t->addToStock(armour, 30);
-        t->addToStock(95, 200);
-        t->addToStock(95, 100);
-    }
-    if (Town* t = town(fishTown)) t->addToStock(87, 300);
 }
 
 void GameData::seedGlobalPrices() {
