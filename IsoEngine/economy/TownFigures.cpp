@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "Data/ContentRevision.h"
 #include "Data/Texts.h"
 #include "IsoEngine/economy/EconomyItem.h"
 #include "IsoEngine/economy/Industry.h"
@@ -115,7 +117,7 @@ std::vector<ItemAmount> Town::generatePopulationConsumption(double days) const {
 // alike, and only what is left over goes to the food balance in kcal. Each unit used is
 // matched once, whichever works makes it, so two users or two makers of one food neither
 // hide a surplus nor show a shortage that is not there.
-ConsProdSummary Town::getConsumptionProduction(const std::vector<const Industry*>& leaveOut) const {
+ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut) const {
     ConsProdSummary s;
     std::vector<const Industry*> counted;
     for (const auto& industry : industries)
@@ -157,6 +159,34 @@ ConsProdSummary Town::getConsumptionProduction(const std::vector<const Industry*
         balanceOf(s.productsList, household.item).consumption += household.amount;
     balanceOf(s.productsList, EconomyItem::water).consumption += totalWaterConsumption();
     return s;
+}
+
+// Every price at the market reads the summary, and the fields it is made from are open to
+// any caller: so the cache compares those fields themselves rather than trusting anyone to
+// report a change. Stock and people do not enter the summary.
+Town::SummaryInputs Town::summaryInputs() const {
+    SummaryInputs in{ContentRevision::current(),
+                     std::bit_cast<std::uint64_t>(population),
+                     std::bit_cast<std::uint64_t>(GDPperCapita),
+                     type,
+                     {}};
+    in.industries.reserve(industries.size());
+    for (const auto& industry : industries)
+        in.industries.push_back({industry.get(), industry ? industry->type : 0,
+                                 industry ? std::bit_cast<std::uint64_t>(industry->employees) : 0});
+    return in;
+}
+
+const ConsProdSummary& Town::getConsumptionProduction() const {
+    if (SummaryInputs now = summaryInputs(); now != summaryInputs_) {
+        summary_ = buildSummary({});
+        summaryInputs_ = std::move(now);
+    }
+    return summary_;
+}
+
+ConsProdSummary Town::getConsumptionProduction(const std::vector<const Industry*>& leaveOut) const {
+    return buildSummary(leaveOut);
 }
 
 } // namespace q2
