@@ -20,11 +20,11 @@ bool lightlyDressed(int type) { return type >= 17 && type <= 20; }
 constexpr int drinkingTown = 69; // drinks four times the usual spirits
 constexpr int hempTown = 44; // smokes its own hemp
 
-// The first consumption category whose flag the item's row sets; empty for none.
-std::string categoryOf(const CatalogueRow& row) {
+// The first consumption category whose flag the item's row sets; null for none.
+const std::string* categoryOf(const CatalogueRow& row) {
     for (const auto& c : GameData::itemCategories)
-        if (row.categoryFlag(c)) return c;
-    return {};
+        if (row.categoryFlag(c)) return &c;
+    return nullptr;
 }
 
 ProductBalance& balanceOf(std::vector<ProductBalance>& list, int item) {
@@ -134,18 +134,19 @@ ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut)
     for (const Industry* industry : counted)
         for (const auto& out : industry->production()) {
             const CatalogueRow row = Item::getDataFromType(out.item);
-            const std::string category = categoryOf(row);
+            const std::string* category = categoryOf(row);
+            const bool food = category && *category == "food";
             double matched = 0;
             const auto input = unmatchedFoodInputs.find(out.item);
-            const bool foodInput = category == "food" && input != unmatchedFoodInputs.end();
+            const bool foodInput = food && input != unmatchedFoodInputs.end();
             if (foodInput) {
                 matched = std::min(out.amount, input->second);
                 input->second -= matched;
             }
-            if (!category.empty()) {
+            if (category) {
                 const double surplus = out.amount - matched;
                 const double kcal = row.goods && std::isfinite(row.goods->calories) ? row.goods->calories : 0;
-                s.categoryProducts[category].production += category == "food" ? surplus * kcal : surplus;
+                s.categoryProducts[*category].production += food ? surplus * kcal : surplus;
                 if (!foodInput) continue;
                 balanceOf(s.productsList, out.item).production += matched;
             } else {
