@@ -48,8 +48,8 @@ int main() {
     });
     const double calls = 2.0 * static_cast<double>(busiest->stock.size());
 
-    // Warm: the towns' summaries are kept from the item before, as during a monthly refresh.
-    // Cold: every summary is built again, as for the first item after the town cycles ran.
+    // Warm: every town's summary is kept from the item before. Cold: every one is built again, as
+    // when the town cycles have run since.
     double slowest = 0, slowestCold = 0;
     int slowestItem = 0, slowestColdItem = 0;
     for (const auto& entry : std::map<int, double>(game.globalPrices)) {
