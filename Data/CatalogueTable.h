@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "Data/ContentRevision.h"
+
 namespace q2 {
 
 namespace catalogue_detail {
@@ -42,7 +44,7 @@ public:
     }
     void remove(int index) {
         catalogue_detail::ensureLoaded();
-        rows_.erase(index);
+        if (rows_.erase(index)) ContentRevision::bump();
     }
 
 private:
@@ -55,9 +57,13 @@ private:
     bool rawSet(int index, Row row) {
         if (index < 0 || index > maxIndex) return false;
         rows_.insert_or_assign(index, std::move(row));
+        ContentRevision::bump();
         return true;
     }
-    void rawClear() { rows_.clear(); }
+    void rawClear() {
+        rows_.clear();
+        ContentRevision::bump();
+    }
 
     std::map<int, Row> rows_;
 };

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Data/Catalogue.h"
+#include "Data/ContentRevision.h"
 #include "Data/ContentRows.h"
 #include "platform/core/Paths.h"
 
@@ -94,6 +95,7 @@ std::string IndustryTypeTable::defaultFile() { return rt::resourceRoot() + "/con
 std::vector<std::string> IndustryTypeTable::load(const std::string& file) {
     typesLoaded = true;
     typeRows.clear();
+    ContentRevision::bump();
     loadedName = file.substr(file.find_last_of('/') + 1);
     std::vector<std::string> problems;
     const auto rowFile = readRowFile(file, loadedName, 1, maxType, problems);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Data/CatalogueLoader.h"
+#include "Data/ContentRevision.h"
 #include "Data/Presets.h"
 #include "IsoEngine/economy/Industry.h"
 #include "IsoEngine/economy/Town.h"
@@ -47,14 +48,24 @@ int main() {
     });
     const double calls = 2.0 * static_cast<double>(busiest->stock.size());
 
-    double slowest = 0;
-    int slowestItem = 0;
+    // Warm: every town's summary is kept from the item before. Cold: every one is built again, as
+    // when the town cycles have run since.
+    double slowest = 0, slowestCold = 0;
+    int slowestItem = 0, slowestColdItem = 0;
     for (const auto& entry : std::map<int, double>(game.globalPrices)) {
         const int item = entry.first;
         const double ms = bench::medianMs(5, [&] { game.calculatePriceForItem(item); });
+        const double cold = bench::medianMs(5, [&] {
+            ContentRevision::bump();
+            game.calculatePriceForItem(item);
+        });
         if (ms > slowest) {
             slowest = ms;
             slowestItem = item;
+        }
+        if (cold > slowestCold) {
+            slowestCold = cold;
+            slowestColdItem = item;
         }
     }
     if (!(sink > 0)) return 1; // keeps the priced calls from being optimised away
@@ -63,5 +74,6 @@ int main() {
     std::printf("price_call: %.3f us (town %d, %zu stacks)\n", perRound * 1000 / calls, busiest->type,
                 busiest->stock.size());
     std::printf("price_refresh_item: %.4f ms (item %d)\n", slowest, slowestItem);
+    std::printf("price_refresh_item_cold: %.4f ms (item %d)\n", slowestCold, slowestColdItem);
     return 0;
 }

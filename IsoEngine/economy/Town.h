@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
@@ -118,17 +119,39 @@ public:
 
     double getItemBasePrice(int itemType) const;
     std::vector<ItemAmount> generatePopulationConsumption(double days = 1) const;
-    ConsProdSummary getConsumptionProduction(const std::vector<const Industry*>& leaveOut = {}) const;
+    // The summary of all the town's works. It is kept between calls and built again once anything
+    // it is made from has changed, so a reference stays good only until the town changes.
+    const ConsProdSummary& getConsumptionProduction() const;
+    // The summary without the given works, built afresh.
+    ConsProdSummary getConsumptionProduction(const std::vector<const Industry*>& leaveOut) const;
     void abolishSlavery();
     void remove();
 
 private:
+    // Everything the summary is made from, doubles by their bits so an unset figure matches itself.
+    struct SummaryInputs {
+        struct Works {
+            const Industry* industry;
+            int type;
+            std::uint64_t employees;
+            bool operator==(const Works&) const = default;
+        };
+        std::uint64_t content, population, GDPperCapita;
+        int type;
+        std::vector<Works> industries;
+        bool operator==(const SummaryInputs&) const = default;
+    };
+
     TownPreset preset_;
+    mutable ConsProdSummary summary_;
+    mutable std::optional<SummaryInputs> summaryInputs_;
 
     void build();
     void buildLocation(const TownLocationPreset& p);
     double buildIndustries();
     void generatePeople();
+    ConsProdSummary buildSummary(const std::vector<const Industry*>& leaveOut) const;
+    SummaryInputs summaryInputs() const;
 };
 
 } // namespace q2

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "Data/ContentRevision.h"
 #include "Data/Texts.h"
 #include "IsoEngine/economy/EconomyItem.h"
 #include "IsoEngine/economy/Industry.h"
@@ -18,11 +20,11 @@ bool lightlyDressed(int type) { return type >= 17 && type <= 20; }
 constexpr int drinkingTown = 69; // drinks four times the usual spirits
 constexpr int hempTown = 44; // smokes its own hemp
 
-// The first consumption category whose flag the item's row sets; empty for none.
-std::string categoryOf(const CatalogueRow& row) {
+// The first consumption category whose flag the item's row sets; null for none.
+const std::string* categoryOf(const CatalogueRow& row) {
     for (const auto& c : GameData::itemCategories)
-        if (row.categoryFlag(c)) return c;
-    return {};
+        if (row.categoryFlag(c)) return &c;
+    return nullptr;
 }
 
 ProductBalance& balanceOf(std::vector<ProductBalance>& list, int item) {
@@ -115,7 +117,7 @@ std::vector<ItemAmount> Town::generatePopulationConsumption(double days) const {
 // alike, and only what is left over goes to the food balance in kcal. Each unit used is
 // matched once, whichever works makes it, so two users or two makers of one food neither
 // hide a surplus nor show a shortage that is not there.
-ConsProdSummary Town::getConsumptionProduction(const std::vector<const Industry*>& leaveOut) const {
+ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut) const {
     ConsProdSummary s;
     std::vector<const Industry*> counted;
     for (const auto& industry : industries)
@@ -132,18 +134,19 @@ ConsProdSummary Town::getConsumptionProduction(const std::vector<const Industry*
     for (const Industry* industry : counted)
         for (const auto& out : industry->production()) {
             const CatalogueRow row = Item::getDataFromType(out.item);
-            const std::string category = categoryOf(row);
+            const std::string* category = categoryOf(row);
+            const bool food = category && *category == "food";
             double matched = 0;
             const auto input = unmatchedFoodInputs.find(out.item);
-            const bool foodInput = category == "food" && input != unmatchedFoodInputs.end();
+            const bool foodInput = food && input != unmatchedFoodInputs.end();
             if (foodInput) {
                 matched = std::min(out.amount, input->second);
                 input->second -= matched;
             }
-            if (!category.empty()) {
+            if (category) {
                 const double surplus = out.amount - matched;
                 const double kcal = row.goods && std::isfinite(row.goods->calories) ? row.goods->calories : 0;
-                s.categoryProducts[category].production += category == "food" ? surplus * kcal : surplus;
+                s.categoryProducts[*category].production += food ? surplus * kcal : surplus;
                 if (!foodInput) continue;
                 balanceOf(s.productsList, out.item).production += matched;
             } else {
@@ -157,6 +160,34 @@ ConsProdSummary Town::getConsumptionProduction(const std::vector<const Industry*
         balanceOf(s.productsList, household.item).consumption += household.amount;
     balanceOf(s.productsList, EconomyItem::water).consumption += totalWaterConsumption();
     return s;
+}
+
+// Every price at the market reads the summary, and the fields it is made from are open to
+// any caller: so the cache compares those fields themselves rather than trusting anyone to
+// report a change. Stock and people do not enter the summary.
+Town::SummaryInputs Town::summaryInputs() const {
+    SummaryInputs in{ContentRevision::current(),
+                     std::bit_cast<std::uint64_t>(population),
+                     std::bit_cast<std::uint64_t>(GDPperCapita),
+                     type,
+                     {}};
+    in.industries.reserve(industries.size());
+    for (const auto& industry : industries)
+        in.industries.push_back({industry.get(), industry ? industry->type : 0,
+                                 industry ? std::bit_cast<std::uint64_t>(industry->employees) : 0});
+    return in;
+}
+
+const ConsProdSummary& Town::getConsumptionProduction() const {
+    if (SummaryInputs now = summaryInputs(); now != summaryInputs_) {
+        summary_ = buildSummary({});
+        summaryInputs_ = std::move(now);
+    }
+    return summary_;
+}
+
+ConsProdSummary Town::getConsumptionProduction(const std::vector<const Industry*>& leaveOut) const {
+    return buildSummary(leaveOut);
 }
 
 } // namespace q2

@@ -80,12 +80,15 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
     if (f.c < 0) f.c = 0;
     if (at.fixedConsumption) f.c = *at.fixedConsumption;
 
+    const std::string category = firstCategory(row);
     for (const auto& stack : *at.stock) {
         if (!stack) continue;
         if (stack->type == itemType) {
             f.S += stack->amount();
             continue;
         }
+        // An item of no category shares its stock with no other: no need to read the other rows.
+        if (category.empty()) continue;
         const CatalogueRow other = stack->itemData();
         if (!other || !GameData::belongToTheSameCategory(row, other)) continue;
         const auto otherCalories = caloriesOf(other);
@@ -93,7 +96,6 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
         else if (!calories && !otherCalories) f.S += stack->amount();
     }
 
-    const std::string category = firstCategory(row);
     if (itemType == 1) f.s = 8;
     if (!category.empty()) {
         const double avg = GameData::categoryAveragePrice(category) * (category == "food" ? calories.value_or(1) : 1);
@@ -209,8 +211,7 @@ double GameData::commonPriceFunction(const Town& place, int itemType, double val
         for (const auto& entry : shop->assortment)
             if (entry.item == itemType) at.c += entry.amount;
     } else {
-        // One summary serves both figures: building it is most of the cost of a price.
-        const ConsProdSummary summary = place.getConsumptionProduction();
+        const ConsProdSummary& summary = place.getConsumptionProduction();
         at.q = place.historicalData.empty() ? summaryItemFigure(summary, itemType, true)
                                             : getActualItemProduction(place, itemType);
         at.c = summaryItemFigure(summary, itemType, false);

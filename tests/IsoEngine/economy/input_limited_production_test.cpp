@@ -1,7 +1,9 @@
 // Production held back by scarce inputs and by the electricity made in the same place.
 #include <random>
 
+#include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/TransportUnit.h"
 #include "economy_fixture.h"
 
 namespace q2 {
@@ -152,6 +154,60 @@ TEST_F(ActualProduction, FoodOfTheSameCategoryCountsInKilocalories) {
     auto t = town(0);
     t->historicalData.push_back(HistoryPoint{0, {{70, 2}, {66, 1}, {metal, 5}}, {}, {}, {}});
     EXPECT_DOUBLE_EQ(game.getActualItemProduction(*t, 70), (2 * 810 + 3400) * 2.0);
+}
+
+// A milking she-goat, a water maker run by two of its three units, a fuelled generator carried
+// twice and a sack of food.
+class CaravanProduction : public EconomyTest {
+protected:
+    static constexpr int goat = 4, dung = 87, milk = 86, groats = 84, waterMaker = 198, generator = 81, fuel = 64,
+                         forage = 62, water = 1;
+    static constexpr double milkKcal = 1080, groatsKcal = 690;
+    Caravan c{0, nullptr, &game};
+
+    void SetUp() override {
+        auto animal = std::make_shared<TransportUnit>(goat);
+        animal->gender = 2;
+        animal->age = 300; // grown
+        animal->maxAge = 3000;
+        animal->remainingLactation = 10; // milks twice the row's amount
+        animal->pregnant = false;
+        animal->weight = animal->_idealWeight = animal->row().weight;
+        animal->hunger = animal->thirst = 0;
+        c.Transport = {animal};
+        auto maker = std::make_shared<Item>(waterMaker, 3);
+        maker->inUse = 2;
+        c.Cargo = {maker, std::make_shared<Item>(generator, 2), std::make_shared<Item>(groats, 10)};
+    }
+};
+
+TEST_F(CaravanProduction, UnitsAndCargoRatesCountOnceWithFoodInKilocalories) {
+    const struct {
+        int item;
+        double production, consumption;
+    } cases[] = {
+        {water, 12, 5}, // the maker's catalogue rate, whatever its amount or units running
+        {dung, 0.5, 0}, {milk, 4 * milkKcal, NAN}, {groats, 4 * milkKcal, NAN}, // the milk is food too
+        {fuel, 0, 7.2}, {forage, 0, 2.5},          {waterMaker, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.item);
+        EXPECT_DOUBLE_EQ(game.getTheoricalItemProductionOrConsumption(c, k.item, true), k.production);
+        const double consumption = std::isnan(k.consumption) ? c.totalFoodConsumption() : k.consumption;
+        EXPECT_DOUBLE_EQ(game.getTheoricalItemProductionOrConsumption(c, k.item, false), consumption);
+    }
+}
+
+TEST_F(CaravanProduction, ActualProductionIsTheNewestPeriodsDailyRateWithTheCaravanCycleAsFallback) {
+    EXPECT_DOUBLE_EQ(game.getActualItemProduction(c, groats), 4 * milkKcal) << "no point yet";
+    c.historicalData.push_back(HistoryPoint{50000, {{milk, 1}, {groats, 2}, {dung, 7}}, {}, {}, {}});
+    const double made = milkKcal + 2 * groatsKcal;
+    EXPECT_DOUBLE_EQ(game.getActualItemProduction(c, groats), made * 86400 / 21600) << "a single point";
+    c.historicalData.push_back(HistoryPoint{50000 - 10800, {{groats, 40}}, {}, {}, {}});
+    EXPECT_DOUBLE_EQ(game.getActualItemProduction(c, groats), made * 8);
+    EXPECT_DOUBLE_EQ(game.getActualItemProduction(c, dung), 7 * 8.0);
+    c.historicalData[1].time = 50000;
+    EXPECT_DOUBLE_EQ(game.getActualItemProduction(c, groats), made * 86400 / 21600) << "an empty period";
 }
 
 } // namespace
