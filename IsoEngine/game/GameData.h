@@ -2,10 +2,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Data/ItemAmount.h"
+#include "Interface/ColorRecord.h"
 #include "Interface/KitSettings.h"
 #include "IsoEngine/economy/ConsProdResult.h"
 #include "IsoEngine/economy/ConsProdSummary.h"
@@ -142,6 +144,16 @@ public:
     static void newHistoricalPoint(Town& holder, double time);
     void newHistoricalPoint(Caravan& holder) const { newHistoricalPoint(holder, Time); }
     static void newHistoricalPoint(Caravan& holder, double time);
+
+    // --- outfitting of generated caravans (GameDataOutfitting.cpp) -----------------------
+    // Crew, weapons, equipment, animals and carts, slaves and cash of a fresh caravan from its
+    // type's row, every value drawn from the seeded stream (from `pointer` when given). A save
+    // keeps only the caravan's randomPointer and fixedPeopleNum and rebuilds it through this,
+    // so the order of the draws here must never change.
+    void equipRandomCaravan(Caravan& caravan, std::optional<int> fixedPeopleNum = std::nullopt,
+                            std::optional<double> pointer = std::nullopt);
+    // One of seven bright clothing colours, by one seeded draw.
+    static ColorRecord randomBrightColor();
 
     // A new game. TODO: build the world from the presets (with the world builder).
     GameData();
