@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "Data/ItemAmount.h"
@@ -11,12 +15,34 @@
 #include "Interface/KitSettings.h"
 #include "IsoEngine/economy/ConsProdResult.h"
 #include "IsoEngine/economy/ConsProdSummary.h"
+#include "IsoEngine/economy/KnownPrice.h"
+#include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/ItemTypes.h"
+#include "IsoEngine/game/GameDate.h"
+#include "IsoEngine/game/LanguageEntry.h"
+#include "IsoEngine/game/MapPoint.h"
+#include "IsoEngine/game/MapSquare.h"
+#include "IsoEngine/game/WorkshopRecipe.h"
+
+namespace rt {
+class Container;
+class LocalStore;
+struct StoreStatus;
+class TextField;
+} // namespace rt
 
 namespace q2 {
 
 class Caravan;
+class CaravanMenu;
+class Character;
+class Dialogue;
+class EngineText;
+class GameHost;
 class Item;
+class MapMode;
+class NavigationScreen;
+class Qavrelin2MainStory;
 class Town;
 struct TownLocation;
 
@@ -96,8 +122,6 @@ public:
     bool distributeBatteries = true;
     bool transportAsPassengers = false;
     int difficulty = 2; // 1 easier, 2 normal
-    // TODO: Caravans, Squares, factionRelations, Story and the persistent screens
-    // come with the world builder, modes and saves.
 
     // The trade price of an amount at a town's market (no shop) or at one of its shops,
     // and the amount a sum of money buys there (or that must be sold to raise it).
@@ -155,7 +179,163 @@ public:
     // One of seven bright clothing colours, by one seeded draw.
     static ColorRecord randomBrightColor();
 
-    // A new game. TODO: build the world from the presets (with the world builder).
+    // --- calendar and list helpers (GameDataCalendar.cpp) ---------------------------------
+    // Game seconds from the start of year 1 as a date. Year 1 and every year divisible by 4
+    // have 366 days (no century rule).
+    static GameDate staticMakeDate(double seconds);
+    GameDate makeDate() const { return staticMakeDate(Time); }
+    GameDate makeDate(double time) const { return staticMakeDate(time); }
+    // Merges every entry of `other` into the list, in `other`'s order.
+    static void addArrayToArray(std::vector<ItemAmount>& list, const std::vector<ItemAmount>& other);
+    // Squeezes a one-line field whose text needs more than `width` (default: its present width)
+    // into that width by scaling it horizontally, so the whole text stays readable.
+    static void makeLineFit(rt::TextField& field, std::optional<double> width = std::nullopt);
+
+    // --- faction relations and reputations (GameDataRelations.cpp) -------------------------
+    // Row f holds faction f's relations with factions 0 to f-1; faction 0 is the player.
+    std::vector<std::vector<double>> factionRelations;
+    std::map<int, bool> revealedFactions; // faction -> true once the player has met it
+    std::shared_ptr<Qavrelin2MainStory> Story;
+    bool storyMode = false; // story game, else free play
+    // A faction is a whole number from 0 below this; anything else (NaN: none) is no faction.
+    static constexpr int maxFactions = 1000;
+    // Reading a relation of the player's reveals the other faction, unless `noReveal`.
+    double getFactionRelations(double a, double b = 0, bool noReveal = false);
+    void setFactionRelations(double a, double b, double value);
+    // Changes the relation of a and b, and every third faction's relation with each of them by
+    // its share of the change (a relation of 100 passes it all on), bar the exempted ones.
+    void affectFactionRelations(double delta, double a, double b = 0);
+    void checkRevealedFactions(double a, double b);
+    void affectSpecificReputation(int reputation, double delta);
+
+    // --- the squares grid (GameDataSquares.cpp) --------------------------------------------
+    // Column -> row -> cell; a map point lies in column floor(x / squareSize), row
+    // floor(y / squareSize), both may be negative. Cells exist where something was written.
+    std::map<int, std::map<int, MapSquare>> Squares;
+    // "town" appends the town number `value`, "group" sets the chance of caravan type `value`
+    // to `p`.
+    void setSquareValue(int sx, int sy, std::string_view what, int value,
+                        double p = std::numeric_limits<double>::quiet_NaN());
+    // "addcaravan" appends the caravan, "removecaravan" removes its first occurrence.
+    void setSquareValue(int sx, int sy, std::string_view what, const std::shared_ptr<Caravan>& caravan);
+    // Spreads a chance over the disc of cells around (sx, sy), falling to 0 at `radius`
+    // cells, and combines it with the chances already there as independent ones.
+    void setGroupProbabilitiesArea(int sx, int sy, int type, double intensity, int radius);
+    // The cell's own lists; an empty list, never stored, for a cell that does not exist.
+    const std::vector<int>& getSquareTowns(int sx, int sy) const;
+    const std::map<int, double>& getSquareGroupProbabilities(int sx, int sy) const;
+    const std::vector<std::shared_ptr<Caravan>>& getSquareCaravans(int sx, int sy) const;
+    void eliminateAllRandomGroups(int type);
+    // Outside story mode hides the story-only towns and the characters met in towns.
+    void setLocationsVisibility();
+
+    // --- the game object and its world (GameDataWorld.cpp) -------------------------------
+    // Tuning constants.
+    static constexpr double eyeSurgeryPrice = 10000; // times the healer's relative price
+    static constexpr double armSurgeryPrice = 6000;
+    static constexpr double legSurgeryPrice = 8000;
+    static constexpr double startIndustryMultiplier = 3; // founding costs the price times this
+    static constexpr double downsizeIndustriesRate = 0.35; // share of the value refunded
+    static constexpr double sellIndustriesRate = 0.55; // share of the price paid
+    // Least morale at which a person can be taken back or recruited.
+    static constexpr double rehireVolunteerMorale = 50;
+    static constexpr double rehireMercenaryMorale = 30;
+    static constexpr double hirePrisonerMorale = 30;
+    static constexpr double hireSlaveMorale = 40;
+
+    static double averageSlavePrice; // reference price of a person in trades
+    static bool musicOn; // cleared when no sound channel opens
+    // The newest storage-full box while one is shown.
+    static std::shared_ptr<rt::Container> localStorageError;
+
+    // Specific reputation 1 to 8 -> text id of its name; index 0 is empty.
+    static const std::vector<int> reputationNames;
+    // Quest number -> text id of its description; extensions add and delete entries.
+    static std::map<int, int> missionDescriptions;
+    // What the caravan's workshop makes; extensions add and delete rows.
+    static std::vector<WorkshopRecipe> workshopRecipes;
+    static const std::vector<LanguageEntry> languages;
+    // The scripted companion the story adds; its name is fetched when a game is built.
+    static CharacterSettings LOIS_SETTINGS;
+
+    // Settings (the settings window, the battle options and the new-game screen set them).
+    double gameSpeed = 1; // 0 paused, 1, doubleSpeed or tripleSpeed
+    double doubleSpeed = 2;
+    double tripleSpeed = 3;
+    bool autoSave = false;
+    bool pauseOnExitTown = false;
+    bool interactWithFriendlyCaravans = true;
+    bool advancedTrading = false;
+    bool showTutorial = false;
+    bool canBreakEconomy = false;
+    bool adultContent = false;
+    bool autoCenter = true;
+    bool showGrid = true;
+    double walkAnimationSpeed = 1;
+
+    // World state.
+    double seed = std::numeric_limits<double>::quiet_NaN(); // of the seeded generator, 0 to 16777215
+    double globalCounter = 0; // game seconds since the last 15:00
+    double monthlyCounter = 0; // days since the last monthly price refresh
+    int build = 0; // of the program that wrote the game
+    std::vector<std::shared_ptr<Caravan>> Caravans; // index 0 is the player's caravan
+    std::vector<KnownPrice> knownPrices; // in the order first seen
+    std::vector<double> producedToday; // workshop recipe row -> amount made today
+    std::vector<int> missingRoutes; // caravan routes whose caravan is still to be made
+    double mapCenterX = 1668;
+    double mapCenterY = 1735;
+    double mapScale = 1;
+    std::optional<MapPoint> routeStart;
+    std::optional<MapPoint> routeEnd;
+    double sextantExperience = 0; // fixes taken
+    std::vector<double> lastSextantPos; // x, y of the last fix; empty when none
+    double lastSextantOffset = std::numeric_limits<double>::quiet_NaN(); // map units
+    double lastSextantMeasurement = std::numeric_limits<double>::quiet_NaN(); // game seconds
+    bool warnedAboutAdvancedTrading = false;
+    std::map<int, bool> displayedTutorials; // overlay number -> shown
+    std::map<int, bool> initiatedDLC; // extension id -> its game-start hook ran
+    std::map<int, bool> removedDLC; // extension id -> its content was stripped
+
+    // Screens and working state (never saved).
+    GameHost* parent = nullptr; // the program hosting the game; never owns
+    std::shared_ptr<rt::Container> screenNode; // holds the screens, the wait box and overlays
+    int mode = 0;
+    std::optional<int> cameFromMode;
+    std::shared_ptr<rt::Container> currentScreenContainer;
+    std::shared_ptr<MapMode> mapMode;
+    std::shared_ptr<CaravanMenu> caravanMenu;
+    std::shared_ptr<NavigationScreen> navigationMode;
+    std::shared_ptr<rt::Container> suspendedTownMode;
+    int lastCaravanMenuCategory = 2;
+    int lastTownCategory = 1;
+    std::shared_ptr<Dialogue> waitBox;
+    std::shared_ptr<EngineText> waitBoxText;
+    bool skipPause = false;
+    bool displayDLCIncompatibilityWarning = false;
+
+    // What the constructor is given for `saved`: nothing (build a new world), a number (an
+    // empty world the caller loads stage by stage, then finishes), or save bytes.
+    using SavedArgument = std::variant<std::monostate, int, std::vector<std::uint8_t>>;
+    // Why the save bytes given to the constructor were refused; empty when nothing was
+    // refused. A refused game stays empty and has no screens.
+    std::string loadError;
+
+    // A game for the shell: a new world, or an empty one to load into. The argument's
+    // difficulty defaults to 1 (easier), unlike the field's own default of 2.
+    GameData(std::shared_ptr<rt::Container> screenNode, GameHost* main, SavedArgument saved = {},
+             bool storyMode = false, int difficulty = 1, std::shared_ptr<Character> hero = nullptr);
+    // Builds the persistent screens and the wait box; a new game also queues its first route
+    // caravans.
+    void finishInitialization(bool newGame = false);
+
+    // --- the storage-full box (GameDataStorageBox.cpp) ----------------------------------
+    // Listens to both local stores: a failed flush, while a game runs in a host, shows the
+    // box with the size of the saved games.
+    static void netStatusError(const rt::StoreStatus& status);
+    // "0 KB" below 1048576 bytes (rounded up), else megabytes to one decimal rounded up.
+    static std::string formatStorageSize(double bytes);
+
+    // An empty world without screens or host.
     GameData();
     ~GameData();
     GameData(const GameData&) = delete;
@@ -163,6 +343,17 @@ public:
 
 private:
     static void rebuildChargers();
+    void startGame();
+    // The steps of a new world, in order.
+    void buildNewWorld(std::shared_ptr<Character> hero);
+    void placePlayersCaravan(std::shared_ptr<Character> hero);
+    void buildTowns();
+    void layRandomGroupAreas();
+    void putStartStocks();
+    void seedGlobalPrices();
+    void fillShopMoney();
+    void buildWaitBox();
+    static double storedBytes(const rt::LocalStore& store);
     // The item's daily figure in a town summary, with its category's; kcal for food.
     static double summaryItemFigure(const ConsProdSummary& summary, int itemType, bool production);
 };
