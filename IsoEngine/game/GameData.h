@@ -179,6 +179,32 @@ public:
     // One of seven bright clothing colours, by one seeded draw.
     static ColorRecord randomBrightColor();
 
+    // --- route caravans, caravan steering and known prices (GameDataRoutes.cpp) ----------
+    // Makes the caravan of a route at its first town, trades there and sends it on.
+    void createCaravanOnRoute(int route);
+    // Trades at the point the route caravan has reached (selling, its supplies since the last
+    // stop, refills, buying with its free capacity) and sends it to the next point whose town
+    // is active. With no other such point it waits a day where it is and then trades again.
+    void arriveAtRoutePoint(Caravan& caravan);
+    // Takes the caravan's daily consumption for the time since lastConsumption out of its
+    // cargo, then stamps lastConsumption; unset, it is only stamped.
+    void consumeFromLastPoint(Caravan& caravan);
+    // Buys at the town's market until the caravan holds `target` of an item type, or of a
+    // category (counted in kcal for "food"). Liquids only as far as the containers take them.
+    void refillSupply(Caravan& caravan, int itemType, double target, Town& town);
+    void refillSupply(Caravan& caravan, const std::string& category, double target, Town& town);
+    // Heads the caravan for a town; a route caravan gets its fixed steps there.
+    void directCaravanToTown(Caravan& caravan, int town);
+    // Heads the caravan for the nearest active town whose population changes, by |dx| + |dy|.
+    // False for a caravan that is not one of Caravans, or an index out of range.
+    bool directCaravanToNearestTown(const Caravan& caravan);
+    bool directCaravanToNearestTown(int caravan);
+    // Records a unit price the player saw at a shop; ignored where town or shop is not found.
+    void addKnownPrice(int itemType, const Town& town, const TownLocation& location, double price, bool buying);
+    // Travel steps (of 4 game minutes) a route caravan waits when no other town of its
+    // route is active.
+    static constexpr double routeWaitSteps = 360;
+
     // --- calendar and list helpers (GameDataCalendar.cpp) ---------------------------------
     // Game seconds from the start of year 1 as a date. Year 1 and every year divisible by 4
     // have 366 days (no century rule).
