@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Data/CatalogueLoader.h"
 #include "Data/Categories.h"
@@ -61,7 +62,10 @@ constexpr const char* testRoutes = R"({"rows": {
 
 class RouteCaravans : public ::testing::Test {
 protected:
-    static fs::path presets() { return fs::path(::testing::TempDir()) / "route_caravan_presets"; }
+    // One directory per process: the test runner starts the cases side by side.
+    static fs::path presets() {
+        return fs::path(::testing::TempDir()) / ("route_caravan_presets_" + std::to_string(::getpid()));
+    }
 
     static void SetUpTestSuite() {
         ASSERT_TRUE(CatalogueLoader::reload().empty());
@@ -103,20 +107,15 @@ protected:
             g.calories = 3640;
         });
         goods(hay, 1, divisible);
+    }
+    static void TearDownTestSuite() { CatalogueLoader::reload(); }
 
+    // The shipped presets with the routes of these tests.
+    void SetUp() override {
         fs::remove_all(presets());
         fs::copy(Presets::defaultDirectory(), presets());
         std::ofstream(presets() / "routes.json") << testRoutes;
-        const auto problems = Presets::load(presets().string());
-        for (const auto& p : problems) ADD_FAILURE() << p;
-    }
-    static void TearDownTestSuite() {
-        Presets::load(Presets::defaultDirectory());
-        fs::remove_all(presets());
-        CatalogueLoader::reload();
-    }
-
-    void SetUp() override {
+        ASSERT_TRUE(Presets::load(presets().string()).empty());
         const double where[4][2] = {{0, 0}, {400, 0}, {400, 300}, {0, 300}};
         for (const auto& xy : where) {
             TownPreset p;
@@ -130,6 +129,10 @@ protected:
             t->money = 50000;
             game.Towns.push_back(t);
         }
+    }
+    void TearDown() override {
+        Presets::load(Presets::defaultDirectory());
+        fs::remove_all(presets());
     }
 
     GameData game;
