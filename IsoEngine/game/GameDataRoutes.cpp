@@ -154,7 +154,6 @@ void headForNextRoutePoint(GameData& game, Caravan& caravan, const CaravanRoute&
         if (!town || !town->active) continue;
         caravan.routePoint = double(next);
         game.directCaravanToTown(caravan, route.points[next].town);
-        caravan.moving = true;
         return;
     }
     // Nowhere else to go: it stays a day, then trades here again and looks once more.
