@@ -114,7 +114,8 @@ TEST_F(Outfitting, HeadCountFollowsTheAverageAndTheDifficulty) {
 TEST_F(Outfitting, TypeAndFactionRowsDressThePeopleInTableOrder) {
     // Type 16 is of faction 7: the faction row draws the trousers' grey first, then the type
     // row dresses in black and draws agility, physical and the two experiences.
-    const Character& blade = *withDraws(16, {0.3, 0.75, 0.5, 0.2, 0.9})->People[0];
+    const auto bladeCaravan = withDraws(16, {0.3, 0.75, 0.5, 0.2, 0.9});
+    const Character& blade = *bladeCaravan->People[0];
     EXPECT_EQ(blade.gender, 1);
     EXPECT_EQ(blade.sleevesType, 5);
     EXPECT_EQ(blade.portraitShirt, 1);
@@ -127,13 +128,15 @@ TEST_F(Outfitting, TypeAndFactionRowsDressThePeopleInTableOrder) {
     EXPECT_DOUBLE_EQ(blade.crossbowExperience, 9500);
 
     // Type 14 is of faction 7 alone: white shirt, trousers grey by one draw.
-    const Character& outlaw = *withDraws(14, {0.25})->People[0];
+    const auto outlawCaravan = withDraws(14, {0.25});
+    const Character& outlaw = *outlawCaravan->People[0];
     EXPECT_EQ((std::vector<double>{outlaw.shirtColor.r, outlaw.pantsColor.r, outlaw.pantsColor.b}),
               (std::vector<double>{200, 125, 125}));
     EXPECT_EQ(outlaw.sleevesType, 3);
 
     // Type 37: a bright shirt, trousers of a second bright colour at half strength.
-    const Character& bright = *withDraws(37, {0.9, 0.6, 0.5})->People[0];
+    const auto brightCaravan = withDraws(37, {0.9, 0.6, 0.5});
+    const Character& bright = *brightCaravan->People[0];
     EXPECT_EQ((std::vector<double>{bright.shirtColor.r, bright.shirtColor.g, bright.shirtColor.b}),
               (std::vector<double>{180, 40, 40}));
     EXPECT_EQ((std::vector<double>{bright.pantsColor.r, bright.pantsColor.g, bright.pantsColor.b}),
@@ -141,7 +144,8 @@ TEST_F(Outfitting, TypeAndFactionRowsDressThePeopleInTableOrder) {
     EXPECT_EQ(bright.basePhysical, 9);
 
     // Faction 2 takes two draws: no shirt below 0.5, the tied hair below 0.4.
-    const Character& warrior = *withDraws(2, {0.1, 0.3})->People[0];
+    const auto warriorCaravan = withDraws(2, {0.1, 0.3});
+    const Character& warrior = *warriorCaravan->People[0];
     EXPECT_EQ(warrior.portraitShirt, 0);
     EXPECT_EQ(warrior.portraitHair, 17);
     EXPECT_EQ(warrior.gender, 1);
