@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Data/ItemAmount.h"
+#include "Interface/ColorRecord.h"
 #include "Interface/KitSettings.h"
 #include "IsoEngine/economy/ConsProdResult.h"
 #include "IsoEngine/economy/ConsProdSummary.h"
@@ -167,6 +168,42 @@ public:
     static void newHistoricalPoint(Town& holder, double time);
     void newHistoricalPoint(Caravan& holder) const { newHistoricalPoint(holder, Time); }
     static void newHistoricalPoint(Caravan& holder, double time);
+
+    // --- outfitting of generated caravans (GameDataOutfitting.cpp) -----------------------
+    // Crew, weapons, equipment, animals and carts, slaves and cash of a fresh caravan from its
+    // type's row, every value drawn from the seeded stream (from `pointer` when given). A save
+    // keeps only the caravan's randomPointer and fixedPeopleNum and rebuilds it through this,
+    // so the order of the draws here must never change.
+    void equipRandomCaravan(Caravan& caravan, std::optional<int> fixedPeopleNum = std::nullopt,
+                            std::optional<double> pointer = std::nullopt);
+    // One of seven bright clothing colours, by one seeded draw.
+    static ColorRecord randomBrightColor();
+
+    // --- route caravans, caravan steering and known prices (GameDataRoutes.cpp) ----------
+    // Makes the caravan of a route at its first town, trades there and sends it on.
+    void createCaravanOnRoute(int route);
+    // Trades at the point the route caravan has reached (selling, its supplies since the last
+    // stop, refills, buying with its free capacity) and sends it to the next point whose town
+    // is active. With no other such point it waits a day where it is and then trades again.
+    void arriveAtRoutePoint(Caravan& caravan);
+    // Takes the caravan's daily consumption for the time since lastConsumption out of its
+    // cargo, then stamps lastConsumption; unset, it is only stamped.
+    void consumeFromLastPoint(Caravan& caravan);
+    // Buys at the town's market until the caravan holds `target` of an item type, or of a
+    // category (counted in kcal for "food"). Liquids only as far as the containers take them.
+    void refillSupply(Caravan& caravan, int itemType, double target, Town& town);
+    void refillSupply(Caravan& caravan, const std::string& category, double target, Town& town);
+    // Heads the caravan for a town; a route caravan gets its fixed steps there.
+    void directCaravanToTown(Caravan& caravan, int town);
+    // Heads the caravan for the nearest active town whose population changes, by |dx| + |dy|.
+    // False for a caravan that is not one of Caravans, or an index out of range.
+    bool directCaravanToNearestTown(const Caravan& caravan);
+    bool directCaravanToNearestTown(int caravan);
+    // Records a unit price the player saw at a shop; ignored where town or shop is not found.
+    void addKnownPrice(int itemType, const Town& town, const TownLocation& location, double price, bool buying);
+    // Travel steps (of 4 game minutes) a route caravan waits when no other town of its
+    // route is active.
+    static constexpr double routeWaitSteps = 360;
 
     // --- calendar and list helpers (GameDataCalendar.cpp) ---------------------------------
     // Game seconds from the start of year 1 as a date. Year 1 and every year divisible by 4
