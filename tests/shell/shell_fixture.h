@@ -78,7 +78,9 @@ protected:
 
     void start() {
         main = std::make_shared<q2::Qavrelin2>([this](rt::Container& node, q2::GameHost&, bool saved) {
-            return std::make_unique<RecordedSession>(node, saved, failStage, gameCalls);
+            auto session = std::make_unique<RecordedSession>(node, saved, failStage, gameCalls);
+            session->onLeave = [this] { main->setScreen(2); };
+            return session;
         });
         stage.addChild(main);
     }
