@@ -39,7 +39,7 @@ Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
     if (!sessions_)
         sessions_ = [this](rt::Container& node, GameHost&, bool saved) {
             auto session = std::make_unique<StandInSession>(node, saved);
-            session->onLeave = [this] { setScreen(2); };
+            session->onLeave = [this] { guarded("game", [&] { setScreen(2); }); };
             return std::unique_ptr<GameSession>(std::move(session));
         };
     // A link in any text reaches the desktop only when it is one of the game's own pages.

@@ -128,6 +128,7 @@ private:
     void buildIntroClip();
     void buildStandIn(int n);
     void buildNewGame();
+    bool loadStage(int stage);
     void failLoad();
     // Credits (Qavrelin2Credits.cpp).
     void buildCredits();

@@ -1,17 +1,30 @@
+#include <exception>
+
 #include "platform/core/System.h"
 #include "platform/store/LocalStore.h"
 #include "shell/IntroVideo.h"
 #include "shell/Qavrelin2.h"
+#include "shell/ShellLog.h"
 
 namespace q2 {
+
+// A stage that throws has refused the bytes as surely as one that says so.
+bool Qavrelin2::loadStage(int stage) {
+    static const rt::Bytes none;
+    try {
+        return GD->load(loadData ? *loadData : none, stage);
+    } catch (const std::exception& e) {
+        logProblem("load stage " + std::to_string(stage) + ": " + e.what());
+        return false;
+    }
+}
 
 void Qavrelin2::EF(rt::Event*) {
     guarded("frame handler", [this] {
         // 1. Staged loading: one stage a frame; a stage that refuses the bytes ends the load.
         if (loadingStage_ && GD) {
-            static const rt::Bytes none;
             int stage = *loadingStage_;
-            if (!GD->load(loadData ? *loadData : none, stage)) return failLoad();
+            if (!loadStage(stage)) return failLoad();
             loadingStage_ = stage + 1;
             if (*loadingStage_ == 7) {
                 GD->finishInitialization();

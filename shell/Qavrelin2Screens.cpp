@@ -297,7 +297,7 @@ void Qavrelin2::buildStandIn(int n) {
                                                   true, true, "", "bold"));
     auto button = [&](int text, double x, int to) {
         auto b = std::make_shared<Button>(
-            5, [this, to] { setScreen(to); }, upper(text));
+            5, [this, to] { guarded("shell screen", [&] { setScreen(to); }); }, upper(text));
         b->x = x;
         b->y = 420;
         panel->addChild(b);

@@ -112,3 +112,31 @@ TEST_F(ShellLoading, RefusedBytesEndOnTheTitleAndTouchNoStore) {
 }
 
 } // namespace
+
+namespace {
+
+// A game whose load throws: logged, and the load ends as for refused bytes.
+struct ThrowingSession : shellfx::RecordedSession {
+    using RecordedSession::RecordedSession;
+    bool load(const std::vector<std::uint8_t>&, int stage) override {
+        calls.push_back("load " + std::to_string(stage));
+        throw std::runtime_error("the save's towns are upside down");
+    }
+};
+
+TEST_F(ShellLoading, AStageThatThrowsIsLoggedAndEndsTheLoad) {
+    main = std::make_shared<q2::Qavrelin2>([this](rt::Container& node, q2::GameHost&, bool saved) {
+        return std::make_unique<ThrowingSession>(node, saved, -1, gameCalls);
+    });
+    stage.addChild(main);
+    main->loadData = goodSave();
+    main->setScreen(5);
+    h.step(5);
+    EXPECT_EQ(screen(), 2);
+    EXPECT_EQ(count(gameCalls, "load 0"), 1);
+    EXPECT_NE(fileBytes("qavrelin2.log").find("load stage 0: the save's towns are upside down"), std::string::npos);
+    q2::Qavrelin2::guarded("a handler", [] { throw std::logic_error("boom"); });
+    EXPECT_NE(fileBytes("qavrelin2.log").find("a handler: boom"), std::string::npos) << "and the program goes on";
+}
+
+} // namespace

@@ -40,8 +40,12 @@ TEST_F(ShellPreloader, StatusLineAndBarFollowTheShareDone) {
         h.renderNow();
         EXPECT_EQ(preloader->status().text(), c.text) << c.f;
         int end = int(q2::Preloader::barX + q2::Preloader::barWidth * c.f);
-        if (c.f > 0) EXPECT_TRUE(lit(h.pixel(end - 2, y))) << c.f;
-        if (c.f < 1) EXPECT_FALSE(lit(h.pixel(end + 2, y))) << c.f;
+        if (c.f > 0) {
+            EXPECT_TRUE(lit(h.pixel(end - 2, y))) << c.f;
+        }
+        if (c.f < 1) {
+            EXPECT_FALSE(lit(h.pixel(end + 2, y))) << c.f;
+        }
     }
 }
 
