@@ -126,6 +126,7 @@ void Qavrelin2::showMessage(const std::string& text) {
     cover->graphics.beginFill(0x000000, 0.5);
     cover->graphics.drawRect(0, 0, 880, 495);
     auto message = std::make_shared<EngineText>(text, 0xFFFFFF, 13, "center", 20, 18, 360, NAN, true, true, "", "bold");
+    message->setAutoSize(rt::TextFieldAutoSize::Left);
     double height = message->height() + 70;
     auto panel = std::make_shared<Dialogue>(400, height);
     panel->x = 240;

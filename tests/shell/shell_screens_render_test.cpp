@@ -111,6 +111,14 @@ TEST_F(ShellScreens, EachScreenSavedToLookAt) {
              main->intro->gotoFrame(100);
              main->intro->stop();
          }},
+        {"shell-hero-stand-in.png", [&] { main->setScreen(6); }},
+        {"shell-world-stand-in.png", [&] { main->setScreen(4); }},
+        {"shell-load-failed.png",
+         [&] {
+             main->loadData = rt::Bytes{1, 2, 3};
+             main->setScreen(5);
+             h.step();
+         }},
         {"shell-loading.png",
          [&] {
              main->loadData = rt::Bytes{};
