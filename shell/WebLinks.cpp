@@ -1,6 +1,5 @@
 #include "shell/WebLinks.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,16 +27,17 @@ bool goodAddress(const std::string& a) {
     return true;
 }
 
-bool onPath(const std::string& program) {
+// The program's file on PATH, or "" when there is none.
+std::string onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
         if (dir.empty()) continue;
         std::string file = dir + "/" + program;
-        if (access(file.c_str(), X_OK) == 0) return true;
+        if (access(file.c_str(), X_OK) == 0) return file;
     }
-    return false;
+    return "";
 }
 
 } // namespace
@@ -92,19 +92,21 @@ bool WebLinks::openAddress(const std::string& a) {
 }
 
 bool WebLinks::desktopOpener(const std::string& a) {
-    if (!onPath("xdg-open")) {
+    const std::string program = onPath("xdg-open");
+    if (program.empty()) {
         logProblem("cannot open " + a + ": xdg-open is not installed");
         return false;
     }
-    // Twice forked, so the browser outlives nothing of ours and leaves no zombie behind;
-    // the address is one argument, never read by a shell.
+    // Twice forked, so the browser is nobody's child of ours and leaves no zombie behind;
+    // the address is one argument, never read by a shell. Between fork and exec only
+    // calls that are safe in a child of a threaded program.
+    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(a.c_str()), nullptr};
     pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
         if (fork() == 0) {
             setsid();
-            char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(a.c_str()), nullptr};
-            execvp("xdg-open", argv);
+            execv(program.c_str(), argv);
             _exit(127);
         }
         _exit(0);

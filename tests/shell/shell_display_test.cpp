@@ -1,5 +1,9 @@
 // Full screen, the sound switches and the web pages the shell may open.
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "IsoEngine/game/GameData.h"
 #include "shell/IntroVideo.h"
 #include "shell_fixture.h"
@@ -104,6 +108,40 @@ TEST_F(ShellDisplay, ABadLinksFileOpensNothing) {
     }
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(q2::WebLinks::load(q2::WebLinks::defaultPath()).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's opener gets the address as its one argument, with no shell between.
+TEST(WebLinksOpener, StartsTheOpenerWithTheAddressAsItsOneArgument) {
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(Q2_TEST_OUT) / "shell" / "fake-opener";
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    const fs::path seen = bin / "seen.txt";
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " << seen.string() << ".part\nmv " << seen.string()
+               << ".part " << seen.string() << "\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    rt::setDataDir(bin.string()); // where the missing opener is logged
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    const std::string address = "https://a.example/?q=$(touch " + (bin / "pwned").string() + ");b c";
+    EXPECT_TRUE(q2::WebLinks::desktopOpener(address));
+    for (int i = 0; i < 500 && !fs::exists(seen); ++i) usleep(10000); // the opener runs detached
+    std::ifstream in(seen);
+    std::string got((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(got, "1|" + address);
+    EXPECT_FALSE(fs::exists(bin / "pwned"));
+
+    setenv("PATH", (bin / "nothing-here").c_str(), 1);
+    EXPECT_FALSE(q2::WebLinks::desktopOpener(address)) << "a missing opener is reported";
+    setenv("PATH", oldPath.c_str(), 1);
+    rt::setDataDir("");
 }
 
 } // namespace
