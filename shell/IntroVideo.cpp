@@ -22,23 +22,29 @@ void dune(rt::Graphics& g, unsigned colour, double baseY, double height, double 
     g.endFill();
 }
 
-// A camel seen from the side, walking right; step swings its legs.
+// A camel seen from the side, walking right, a pack on its back; step swings its legs.
 void camel(rt::Graphics& g, double x, double y, double step) {
     g.beginFill(ink);
-    g.drawEllipse(x - 11, y - 14, 22, 9); // body
-    g.drawEllipse(x - 6, y - 19, 10, 8); // hump
-    g.moveTo(x + 9, y - 11);
-    g.lineTo(x + 15, y - 20);
-    g.lineTo(x + 19, y - 21);
-    g.lineTo(x + 19, y - 18);
-    g.lineTo(x + 16, y - 17);
-    g.lineTo(x + 11, y - 8);
+    g.drawEllipse(x - 10, y - 18, 20, 8); // body
+    g.drawEllipse(x - 6, y - 23, 10, 8); // hump under the pack
+    g.moveTo(x + 7, y - 17);
+    g.lineTo(x + 13, y - 13);
+    g.lineTo(x + 16, y - 21);
+    g.lineTo(x + 21, y - 22);
+    g.lineTo(x + 21, y - 19.5);
+    g.lineTo(x + 18, y - 19);
+    g.lineTo(x + 15, y - 10);
+    g.lineTo(x + 8, y - 11);
     g.endFill();
-    g.lineStyle(1.6, ink);
-    double s = std::sin(step) * 3;
-    for (double lx : {-8.0, -5.0, 5.0, 8.0}) {
-        double swing = (lx < 0 ? s : -s) * (int(lx) % 2 ? 1 : -1);
-        g.moveTo(x + lx, y - 7);
+    g.beginFill(rust);
+    g.drawRect(x - 7, y - 25, 9, 4);
+    g.endFill();
+    g.lineStyle(1.8, ink);
+    g.moveTo(x - 10, y - 15);
+    g.lineTo(x - 12, y - 9);
+    double s = std::sin(step) * 2.5;
+    for (auto [lx, swing] : {std::pair{-7.0, s}, std::pair{-4.0, -s}, std::pair{5.0, -s}, std::pair{8.0, s}}) {
+        g.moveTo(x + lx, y - 11);
         g.lineTo(x + lx + swing, y);
     }
     g.lineStyle();
