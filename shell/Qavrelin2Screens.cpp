@@ -145,7 +145,7 @@ void Qavrelin2::buildTitle() {
         light->alpha = 0.22 + 0.04 * i;
         double resting = light->alpha;
         auto click = entries[i].click;
-        auto hit = CutOut::hitArea(entryX, y, entryWidth, entryHeight, [this, click] {
+        auto hit = CutOut::hitArea(entryX, y, entryWidth, entryHeight, [click] {
             guarded("title menu", [&] {
                 clickSound();
                 click();
