@@ -5,8 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/display/Container.h"
+
 namespace rt {
-class Container;
 struct StoreStatus;
 } // namespace rt
 
@@ -32,9 +33,9 @@ public:
     virtual void netStatusError(const rt::StoreStatus& status) = 0;
 };
 
-// Makes the game inside the shell's screen container: a new world, or (saved) an empty
-// one that the load stages fill.
+// Makes the game inside the shell's screen container, which the game holds as its own:
+// a new world, or (saved) an empty one that the load stages fill.
 using SessionFactory =
-    std::function<std::unique_ptr<GameSession>(rt::Container& screenNode, GameHost& host, bool saved)>;
+    std::function<std::unique_ptr<GameSession>(const rt::ContainerPtr& screenNode, GameHost& host, bool saved)>;
 
 } // namespace q2

@@ -37,7 +37,7 @@ bool knownLanguage(const rt::Value& v) {
 
 Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
     if (!sessions_)
-        sessions_ = [this](rt::Container& node, GameHost&, bool saved) {
+        sessions_ = [this](const rt::ContainerPtr& node, GameHost&, bool saved) {
             auto session = std::make_unique<StandInSession>(node, saved);
             session->onLeave = [this] { guarded("game", [&] { setScreen(2); }); };
             return std::unique_ptr<GameSession>(std::move(session));

@@ -206,7 +206,7 @@ void Qavrelin2::buildLoading() {
     black->graphics.beginFill(0x000000);
     black->graphics.drawRect(0, 0, 880, 495);
     line(screen, upper(loadingText), 16, 0, 0, "center", 880)->centreGlyphsOn(247);
-    GD = sessions_(screen, *this, true);
+    GD = sessions_(currentScreen, *this, true);
     loadingStage_ = 0;
 }
 
@@ -274,7 +274,9 @@ void Qavrelin2::buildIntroClip() {
 }
 
 void Qavrelin2::buildNewGame() {
-    if (!GD) GD = sessions_(*currentScreen, *this, false);
+    // A game that runs already keeps its own screens.
+    if (GD) return;
+    GD = sessions_(currentScreen, *this, false);
     GD->setMode(setToMode);
 }
 

@@ -16,7 +16,8 @@ namespace {
 constexpr int worldStandInText = 9507, backToTitleText = 9508;
 }
 
-StandInSession::StandInSession(rt::Container& screenNode, bool saved) : saved(saved), screenNode_(screenNode) {
+StandInSession::StandInSession(rt::ContainerPtr screenNode, bool saved)
+    : saved(saved), screenNode_(std::move(screenNode)) {
     calls.push_back(saved ? "create saved" : "create new");
 }
 
@@ -39,7 +40,7 @@ void StandInSession::executeDLCOnInit() { calls.push_back("executeDLCOnInit"); }
 void StandInSession::setMode(int mode) {
     calls.push_back("setMode " + std::to_string(mode));
     auto panel = std::make_shared<Dialogue>(880, 495);
-    screenNode_.addChild(panel);
+    screenNode_->addChild(panel);
     auto text = std::make_shared<EngineText>(Texts::fetch(worldStandInText), 0xFFFFFF, 16, "center", 140, 200, 600, NAN,
                                              true, true, "", "bold");
     panel->addToMask(text);

@@ -14,7 +14,7 @@ namespace q2 {
 // told to refuse a stage, and shows a plain screen in place of the world with a way back.
 class StandInSession : public GameSession {
 public:
-    StandInSession(rt::Container& screenNode, bool saved);
+    StandInSession(rt::ContainerPtr screenNode, bool saved);
 
     bool load(const std::vector<std::uint8_t>& data, int stage) override;
     void finishInitialization() override;
@@ -32,7 +32,7 @@ public:
     std::function<void()> onLeave;
 
 private:
-    rt::Container& screenNode_;
+    rt::ContainerPtr screenNode_;
 };
 
 } // namespace q2

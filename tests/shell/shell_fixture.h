@@ -36,8 +36,8 @@ inline std::string outPath(const std::string& name) {
 // The stand-in game, keeping what it was asked after the shell has dropped it.
 struct RecordedSession : q2::StandInSession {
     std::vector<std::string>& out;
-    RecordedSession(rt::Container& node, bool saved, int failStage, std::vector<std::string>& out)
-        : StandInSession(node, saved), out(out) {
+    RecordedSession(rt::ContainerPtr node, bool saved, int failStage, std::vector<std::string>& out)
+        : StandInSession(std::move(node), saved), out(out) {
         this->failStage = failStage;
     }
     ~RecordedSession() override { out.insert(out.end(), calls.begin(), calls.end()); }
@@ -77,7 +77,7 @@ protected:
     }
 
     void start() {
-        main = std::make_shared<q2::Qavrelin2>([this](rt::Container& node, q2::GameHost&, bool saved) {
+        main = std::make_shared<q2::Qavrelin2>([this](const rt::ContainerPtr& node, q2::GameHost&, bool saved) {
             auto session = std::make_unique<RecordedSession>(node, saved, failStage, gameCalls);
             session->onLeave = [this] { main->setScreen(2); };
             return session;

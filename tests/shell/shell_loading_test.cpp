@@ -125,7 +125,7 @@ struct ThrowingSession : shellfx::RecordedSession {
 };
 
 TEST_F(ShellLoading, AStageThatThrowsIsLoggedAndEndsTheLoad) {
-    main = std::make_shared<q2::Qavrelin2>([this](rt::Container& node, q2::GameHost&, bool saved) {
+    main = std::make_shared<q2::Qavrelin2>([this](const rt::ContainerPtr& node, q2::GameHost&, bool saved) {
         return std::make_unique<ThrowingSession>(node, saved, -1, gameCalls);
     });
     stage.addChild(main);
