@@ -64,7 +64,6 @@ Qavrelin2::~Qavrelin2() = default;
 
 void Qavrelin2::openStores() {
     savedData_ = std::make_unique<rt::LocalStore>("savedData");
-    if (!savedData_->get("saves").isArray()) savedData_->set("saves", rt::Value::array());
     savedConfig_ = std::make_unique<rt::LocalStore>("config");
     // "config" holds the chosen language and the tutorial mark, nothing else.
     rt::Value language = savedConfig_->get("language");
@@ -74,6 +73,10 @@ void Qavrelin2::openStores() {
     if (tutorial.isBool()) savedConfig_->set("displayedTutorial", tutorial);
     for (auto* store : {savedData_.get(), savedConfig_.get()})
         store->onStatus = [this](const rt::StoreStatus& status) { storeStatus(status); };
+    if (!savedData_->get("saves").isArray()) {
+        savedData_->set("saves", rt::Value::array());
+        flushStore(*savedData_);
+    }
     if (savedConfig_->has("language")) Texts::language = int(savedConfig_->get("language").asNumber());
 
     bool reset = false, restored = false;

@@ -47,6 +47,7 @@ TEST_F(ShellStores, ConfigHoldsOnlyAKnownLanguageAndTheTutorialMark) {
     EXPECT_TRUE(main->config().get("displayedTutorial").asBool());
     EXPECT_EQ(q2::Texts::language, q2::Texts::english);
     EXPECT_FALSE(shows("Your saved data")) << "sound stores give no notice";
+    EXPECT_TRUE(rt::LocalStore("savedData", dir.string()).get("saves").isArray()) << "an empty slot list is kept";
 }
 
 TEST_F(ShellStores, AFailedFlushGoesToTheGameOrElseToAMessage) {
