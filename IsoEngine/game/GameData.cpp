@@ -1,5 +1,7 @@
 #include "IsoEngine/game/GameData.h"
 
+#include <cmath>
+
 #include "IsoEngine/entities/Item.h"
 
 namespace q2 {
@@ -44,10 +46,16 @@ void GameData::rebuildChargers() {
     }
 }
 
-GameData::GameData() {
-    currentGame = this;
+// The steps every game object takes before its world is built or loaded.
+void GameData::startGame() {
     rebuildChargers();
+    currentGame = this;
+    producedToday.assign(workshopRecipes.size(), 0);
+    globalCounter = std::fmod(Time, 86400) - 54000; // seconds since 15:00
+    if (globalCounter < 0) globalCounter += 86400;
 }
+
+GameData::GameData() { startGame(); }
 
 GameData::~GameData() {
     if (currentGame == this) currentGame = nullptr;

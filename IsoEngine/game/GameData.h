@@ -1,29 +1,46 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "Data/ItemAmount.h"
 #include "Interface/KitSettings.h"
 #include "IsoEngine/economy/ConsProdResult.h"
 #include "IsoEngine/economy/ConsProdSummary.h"
+#include "IsoEngine/economy/KnownPrice.h"
+#include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/ItemTypes.h"
 #include "IsoEngine/game/GameDate.h"
+#include "IsoEngine/game/LanguageEntry.h"
+#include "IsoEngine/game/MapPoint.h"
 #include "IsoEngine/game/MapSquare.h"
+#include "IsoEngine/game/WorkshopRecipe.h"
 
 namespace rt {
+class Container;
+class LocalStore;
+struct StoreStatus;
 class TextField;
-}
+} // namespace rt
 
 namespace q2 {
 
 class Caravan;
+class CaravanMenu;
+class Character;
+class Dialogue;
+class EngineText;
+class GameHost;
 class Item;
+class MapMode;
+class NavigationScreen;
 class Qavrelin2MainStory;
 class Town;
 struct TownLocation;
@@ -104,8 +121,6 @@ public:
     bool distributeBatteries = true;
     bool transportAsPassengers = false;
     int difficulty = 2; // 1 easier, 2 normal
-    // TODO: Caravans, Squares, factionRelations, Story and the persistent screens
-    // come with the world builder, modes and saves.
 
     // The trade price of an amount at a town's market (no shop) or at one of its shops,
     // and the amount a sum of money buys there (or that must be sold to raise it).
@@ -203,7 +218,113 @@ public:
     // Outside story mode hides the story-only towns and the characters met in towns.
     void setLocationsVisibility();
 
-    // A new game. TODO: build the world from the presets (with the world builder).
+    // --- the game object and its world (GameDataWorld.cpp) -------------------------------
+    // Tuning constants.
+    static constexpr double eyeSurgeryPrice = 10000; // times the healer's relative price
+    static constexpr double armSurgeryPrice = 6000;
+    static constexpr double legSurgeryPrice = 8000;
+    static constexpr double startIndustryMultiplier = 3; // founding costs the price times this
+    static constexpr double downsizeIndustriesRate = 0.35; // share of the value refunded
+    static constexpr double sellIndustriesRate = 0.55; // share of the price paid
+    // Least morale at which a person can be taken back or recruited.
+    static constexpr double rehireVolunteerMorale = 50;
+    static constexpr double rehireMercenaryMorale = 30;
+    static constexpr double hirePrisonerMorale = 30;
+    static constexpr double hireSlaveMorale = 40;
+
+    static double averageSlavePrice; // reference price of a person in trades
+    static bool musicOn; // cleared when no sound channel opens
+    // The newest storage-full box while one is shown.
+    static std::shared_ptr<rt::Container> localStorageError;
+
+    // Specific reputation 1 to 8 -> text id of its name; index 0 is empty.
+    static const std::vector<int> reputationNames;
+    // Quest number -> text id of its description; extensions add and delete entries.
+    static std::map<int, int> missionDescriptions;
+    // What the caravan's workshop makes; extensions add and delete rows.
+    static std::vector<WorkshopRecipe> workshopRecipes;
+    static const std::vector<LanguageEntry> languages;
+    // The scripted companion the story adds; its name is fetched when a game is built.
+    static CharacterSettings LOIS_SETTINGS;
+
+    // Settings (the settings window, the battle options and the new-game screen set them).
+    double gameSpeed = 1; // 0 paused, 1, doubleSpeed or tripleSpeed
+    double doubleSpeed = 2;
+    double tripleSpeed = 3;
+    bool autoSave = false;
+    bool pauseOnExitTown = false;
+    bool interactWithFriendlyCaravans = true;
+    bool advancedTrading = false;
+    bool showTutorial = false;
+    bool canBreakEconomy = false;
+    bool adultContent = false;
+    bool autoCenter = true;
+    bool showGrid = true;
+    double walkAnimationSpeed = 1;
+
+    // World state.
+    double seed = std::numeric_limits<double>::quiet_NaN(); // of the seeded generator, 0 to 16777215
+    double globalCounter = 0; // game seconds since the last 15:00
+    double monthlyCounter = 0; // days since the last monthly price refresh
+    int build = 0; // of the program that wrote the game
+    std::vector<std::shared_ptr<Caravan>> Caravans; // index 0 is the player's caravan
+    std::vector<KnownPrice> knownPrices; // in the order first seen
+    std::vector<double> producedToday; // workshop recipe row -> amount made today
+    std::vector<int> missingRoutes; // caravan routes whose caravan is still to be made
+    double mapCenterX = 1668;
+    double mapCenterY = 1735;
+    double mapScale = 1;
+    std::optional<MapPoint> routeStart;
+    std::optional<MapPoint> routeEnd;
+    double sextantExperience = 0; // fixes taken
+    std::vector<double> lastSextantPos; // x, y of the last fix; empty when none
+    double lastSextantOffset = std::numeric_limits<double>::quiet_NaN(); // map units
+    double lastSextantMeasurement = std::numeric_limits<double>::quiet_NaN(); // game seconds
+    bool warnedAboutAdvancedTrading = false;
+    std::map<int, bool> displayedTutorials; // overlay number -> shown
+    std::map<int, bool> initiatedDLC; // extension id -> its game-start hook ran
+    std::map<int, bool> removedDLC; // extension id -> its content was stripped
+
+    // Screens and working state (never saved).
+    GameHost* parent = nullptr; // the program hosting the game; never owns
+    std::shared_ptr<rt::Container> screenNode; // holds the screens, the wait box and overlays
+    int mode = 0;
+    std::optional<int> cameFromMode;
+    std::shared_ptr<rt::Container> currentScreenContainer;
+    std::shared_ptr<MapMode> mapMode;
+    std::shared_ptr<CaravanMenu> caravanMenu;
+    std::shared_ptr<NavigationScreen> navigationMode;
+    std::shared_ptr<rt::Container> suspendedTownMode;
+    int lastCaravanMenuCategory = 2;
+    int lastTownCategory = 1;
+    std::shared_ptr<Dialogue> waitBox;
+    std::shared_ptr<EngineText> waitBoxText;
+    bool skipPause = false;
+    bool displayDLCIncompatibilityWarning = false;
+
+    // What the constructor is given for `saved`: nothing (build a new world), a number (an
+    // empty world the caller loads stage by stage, then finishes), or save bytes.
+    using SavedArgument = std::variant<std::monostate, int, std::vector<std::uint8_t>>;
+    // Why the save bytes given to the constructor were refused; empty when nothing was
+    // refused. A refused game stays empty and has no screens.
+    std::string loadError;
+
+    // A game for the shell: a new world, or an empty one to load into. The argument's
+    // difficulty defaults to 1 (easier), unlike the field's own default of 2.
+    GameData(std::shared_ptr<rt::Container> screenNode, GameHost* main, SavedArgument saved = {},
+             bool storyMode = false, int difficulty = 1, std::shared_ptr<Character> hero = nullptr);
+    // Builds the persistent screens and the wait box; a new game also queues its first route
+    // caravans.
+    void finishInitialization(bool newGame = false);
+
+    // --- the storage-full box (GameDataStorageBox.cpp) ----------------------------------
+    // Listens to both local stores: a failed flush, while a game runs in a host, shows the
+    // box with the size of the saved games.
+    static void netStatusError(const rt::StoreStatus& status);
+    // "0 KB" below 1048576 bytes (rounded up), else megabytes to one decimal rounded up.
+    static std::string formatStorageSize(double bytes);
+
+    // An empty world without screens or host.
     GameData();
     ~GameData();
     GameData(const GameData&) = delete;
@@ -211,6 +332,17 @@ public:
 
 private:
     static void rebuildChargers();
+    void startGame();
+    // The steps of a new world, in order.
+    void buildNewWorld(std::shared_ptr<Character> hero);
+    void placePlayersCaravan(std::shared_ptr<Character> hero);
+    void buildTowns();
+    void layRandomGroupAreas();
+    void putStartStocks();
+    void seedGlobalPrices();
+    void fillShopMoney();
+    void buildWaitBox();
+    static double storedBytes(const rt::LocalStore& store);
     // The item's daily figure in a town summary, with its category's; kcal for food.
     static double summaryItemFigure(const ConsProdSummary& summary, int itemType, bool production);
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/display/Container.h"
+
+namespace q2 {
+
+class GameData;
+
+// The route planner. For now an empty screen of the game; its chart comes with the planner.
+class NavigationScreen : public rt::Container {
+public:
+    explicit NavigationScreen(GameData* game) : GD(game) {}
+
+    GameData* GD; // never owns
+};
+
+} // namespace q2

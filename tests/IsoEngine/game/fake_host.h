@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "IsoEngine/game/GameHost.h"
+#include "platform/display/Container.h"
+#include "platform/store/LocalStore.h"
+
+namespace q2::testing {
+
+// The shell as the game sees it: a top layer, a build number and two stores in a folder of
+// the build's test output, emptied for every host.
+class FakeHost : public GameHost {
+public:
+    explicit FakeHost(const std::string& folder)
+        : dir_(prepare(folder)), saved_("savedData", dir_), config_("config", dir_) {}
+
+    int buildNumber() const override { return 4711; }
+    rt::Container& topLayer() override { return *top; }
+    rt::LocalStore& savedData() override { return saved_; }
+    rt::LocalStore& config() override { return config_; }
+
+    std::shared_ptr<rt::Container> top = std::make_shared<rt::Container>();
+
+private:
+    static std::string prepare(const std::string& folder) {
+        const auto dir = std::filesystem::path(Q2_TEST_OUT) / "hosts" / folder;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir.string();
+    }
+
+    std::string dir_;
+    rt::LocalStore saved_, config_;
+};
+
+} // namespace q2::testing
