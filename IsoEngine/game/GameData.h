@@ -218,7 +218,7 @@ public:
     // Outside story mode hides the story-only towns and the characters met in towns.
     void setLocationsVisibility();
 
-    // --- the game object and its world (GameDataWorld.cpp) -------------------------------
+    // --- the game object and its world (GameDataWorld.cpp; tables in GameDataTables.cpp) ---
     // Tuning constants.
     static constexpr double eyeSurgeryPrice = 10000; // times the healer's relative price
     static constexpr double armSurgeryPrice = 6000;
@@ -234,8 +234,8 @@ public:
 
     static double averageSlavePrice; // reference price of a person in trades
     static bool musicOn; // cleared when no sound channel opens
-    // The newest storage-full box while one is shown.
-    static std::shared_ptr<rt::Container> localStorageError;
+    // The newest storage-full box while it is shown (the host's top layer holds it).
+    static std::weak_ptr<rt::Container> localStorageError;
 
     // Specific reputation 1 to 8 -> text id of its name; index 0 is empty.
     static const std::vector<int> reputationNames;

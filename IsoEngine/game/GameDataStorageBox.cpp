@@ -30,7 +30,6 @@ std::shared_ptr<Button> closeButton(const std::weak_ptr<rt::Container>& box) {
             auto shown = box.lock();
             if (!shown) return;
             if (auto* holder = shown->parent()) holder->removeChild(shown.get());
-            if (GameData::localStorageError == shown) GameData::localStorageError.reset();
         },
         rt::toUpper(Texts::fetch(1181)));
     const double stretch = (buttonWidth + buttonBevel) / buttonPictureWidth;
@@ -81,8 +80,9 @@ void GameData::netStatusError(const rt::StoreStatus& status) {
     if (status.ok) return;
     GameData* game = currentGame;
     if (!game || !game->parent) return;
-    localStorageError = storageFullBox(formatStorageSize(storedBytes(game->parent->savedData())));
-    game->parent->topLayer().addChild(localStorageError);
+    auto box = storageFullBox(formatStorageSize(storedBytes(game->parent->savedData())));
+    localStorageError = box;
+    game->parent->topLayer().addChild(box);
 }
 
 } // namespace q2

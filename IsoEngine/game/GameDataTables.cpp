@@ -4,7 +4,7 @@ namespace q2 {
 
 double GameData::averageSlavePrice = 5000;
 bool GameData::musicOn = true;
-std::shared_ptr<rt::Container> GameData::localStorageError;
+std::weak_ptr<rt::Container> GameData::localStorageError;
 
 const std::vector<int> GameData::reputationNames{0, 2180, 2181, 2182, 2183, 2184, 2185, 2186, 4289};
 

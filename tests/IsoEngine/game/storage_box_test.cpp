@@ -60,10 +60,7 @@ protected:
         // About 2 MB of saved games.
         host.savedData().set("saves", rt::Value::byteArray(rt::Bytes(2000000, 7)));
     }
-    ~StorageFullBox() override {
-        GameData::localStorageError.reset();
-        KitSettings::soundFXOn = true;
-    }
+    ~StorageFullBox() override { KitSettings::soundFXOn = true; }
 };
 
 TEST_F(StorageFullBox, NeedsAFailureAndARunningGameInAHost) {
@@ -75,14 +72,15 @@ TEST_F(StorageFullBox, NeedsAFailureAndARunningGameInAHost) {
     GameData game(std::make_shared<rt::Container>(), &host, 1);
     GameData::netStatusError(rt::StoreStatus{});
     EXPECT_EQ(host.top->numChildren(), 0);
-    EXPECT_FALSE(GameData::localStorageError);
+    EXPECT_TRUE(GameData::localStorageError.expired());
 }
 
 TEST_F(StorageFullBox, ShowsTheSizeOfTheSavedGamesAboveEverythingUntilClosed) {
     GameData game(std::make_shared<rt::Container>(), &host, 1);
     GameData::netStatusError(failed);
     ASSERT_EQ(host.top->numChildren(), 1);
-    const auto first = GameData::localStorageError;
+    const auto first = GameData::localStorageError.lock();
+    ASSERT_TRUE(first);
     EXPECT_EQ(host.top->getChildAt(0), first);
 
     auto texts = allOf<rt::TextField>(*first);
@@ -97,16 +95,19 @@ TEST_F(StorageFullBox, ShowsTheSizeOfTheSavedGamesAboveEverythingUntilClosed) {
 
     GameData::netStatusError(failed); // every failure adds a box
     ASSERT_EQ(host.top->numChildren(), 2);
-    EXPECT_NE(GameData::localStorageError, first);
+    auto second = GameData::localStorageError.lock();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
 
-    auto buttons = allOf<Button>(*GameData::localStorageError);
+    auto buttons = allOf<Button>(*second);
     ASSERT_EQ(buttons.size(), 1u);
     const rt::Rect area = buttons[0]->getBounds(&stage);
     EXPECT_NEAR(area.x + area.width / 2, 440, 1); // centred under the text
     screen.click(area.x + area.width / 2, area.y + area.height / 2);
     EXPECT_EQ(host.top->numChildren(), 1);
     EXPECT_EQ(host.top->getChildAt(0), first);
-    EXPECT_FALSE(GameData::localStorageError);
+    second.reset();
+    EXPECT_TRUE(GameData::localStorageError.expired()); // the closed box is gone
 }
 
 } // namespace
