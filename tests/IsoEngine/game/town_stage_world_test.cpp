@@ -12,10 +12,10 @@
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
-#include "IsoEngine/map/MapMode.h"
 #include "platform/core/Random.h"
 #include "platform/core/SeededRandom.h"
 #include "platform/display/Container.h"
+#include "world_cycles.h"
 
 namespace q2 {
 namespace {
@@ -28,13 +28,7 @@ TEST(TownStageWorld, EveryTownsFiguresStayInRangeForHalfAYear) {
     rt::Random::reseed(25);
     rt::SeededRandom::setSeed(25);
     GameData game(std::make_shared<rt::Container>(), nullptr);
-    // A frame of 180 speed steps is one whole cycle of every town.
-    game.gameSpeed = GameData::townCycleLength / GameData::mapModeTimeMultiplier;
-    for (int frame = 0; frame < 365; ++frame) {
-        game.Time += GameData::townCycleLength * 60;
-        game.runTownStage(game.mapMode->forceTownUpdate);
-        game.mapMode->forceTownUpdate = false;
-    }
+    testing::runTownCycles(game, 365);
 
     std::vector<double> perHead;
     double largestStack = 0;
