@@ -17,7 +17,6 @@ using testing::EconomyTest;
 constexpr int dates = 45; // divisible
 constexpr int eggs = 72; // whole pieces
 constexpr int shirts = 114; // upper-body clothing
-constexpr int trousers = 96; // lower-body clothing
 
 double stored(const Town& t, int itemType) {
     for (const auto& entry : t.playersStorage)
