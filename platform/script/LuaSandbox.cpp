@@ -1,6 +1,7 @@
 #include "LuaSandbox.h"
 
 #include "platform/script/LuaBudget.h"
+#include "platform/script/LuaPatterns.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -110,6 +111,7 @@ void openSandbox(lua_State* L) {
     lua_getglobal(L, LUA_STRLIBNAME);
     removeFields(L, {"dump"});
     wrap(L, "rep", chargeRepeat);
+    replacePatternFunctions(L);
     lua_pop(L, 1);
 
     lua_getglobal(L, LUA_TABLIBNAME);

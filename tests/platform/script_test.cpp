@@ -87,6 +87,10 @@ TEST(ScriptSandbox, RefusesHostileChunksWithTheirReason) {
         {"inserting under a lying length",
          "table.insert(setmetatable({}, {__len = function() return math.maxinteger // 2 end}), 1, 0)",
          ScriptFailure::OutOfBudget, "budget"},
+        {"backtracking pattern", "return string.rep('a', 60):find('a-a-a-a-a-a-a-a-b')", ScriptFailure::OutOfBudget,
+         "budget"},
+        {"backtracking pattern in gsub", "return ('a'):rep(60):gsub('a-a-a-a-a-a-a-a-b', '')",
+         ScriptFailure::OutOfBudget, "budget"},
         {"string doubling", "local s = 'x' while true do s = s .. s end", ScriptFailure::OutOfMemory, "memory"},
         {"table growth", "local t = {} for i = 1, math.huge do t[i] = i end", ScriptFailure::OutOfMemory, "memory"},
         {"runaway recursion", "local function f() return 1 + f() end f()", ScriptFailure::OutOfMemory, "memory"},
@@ -115,6 +119,40 @@ TEST(ScriptSandbox, RefusesHostileChunksWithTheirReason) {
         const ScriptResult after = m.run("return 1 + 1");
         ASSERT_TRUE(after.ok()) << after.error;
         EXPECT_EQ(after.values, ScriptValues{2});
+    }
+}
+
+// The matcher is our own (so that it counts its steps); it must give what Lua's own gives.
+TEST(ScriptSandbox, PatternFunctionsKeepLuaSemantics) {
+    const struct {
+        const char* chunk;
+        ScriptValues expected;
+    } cases[] = {
+        {"return ('key = value'):match('^(%w+)%s*=%s*(%w+)$')", {"key", "value"}},
+        {"return ('hello world'):find('o w')", {5, 7}},
+        {"return ('a.b'):find('.', 1, true)", {2, 2}},
+        {"return ('a.b'):find('%.', -2)", {2, 2}},
+        {"return ('THE (quick) fox'):find('%f[%a]%a+', 5)", {6, 10}},
+        {"return ('x = f(a(b)c) + 1'):match('%b()')", {"(a(b)c)"}},
+        {"return ('abcabc'):find('()(b)()')", {2, 2, 2, "b", 3}},
+        {"return ('  trim me  '):match('^%s*(.-)%s*$')", {"trim me"}},
+        {"return ('abc'):gsub('%w', '%0%0')", {"aabbcc", 3}},
+        {"return ('abc'):gsub('', '-')", {"-a-b-c-", 4}},
+        {"return ('a,b,,c'):gsub(',', ';', 2)", {"a;b;,c", 2}},
+        {"return ('hello world'):gsub('o', {o = '0'})", {"hell0 w0rld", 2}},
+        {"return ('abc'):gsub('(b)', function(b) return b:upper() end)", {"aBc", 1}},
+        {"local w = {} for word, at in ('one two  three'):gmatch('(%a+)()') do w[#w + 1] = word .. at end "
+         "return table.concat(w, ' ')",
+         {"one4 two8 three15"}},
+        {"return pcall(string.find, 'a', '[a')", {false, "malformed pattern (missing ']')"}},
+        {"return pcall(string.gsub, 'a', 'a', '%2')", {false, "invalid capture index %2"}},
+    };
+    Module m;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const ScriptResult r = m.run(c.chunk);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.values, c.expected);
     }
 }
 
