@@ -1,5 +1,7 @@
 #include "LuaBudget.h"
 
+#include "platform/core/Clock.h"
+
 #include <lua.hpp>
 
 namespace rt {
@@ -20,7 +22,9 @@ void LuaBudget::attach(lua_State* L) {
 
 void LuaBudget::start(lua_State* L) {
     used_ = 0;
+    deadline_ = rt::clock() + milliseconds_;
     exhausted_ = false;
+    timedOut_ = false;
     lua_sethook(L, hook, LUA_MASKCOUNT, hookInterval);
 }
 
@@ -28,7 +32,29 @@ bool LuaBudget::exhaustedIn(lua_State* L) { return budgetOf(L).exhausted_; }
 
 void LuaBudget::charge(lua_State* L, std::int64_t count) { budgetOf(L).spend(L, count); }
 
-void LuaBudget::hook(lua_State* L, lua_Debug*) { budgetOf(L).spend(L, hookInterval); }
+void LuaBudget::hook(lua_State* L, lua_Debug*) {
+    LuaBudget& budget = budgetOf(L);
+    if (!budget.exhausted_ && rt::clock() > budget.deadline_) {
+        budget.timedOut_ = true;
+        budget.stop(L);
+        luaL_error(L, "out of time");
+    }
+    budget.spend(L, hookInterval);
+}
+
+void LuaBudget::stop(lua_State* L) {
+    exhausted_ = true;
+    lua_sethook(L, hook, LUA_MASKCOUNT, 1);
+}
+
+void LuaBudget::owe(lua_State* L, std::int64_t count) {
+    if (exhausted_) return;
+    if (count <= limit_ - used_) {
+        used_ += count;
+        return;
+    }
+    stop(L);
+}
 
 // Raises through C frames only: nothing here has a destructor.
 void LuaBudget::spend(lua_State* L, std::int64_t count) {
@@ -36,10 +62,7 @@ void LuaBudget::spend(lua_State* L, std::int64_t count) {
         used_ += count;
         return;
     }
-    if (!exhausted_) {
-        exhausted_ = true;
-        lua_sethook(L, hook, LUA_MASKCOUNT, 1);
-    }
+    if (!exhausted_) stop(L);
     luaL_error(L, "out of instruction budget");
 }
 

@@ -27,6 +27,8 @@ namespace {
 
 // One reading of values into the host takes at most this many of them.
 constexpr std::size_t maxReadValues = std::size_t(1) << 18;
+// Copying this many bytes costs about what one instruction does.
+constexpr std::size_t bytesPerInstruction = 64;
 
 void writeToStderr(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -104,7 +106,7 @@ struct ScriptState::Impl {
     ScriptValues pendingResults;
     std::string pendingError;
 
-    Impl(Limits l, LogSink sink) : limits(l), log(std::move(sink)), budget(l.instructions) {
+    Impl(Limits l, LogSink sink) : limits(l), log(std::move(sink)), budget(l.instructions, l.milliseconds) {
         if (!log) log = writeToStderr;
         L = lua_newstate(allocate, this);
         if (!L) return;
@@ -133,6 +135,9 @@ struct ScriptState::Impl {
         void* grown = std::realloc(ptr, newSize);
         if (!grown) return nullptr;
         s.used = s.used - old + newSize;
+        // One instruction makes a string of any length (s .. t, s:upper()), so the bytes a
+        // state takes count against the budget too.
+        if (newSize > old && s.L) s.budget.owe(s.L, std::int64_t((newSize - old) / bytesPerInstruction));
         return grown;
     }
 
@@ -264,6 +269,9 @@ struct ScriptState::Impl {
     }
 
     ScriptResult failure(int status) {
+        if (budget.timedOut())
+            return ScriptResult::fail(ScriptFailure::OutOfBudget,
+                                      "out of time (" + std::to_string(int(limits.milliseconds)) + " ms)");
         if (budget.exhausted())
             return ScriptResult::fail(ScriptFailure::OutOfBudget, "out of instruction budget (" +
                                                                       std::to_string(limits.instructions) +

@@ -15,6 +15,7 @@ namespace rt {
 struct ScriptLimits {
     std::size_t memoryBytes = std::size_t(32) << 20;
     std::int64_t instructions = 5'000'000; // per outermost call
+    double milliseconds = 250; // per outermost call: the safety net behind the instruction count
 };
 
 // One sandboxed Lua state: a module's globals, its own memory cap and an instruction budget

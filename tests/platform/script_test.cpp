@@ -28,7 +28,7 @@ using rt::ScriptValues;
 using rt::Value;
 
 constexpr std::size_t cap = std::size_t(8) << 20;
-constexpr ScriptState::Limits limits{cap, 5'000'000};
+constexpr ScriptState::Limits limits{cap, 5'000'000, 1000};
 
 const ScriptHandle caravan7{"Caravan", 7};
 
@@ -91,6 +91,11 @@ TEST(ScriptSandbox, RefusesHostileChunksWithTheirReason) {
          "budget"},
         {"backtracking pattern in gsub", "return ('a'):rep(60):gsub('a-a-a-a-a-a-a-a-b', '')",
          ScriptFailure::OutOfBudget, "budget"},
+        {"copying a long string over and over", "local s = ('x'):rep(1000000) for i = 1, 1e9 do local t = s .. i end",
+         ScriptFailure::OutOfBudget, "budget"},
+        {"comparing long strings over and over",
+         "local s, t = ('a'):rep(1000000), ('a'):rep(1000000) for i = 1, 1e9 do local _ = s == t end",
+         ScriptFailure::OutOfBudget, "out of time"},
         {"string doubling", "local s = 'x' while true do s = s .. s end", ScriptFailure::OutOfMemory, "memory"},
         {"table growth", "local t = {} for i = 1, math.huge do t[i] = i end", ScriptFailure::OutOfMemory, "memory"},
         {"runaway recursion", "local function f() return 1 + f() end f()", ScriptFailure::OutOfMemory, "memory"},
