@@ -58,12 +58,8 @@ void LuaBudget::owe(lua_State* L, std::int64_t count) {
 
 // Raises through C frames only: nothing here has a destructor.
 void LuaBudget::spend(lua_State* L, std::int64_t count) {
-    if (!exhausted_ && count <= limit_ - used_) {
-        used_ += count;
-        return;
-    }
-    if (!exhausted_) stop(L);
-    luaL_error(L, "out of instruction budget");
+    owe(L, count);
+    if (exhausted_) luaL_error(L, "out of instruction budget");
 }
 
 } // namespace rt

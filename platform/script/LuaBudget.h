@@ -8,7 +8,8 @@ struct lua_Debug;
 namespace rt {
 
 // The instruction budget of one outermost call into a script state. A count hook spends it as
-// the script runs, and the library functions that loop in C spend it by the elements they walk.
+// the script runs, the library functions that loop in C spend it by the elements they walk, and
+// the allocator by the bytes the state takes.
 // Once it is used up every further instruction raises, so a script that catches the error with
 // pcall cannot keep running.
 //
