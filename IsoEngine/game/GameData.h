@@ -381,12 +381,22 @@ public:
     // A white arrow from its tail (x1, y1) to its tip (x2, y2).
     static std::shared_ptr<rt::Shape> generateTutorialArrow(double x1, double y1, double x2, double y2);
     void saveButtonReminderEF(rt::Event* event = nullptr);
+    // The constructor's first step: the shared OK button, dimming layer and mask.
+    void buildTutorialParts();
+    // Takes any overlay down and drops the shared parts; `remove` calls it.
+    void removeTutorialParts();
     // The sound switches as fields, so settings windows can bind to them by name.
     bool soundFXControl() const { return soundFXOn; }
     void soundFXControl(bool on) { soundFXOn = on; }
     bool musicControl() const { return musicOn; }
     void musicControl(bool on) { musicOn = on; }
 
+private:
+    void showSaveButtonReminder();
+    void removeSaveButtonReminder();
+    std::uint64_t reminderFrameListener = 0;
+
+public:
     // What the constructor is given for `saved`: nothing (build a new world), a number (an
     // empty world the caller loads stage by stage, then finishes), or save bytes.
     using SavedArgument = std::variant<std::monostate, int, std::vector<std::uint8_t>>;

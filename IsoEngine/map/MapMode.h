@@ -14,6 +14,22 @@ public:
 
     GameData* GD; // never owns
     bool forceTownUpdate = false; // the next frame refreshes every town's symbol
+
+    // Setting one fade clears the other; the frame handler carries it out.
+    bool musicFadeIn() const { return musicFadeIn_; }
+    bool musicFadeOut() const { return musicFadeOut_; }
+    void setMusicFadeIn(bool on) {
+        musicFadeIn_ = on;
+        if (on) musicFadeOut_ = false;
+    }
+    void setMusicFadeOut(bool on) {
+        musicFadeOut_ = on;
+        if (on) musicFadeIn_ = false;
+    }
+
+private:
+    bool musicFadeIn_ = false;
+    bool musicFadeOut_ = false;
 };
 
 } // namespace q2
