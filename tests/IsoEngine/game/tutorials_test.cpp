@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/Texts.h"
 #include "Interface/KitSettings.h"
 #include "Interface/Switch.h"
 #include "IsoEngine/game/GameData.h"
@@ -265,6 +266,26 @@ TEST_F(Tutorials, TheSaveReminderPulsesInCyclesOfTwentyOneFramesUntilOk) {
     const double x = arrow->x;
     screen.step(5);
     EXPECT_DOUBLE_EQ(arrow->x, x); // the pulse stopped with the reminder
+}
+
+TEST_F(Tutorials, TearingDownTakesTheOverlayAndTheSharedPartsAway) {
+    game.displayTutorial(34);
+    std::weak_ptr<rt::Container> grid = game.tutorialGrid;
+    std::weak_ptr<rt::Container> reminder = game.saveButtonReminder.disp;
+    game.removeTutorialParts();
+    EXPECT_EQ(node->numChildren(), 0);
+    EXPECT_FALSE(game.tutorialOn);
+    EXPECT_FALSE(game.onTutorialProceed);
+    EXPECT_TRUE(grid.expired());
+    EXPECT_TRUE(reminder.expired());
+    screen.step(2); // no pulse left running
+}
+
+TEST(TutorialTexts, EveryOverlayTextIsWritten) {
+    std::vector<int> ids{7029, 7030};
+    for (int id = 6837; id <= 6874; ++id)
+        if (id != 6854 && id != 6855) ids.push_back(id);
+    for (int id : ids) EXPECT_TRUE(Texts::has(id)) << id;
 }
 
 TEST(TutorialSoundSwitches, TheControlsAreTheStatics) {
