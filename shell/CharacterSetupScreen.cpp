@@ -342,7 +342,7 @@ void CharacterSetupScreen::build() {
     nameField->setMaxChars(maxNameLength);
     nameField->addEventListener(rt::events::CHANGE, [this](rt::Event&) { theCharacter->name = nameField->text(); });
     screen.addChild(nameField);
-    auto randomNameButton = std::make_shared<Button>(10, guard([this] { randomName(); }), upper(randomNameText, 20));
+    auto randomNameButton = std::make_shared<Button>(2, guard([this] { randomName(); }), upper(randomNameText, 20));
     randomNameButton->x = left + 345;
     randomNameButton->y = 42;
     screen.addChild(randomNameButton);
@@ -379,7 +379,7 @@ void CharacterSetupScreen::build() {
     label(screen, upper(poolText) + ":", left, 196);
     poolValue_ = label(screen, "", left + 218, 196, 12, "center", 30);
     auto randomAttributesButton =
-        std::make_shared<Button>(10, guard([this] { randomAttributes(); }), upper(randomAttributesText, 20));
+        std::make_shared<Button>(2, guard([this] { randomAttributes(); }), upper(randomAttributesText, 20));
     randomAttributesButton->x = left + 345;
     randomAttributesButton->y = 150;
     screen.addChild(randomAttributesButton);

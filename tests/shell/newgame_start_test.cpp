@@ -10,9 +10,11 @@
 #include "Data/Presets.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/core/SeededRandom.h"
+#include "shell/CharacterSetupScreen.h"
 #include "shell/GameDataSession.h"
 #include "shell_fixture.h"
 
@@ -119,6 +121,27 @@ TEST_F(NewGameStart, TheHookRunsBeforeTheSeedIsDrawn) {
     EXPECT_LT(seed, notASeed);
     EXPECT_EQ(seed, std::floor(seed));
     EXPECT_EQ(rt::SeededRandom::seed(), seed);
+}
+
+TEST_F(NewGameStart, FromTheTitleIntoEitherModeWithTheRealGame) {
+    main = std::make_shared<q2::Qavrelin2>();
+    stage.addChild(main);
+    for (int mode : {1, 2}) {
+        main->setScreen(2);
+        h.click(175, 64 + 60 + 15); // new game
+        ASSERT_EQ(screen(), 6);
+        main->charSetupScreen->theCharacter->name = "Orvek Tamasin";
+        h.click(670, 460); // done
+        ASSERT_EQ(screen(), 7);
+        if (mode == 2) h.click(359, 40 + 60 + 9); // free play
+        h.click(542, 420); // start
+        ASSERT_EQ(screen(), 8);
+        h.step(2);
+        ASSERT_EQ(screen(), 4);
+        ASSERT_NE(main->GD->game(), nullptr);
+        EXPECT_EQ(main->GD->game()->mode, mode == 1 ? 9 : 1);
+        EXPECT_EQ(main->GD->game()->Caravans[0]->People.at(0)->name, "Orvek Tamasin");
+    }
 }
 
 } // namespace
