@@ -1,7 +1,6 @@
 #include "shell/GameDataSession.h"
 
 #include "IsoEngine/game/GameData.h"
-#include "IsoEngine/map/MapMode.h"
 #include "shell/ShellLog.h"
 
 namespace q2 {
@@ -26,16 +25,10 @@ void GameDataSession::finishInitialization() { game_->finishInitialization(); }
 // No extension can be loaded yet, so none has a start-of-game hook to run.
 void GameDataSession::executeDLCOnInit() {}
 
-// The game's own screen switch is still to come; until then the mode is noted and the travel
-// map shown for mode 1.
-void GameDataSession::setMode(int mode) {
-    if (game_->mode != 0) game_->cameFromMode = game_->mode;
-    game_->mode = mode;
-    if (game_->mapMode) game_->mapMode->visible = mode == 1;
-}
+void GameDataSession::setMode(int mode) { game_->setMode(mode); }
 
 void GameDataSession::remove() {
-    if (game_->screenNode) game_->screenNode->removeChildren();
+    game_->remove();
     game_.reset();
 }
 

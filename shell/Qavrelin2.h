@@ -52,7 +52,7 @@ public:
     rt::LocalStore& config() override { return *savedConfig_; }
 
     // --- screens (Qavrelin2Screens.cpp) ---------------------------------------------------
-    void setScreen(int n);
+    void setScreen(int n) override;
     int screenNumber() const { return screenNumber_; }
     rt::ContainerPtr currentScreen;
 
