@@ -287,10 +287,7 @@ void CharacterSetupScreen::cancel() {
     if (onCancel) onCancel();
 }
 
-void CharacterSetupScreen::openHelp() {
-    const std::string host = WebLinks::address("instructions");
-    if (!host.empty()) WebLinks::openAddress(host + "q2officialinstructions.php?page=4");
-}
+void CharacterSetupScreen::openHelp() { WebLinks::open("instructions", "q2officialinstructions.php?page=4"); }
 
 void CharacterSetupScreen::build() {
     auto panel = std::make_shared<Dialogue>(880, 495);

@@ -168,10 +168,7 @@ void ColorPicker::switchNatural() {
     updateSquareMark();
 }
 
-void ColorPicker::close() {
-    Qavrelin2::clickSound();
-    visible = false;
-}
+void ColorPicker::close() { visible = false; }
 
 void ColorPicker::remove() {
     if (naturalBox_) naturalBox_->remove();

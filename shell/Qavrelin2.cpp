@@ -14,6 +14,7 @@
 #include "platform/store/LocalStore.h"
 #include "platform/text/TextField.h"
 #include "platform/text/TextUtil.h"
+#include "shell/CharacterSetupScreen.h"
 #include "shell/GameDataSession.h"
 #include "shell/IntroVideo.h"
 #include "shell/LanguageTable.h"
@@ -173,6 +174,9 @@ void Qavrelin2::remove() {
     removeAllEventListeners();
     if (intro) intro->remove();
     intro.reset();
+    if (charSetupScreen) charSetupScreen->remove();
+    charSetupScreen.reset();
+    theCharacter.reset();
     if (currentScreen) currentScreen->removeChildren();
     removeChildren();
     for (auto* store : {savedData_.get(), savedConfig_.get()}) store->onStatus = nullptr;

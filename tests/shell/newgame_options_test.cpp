@@ -111,4 +111,11 @@ TEST_F(NewGameOptions, StoryStartSpeaksToTheHerosGenderAndFreePlayIsBlack) {
     EXPECT_TRUE(shows(rt::toUpper(q2::Texts::fetch(770))));
 }
 
+TEST_F(NewGameOptions, TheHeroScreensHelpOpensTheInstructionsPage) {
+    start();
+    titleNewGame();
+    h.click(810, 459);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://qavrelin2.example.org/q2officialinstructions.php?page=4"}));
+}
+
 } // namespace
