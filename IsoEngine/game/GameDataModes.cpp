@@ -348,7 +348,7 @@ void GameData::remove() {
     Squares.clear();
     factionRelations.clear();
     revealedFactions.clear();
-    Story.reset();
+    Story = nullptr;
     routeStart.reset();
     routeEnd.reset();
     globalPrices.clear();

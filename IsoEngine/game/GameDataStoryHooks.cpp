@@ -102,6 +102,14 @@ void enterBattleAgainst(GameData& game, Qavrelin2MainStory& story, Caravan& c) {
         c.category = CaravanCategory::randomGroup;
     }
     if (purpose == 1 || purpose == 3) story.youHelpedDefeatDrekar = true;
+    // Reading the relation reveals faction 2 even when character 9 is not angry.
+    const bool angersCharacterNine = purpose == 1 || purpose == 3 || game.getFactionRelations(2) < -10;
+    if (angersCharacterNine && story.fafnirIsMadAtYou) {
+        story.characterRelations[9] -= 20;
+        story.characterRelations[9] -= 30;
+        story.dialogueDefaults[9] = 500;
+        story.bailedByFafnir = false;
+    }
     if (purpose == 1) {
         const Town* town = townAt(game, questThreeTown);
         if (town && town->population > 60) events.executeMajorEvent(3);

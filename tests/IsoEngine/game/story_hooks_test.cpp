@@ -94,6 +94,41 @@ TEST_F(StoryHooks, ThePurposeFiveEventWaitsForTheLastOtherGroup) {
     EXPECT_EQ(a->specialPurpose, 5); // this rule leaves the purpose alone
 }
 
+TEST_F(StoryHooks, AnAngryCharacterNineTurnsFurtherAgainstThePlayer) {
+    struct Case {
+        double purpose;
+        double relationWithFactionTwo;
+        bool angry;
+        bool turns;
+    };
+    const Case cases[] = {
+        {1, 0, true, true},
+        {3, 0, true, true},
+        {Caravan::NaN, -11, true, true},
+        {Caravan::NaN, -10, true, false},
+        {1, 0, false, false},
+        {Caravan::NaN, -30, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.purpose) + " " + std::to_string(c.relationWithFactionTwo));
+        reset();
+        game->storyMode = true;
+        game->factionRelations = {{}, {0}, {c.relationWithFactionTwo, 0}};
+        Qavrelin2MainStory& story = *game->Story;
+        story.fafnirIsMadAtYou = c.angry;
+        story.bailedByFafnir = true;
+        story.characterRelations[9] = 10;
+        game->setMode(1);
+        fight({group(c.purpose)});
+        EXPECT_EQ(story.characterRelations[9], c.turns ? -40 : 10);
+        EXPECT_EQ(story.dialogueDefaults.count(9) > 0, c.turns);
+        EXPECT_EQ(story.bailedByFafnir, !c.turns);
+        EXPECT_EQ(story.fafnirIsMadAtYou, c.angry);
+        // Only opponents of other purposes read, and so reveal, faction 2.
+        EXPECT_EQ(game->revealedFactions[2], std::isnan(c.purpose));
+    }
+}
+
 TEST_F(StoryHooks, AStoryGameChargesThreePointsPerPeacefulOpponent) {
     auto peaceful = group(Caravan::NaN);
     peaceful->aggressive = false;
