@@ -20,10 +20,12 @@
 #include "IsoEngine/economy/KnownPrice.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/ItemTypes.h"
+#include "IsoEngine/game/DLCContent.h"
 #include "IsoEngine/game/GameDate.h"
 #include "IsoEngine/game/LanguageEntry.h"
 #include "IsoEngine/game/MapPoint.h"
 #include "IsoEngine/game/MapSquare.h"
+#include "IsoEngine/game/ModeArgument.h"
 #include "IsoEngine/game/StoryInterface.h"
 #include "IsoEngine/game/WorkshopRecipe.h"
 
@@ -420,9 +422,37 @@ public:
     // "0 KB" below 1048576 bytes (rounded up), else megabytes to one decimal rounded up.
     static std::string formatStorageSize(double bytes);
 
+    // --- screen modes, travel music and leaving the game (GameDataModes.cpp) -------------
+    // The modes of setMode.
+    static constexpr int noMode = 0, travelMode = 1, battleMode = 2, caravanMenuMode = 3, townMode = 4,
+                         routePlannerMode = 5, gameOverMode = 6, conversationMode = 7, characterSetUpMode = 8,
+                         storyIntroMode = 9;
+    static inline const std::string travelMusicName = "TravelModeMusic";
+    // The loaded extensions in load order; the extension loader fills it.
+    static std::vector<DLCContent> loadedDLC;
+    // Charged batteries a person or a caravan uses in the battle being fought.
+    struct BatteryRecord {
+        std::variant<std::shared_ptr<Character>, std::shared_ptr<Caravan>> from;
+        double amount = 0;
+    };
+    std::vector<BatteryRecord> batteriesToRemove;
+    bool travelModeMusic = false; // the music channel is open
+    double travelModeMusicControl = 0; // its volume
+    bool musicPlaying = false;
+    StoryInterface storyInterface; // events, quests and conversations of the story
+    // Switches the shown screen (a to e as each mode takes them: see ModeArgument).
+    void setMode(int m, ModeArgument a = {}, ModeArgument b = {}, ModeArgument c = {}, ModeArgument d = {},
+                 ModeArgument e = {});
+    // Starts the travel music from its beginning; it repeats for as long as the game lives.
+    void initMusic();
+    void exitGame();
+    // Tears the game down: every screen once, the music, the world and every reference.
+    void remove();
+    // The story's part of a switch from oldMode to m; true when it opened map pop-up 29, so
+    // the switch makes no autosave (GameDataStoryHooks.cpp).
+    bool runStoryHooks(int m, int oldMode, const CaravanList& opponents);
+
     // --- the town stage of the world tick (GameDataTownStage.cpp) ----------------------------
-    // The story's side, for every subsystem that calls the story.
-    StoryInterface storyInterface;
     // Opens modal dialogue `num` of the travel map, with its text argument where it takes one;
     // the travel map installs it. Unset, nothing opens.
     std::function<void(int num, const std::string& altVar)> openMapDialogue;
