@@ -68,8 +68,8 @@ double firstFrame(const std::string& game, const std::string& dataDir) {
 } // namespace
 
 // bench_art --svgs [paths...] prints every SVG's time and CPU time (the fastest of five
-// runs: the least that other work on a shared machine added), slowest first, and stops
-// there. RAYON_NUM_THREADS=1 gives what one thread spends.
+// runs: the least that other work on a shared machine added) beside the library's estimate,
+// slowest first, and stops there. RAYON_NUM_THREADS=1 gives what one thread spends.
 int main(int argc, char** argv) {
     const bool listOnly = argc > 1 && std::string(argv[1]) == "--svgs";
     const fs::path assets = fs::path(rt::resourceRoot()) / "assets";
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     double all = 0, slowest = 0;
     std::string slowestFile;
     std::vector<std::pair<double, std::string>> times;
-    std::vector<std::tuple<double, double, std::string>> fastest;
+    std::vector<std::tuple<double, double, double, std::string>> fastest;
     for (const fs::path& file : files) {
         const std::string bytes = bytesOf(file);
         const rt::SymbolSize size = library.size(file.stem().string());
@@ -104,12 +104,12 @@ int main(int argc, char** argv) {
         all += ms;
         times.emplace_back(ms, file.filename().string());
         fastest.emplace_back(*std::min_element(t.begin(), t.end()), *std::min_element(cpu.begin(), cpu.end()),
-                             file.filename().string());
+                             rt::Library::svgCostMs(bytes, size), file.filename().string());
     }
     if (listOnly) {
         std::sort(fastest.rbegin(), fastest.rend());
-        for (const auto& [ms, cpuUsed, name] : fastest)
-            std::printf("%6.1f ms %6.1f ms CPU %s\n", ms, cpuUsed, name.c_str());
+        for (const auto& [ms, cpuUsed, model, name] : fastest)
+            std::printf("%6.1f ms %6.1f ms CPU %6.1f ms model %s\n", ms, cpuUsed, model, name.c_str());
         return 0;
     }
     std::sort(times.rbegin(), times.rend());
