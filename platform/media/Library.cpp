@@ -758,7 +758,7 @@ namespace {
 // region it blurs (whatever its deviation: a blur under 2 px is no cheaper), noise its
 // octaves over the pixels it is computed for (a tile, or the filter's region). A filter's
 // region is read from the file when given in pixels, else estimated from the shapes it
-// filters, half as large again each way.
+// filters.
 enum class SvgTerm {
     shapes,
     clippedShapes,
@@ -779,14 +779,30 @@ constexpr int svgTerms = int(SvgTerm::count);
 // picture, the others over the region a primitive works on; noise per octave, morphology per
 // tap of its kernel.
 constexpr double perPicture = 0.1;
-constexpr double svgCost[svgTerms] = {0.022,  0.044,  8e-7, 7e-5,   1.1e-5, 2.3e-6,
-                                      1.1e-4, 1.1e-5, 1e-4, 6.8e-5, 1.1e-3, 1.9e-4};
-// A filter measured in its element's box also covers a fifth of it more on every side.
+constexpr double svgCost[svgTerms] = {0.019,  0.026,  3e-7,   7e-5,   1.6e-5, 1.5e-6,
+                                      1.5e-4, 1.1e-5, 2.4e-4, 6.2e-5, 1.1e-3, 6.9e-4};
+// A filter measured in its element's box also covers 30% of it more on every side, as our
+// art's do (x="-30%" width="160%").
 constexpr double boxRegion = 1.6 * 1.6;
 
 bool isShape(std::string_view name) {
     return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
            name == "polyline" || name == "polygon" || name == "text";
+}
+
+// Up to `most` numbers of a list ("0 0 250 250", "45 30,30"); how many were read.
+int readList(std::string_view v, double* out, int most) {
+    int n = 0;
+    for (std::size_t p = 0; p < v.size() && n < most;) {
+        if (isSpace(v[p]) || v[p] == ',') {
+            ++p;
+            continue;
+        }
+        auto [end, ec] = std::from_chars(v.data() + p, v.data() + v.size(), out[n]);
+        if (ec != std::errc()) break;
+        p = std::size_t(end - v.data()), ++n;
+    }
+    return n;
 }
 
 // A length in user units, or -1 when it is missing or relative.
@@ -819,17 +835,7 @@ Box transformed(Box box, std::string_view transform) {
     const std::size_t open = transform.find('('), close = transform.find(')');
     std::string_view kind = transform.substr(0, open);
     double v[3] = {0, 0, 0};
-    int n = 0;
-    std::string_view args = open < close ? transform.substr(open + 1, close - open - 1) : std::string_view();
-    for (std::size_t p = 0; p < args.size() && n < 3;) {
-        if (isSpace(args[p]) || args[p] == ',') {
-            ++p;
-            continue;
-        }
-        auto [end, ec] = std::from_chars(args.data() + p, args.data() + args.size(), v[n]);
-        if (ec != std::errc()) break;
-        p = std::size_t(end - args.data()), ++n;
-    }
+    const int n = open < close ? readList(transform.substr(open + 1, close - open - 1), v, 3) : 0;
     Box out;
     if (close + 1 != transform.size() || n == 0) out.known = false;
     else if (kind == "translate")
@@ -929,6 +935,7 @@ double Library::svgCostMs(std::string_view text, SymbolSize size) {
     struct Open {
         bool clips = false;
         int use = -1;
+        bool unfilled = false; // fill="none" here or above
     };
     std::map<std::string, Filter, std::less<>> filters;
     std::vector<Use> uses;
@@ -955,6 +962,8 @@ double Library::svgCostMs(std::string_view text, SymbolSize size) {
             continue;
         }
         const bool clips = !tag.attribute("clip-path").empty();
+        std::string_view fill = tag.attribute("fill");
+        const bool unfilled = fill.empty() ? !open.empty() && open.back().unfilled : fill == "none";
         int use = -1;
         if (std::string_view id = referencedId(tag.attribute("filter")); !id.empty()) {
             use = int(uses.size());
@@ -963,18 +972,8 @@ double Library::svgCostMs(std::string_view text, SymbolSize size) {
         if (!referencedId(tag.attribute("mask")).empty()) ++maskUses;
         if (tag.name == "svg" && !sawRoot) {
             sawRoot = true;
-            std::string_view box = tag.attribute("viewBox");
             double four[4];
-            int n = 0;
-            for (std::size_t p = 0; p < box.size() && n < 4;) {
-                if (isSpace(box[p]) || box[p] == ',') {
-                    ++p;
-                    continue;
-                }
-                auto [end, ec] = std::from_chars(box.data() + p, box.data() + box.size(), four[n]);
-                if (ec != std::errc()) break;
-                p = std::size_t(end - box.data()), ++n;
-            }
+            const int n = readList(tag.attribute("viewBox"), four, 4);
             if (n == 4) boxWidth = four[2], boxHeight = four[3];
             else boxWidth = userLength(tag.attribute("width")), boxHeight = userLength(tag.attribute("height"));
             if (size.width <= 0 || size.height <= 0) {
@@ -987,7 +986,13 @@ double Library::svgCostMs(std::string_view text, SymbolSize size) {
             clippedShapes += clipDepth > 0 || clips;
             pathBytes += double(tag.attribute("d").size() + tag.attribute("points").size());
             const Box box = shapeBox(tag);
-            shapeArea += box.known ? box.area() : boxWidth * boxHeight;
+            // A stroke alone paints a band along the outline, not the box inside it.
+            double stroke = userLength(tag.attribute("stroke-width"));
+            const double area = !box.known ? boxWidth * boxHeight
+                                : unfilled ? std::min(box.area(), 2 * (box.hi[0] - box.lo[0] + box.hi[1] - box.lo[1]) *
+                                                                      (stroke > 0 ? stroke : 1))
+                                           : box.area();
+            shapeArea += area;
             // The innermost filtered element around the shape, or the shape itself.
             int owner = use;
             for (auto o = open.rbegin(); owner < 0 && o != open.rend(); ++o) owner = o->use;
@@ -1018,7 +1023,7 @@ double Library::svgCostMs(std::string_view text, SymbolSize size) {
             }
         }
         if (!tag.empty) {
-            open.push_back({clips, use});
+            open.push_back({clips, use, unfilled});
             clipDepth += clips;
         }
     }
