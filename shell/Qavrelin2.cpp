@@ -17,7 +17,6 @@
 #include "shell/CharacterSetupScreen.h"
 #include "shell/GameDataSession.h"
 #include "shell/IntroVideo.h"
-#include "shell/LanguageTable.h"
 #include "shell/ShellLog.h"
 #include "shell/WebLinks.h"
 
@@ -29,7 +28,7 @@ constexpr int okText = 1181, storageText = 9501, restoredText = 9502, resetText 
 
 bool knownLanguage(const rt::Value& v) {
     if (!v.isNumber()) return false;
-    for (const auto& row : languageTable())
+    for (const auto& row : GameData::languages)
         if (double(row.ind) == v.asNumber()) return true;
     return false;
 }

@@ -24,7 +24,7 @@ class CharacterSetupScreen;
 class Character;
 class EngineText;
 class IntroVideo;
-struct LanguageRow;
+struct LanguageEntry;
 class ScrollableArea;
 class Switch;
 
@@ -160,7 +160,7 @@ private:
     void creditsFrame();
     // Language choice (Qavrelin2Language.cpp).
     void buildLanguageChoice();
-    LanguageButton languageRow(const LanguageRow& row, double width);
+    LanguageButton languageRow(const LanguageEntry& row, double width);
     void markLanguageRows();
     // Display switches (Qavrelin2Display.cpp).
     void makeFullScreenIcons();

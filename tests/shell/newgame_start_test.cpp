@@ -105,7 +105,9 @@ TEST_F(NewGameStart, EachModeFitsOutItsWorld) {
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(inAssortment(g, rowTown[i], rowLocation[i], rows[i].item, rows[i].amount), mode == 2)
                 << "row " << i;
-        if (mode == 2) EXPECT_TRUE(g.Towns.at(19)->locations.at(0).visible);
+        if (mode == 2) {
+            EXPECT_TRUE(g.Towns.at(19)->locations.at(0).visible);
+        }
         EXPECT_EQ(main->theCharacter, nullptr);
         main->setScreen(2);
     }
