@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -29,7 +31,9 @@
 
 namespace rt {
 class Container;
+struct Event;
 class LocalStore;
+class Shape;
 struct StoreStatus;
 class TextField;
 } // namespace rt
@@ -48,6 +52,8 @@ class NavigationScreen;
 class Qavrelin2MainStory;
 class Town;
 struct TownLocation;
+class TutorialOverlay;
+class TutorialWindow;
 
 // The running game. This is its start: the class-level constants, settings and helpers
 // that people, items, transport and caravans read, and the world fields they use.
@@ -342,6 +348,58 @@ public:
     bool skipPause = false;
     bool displayDLCIncompatibilityWarning = false;
 
+    // --- tutorial overlays and sound switches (GameDataTutorials.cpp) --------------------
+    // A hole cut into the dimming layer: its corners x1, y1, x2, y2 in stage pixels.
+    using TutorialRect = std::array<double, 4>;
+    // The pulsing save reminder (overlay 34) while it is up.
+    struct SaveButtonReminder {
+        std::shared_ptr<rt::Container> disp;
+        std::shared_ptr<rt::Shape> bg;
+        std::shared_ptr<EngineText> message;
+        std::shared_ptr<rt::Container> mKayButton;
+        std::shared_ptr<rt::Shape> arrow;
+        int frame = 0;
+    };
+    bool tutorialOn = false; // an overlay is up: the screens below keep still
+    std::shared_ptr<TutorialOverlay> tutorialSprite;
+    std::function<void()> onTutorialProceed;
+    std::shared_ptr<rt::Container> tutorialGrid; // the dither, composited as one layer
+    std::shared_ptr<rt::Shape> tutorialMask; // erases the holes out of the dither
+    std::shared_ptr<rt::Container> okButton; // moved into each new window
+    SaveButtonReminder saveButtonReminder;
+    // Set by the battle screen while it runs: true halts its field and interface, false
+    // lets them go on. Battle overlays hold the battle while they are up.
+    std::function<void(bool)> pauseBattle;
+    // Shows overlay `num` once per game; with tutorials off only the save reminder (34).
+    // Asked while another overlay is up, it shows nothing and leaves `num` unshown.
+    void displayTutorial(int num, bool forceMusicMute = false);
+    // The OK action: takes the overlay down and runs its follow-up.
+    void tutorialProceed(rt::Event* event = nullptr);
+    void switchShowTutorial();
+    // Cuts the holes into the dimming layer (none: all dimmed) and returns the layer.
+    std::shared_ptr<rt::Container> generateTutorialGrid(const std::vector<TutorialRect>& rects = {});
+    // anchor "bottom" puts the window's lower edge at y, "middle" its centre, else its top.
+    std::shared_ptr<TutorialWindow> generateTutorialWindow(const std::string& text, double width,
+                                                           const std::string& anchor, double x, double y);
+    // A white arrow from its tail (x1, y1) to its tip (x2, y2).
+    static std::shared_ptr<rt::Shape> generateTutorialArrow(double x1, double y1, double x2, double y2);
+    void saveButtonReminderEF(rt::Event* event = nullptr);
+    // The constructor's first step: the shared OK button, dimming layer and mask.
+    void buildTutorialParts();
+    // Takes any overlay down and drops the shared parts; `remove` calls it.
+    void removeTutorialParts();
+    // The sound switches as fields, so settings windows can bind to them by name.
+    bool soundFXControl() const { return soundFXOn; }
+    void soundFXControl(bool on) { soundFXOn = on; }
+    bool musicControl() const { return musicOn; }
+    void musicControl(bool on) { musicOn = on; }
+
+private:
+    void showSaveButtonReminder();
+    void removeSaveButtonReminder();
+    std::uint64_t reminderFrameListener = 0;
+
+public:
     // What the constructor is given for `saved`: nothing (build a new world), a number (an
     // empty world the caller loads stage by stage, then finishes), or save bytes.
     using SavedArgument = std::variant<std::monostate, int, std::vector<std::uint8_t>>;
