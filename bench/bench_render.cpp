@@ -1,7 +1,7 @@
 // Renders a busy stage (about 400 vector shapes and 150 bitmaps under nested transforms)
 // and prints the median frame time at the stage's own size and at 1920x1080. Most fills are
 // opaque and every third shape is outlined, as on the game's panels.
-// Then the game's own opening screen, three ways: a still frame, one changing text line,
+// Then the game's title screen, three ways: a still frame, one changing text line,
 // and a frame where everything is painted afresh; and the time to the first frame of the
 // executable, with an empty and with a warm data directory.
 
@@ -17,11 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/Paths.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Filters.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextField.h"
-#include "shell/PlaceholderScreen.h"
+#include "shell/Qavrelin2.h"
 
 namespace {
 
@@ -124,14 +125,17 @@ rt::TextField* findText(rt::DisplayObject& o, const std::string& prefix) {
 }
 
 void benchOpeningScreen() {
+    auto data = std::filesystem::temp_directory_path() / ("bench_render_" + std::to_string(getpid()));
+    rt::setDataDir(data.string());
     rt::Stage stage;
-    auto screen = std::make_shared<q2::PlaceholderScreen>();
+    auto screen = std::make_shared<q2::Qavrelin2>();
     stage.addChild(screen);
-    rt::TextField* water = findText(*screen, "WATER:");
+    screen->setScreen(2);
+    rt::TextField* version = findText(*screen, "version");
     auto line = [&](int frame) {
-        if (water) water->setText("WATER: " + std::to_string(40 + frame % 2));
+        if (version) version->setText("version " + std::to_string(frame % 2));
     };
-    // Everything changes: the whole picture is painted afresh and a text of the panel changes.
+    // Everything changes: the whole picture is painted afresh and a text of the screen changes.
     std::printf("screen_still_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 61));
     std::printf("screen_line_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 61, line));
     std::printf("screen_full_880: %.2f ms\n", medianFrameMs(stage, 880, 495, 31, line, true));
@@ -139,6 +143,9 @@ void benchOpeningScreen() {
     std::printf("screen_line_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61, line));
     std::printf("screen_full_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 31, line, true));
     screen->remove();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    rt::setDataDir("");
 }
 
 // From starting the executable to its first frame written, as a scripted run does it.

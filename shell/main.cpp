@@ -11,7 +11,9 @@
 #include "platform/media/Library.h"
 #include "platform/media/Sound.h"
 #include "platform/sdl/Window.h"
-#include "shell/PlaceholderScreen.h"
+#include "shell/Preloader.h"
+#include "shell/Qavrelin2.h"
+#include "shell/WebLinks.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ const char* usage = "usage: qavrelin2 [options]\n"
                     "  --windowed          run in a window instead of full screen (F12 toggles)\n"
                     "  --scale N           window size as N times the 880x495 stage\n"
                     "  --data-dir DIR      where saves and settings live\n"
-                    "  --headless          run without a window\n"
+                    "  --headless          run without a window (the preloader proceeds by itself)\n"
                     "  --frames N          with --headless: frames to run (default 1)\n"
                     "  --screenshot FILE   with --headless: write the last frame as PNG\n"
                     "  --help, --version\n";
@@ -45,7 +47,7 @@ static int runGame(int argc, char** argv) {
             return 0;
         }
         if (a == "--version") {
-            std::printf("qavrelin2 %s\n", Q2_VERSION);
+            std::printf("qavrelin2 %s (build %d)\n", q2::Qavrelin2::version, q2::Qavrelin2::build);
             return 0;
         }
         if (a == "--windowed") window.windowed = true;
@@ -63,13 +65,21 @@ static int runGame(int argc, char** argv) {
     rt::Stage stage;
     // Scripted headless runs draw only what they show; a player's first screens want the art ready.
     if (!headless) rt::Library::shared().prewarm();
-    auto screen = std::make_shared<q2::PlaceholderScreen>();
-    stage.addChild(screen);
+    auto preloader = std::make_shared<q2::Preloader>();
+    stage.addChild(preloader);
     int status = 0;
     if (headless) {
+        // Nobody is there to click PROCEED or to look at a browser.
+        q2::WebLinks::opener = [](const std::string& address) {
+            std::fprintf(stderr, "qavrelin2: would open %s\n", address.c_str());
+            return true;
+        };
         int s = window.scale > 0 ? window.scale : 1;
         rt::Headless runner(stage, rt::stageWidth * s, rt::stageHeight * s);
-        runner.step(int(frames));
+        for (long f = 0; f < frames; ++f) {
+            runner.step();
+            if (preloader->ready()) preloader->proceed();
+        }
         if (!screenshot.empty()) {
             std::error_code ec;
             auto dir = std::filesystem::path(screenshot).parent_path();
@@ -82,7 +92,7 @@ static int runGame(int argc, char** argv) {
     } else {
         status = rt::Window::run(stage, window);
     }
-    screen->remove();
+    preloader->remove();
     if (!headless) rt::Library::shared().stopPrewarm();
     rt::Sound::shutdown();
     return status;

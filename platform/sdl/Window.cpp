@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/display/Event.h"
 #include "platform/sdl/KeyMap.h"
 #include "platform/sdl/WindowScreen.h"
 
@@ -58,7 +59,7 @@ void handle(const SDL_Event& ev, WindowScreen& screen, Stage& stage, bool& runni
         int code = classicKeyCode(sym, m.numLock);
         unsigned ch = classicCharCode(sym, m.shift, m.numLock);
         if (ev.type == SDL_KEYDOWN) {
-            if (sym == SDLK_F12 && !ev.key.repeat) stage.setFullScreen(!stage.fullScreen);
+            if (sym == SDLK_F12 && ev.key.repeat) break; // held down, it still switches once
             stage.keyDown(code, ch, m.shift, m.ctrl, m.alt);
         } else {
             stage.keyUp(code, ch, m.shift, m.ctrl, m.alt);
@@ -125,7 +126,13 @@ int Window::run(Stage& stage, const WindowOptions& options) {
                 while (SDL_PollEvent(&ev)) handle(ev, screen, stage, running);
                 stage.dispatchFrame();
                 screen.present(stage);
-                stage.fullScreen = screen.fullScreen(); // a refused full screen is given up
+                // A refused full screen is given up, and a change the desktop made by itself
+                // is told to the game like any other.
+                if (screen.fullScreen() != stage.fullScreen) {
+                    stage.fullScreen = screen.fullScreen();
+                    Event changed(events::FULL_SCREEN);
+                    stage.dispatchEvent(changed);
+                }
                 bool wantHand = stage.handCursor();
                 if (wantHand != handShown && arrow && hand) {
                     SDL_SetCursor(wantHand ? hand : arrow);

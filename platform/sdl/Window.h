@@ -14,8 +14,8 @@ struct WindowOptions {
 };
 
 // The game's one window: renders the stage at the window's own pixel size, feeds it the
-// pointer and keys, and runs the fixed 30 frames per second loop. F12 toggles full screen
-// here, so the game does not handle F12 itself.
+// pointer and keys, and runs the fixed 30 frames per second loop. Full screen changes only
+// through Stage::setFullScreen: the game owns F12.
 class Window {
 public:
     // Runs until the window is closed or quit() is called. Returns the exit status:

@@ -1,0 +1,137 @@
+// Screens as the player sees them, rendered headless and saved as test-out/shell-*.png, with
+// checks at the pixels that carry meaning.
+
+#include <functional>
+
+#include "platform/display/Geometry.h"
+#include "shell/IntroVideo.h"
+#include "shell/Preloader.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using shellfx::outPath;
+
+int luminance(std::uint32_t argb) { return ((argb >> 16 & 0xFF) * 3 + (argb >> 8 & 0xFF) * 6 + (argb & 0xFF)) / 10; }
+
+class ShellScreens : public shellfx::ShellRun {
+protected:
+    // The frame painted whole, from nothing: no offscreen layer kept from earlier frames.
+    rt::BitmapDataPtr paintedWhole(int w, int h) {
+        std::function<void(rt::DisplayObject&)> drop = [&](rt::DisplayObject& o) {
+            o.renderCache.reset();
+            if (auto* c = dynamic_cast<rt::Container*>(&o))
+                for (auto& ch : c->children()) drop(*ch);
+        };
+        drop(stage);
+        return stage.render(w, h);
+    }
+};
+
+TEST_F(ShellScreens, PreloaderAtFortyPercentAndReady) {
+    auto preloader = std::make_shared<q2::Preloader>();
+    stage.addChild(preloader);
+    preloader->showProgress(0.4);
+    h.renderNow();
+    h.save(outPath("shell-preloader-40.png"));
+    for (int i = 0; i < 100 && !preloader->ready(); ++i) h.step();
+    h.save(outPath("shell-preloader-ready.png"));
+    EXPECT_TRUE(preloader->ready());
+    preloader->remove();
+}
+
+TEST_F(ShellScreens, TitleCaptionsStandInTheBrassAndTheCrossShows) {
+    start();
+    main->setScreen(2);
+    h.click(855, 25); // sound effects off
+    h.step();
+    h.save(outPath("shell-title-sound-off.png"));
+    // The caption of the first entry is cut out of its window: its letters show the dark
+    // brass, the window around them the lit picture.
+    auto* caption = findText(*main, "NEW GAME");
+    ASSERT_NE(caption, nullptr);
+    rt::Rect ink = caption->inkBounds();
+    rt::Point topLeft = caption->localToGlobal({ink.x, ink.y});
+    int darkest = 255;
+    for (int y = int(topLeft.y); y < int(topLeft.y + ink.height); ++y)
+        for (int x = int(topLeft.x); x < int(topLeft.x + ink.width); ++x)
+            darkest = std::min(darkest, luminance(h.pixel(x, y)));
+    int window = luminance(h.pixel(int(topLeft.x) - 8, int(topLeft.y + ink.height / 2)));
+    EXPECT_LT(darkest + 30, window) << "letters " << darkest << ", window " << window;
+    // The red cross over the sound icon.
+    std::uint32_t mark = h.pixel(860, 30);
+    EXPECT_GT(int(mark >> 16 & 0xFF), int(mark >> 8 & 0xFF) + 60) << std::hex << mark;
+}
+
+TEST_F(ShellScreens, TitleFramesMatchAWholeRepaintAsThePlayerUsesIt) {
+    start();
+    main->setScreen(2);
+    h.step(2);
+    struct Act {
+        const char* what;
+        double x, y;
+        bool click;
+    } acts[] = {{"over the first entry", 175, 139, false},
+                {"over the last entry", 175, 405, false},
+                {"sound off", 855, 25, true},
+                {"music off", 855, 61, true},
+                {"load dialogue", 175, 177, true}};
+    for (const auto& a : acts) {
+        if (a.click) h.click(a.x, a.y);
+        else h.move(a.x, a.y);
+        h.step(2);
+        auto whole = paintedWhole(880, 495);
+        int bad = 0;
+        for (int y = 0; y < 495; ++y)
+            for (int x = 0; x < 880; ++x) bad += h.frame().getPixel32(x, y) != whole->getPixel32(x, y);
+        EXPECT_EQ(bad, 0) << "after: " << a.what;
+    }
+}
+
+TEST_F(ShellScreens, EachScreenSavedToLookAt) {
+    start();
+    struct Shot {
+        const char* file;
+        std::function<void()> go;
+    } shots[] = {
+        {"shell-language-all.png",
+         [&] {
+             main->setScreen(1);
+             h.click(27, 469);
+         }},
+        {"shell-intro-text.png", [&] { main->setScreen(9); }},
+        {"shell-credits.png",
+         [&] {
+             main->setScreen(10);
+             h.step(300);
+         }},
+        {"shell-clip-100.png",
+         [&] {
+             main->setScreen(11);
+             main->intro->gotoFrame(100);
+             main->intro->stop();
+         }},
+        {"shell-hero-stand-in.png", [&] { main->setScreen(6); }},
+        {"shell-world-stand-in.png", [&] { main->setScreen(4); }},
+        {"shell-load-failed.png",
+         [&] {
+             main->loadData = rt::Bytes{1, 2, 3};
+             main->setScreen(5);
+             h.step();
+         }},
+        {"shell-loading.png",
+         [&] {
+             main->loadData = rt::Bytes{};
+             main->setScreen(5);
+             h.renderNow();
+         }},
+    };
+    for (auto& s : shots) {
+        s.go();
+        if (main->screenNumber() != 5) h.step();
+        h.save(outPath(s.file));
+    }
+    EXPECT_EQ(main->buttonsArray.size(), 0u);
+}
+
+} // namespace
