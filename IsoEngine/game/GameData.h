@@ -422,16 +422,6 @@ public:
     // "0 KB" below 1048576 bytes (rounded up), else megabytes to one decimal rounded up.
     static std::string formatStorageSize(double bytes);
 
-    // --- the town stage of the world tick (GameDataTownStage.cpp) ----------------------------
-    // The story's side, for every subsystem that calls the story.
-    StoryInterface storyInterface;
-    // Opens modal dialogue `num` of the travel map, with its text argument where it takes one;
-    // the travel map installs it. Unset, nothing opens.
-    std::function<void(int num, const std::string& altVar)> openMapDialogue;
-    // Once per frame while the clock runs: every active town gathers the frame's game minutes,
-    // a whole cycle more while the map forces an update, and runs each cycle now due.
-    void runTownStage(bool forceTownUpdate);
-
     // --- screen modes, travel music and leaving the game (GameDataModes.cpp) -------------
     // The modes of setMode.
     static constexpr int noMode = 0, travelMode = 1, battleMode = 2, caravanMenuMode = 3, townMode = 4,
@@ -449,6 +439,7 @@ public:
     bool travelModeMusic = false; // the music channel is open
     double travelModeMusicControl = 0; // its volume
     bool musicPlaying = false;
+    StoryInterface storyInterface; // events, quests and conversations of the story
     // Switches the shown screen (a to e as each mode takes them: see ModeArgument).
     void setMode(int m, ModeArgument a = {}, ModeArgument b = {}, ModeArgument c = {}, ModeArgument d = {},
                  ModeArgument e = {});
@@ -460,6 +451,14 @@ public:
     // The story's part of a switch from oldMode to m; true when it opened map pop-up 29, so
     // the switch makes no autosave (GameDataStoryHooks.cpp).
     bool runStoryHooks(int m, int oldMode, const CaravanList& opponents);
+
+    // --- the town stage of the world tick (GameDataTownStage.cpp) ----------------------------
+    // Opens modal dialogue `num` of the travel map, with its text argument where it takes one;
+    // the travel map installs it. Unset, nothing opens.
+    std::function<void(int num, const std::string& altVar)> openMapDialogue;
+    // Once per frame while the clock runs: every active town gathers the frame's game minutes,
+    // a whole cycle more while the map forces an update, and runs each cycle now due.
+    void runTownStage(bool forceTownUpdate);
 
     // An empty world without screens or host.
     GameData();
