@@ -134,7 +134,10 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
             musicPlaying = true;
         }
     }
-    // TODO: offer tutorials 0 and 1 here once the tutorial overlays land.
+    if (m == travelMode) {
+        displayTutorial(0, true);
+        if (oldMode == townMode || oldMode == conversationMode) displayTutorial(1, true);
+    }
     if (oldMode == travelMode && mapMode) mapMode->setMusicFadeOut(true);
 
     const CaravanList opponents = m == battleMode ? caravansOf(b) : CaravanList{};
@@ -237,7 +240,7 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
                 caravanMenu->category = *page;
             }
         }
-        // TODO: offer tutorial 9 here once the tutorial overlays land.
+        displayTutorial(9);
         break;
     case townMode:
         if (auto held = std::dynamic_pointer_cast<TownMode>(suspendedTownMode)) {
@@ -257,7 +260,7 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
     case routePlannerMode:
         shown = navigationMode;
         if (navigationMode) navigationMode->stopped = false;
-        // TODO: offer tutorial 24 here once the tutorial overlays land.
+        displayTutorial(24);
         break;
     case gameOverMode: {
         const auto* text = std::get_if<std::string>(&a);
@@ -303,6 +306,7 @@ void GameData::exitGame() {
 
 void GameData::remove() {
     if (currentScreenContainer) currentScreenContainer->removeChildren();
+    removeTutorialParts();
     if (navigationMode) navigationMode->remove();
     if (suspendedTownMode) removeScreen(suspendedTownMode);
     if (caravanMenu) caravanMenu->remove();

@@ -231,6 +231,31 @@ TEST_F(Modes, TheTravelMusicLoopsWithoutAJumpAtTheSeam) {
     EXPECT_LE(std::abs(music->samples.front() - music->samples.back()), largestStep);
 }
 
+TEST_F(Modes, SwitchesOfferTheirTutorialsWhileTutorialsAreOn) {
+    struct Case {
+        std::vector<int> path; // each overlay is dismissed before the next switch
+        int offered, notOffered;
+    };
+    const Case cases[] = {
+        {{1}, 0, 1}, {{1, 4, 1}, 1, 9}, {{1, 7, 1}, 1, 9}, {{1, 3, 1}, 9, 1}, {{1, 5}, 24, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        reset();
+        game->showTutorial = true;
+        for (int m : c.path) {
+            enter(m);
+            if (game->tutorialOn) game->tutorialProceed();
+        }
+        EXPECT_TRUE(game->displayedTutorials[c.offered]);
+        EXPECT_FALSE(game->displayedTutorials[c.notOffered]);
+    }
+    reset();
+    game->setMode(1);
+    game->setMode(3);
+    for (const auto& [num, shown] : game->displayedTutorials) EXPECT_FALSE(shown) << num; // tutorials off
+}
+
 TEST_F(Modes, OpeningTheMenuOnAPageMovesTheHighlightToThatPageAlone) {
     game->setMode(1);
     game->setMode(3, 5);
