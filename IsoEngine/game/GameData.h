@@ -454,8 +454,8 @@ public:
 
     // --- the town stage of the world tick (GameDataTownStage.cpp) ----------------------------
     // Opens modal dialogue `num` of the travel map, with its text argument where it takes one;
-    // the travel map installs it. Unset, nothing opens.
-    std::function<void(int num, const std::string& altVar)> openMapDialogue;
+    // nothing opens while the game has no map.
+    void openMapDialogue(int num, const std::string& altVar = {});
     // Once per frame while the clock runs: every active town gathers the frame's game minutes,
     // a whole cycle more while the map forces an update, and runs each cycle now due.
     void runTownStage(bool forceTownUpdate);

@@ -368,4 +368,8 @@ void GameData::remove() {
     rt::collectGarbage();
 }
 
+void GameData::openMapDialogue(int num, const std::string& altVar) {
+    if (mapMode) mapMode->openDialogue(num, altVar);
+}
+
 } // namespace q2

@@ -69,7 +69,7 @@ bool returnToMap(GameData& game, Qavrelin2MainStory& story) {
     if (isOver(game, meetingTown) && !story.metFafnirInZonderhoop && story.drekarLeft && !story.drekarDefeated &&
         story.talkedWithHovald && (hostDefault == 516 || hostDefault == 517)) {
         story.metFafnirInZonderhoop = true;
-        if (game.mapMode) game.mapMode->openDialogue(meetingDialogue);
+        game.openMapDialogue(meetingDialogue);
         meetingOpened = true;
     }
     if (dialogueDefault(story, 1) == 164) story.dialogueDefaults[1] = 471;
@@ -77,7 +77,7 @@ bool returnToMap(GameData& game, Qavrelin2MainStory& story) {
     if (isOver(game, questThreeTown) && story.accompanyedByThum) game.storyInterface.completeQuest(3);
     if (story.foundOutAboutTheBunker && !story.decidedWhatToDoWithTheBaby) {
         story.decidedWhatToDoWithTheBaby = true;
-        if (game.mapMode) game.mapMode->openDialogue(babyDialogue);
+        game.openMapDialogue(babyDialogue);
     }
     return meetingOpened;
 }

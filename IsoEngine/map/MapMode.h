@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/display/Container.h"
@@ -9,9 +10,11 @@ namespace q2 {
 
 class GameData;
 
-// One modal dialogue open over the map: the number it was opened with.
+// One modal dialogue open over the map: the number it was opened with, and the text it
+// names where it takes one (a town, a person).
 struct OpenDialogueRecord {
     int num = 0;
+    std::string altVar;
     friend bool operator==(const OpenDialogueRecord&, const OpenDialogueRecord&) = default;
 };
 
@@ -45,9 +48,9 @@ public:
         musicFadeOut_ = on;
         if (on) musicFadeIn_ = false;
     }
-    void openDialogue(int num) {
+    void openDialogue(int num, std::string altVar = {}) {
         setMusicFadeOut(true);
-        openDialoguesData.push_back({num});
+        openDialoguesData.push_back({num, std::move(altVar)});
     }
     void remove() {
         removeChildren();

@@ -270,7 +270,7 @@ TEST_F(Modes, CaravansAreStaticOnlyOnTheMapAndTheExtensionWarningOpensThere) {
     game->displayDLCIncompatibilityWarning = true;
     game->setMode(1);
     EXPECT_TRUE(player->staticMode);
-    EXPECT_EQ(game->mapMode->openDialoguesData, (std::vector<OpenDialogueRecord>{{49}}));
+    EXPECT_EQ(game->mapMode->openDialoguesData, (std::vector<OpenDialogueRecord>{{49, {}}}));
     EXPECT_FALSE(game->displayDLCIncompatibilityWarning);
     game->setMode(5);
     EXPECT_FALSE(player->staticMode);

@@ -198,7 +198,7 @@ TEST_F(StoryHooks, ReturningToTheMapMovesTheDialogueDefaultsAndAsksAboutTheBaby)
     EXPECT_EQ(story.dialogueDefaults[1], 471);
     EXPECT_EQ(story.dialogueDefaults[2], 239);
     EXPECT_TRUE(story.decidedWhatToDoWithTheBaby);
-    EXPECT_EQ(game->mapMode->openDialoguesData, (std::vector<OpenDialogueRecord>{{22}}));
+    EXPECT_EQ(game->mapMode->openDialoguesData, (std::vector<OpenDialogueRecord>{{22, {}}}));
     EXPECT_EQ(game->storyInterface.recordedCalls(), (std::vector<StoryCall>{{Kind::CompleteQuest, 3, {}}}));
 }
 
