@@ -95,6 +95,22 @@ std::vector<double> theoreticalGDPperHead(const GameData& game, bool atCatalogue
     return out;
 }
 
+// The towns whose works make the least per head, poorest first.
+void printPoorest(const GameData& game, const char* stage) {
+    std::vector<std::pair<double, int>> towns;
+    for (const auto& town : game.Towns) {
+        if (!town || !town->active || town->preset().storyOnly || !(town->population > 0)) continue;
+        double value = 0;
+        for (const auto& industry : town->industries)
+            for (const auto& e : industry->production()) value += game.globalItemPrice(e.item) * e.amount;
+        towns.push_back({value / town->population, town->type});
+    }
+    std::sort(towns.begin(), towns.end());
+    std::printf("-- %s poorest towns (works output per head):", stage);
+    for (std::size_t i = 0; i < towns.size() && i < 8; ++i) std::printf(" %d:%.0f", towns[i].second, towns[i].first);
+    std::printf("\n");
+}
+
 void report(const GameData& game, const char* stage, bool listAll) {
     std::vector<Priced> priced;
     for (const auto& [item, price] : game.globalPrices) {
@@ -134,6 +150,7 @@ void report(const GameData& game, const char* stage, bool listAll) {
             measured.push_back(town->GDPperCapita);
     const std::vector<double> made = theoreticalGDPperHead(game, false);
     const std::vector<double> atCatalogue = theoreticalGDPperHead(game, true);
+    printPoorest(game, stage);
     std::printf("%s_price_ratio_median: %.2f x\n", stage, median(ratios));
     std::printf("%s_price_ratio_worst_high: %.2f x\n", stage, worstHigh);
     std::printf("%s_price_ratio_worst_low: %.3f x\n", stage, worstLow);
