@@ -79,10 +79,11 @@ std::string makersOf(const GameData& game, int item) {
     return out.empty() ? " none" : out;
 }
 
-// Euro a day per head that the towns' works make at global prices (at catalogue prices with
-// `atCatalogue`): what the cycle's measure reads once every works runs at its size.
-std::vector<double> theoreticalGDPperHead(const GameData& game, bool atCatalogue) {
-    std::vector<double> out;
+// Euro a day per head that each lived-in town's works make at global prices (at catalogue
+// prices with `atCatalogue`), with the town's number: what the cycle's measure reads once every
+// works runs at its size.
+std::vector<std::pair<double, int>> worksOutputPerHead(const GameData& game, bool atCatalogue) {
+    std::vector<std::pair<double, int>> out;
     for (const auto& town : game.Towns) {
         if (!town || !town->active || town->preset().storyOnly || !(town->population > 0)) continue;
         double value = 0;
@@ -90,25 +91,16 @@ std::vector<double> theoreticalGDPperHead(const GameData& game, bool atCatalogue
             for (const auto& e : industry->production())
                 value +=
                     (atCatalogue ? Item::getDataFromType(e.item).price() : game.globalItemPrice(e.item)) * e.amount;
-        out.push_back(value / town->population);
+        out.push_back({value / town->population, town->type});
     }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
-// The towns whose works make the least per head, poorest first.
-void printPoorest(const GameData& game, const char* stage) {
-    std::vector<std::pair<double, int>> towns;
-    for (const auto& town : game.Towns) {
-        if (!town || !town->active || town->preset().storyOnly || !(town->population > 0)) continue;
-        double value = 0;
-        for (const auto& industry : town->industries)
-            for (const auto& e : industry->production()) value += game.globalItemPrice(e.item) * e.amount;
-        towns.push_back({value / town->population, town->type});
-    }
-    std::sort(towns.begin(), towns.end());
-    std::printf("-- %s poorest towns (works output per head):", stage);
-    for (std::size_t i = 0; i < towns.size() && i < 8; ++i) std::printf(" %d:%.0f", towns[i].second, towns[i].first);
-    std::printf("\n");
+std::vector<double> figuresOf(const std::vector<std::pair<double, int>>& perTown) {
+    std::vector<double> out;
+    for (const auto& [value, town] : perTown) out.push_back(value);
+    return out;
 }
 
 void report(const GameData& game, const char* stage, bool listAll) {
@@ -148,9 +140,13 @@ void report(const GameData& game, const char* stage, bool listAll) {
     for (const auto& town : game.Towns)
         if (town && town->active && !town->preset().storyOnly && std::isfinite(town->GDPperCapita))
             measured.push_back(town->GDPperCapita);
-    const std::vector<double> made = theoreticalGDPperHead(game, false);
-    const std::vector<double> atCatalogue = theoreticalGDPperHead(game, true);
-    printPoorest(game, stage);
+    const auto perTown = worksOutputPerHead(game, false);
+    const std::vector<double> made = figuresOf(perTown);
+    const std::vector<double> atCatalogue = figuresOf(worksOutputPerHead(game, true));
+    std::printf("-- %s poorest towns (works output per head):", stage);
+    for (std::size_t i = 0; i < perTown.size() && i < 8; ++i)
+        std::printf(" %d:%.0f", perTown[i].second, perTown[i].first);
+    std::printf("\n");
     std::printf("%s_price_ratio_median: %.2f x\n", stage, median(ratios));
     std::printf("%s_price_ratio_worst_high: %.2f x\n", stage, worstHigh);
     std::printf("%s_price_ratio_worst_low: %.3f x\n", stage, worstLow);
