@@ -24,7 +24,8 @@ int main() {
     rt::SeededRandom::setSeed(25);
     GameData game(std::make_shared<rt::Container>(), nullptr);
     constexpr int years = 50;
-    const double ms = bench::medianMs(1, [&] { testing::runTownCycles(game, int(years * 365.25 * 2)); });
+    const int cycles = int(years * 365.25 * 2);
+    const double ms = bench::medianMs(1, [&] { testing::runTownCycles(game, cycles); });
 
     // What fifty years must leave: every figure a number, none below zero.
     const auto outOfRange = [](double v) { return !std::isfinite(v) || v < 0; };
@@ -43,7 +44,9 @@ int main() {
     }
     if (perHead.empty()) return 1;
     std::sort(perHead.begin(), perHead.end());
-    std::printf("town_cycle_all: %.0f ms\n", ms);
+    // One cycle of every town, the figure a frame pays when they all fall due together.
+    std::printf("town_cycle_all: %.2f ms\n", ms / cycles);
+    std::printf("town_cycle_50_years: %.1f s\n", ms / 1000);
     std::printf("town_cycle_towns: %zu towns\n", perHead.size());
     std::printf("town_cycle_gdp_per_capita_min: %.1f euro\n", perHead.front());
     std::printf("town_cycle_gdp_per_capita_median: %.1f euro\n", perHead[perHead.size() / 2]);
