@@ -361,11 +361,25 @@ std::uint32_t Character::tintPixel(std::uint32_t argb, const ColorRecord& R, con
 }
 
 void Character::tintPicture(rt::BitmapData& picture, const ColorRecord& R, const ColorRecord& G, const ColorRecord& B) {
-    for (int py = 0; py < picture.height(); ++py)
-        for (int px = 0; px < picture.width(); ++px) {
-            const std::uint32_t pixel = picture.getPixel32(px, py);
-            if (pixel >> 24) picture.setPixel32(px, py, tintPixel(pixel, R, G, B));
+    // Flat-coloured art repeats one stored value for long runs: tint each distinct value once.
+    std::uint32_t* stored = picture.data();
+    const std::size_t count = std::size_t(picture.width()) * picture.height();
+    std::uint32_t lastIn = 0, lastOut = 0;
+    bool known = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t raw = stored[i];
+        if (!(raw >> 24)) continue;
+        if (!known || raw != lastIn) {
+            const int px = int(i % picture.width()), py = int(i / picture.width());
+            picture.setPixel32(px, py, tintPixel(picture.getPixel32(px, py), R, G, B));
+            lastIn = raw;
+            lastOut = stored[i];
+            known = true;
+        } else {
+            stored[i] = lastOut;
         }
+    }
+    picture.changed();
 }
 
 std::shared_ptr<rt::BitmapData> Character::renderAnimation(const AnimationSpec* given, double budget) {
