@@ -8,6 +8,7 @@
 
 #include "Data/CatalogueLoader.h"
 #include "Data/Presets.h"
+#include "Data/Qavrelin2MainStory.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
