@@ -109,6 +109,7 @@ inline void playSomeOf(GameData& game) {
     Caravan& route = *game.Caravans.back();
     route.x += 40;
     route.People[0]->hunger = 250;
+    route.Transport[0]->weight += 5;
     game.directCaravanToTown(
         route, Presets::tables().caravanRoutes.at(int(route.route)).points.at(std::size_t(route.routePoint)).town);
 

@@ -103,6 +103,11 @@ TEST_F(SaveRoundTrip, OnlyUntouchedGeneratedObjectsAreWrittenAsStreamPositions) 
     EXPECT_EQ(copy->Caravans[2]->People[0]->_HP, 1);
     const Caravan& route = *copy->Caravans.back();
     EXPECT_EQ(route.People[0]->hunger, 250);
+    EXPECT_EQ(route.Transport[0]->weight, game->Caravans.back()->Transport[0]->weight);
+    const rt::Value routeUnits = caravans.at(caravans.size() - 1).get("Transport");
+    const rt::Value transport = record.get("Transport");
+    EXPECT_FALSE(transport.at(std::size_t(routeUnits.at(0).asInt())).has("randomPointer"));
+    EXPECT_TRUE(transport.at(std::size_t(routeUnits.at(1).asInt())).has("randomPointer"));
     EXPECT_EQ(copy->Caravans[1]->People.size(), game->Caravans[1]->People.size());
     for (std::size_t i = 0; i < copy->Caravans[1]->People.size(); ++i)
         EXPECT_EQ(copy->Caravans[1]->People[i]->name, game->Caravans[1]->People[i]->name);
