@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <map>
 
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
@@ -207,7 +210,9 @@ void stripMissingContent(Value& record) {
         Value s = *story;
         for (const char* key : {"acceptedQuests", "failedQuests", "completedQuests"})
             keepEntries(s, key, [](const Value& quest) {
-                return GameData::missionDescriptions.contains(int(quest.asNumber(-1)));
+                const double number = quest.asNumber(-1);
+                return number >= 0 && number <= std::numeric_limits<int>::max() &&
+                       GameData::missionDescriptions.contains(int(number));
             });
     }
 }
@@ -431,7 +436,6 @@ void GameData::loadCaravans() {
     Caravans.assign(records.size(), nullptr);
     for (std::size_t c = 0; c < records.size(); ++c) {
         const Value& r = records[c];
-        if (r.isUndefined()) continue;
         if (!r.isObject()) refuse("A caravan is not a record.");
         const double type = numberAt(r, "type", "A caravan");
         if (type < 0 || type != std::floor(type) || type > CatalogueTable<int>::maxIndex ||
@@ -496,11 +500,10 @@ void GameData::loadCaravans() {
         caravan->update();
     }
     for (std::size_t c = 0; c < records.size(); ++c) {
-        if (!Caravans[c]) continue;
         for (const Value& i : listAt(records[c], "recentlyInteractedCaravans", "A caravan")) {
             if (i.isUndefined()) continue;
             const auto met = indexOf(i, Caravans.size());
-            if (!met || !Caravans[*met]) refuse("A caravan met one that is not in the save.");
+            if (!met) refuse("A caravan met one that is not in the save.");
             Caravans[c]->recentlyInteractedCaravans.push_back(Caravans[*met].get());
         }
     }
@@ -571,6 +574,28 @@ void GameData::loadTowns() {
                 town.playersStorage.emplace_back(std::move(stack));
             }
         }
+    }
+
+    // The tables go at the end of the load: whoever a link or a seat leads to must by now
+    // belong to a caravan, town or place, or the link would lead nowhere.
+    std::map<const TransportUnit*, std::size_t> unitAt;
+    for (std::size_t i = 0; i < s.units.size(); ++i) unitAt[s.units[i].get()] = i;
+    const auto placedUnit = [&](const TransportUnit* unit) { return !unit || s.unitPlaced[unitAt.at(unit)]; };
+    std::map<const Character*, std::size_t> personAt;
+    for (std::size_t i = 0; i < s.people.size(); ++i) personAt[s.people[i].get()] = i;
+    for (const auto& unit : s.units) {
+        for (const TransportUnit* link : {unit->attachedTo, unit->cart, unit->passengerIn, unit->mother})
+            if (!placedUnit(link)) refuse("A unit is linked to one that is nowhere.");
+        for (const Rider& rider : unit->Passengers)
+            if ((rider.unit && !placedUnit(rider.unit)) || (rider.person && !s.personPlaced[personAt.at(rider.person)]))
+                refuse("A passenger is nowhere.");
+    }
+    for (const auto& person : s.people) {
+        TransportUnit* seat = person->passengerIn;
+        if (!seat) continue;
+        if (!placedUnit(seat) ||
+            std::find(seat->Passengers.begin(), seat->Passengers.end(), Rider(person.get())) == seat->Passengers.end())
+            refuse("A person sits where no seat holds them.");
     }
 }
 

@@ -162,7 +162,7 @@ void GameData::repairLoadedGame() {
         if (town) std::erase_if(town->industries, [](const auto& industry) { return industry->employees == 0; });
 
     for (const auto& caravan : Caravans) {
-        if (!caravan || caravan->category != CaravanCategory::route) continue;
+        if (!caravan || caravan->category != CaravanCategory::route || !(std::abs(caravan->route) < 1e9)) continue;
         const auto route = Presets::tables().caravanRoutes.find(int(caravan->route));
         if (route == Presets::tables().caravanRoutes.end()) continue;
         const auto& points = route->second.points;

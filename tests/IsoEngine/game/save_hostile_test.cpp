@@ -112,6 +112,20 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
          }},
         {"a unit that is its own mother",
          [] { return changed([](Value& r) { at(r, "Transport", 2).set("mother", 2); }); }},
+        {"a seat whose unit does not seat them",
+         [] { return changed([](Value& r) { at(r, "People", 0).set("passengerIn", 0); }); }},
+        {"a seat its unit does not hold",
+         [] { return changed([](Value& r) { at(r, "Transport", 1).set("Passengers", Value::array()); }); }},
+        {"a mother that is nowhere",
+         [] {
+             return changed([](Value& r) {
+                 Value units = r.get("Transport");
+                 units.push(units.at(2).clone());
+                 at(r, "Transport", 2).set("mother", units.size() - 1);
+             });
+         }},
+        {"a hole among the caravans",
+         [] { return changed([](Value& r) { r.get("Caravans").set(std::size_t(1), Value()); }); }},
         {"a generated group asking for a billion people",
          [] { return changed([](Value& r) { at(r, "Caravans", 1).set("fixedPeopleNum", 1e9); }); }},
         {"a negative stream position",
