@@ -14,6 +14,7 @@
 #include "IsoEngine/economy/ConsProdSummary.h"
 #include "IsoEngine/economy/IllegalAction.h"
 #include "IsoEngine/economy/PlayersStorageEntry.h"
+#include "IsoEngine/economy/TownConsProd.h"
 #include "IsoEngine/economy/TownLocation.h"
 #include "IsoEngine/entities/HistoryPoint.h"
 #include "platform/serial/SavedFields.h"
@@ -127,6 +128,14 @@ public:
     void abolishSlavery();
     void remove();
 
+    // --- the town economy cycle (TownCycle.cpp) ---------------------------------------------
+    // One twelve-hour cycle: income, works, food, water, clothing, household goods, the
+    // gross product, selling off unwanted stock, the history kept, and the police. The town
+    // stage of the world tick runs it while `cycleCounter` holds a whole cycle.
+    void runCycle();
+    // How likely the police find out one offence in a cycle.
+    static double smugglingDetectionChance(const IllegalAction& offence);
+
 private:
     // Everything the summary is made from, doubles by their bits so an unset figure matches itself.
     struct SummaryInputs {
@@ -152,6 +161,25 @@ private:
     void generatePeople();
     ConsProdSummary buildSummary(const std::vector<const Industry*>& leaveOut) const;
     SummaryInputs summaryInputs() const;
+
+    // The steps of the town economy cycle, in their order (TownCycle.cpp).
+    void runStoryChecks();
+    void openHistoryPoint();
+    TownConsProd runIndustries();
+    double feedPopulation(TownConsProd& consProd);
+    void drinkWater(double water);
+    void dressPopulation();
+    void supplyHouseholds(TownConsProd& consProd);
+    void runPlayersIndustries();
+    void runShops();
+    void measureGrossProduct();
+    void updatePopulation();
+    void updateEmployment();
+    void updatePeopleForHire();
+    void sellUnwantedStock(const TownConsProd& consProd);
+    void expandIndustries(const TownConsProd& consProd);
+    void closeCycle();
+    void detectSmuggling();
 };
 
 } // namespace q2

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "IsoEngine/game/LanguageEntry.h"
 #include "IsoEngine/game/MapPoint.h"
 #include "IsoEngine/game/MapSquare.h"
+#include "IsoEngine/game/StoryInterface.h"
 #include "IsoEngine/game/WorkshopRecipe.h"
 #include "platform/serial/SavedFields.h"
 
@@ -379,6 +381,16 @@ public:
     static void netStatusError(const rt::StoreStatus& status);
     // "0 KB" below 1048576 bytes (rounded up), else megabytes to one decimal rounded up.
     static std::string formatStorageSize(double bytes);
+
+    // --- the town stage of the world tick (GameDataTownStage.cpp) ----------------------------
+    // The story's side, for every subsystem that calls the story.
+    StoryInterface storyInterface;
+    // Opens modal dialogue `num` of the travel map, with its text argument where it takes one;
+    // the travel map installs it. Unset, nothing opens.
+    std::function<void(int num, const std::string& altVar)> openMapDialogue;
+    // Once per frame while the clock runs: every active town gathers the frame's game minutes,
+    // a whole cycle more while the map forces an update, and runs each cycle now due.
+    void runTownStage(bool forceTownUpdate);
 
     // An empty world without screens or host.
     GameData();
