@@ -20,6 +20,7 @@
 #include "platform/core/SeededRandom.h"
 #include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
+#include "world_cycles.h"
 
 namespace q2::testing {
 
@@ -69,10 +70,12 @@ inline rt::Value unpack(const std::vector<std::uint8_t>& bytes) {
     return record.value;
 }
 
-// A world with a little history: trades at odd amounts, a generated group left as it was
+// A world with a little history: town cycles, trades at odd amounts, a generated group left as it was
 // made and another one fought, a route caravan on its way with a changed crewman, two people
 // on one cart behind its animal, a calf with its mother and a vehicle in storage.
 inline void playSomeOf(GameData& game) {
+    runTownCycles(game, 4);
+    game.gameSpeed = 1;
     Caravan& player = *game.Caravans[0];
     player.addCargo(1, 12.34, false, true);
     player.money = 1234.5678;
