@@ -363,7 +363,8 @@ public:
     static constexpr int saveBuild = 205;
     // The fields of the game a save holds, in the order it writes them.
     static const std::array<rt::SavedField<GameData>, 46> variablesToSave;
-    // The whole game as save bytes: the typed record, AMF 3, zlib.
+    // The whole game as save bytes: the typed record, AMF 3, zlib. Empty when the game cannot
+    // be written (a value past what a save may hold), so a caller never stores a broken save.
     std::vector<std::uint8_t> generateSave();
     // The save record before packing; generateSave packs exactly this.
     rt::Value saveRecord();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
@@ -301,6 +302,10 @@ bool GameData::loadStage(int stage, const std::vector<std::uint8_t>& data) {
         }
     } catch (const Refused& refused) {
         refuseLoad(refused.why);
+        return false;
+    } catch (const std::exception& error) {
+        // Whatever else a stage runs into refuses the save the same way.
+        refuseLoad(std::string("The save could not be read: ") + error.what());
         return false;
     }
     loading_->nextStage = stage + 1;
