@@ -24,7 +24,7 @@ inline constexpr std::string_view townsKey = "Towns";
 inline constexpr std::string_view peopleKey = "People";
 inline constexpr std::string_view transportKey = "Transport";
 
-// Playersstorage entry kinds.
+// Kinds of an entry of the player's storage.
 inline constexpr int storedStack = 1;
 inline constexpr int storedUnit = 2;
 // Passenger entry kinds.
