@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +25,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the whole process, librsvg's helper threads included: what a picture costs
+// the machine, which the load of other work moves far less than the wall clock.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -57,33 +67,50 @@ double firstFrame(const std::string& game, const std::string& dataDir) {
 
 } // namespace
 
+// bench_art --svgs [paths...] prints every SVG's time and CPU time (the fastest of five
+// runs: the least that other work on a shared machine added) beside the library's estimate,
+// slowest first, and stops there. RAYON_NUM_THREADS=1 gives what one thread spends.
 int main(int argc, char** argv) {
+    const bool listOnly = argc > 1 && std::string(argv[1]) == "--svgs";
     const fs::path assets = fs::path(rt::resourceRoot()) / "assets";
     rt::Library library(assets.string(), "");
 
     std::vector<fs::path> files;
-    for (const auto& e : fs::recursive_directory_iterator(assets / "art"))
-        if (e.path().extension() == ".svg") files.push_back(e.path());
+    for (int i = 2; listOnly && i < argc; ++i) files.emplace_back(argv[i]);
+    if (files.empty())
+        for (const auto& e : fs::recursive_directory_iterator(assets / "art"))
+            if (e.path().extension() == ".svg") files.push_back(e.path());
     std::sort(files.begin(), files.end());
 
-    const int runs = 3;
+    const int runs = listOnly ? 5 : 3;
     double all = 0, slowest = 0;
     std::string slowestFile;
     std::vector<std::pair<double, std::string>> times;
+    std::vector<std::tuple<double, double, double, std::string>> fastest;
     for (const fs::path& file : files) {
         const std::string bytes = bytesOf(file);
         const rt::SymbolSize size = library.size(file.stem().string());
-        std::vector<double> t;
+        std::vector<double> t, cpu;
         for (int i = 0; i < runs; ++i) {
             std::string error;
             auto start = Clock::now();
+            const double cpuStart = cpuMs();
             if (!rt::Library::drawSvg(bytes, size, error))
                 std::fprintf(stderr, "bench_art: %s: %s\n", file.c_str(), error.c_str());
             t.push_back(msSince(start));
+            cpu.push_back(cpuMs() - cpuStart);
         }
         double ms = median(t);
         all += ms;
         times.emplace_back(ms, file.filename().string());
+        fastest.emplace_back(*std::min_element(t.begin(), t.end()), *std::min_element(cpu.begin(), cpu.end()),
+                             rt::Library::svgCostMs(bytes, size), file.filename().string());
+    }
+    if (listOnly) {
+        std::sort(fastest.rbegin(), fastest.rend());
+        for (const auto& [ms, cpuUsed, model, name] : fastest)
+            std::printf("%6.1f ms %6.1f ms CPU %6.1f ms model %s\n", ms, cpuUsed, model, name.c_str());
+        return 0;
     }
     std::sort(times.rbegin(), times.rend());
     if (!times.empty()) slowest = times.front().first, slowestFile = times.front().second;

@@ -13,6 +13,8 @@ struct StoreStatus;
 
 namespace q2 {
 
+class Character;
+class GameData;
 class GameHost;
 
 // What the shell asks of a running game: the staged load of a save, its start, and its
@@ -31,11 +33,20 @@ public:
     virtual void remove() = 0;
     // A store's flush failed while this game runs: the storage-full box.
     virtual void netStatusError(const rt::StoreStatus& status) = 0;
+    // The game object itself; none for a game that stands in for it.
+    virtual GameData* game() { return nullptr; }
+};
+
+// What a new world is built from: the options and the hero of the new-game screens.
+struct NewGameChoices {
+    bool storyMode = true;
+    int difficulty = 1;
+    std::shared_ptr<Character> hero;
 };
 
 // Makes the game inside the shell's screen container, which the game holds as its own:
-// a new world, or (saved) an empty one that the load stages fill.
-using SessionFactory =
-    std::function<std::unique_ptr<GameSession>(const rt::ContainerPtr& screenNode, GameHost& host, bool saved)>;
+// a new world from the choices, or (saved) an empty one that the load stages fill.
+using SessionFactory = std::function<std::unique_ptr<GameSession>(const rt::ContainerPtr& screenNode, GameHost& host,
+                                                                  bool saved, const NewGameChoices& choices)>;
 
 } // namespace q2

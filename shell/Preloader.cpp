@@ -5,10 +5,10 @@
 #include "Data/Texts.h"
 #include "Interface/Button.h"
 #include "Interface/EngineText.h"
+#include "IsoEngine/game/GameData.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Event.h"
 #include "platform/media/Library.h"
-#include "shell/LanguageTable.h"
 #include "shell/Qavrelin2.h"
 #include "shell/WebLinks.h"
 
@@ -36,7 +36,7 @@ Preloader::Preloader(MainFactory makeMain) : makeMain_(std::move(makeMain)) {
                                 "InterfaceButton5Up.png", "InterfaceButton5Down.png", "InterfaceBackground.png",
                                 "SoundSwitchSFX.png", "SoundSwitchMusic.png", "FullScreenOn.png", "FullScreenOff.png"})
         work_.push_back([name = std::string(picture)] { rt::Library::shared().picture(name); });
-    for (const auto& row : languageTable())
+    for (const auto& row : GameData::languages)
         if (row.enabled)
             work_.push_back([ind = row.ind] { rt::Library::shared().picture("flag" + std::to_string(ind) + ".png"); });
     work_.push_back([] { rt::Library::shared().sound("SFXClick"); });

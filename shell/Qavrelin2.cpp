@@ -14,10 +14,10 @@
 #include "platform/store/LocalStore.h"
 #include "platform/text/TextField.h"
 #include "platform/text/TextUtil.h"
+#include "shell/CharacterSetupScreen.h"
+#include "shell/GameDataSession.h"
 #include "shell/IntroVideo.h"
-#include "shell/LanguageTable.h"
 #include "shell/ShellLog.h"
-#include "shell/StandInSession.h"
 #include "shell/WebLinks.h"
 
 namespace q2 {
@@ -28,7 +28,7 @@ constexpr int okText = 1181, storageText = 9501, restoredText = 9502, resetText 
 
 bool knownLanguage(const rt::Value& v) {
     if (!v.isNumber()) return false;
-    for (const auto& row : languageTable())
+    for (const auto& row : GameData::languages)
         if (double(row.ind) == v.asNumber()) return true;
     return false;
 }
@@ -37,10 +37,8 @@ bool knownLanguage(const rt::Value& v) {
 
 Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
     if (!sessions_)
-        sessions_ = [this](const rt::ContainerPtr& node, GameHost&, bool saved) {
-            auto session = std::make_unique<StandInSession>(node, saved);
-            session->onLeave = [this] { guarded("game", [&] { setScreen(2); }); };
-            return std::unique_ptr<GameSession>(std::move(session));
+        sessions_ = [](const rt::ContainerPtr& node, GameHost& host, bool saved, const NewGameChoices& choices) {
+            return std::make_unique<GameDataSession>(node, host, saved, choices);
         };
     // A link in any text reaches the desktop only when it is one of the game's own pages.
     rt::TextField::openAddress = [](const std::string& address) { WebLinks::openAddress(address); };
@@ -175,6 +173,9 @@ void Qavrelin2::remove() {
     removeAllEventListeners();
     if (intro) intro->remove();
     intro.reset();
+    if (charSetupScreen) charSetupScreen->remove();
+    charSetupScreen.reset();
+    theCharacter.reset();
     if (currentScreen) currentScreen->removeChildren();
     removeChildren();
     for (auto* store : {savedData_.get(), savedConfig_.get()}) store->onStatus = nullptr;

@@ -20,9 +20,11 @@ struct StoreStatus;
 
 namespace q2 {
 
+class CharacterSetupScreen;
+class Character;
 class EngineText;
 class IntroVideo;
-struct LanguageRow;
+struct LanguageEntry;
 class ScrollableArea;
 class Switch;
 
@@ -50,7 +52,7 @@ public:
     rt::LocalStore& config() override { return *savedConfig_; }
 
     // --- screens (Qavrelin2Screens.cpp) ---------------------------------------------------
-    void setScreen(int n);
+    void setScreen(int n) override;
     int screenNumber() const { return screenNumber_; }
     rt::ContainerPtr currentScreen;
 
@@ -58,8 +60,25 @@ public:
     std::unique_ptr<GameSession> GD;
     std::optional<rt::Bytes> loadData; // set by the load dialogue before screen 5
     int countdown = 0; // frames left before screen 4
-    int setToMode = 1; // the game mode a new game opens in
+
+    // --- a new game (Qavrelin2NewGame.cpp) ----------------------------------------------------
+    // The choices live for the run and are not stored.
+    int setToMode = 1; // 1 story mode, 2 free play
+    int mainScreenDifficulty = 1; // 1 or 2, kept from game to game
     bool setAutoSave = false;
+    bool showTutorial = false; // set on every entry of the options
+    std::shared_ptr<Character> theCharacter; // the hero made on screen 6
+    std::shared_ptr<CharacterSetupScreen> charSetupScreen; // kept while screens 6 and 7 alternate
+    struct Radio {
+        rt::ContainerPtr disp;
+        rt::ShapePtr circle;
+    };
+    std::vector<Radio> radios; // difficulty 1 and 2, story mode, free play
+    void pressDifficulty(int radio);
+    void switchAutoSave();
+    void switchShowTutorial();
+    // Builds the new world and starts it in mode 9 (story) or 1 (free play).
+    void startNewGame(int mode = 1);
 
     // --- the per-frame handler (Qavrelin2Frame.cpp) ---------------------------------------------
     void EF(rt::Event* event = nullptr);
@@ -126,8 +145,12 @@ private:
     void buildLoading();
     void buildIntroText();
     void buildIntroClip();
-    void buildStandIn(int n);
     void buildNewGame();
+    void buildHeroCreation();
+    void buildOptions();
+    void buildStoryStart();
+    void markRadios();
+    void fitOutFreePlay(GameData& game);
     bool loadStage(int stage);
     void failLoad();
     // Credits (Qavrelin2Credits.cpp).
@@ -137,7 +160,7 @@ private:
     void creditsFrame();
     // Language choice (Qavrelin2Language.cpp).
     void buildLanguageChoice();
-    LanguageButton languageRow(const LanguageRow& row, double width);
+    LanguageButton languageRow(const LanguageEntry& row, double width);
     void markLanguageRows();
     // Display switches (Qavrelin2Display.cpp).
     void makeFullScreenIcons();
@@ -150,6 +173,7 @@ private:
     rt::ContainerPtr dlcLoadingScreen_;
     std::shared_ptr<ScrollableArea> introArea_; // the intro text's
     std::vector<rt::ContainerPtr> titleDialogues_; // the load and extension stand-ins
+    std::shared_ptr<Switch> autoSaveBox_, tutorialBox_;
     int screenNumber_ = -1;
     std::optional<int> loadingStage_;
     rt::Stage* stage_ = nullptr;

@@ -5,9 +5,9 @@
 #include "Data/ContentRows.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
+#include "IsoEngine/game/GameData.h"
 #include "platform/core/Paths.h"
 #include "shell/CutOut.h"
-#include "shell/LanguageTable.h"
 #include "shell/Qavrelin2.h"
 #include "shell/ShellLog.h"
 
@@ -97,7 +97,7 @@ void Qavrelin2::buildCredits() {
     c.row();
     c.row("", "", Texts::fetch(6888) + ":");
     c.row();
-    const auto& table = languageTable();
+    const auto& table = GameData::languages;
     for (std::size_t i = 1; i < table.size(); ++i) {
         if (!table[i].enabled) continue;
         const auto& people = names.translators[table[i].ind];

@@ -5,11 +5,11 @@
 #include "Interface/ImportedBitmap.h"
 #include "Interface/ScrollableArea.h"
 #include "Interface/Switch.h"
+#include "IsoEngine/game/GameData.h"
 #include "platform/display/Event.h"
 #include "platform/store/LocalStore.h"
 #include "platform/text/TextUtil.h"
 #include "shell/CutOut.h"
-#include "shell/LanguageTable.h"
 #include "shell/Qavrelin2.h"
 
 namespace q2 {
@@ -73,7 +73,7 @@ void Qavrelin2::buildLanguageChoice() {
     }));
 }
 
-Qavrelin2::LanguageButton Qavrelin2::languageRow(const LanguageRow& row, double width) {
+Qavrelin2::LanguageButton Qavrelin2::languageRow(const LanguageEntry& row, double width) {
     std::string caption = rt::toUpper(row.name);
     if (!nameSaysItAll(row.ind)) caption += " - " + rt::toUpper(Texts::fetchIn(row.ind, ownLanguageText));
     LanguageButton b;
@@ -103,7 +103,7 @@ void Qavrelin2::updateLanguageArea(bool showAll) {
     languagesArea->clearAll(true);
     buttonsArray.clear();
     double y = 0;
-    for (const auto& row : languageTable()) {
+    for (const auto& row : GameData::languages) {
         if (!row.enabled && !showAll) continue;
         auto b = languageRow(row, areaWidth - 4);
         languagesArea->addContent(b.disp, 0, y, areaWidth - 4, rowHeight, true);

@@ -12,33 +12,24 @@
 #include "platform/media/Library.h"
 #include "platform/store/LocalStore.h"
 #include "platform/text/TextUtil.h"
+#include "shell/CharacterSetupScreen.h"
 #include "shell/CutOut.h"
 #include "shell/IntroVideo.h"
 #include "shell/Qavrelin2.h"
+#include "shell/ScreenParts.h"
 #include "shell/WebLinks.h"
 
 namespace q2 {
 
+using screenParts::foreground;
+using screenParts::line;
+using screenParts::parchment;
+using screenParts::upper;
+
 namespace {
 
-constexpr unsigned parchment = 0xF1E2C0;
 constexpr int versionText = 1420, loadingText = 770, introText = 1432, introButtonText = 6838, headingText = 6884,
-              footerText = 6883, loadFailedText = 9504, heroStandInText = 9505, optionsStandInText = 9506,
-              laterText = 9509, backText = 9510, continueText = 9511, storyStartText = 9512, loadStandInText = 9513,
-              dlcStandInText = 9514, okText = 1181;
-
-std::string upper(int id, int maxLength = 0) { return rt::toUpper(Texts::fetch(id, 0, maxLength)); }
-
-// The darkened brass foreground, over a rectangle of the stage.
-rt::ShapePtr foreground(double x, double y, double width, double height, double darkness = 0.32) {
-    auto fg = std::make_shared<rt::Shape>();
-    fg->graphics.beginBitmapFill(rt::Library::shared().pictureOrFallback("InterfaceForeground.png"));
-    fg->graphics.drawRect(x, y, width, height);
-    fg->graphics.endFill();
-    fg->colorTransform.redMultiplier = fg->colorTransform.greenMultiplier = fg->colorTransform.blueMultiplier =
-        darkness;
-    return fg;
-}
+              footerText = 6883, loadFailedText = 9504, loadStandInText = 9513, dlcStandInText = 9514, okText = 1181;
 
 // A window cut into a foreground layer, its caption left standing in the foreground.
 rt::ContainerPtr window(double x, double y, double width, double height, const std::string& caption, double size) {
@@ -47,13 +38,6 @@ rt::ContainerPtr window(double x, double y, double width, double height, const s
     w->x = x;
     w->y = y;
     return w;
-}
-
-std::shared_ptr<EngineText> line(rt::Container& into, const std::string& text, double size, double x, double y,
-                                 const std::string& align = "left", double width = NAN, unsigned colour = 0xFFFFFF) {
-    auto t = std::make_shared<EngineText>(text, colour, size, align, x, y, width, NAN, false, false, "", "bold");
-    into.addChild(t);
-    return t;
 }
 
 } // namespace
@@ -75,6 +59,13 @@ void Qavrelin2::setScreen(int n) {
     }
     buttonsArray.clear();
     titleDialogues_.clear();
+    if (n != 6 && n != 7 && charSetupScreen) {
+        charSetupScreen->remove();
+        charSetupScreen.reset();
+    }
+    radios.clear();
+    autoSaveBox_.reset();
+    tutorialBox_.reset();
     if (currentScreen) {
         currentScreen->removeChildren();
         currentScreen->removeFromParent();
@@ -87,9 +78,9 @@ void Qavrelin2::setScreen(int n) {
     case 2: buildTitle(); break;
     case 4: buildNewGame(); break;
     case 5: buildLoading(); break;
-    case 6:
-    case 7:
-    case 8: buildStandIn(n); break;
+    case 6: buildHeroCreation(); break;
+    case 7: buildOptions(); break;
+    case 8: buildStoryStart(); break;
     case 9: buildIntroText(); break;
     case 10: showCredits(); break;
     case 11: buildIntroClip(); break;
@@ -98,6 +89,7 @@ void Qavrelin2::setScreen(int n) {
 }
 
 void Qavrelin2::buildTitle() {
+    theCharacter.reset();
     rt::collectGarbage();
     auto& screen = *currentScreen;
     screen.addChild(std::make_shared<ImportedBitmap>("TitleScreen.jpg"));
@@ -206,7 +198,7 @@ void Qavrelin2::buildLoading() {
     black->graphics.beginFill(0x000000);
     black->graphics.drawRect(0, 0, 880, 495);
     line(screen, upper(loadingText), 16, 0, 0, "center", 880)->centreGlyphsOn(247);
-    GD = sessions_(currentScreen, *this, true);
+    GD = sessions_(currentScreen, *this, true, {});
     loadingStage_ = 0;
 }
 
@@ -276,36 +268,7 @@ void Qavrelin2::buildIntroClip() {
 void Qavrelin2::buildNewGame() {
     // A game that runs already keeps its own screens.
     if (GD) return;
-    GD = sessions_(currentScreen, *this, false);
-    GD->setMode(setToMode);
-}
-
-// Hero creation, the new-game options and the story start have screens of their own to
-// come; meanwhile each says so and leads on along the real path.
-void Qavrelin2::buildStandIn(int n) {
-    auto& screen = *currentScreen;
-    auto panel = std::make_shared<Dialogue>(880, 495);
-    screen.addChild(panel);
-    int title = n == 6 ? heroStandInText : n == 7 ? optionsStandInText : storyStartText;
-    panel->addToMask(
-        std::make_shared<EngineText>(upper(title), 0xFFFFFF, 20, "center", 0, 40, 880, NAN, false, false, "", "bold"));
-    if (n == 8) {
-        savedConfig_->set("displayedTutorial", true);
-        flushStore(*savedConfig_);
-        countdown = 2;
-        return;
-    }
-    panel->addToMask(std::make_shared<EngineText>(Texts::fetch(laterText), 0xFFFFFF, 14, "center", 140, 200, 600, NAN,
-                                                  true, true, "", "bold"));
-    auto button = [&](int text, double x, int to) {
-        auto b = std::make_shared<Button>(
-            5, [this, to] { guarded("shell screen", [&] { setScreen(to); }); }, upper(text));
-        b->x = x;
-        b->y = 420;
-        panel->addChild(b);
-    };
-    button(backText, 280, n == 6 ? 2 : 6);
-    button(continueText, 450, n == 6 ? 7 : 8);
+    startNewGame(setToMode);
 }
 
 } // namespace q2

@@ -74,13 +74,15 @@ std::string WebLinks::address(const std::string& name) {
     return it == addresses_.end() ? "" : it->second;
 }
 
-bool WebLinks::open(const std::string& name) {
+bool WebLinks::open(const std::string& name) { return open(name, ""); }
+
+bool WebLinks::open(const std::string& name, const std::string& path) {
     std::string a = address(name);
     if (a.empty()) {
         logProblem("no web address for \"" + name + "\"");
         return false;
     }
-    return opener && opener(a);
+    return opener && opener(a + path);
 }
 
 bool WebLinks::openAddress(const std::string& a) {

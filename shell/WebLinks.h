@@ -23,6 +23,8 @@ public:
 
     // Opens the named page; false when it is unknown or the opener is missing.
     static bool open(const std::string& name);
+    // Opens a page under the named address: the address followed by `path` ("page.php?page=4").
+    static bool open(const std::string& name, const std::string& path);
     // Opens the address when it is one of the settings' addresses.
     static bool openAddress(const std::string& address);
 

@@ -90,7 +90,7 @@ void Town::runStoryChecks() {
     const Qavrelin2MainStory& story = *GD->Story;
     if (type == assassinationTown && story.fafnirStartsKukulAssassination && !story.kukulIsDead &&
         GD->Time >= story.kukulAssassinationTime) {
-        if (GD->openMapDialogue) GD->openMapDialogue(assassinationDialogue, {});
+        GD->openMapDialogue(assassinationDialogue);
         GD->storyInterface.executeMajorEvent(assassinationEvent);
     } else if (type == negotiationsTown && story.negotiationsOver && !story.loisLeft && !story.lintuStartedAttack &&
                GD->Time - story.negotiationEndTime > negotiationsGrace) {
@@ -298,7 +298,7 @@ void Town::detectSmuggling() {
             caught = true;
             if (faction() > 0) GD->affectFactionRelations(-roundHalfUp(std::sqrt(offence.amount) * 2), faction(), 0);
             GD->affectSpecificReputation(smugglerReputation, roundHalfUp(std::sqrt(offence.amount)));
-            if (GD->openMapDialogue) GD->openMapDialogue(caughtSmugglingDialogue, name());
+            GD->openMapDialogue(caughtSmugglingDialogue, name());
         }
         if (caught || r() < 0.1) illegalActions.erase(illegalActions.begin() + std::ptrdiff_t(i));
         else ++i;

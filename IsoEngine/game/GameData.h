@@ -20,17 +20,21 @@
 #include "IsoEngine/economy/KnownPrice.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/ItemTypes.h"
+#include "IsoEngine/game/DLCContent.h"
 #include "IsoEngine/game/GameDate.h"
 #include "IsoEngine/game/LanguageEntry.h"
 #include "IsoEngine/game/MapPoint.h"
 #include "IsoEngine/game/MapSquare.h"
+#include "IsoEngine/game/ModeArgument.h"
 #include "IsoEngine/game/StoryInterface.h"
 #include "IsoEngine/game/WorkshopRecipe.h"
 #include "platform/serial/SavedFields.h"
 
 namespace rt {
 class Container;
+struct Event;
 class LocalStore;
+class Shape;
 struct StoreStatus;
 class TextField;
 } // namespace rt
@@ -49,6 +53,8 @@ class NavigationScreen;
 class Qavrelin2MainStory;
 class Town;
 struct TownLocation;
+class TutorialOverlay;
+class TutorialWindow;
 
 // The running game. This is its start: the class-level constants, settings and helpers
 // that people, items, transport and caravans read, and the world fields they use.
@@ -343,6 +349,58 @@ public:
     bool skipPause = false;
     bool displayDLCIncompatibilityWarning = false;
 
+    // --- tutorial overlays and sound switches (GameDataTutorials.cpp) --------------------
+    // A hole cut into the dimming layer: its corners x1, y1, x2, y2 in stage pixels.
+    using TutorialRect = std::array<double, 4>;
+    // The pulsing save reminder (overlay 34) while it is up.
+    struct SaveButtonReminder {
+        std::shared_ptr<rt::Container> disp;
+        std::shared_ptr<rt::Shape> bg;
+        std::shared_ptr<EngineText> message;
+        std::shared_ptr<rt::Container> mKayButton;
+        std::shared_ptr<rt::Shape> arrow;
+        int frame = 0;
+    };
+    bool tutorialOn = false; // an overlay is up: the screens below keep still
+    std::shared_ptr<TutorialOverlay> tutorialSprite;
+    std::function<void()> onTutorialProceed;
+    std::shared_ptr<rt::Container> tutorialGrid; // the dither, composited as one layer
+    std::shared_ptr<rt::Shape> tutorialMask; // erases the holes out of the dither
+    std::shared_ptr<rt::Container> okButton; // moved into each new window
+    SaveButtonReminder saveButtonReminder;
+    // Set by the battle screen while it runs: true halts its field and interface, false
+    // lets them go on. Battle overlays hold the battle while they are up.
+    std::function<void(bool)> pauseBattle;
+    // Shows overlay `num` once per game; with tutorials off only the save reminder (34).
+    // Asked while another overlay is up, it shows nothing and leaves `num` unshown.
+    void displayTutorial(int num, bool forceMusicMute = false);
+    // The OK action: takes the overlay down and runs its follow-up.
+    void tutorialProceed(rt::Event* event = nullptr);
+    void switchShowTutorial();
+    // Cuts the holes into the dimming layer (none: all dimmed) and returns the layer.
+    std::shared_ptr<rt::Container> generateTutorialGrid(const std::vector<TutorialRect>& rects = {});
+    // anchor "bottom" puts the window's lower edge at y, "middle" its centre, else its top.
+    std::shared_ptr<TutorialWindow> generateTutorialWindow(const std::string& text, double width,
+                                                           const std::string& anchor, double x, double y);
+    // A white arrow from its tail (x1, y1) to its tip (x2, y2).
+    static std::shared_ptr<rt::Shape> generateTutorialArrow(double x1, double y1, double x2, double y2);
+    void saveButtonReminderEF(rt::Event* event = nullptr);
+    // The constructor's first step: the shared OK button, dimming layer and mask.
+    void buildTutorialParts();
+    // Takes any overlay down and drops the shared parts; `remove` calls it.
+    void removeTutorialParts();
+    // The sound switches as fields, so settings windows can bind to them by name.
+    bool soundFXControl() const { return soundFXOn; }
+    void soundFXControl(bool on) { soundFXOn = on; }
+    bool musicControl() const { return musicOn; }
+    void musicControl(bool on) { musicOn = on; }
+
+private:
+    void showSaveButtonReminder();
+    void removeSaveButtonReminder();
+    std::uint64_t reminderFrameListener = 0;
+
+public:
     // What the constructor is given for `saved`: nothing (build a new world), a number (an
     // empty world the caller loads stage by stage, then finishes), or save bytes.
     using SavedArgument = std::variant<std::monostate, int, std::vector<std::uint8_t>>;
@@ -383,12 +441,40 @@ public:
     // "0 KB" below 1048576 bytes (rounded up), else megabytes to one decimal rounded up.
     static std::string formatStorageSize(double bytes);
 
+    // --- screen modes, travel music and leaving the game (GameDataModes.cpp) -------------
+    // The modes of setMode.
+    static constexpr int noMode = 0, travelMode = 1, battleMode = 2, caravanMenuMode = 3, townMode = 4,
+                         routePlannerMode = 5, gameOverMode = 6, conversationMode = 7, characterSetUpMode = 8,
+                         storyIntroMode = 9;
+    static inline const std::string travelMusicName = "TravelModeMusic";
+    // The loaded extensions in load order; the extension loader fills it.
+    static std::vector<DLCContent> loadedDLC;
+    // Charged batteries a person or a caravan uses in the battle being fought.
+    struct BatteryRecord {
+        std::variant<std::shared_ptr<Character>, std::shared_ptr<Caravan>> from;
+        double amount = 0;
+    };
+    std::vector<BatteryRecord> batteriesToRemove;
+    bool travelModeMusic = false; // the music channel is open
+    double travelModeMusicControl = 0; // its volume
+    bool musicPlaying = false;
+    StoryInterface storyInterface; // events, quests and conversations of the story
+    // Switches the shown screen (a to e as each mode takes them: see ModeArgument).
+    void setMode(int m, ModeArgument a = {}, ModeArgument b = {}, ModeArgument c = {}, ModeArgument d = {},
+                 ModeArgument e = {});
+    // Starts the travel music from its beginning; it repeats for as long as the game lives.
+    void initMusic();
+    void exitGame();
+    // Tears the game down: every screen once, the music, the world and every reference.
+    void remove();
+    // The story's part of a switch from oldMode to m; true when it opened map pop-up 29, so
+    // the switch makes no autosave (GameDataStoryHooks.cpp).
+    bool runStoryHooks(int m, int oldMode, const CaravanList& opponents);
+
     // --- the town stage of the world tick (GameDataTownStage.cpp) ----------------------------
-    // The story's side, for every subsystem that calls the story.
-    StoryInterface storyInterface;
     // Opens modal dialogue `num` of the travel map, with its text argument where it takes one;
-    // the travel map installs it. Unset, nothing opens.
-    std::function<void(int num, const std::string& altVar)> openMapDialogue;
+    // nothing opens while the game has no map.
+    void openMapDialogue(int num, const std::string& altVar = {});
     // Once per frame while the clock runs: every active town gathers the frame's game minutes,
     // a whole cycle more while the map forces an update, and runs each cycle now due.
     void runTownStage(bool forceTownUpdate);

@@ -45,6 +45,7 @@ constexpr int shopCategory = 1;
 
 GameData::GameData(std::shared_ptr<rt::Container> screenNode, GameHost* main, SavedArgument saved, bool storyMode,
                    int difficulty, std::shared_ptr<Character> hero) {
+    buildTutorialParts();
     startGame();
     this->difficulty = difficulty;
     this->storyMode = storyMode;

@@ -22,6 +22,8 @@ public:
     // The "savedData" store (save slots) and the "config" store.
     virtual rt::LocalStore& savedData() = 0;
     virtual rt::LocalStore& config() = 0;
+    // Shows a shell screen; leaving the game shows the title screen (2).
+    virtual void setScreen(int screen) = 0;
 };
 
 } // namespace q2

@@ -12,6 +12,12 @@ public:
     explicit NavigationScreen(GameData* game) : GD(game) {}
 
     GameData* GD; // never owns
+    bool stopped = false; // hidden behind another screen: the frame work stays idle
+
+    void remove() {
+        removeChildren();
+        GD = nullptr;
+    }
 };
 
 } // namespace q2

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <sstream>
 #include <thread>
 
@@ -746,6 +747,310 @@ std::string Library::svgBudgetProblem(std::string_view text, SymbolSize size) {
         return s.str();
     }
     return {};
+}
+
+namespace {
+
+// What librsvg takes to draw our art, in milliseconds, fitted to its times on this game's
+// pictures (bench_art --svgs prints both). A shape costs a little for itself and for the
+// pixels it spans; a shape inside a clipped group is clipped on its own. Every use of a filter
+// or a mask works on surfaces the size of the whole picture; a blur's cost follows the
+// region it blurs (whatever its deviation: a blur under 2 px is no cheaper), noise its
+// octaves over the pixels it is computed for (a tile, or the filter's region). A filter's
+// region is read from the file when given in pixels, else estimated from the shapes it
+// filters.
+enum class SvgTerm {
+    shapes,
+    clippedShapes,
+    shapePixels,
+    pathBytes,
+    maskUses,
+    filterUses,
+    blurPixels,
+    primitivePixels,
+    noisePixels,
+    morphologyTaps,
+    displacedPixels,
+    litPixels,
+    count
+};
+constexpr int svgTerms = int(SvgTerm::count);
+// Milliseconds per unit of each term: filter and mask uses are counted in pixels of the whole
+// picture, the others over the region a primitive works on; noise per octave, morphology per
+// tap of its kernel.
+constexpr double perPicture = 0.1;
+constexpr double svgCost[svgTerms] = {0.019,  0.026,  3e-7,   7e-5,   1.6e-5, 1.5e-6,
+                                      1.5e-4, 1.1e-5, 2.4e-4, 6.2e-5, 1.1e-3, 6.9e-4};
+// A filter measured in its element's box also covers 30% of it more on every side, as our
+// art's do (x="-30%" width="160%").
+constexpr double boxRegion = 1.6 * 1.6;
+
+bool isShape(std::string_view name) {
+    return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
+           name == "polyline" || name == "polygon" || name == "text";
+}
+
+// Up to `most` numbers of a list ("0 0 250 250", "45 30,30"); how many were read.
+int readList(std::string_view v, double* out, int most) {
+    int n = 0;
+    for (std::size_t p = 0; p < v.size() && n < most;) {
+        if (isSpace(v[p]) || v[p] == ',') {
+            ++p;
+            continue;
+        }
+        auto [end, ec] = std::from_chars(v.data() + p, v.data() + v.size(), out[n]);
+        if (ec != std::errc()) break;
+        p = std::size_t(end - v.data()), ++n;
+    }
+    return n;
+}
+
+// A length in user units, or -1 when it is missing or relative.
+double userLength(std::string_view v) {
+    double a, b;
+    if (v.empty() || v.find('%') != std::string_view::npos || !readNumbers(v, 0, a, b)) return -1;
+    return a;
+}
+
+// A box in user units; empty while lo > hi.
+struct Box {
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    bool known = true;
+    bool empty() const { return hi[0] < lo[0] || hi[1] < lo[1]; }
+    double area() const { return empty() ? 0 : (hi[0] - lo[0]) * (hi[1] - lo[1]); }
+    void add(double x, double y) {
+        lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
+        lo[1] = std::min(lo[1], y), hi[1] = std::max(hi[1], y);
+    }
+    void add(const Box& b) {
+        known = known && b.known;
+        if (!b.empty()) add(b.lo[0], b.lo[1]), add(b.hi[0], b.hi[1]);
+    }
+};
+
+// Moves a box by the shape's own transform when it is a translation or a rotation (our
+// art uses no others on shapes); unknown for any other.
+Box transformed(Box box, std::string_view transform) {
+    if (transform.empty() || box.empty()) return box;
+    const std::size_t open = transform.find('('), close = transform.find(')');
+    std::string_view kind = transform.substr(0, open);
+    double v[3] = {0, 0, 0};
+    const int n = open < close ? readList(transform.substr(open + 1, close - open - 1), v, 3) : 0;
+    Box out;
+    if (close + 1 != transform.size() || n == 0) out.known = false;
+    else if (kind == "translate")
+        out.add(box.lo[0] + v[0], box.lo[1] + v[1]), out.add(box.hi[0] + v[0], box.hi[1] + v[1]);
+    else if (kind == "rotate") {
+        const double r = v[0] * std::numbers::pi / 180, c = std::cos(r), s = std::sin(r);
+        for (double x : {box.lo[0], box.hi[0]})
+            for (double y : {box.lo[1], box.hi[1]})
+                out.add(v[1] + c * (x - v[1]) - s * (y - v[2]), v[2] + s * (x - v[1]) + c * (y - v[2]));
+    } else out.known = false;
+    return out;
+}
+
+// The box a shape spans, from its attributes or the points of its path data; unknown when
+// the text alone cannot tell (relative path commands, other transforms).
+Box shapeBox(const SvgTag& tag) {
+    auto length = [&](const char* key) { return std::max(userLength(tag.attribute(key)), 0.0); };
+    auto coord = [&](const char* key) {
+        double a, b;
+        return readNumbers(tag.attribute(key), 0, a, b) ? a : 0.0;
+    };
+    Box box;
+    if (tag.name == "ellipse" || tag.name == "circle") {
+        const double cx = coord("cx"), cy = coord("cy");
+        const double rx = tag.name == "circle" ? length("r") : length("rx");
+        const double ry = tag.name == "circle" ? length("r") : length("ry");
+        box.add(cx - rx, cy - ry), box.add(cx + rx, cy + ry);
+        return transformed(box, tag.attribute("transform"));
+    }
+    if (tag.name == "rect") {
+        box.add(coord("x"), coord("y")), box.add(coord("x") + length("width"), coord("y") + length("height"));
+        return transformed(box, tag.attribute("transform"));
+    }
+    const bool points = tag.name != "path";
+    std::string_view d = tag.attribute(points ? "points" : "d");
+    Box seen;
+    // Numbers a path command takes, and which of them are x (1) and y (2); points are pairs.
+    std::string_view roles = "12";
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < d.size();) {
+        const char c = d[p];
+        if (isSpace(c) || c == ',') {
+            ++p;
+            continue;
+        }
+        if (!points && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+            switch (c) {
+            case 'M':
+            case 'L':
+            case 'T': roles = "12"; break;
+            case 'C': roles = "121212"; break;
+            case 'S':
+            case 'Q': roles = "1212"; break;
+            case 'H': roles = "1"; break;
+            case 'V': roles = "2"; break;
+            case 'A': roles = "0000012"; break;
+            case 'Z':
+            case 'z': roles = ""; break;
+            default: box.known = false; return box; // relative commands: no bounds from the text alone
+            }
+            next = 0, ++p;
+            continue;
+        }
+        double v;
+        auto [end, ec] = std::from_chars(d.data() + p, d.data() + d.size(), v);
+        if (ec != std::errc() || roles.empty()) {
+            box.known = false;
+            return box;
+        }
+        p = std::size_t(end - d.data());
+        const int axis = roles[next % roles.size()] - '1';
+        if (axis >= 0) seen.lo[axis] = std::min(seen.lo[axis], v), seen.hi[axis] = std::max(seen.hi[axis], v);
+        ++next;
+    }
+    if (seen.empty()) box.known = false;
+    else box = seen;
+    return transformed(box, tag.attribute("transform"));
+}
+
+} // namespace
+
+double Library::svgCostMs(std::string_view text, SymbolSize size) {
+    struct Filter {
+        double region = -1; // user units squared; -1 = from the filtered shapes
+        double perUse = 0; // ms per pixel of the whole picture
+        struct Work {
+            SvgTerm term;
+            double region; // its own, or -1 for the filter's
+            double weight = 1; // octaves, kernel taps
+        };
+        std::vector<Work> work;
+    };
+    struct Use {
+        std::string_view filter;
+        Box box; // of the filtered shapes
+    };
+    struct Open {
+        bool clips = false;
+        int use = -1;
+        bool unfilled = false; // fill="none" here or above
+    };
+    std::map<std::string, Filter, std::less<>> filters;
+    std::vector<Use> uses;
+    std::vector<Open> open;
+    Filter* in = nullptr;
+    double boxWidth = 0, boxHeight = 0, shapeArea = 0, pathBytes = 0;
+    int shapes = 0, clippedShapes = 0, clipDepth = 0, maskUses = 0;
+    bool sawRoot = false;
+    SvgTag tag;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        std::string_view rest = text.substr(at);
+        if (rest.starts_with("<!") || rest.starts_with("<?")) {
+            std::size_t end = text.find('>', at);
+            at = end == std::string_view::npos ? text.size() : end + 1;
+            continue;
+        }
+        if (!readTag(text, at, tag)) return -1;
+        if (tag.closing) {
+            if (tag.name == "filter") in = nullptr;
+            if (!open.empty()) {
+                clipDepth -= open.back().clips;
+                open.pop_back();
+            }
+            continue;
+        }
+        const bool clips = !tag.attribute("clip-path").empty();
+        std::string_view fill = tag.attribute("fill");
+        const bool unfilled = fill.empty() ? !open.empty() && open.back().unfilled : fill == "none";
+        int use = -1;
+        if (std::string_view id = referencedId(tag.attribute("filter")); !id.empty()) {
+            use = int(uses.size());
+            uses.push_back({id, {}});
+        }
+        if (!referencedId(tag.attribute("mask")).empty()) ++maskUses;
+        if (tag.name == "svg" && !sawRoot) {
+            sawRoot = true;
+            double four[4];
+            const int n = readList(tag.attribute("viewBox"), four, 4);
+            if (n == 4) boxWidth = four[2], boxHeight = four[3];
+            else boxWidth = userLength(tag.attribute("width")), boxHeight = userLength(tag.attribute("height"));
+            if (size.width <= 0 || size.height <= 0) {
+                double w = userLength(tag.attribute("width")), h = userLength(tag.attribute("height"));
+                size = {roundSide(w > 0 ? w : boxWidth), roundSide(h > 0 ? h : boxHeight)};
+            }
+        }
+        if (isShape(tag.name)) {
+            ++shapes;
+            clippedShapes += clipDepth > 0 || clips;
+            pathBytes += double(tag.attribute("d").size() + tag.attribute("points").size());
+            const Box box = shapeBox(tag);
+            // A stroke alone paints a band along the outline, not the box inside it.
+            double stroke = userLength(tag.attribute("stroke-width"));
+            const double area = !box.known ? boxWidth * boxHeight
+                                : unfilled ? std::min(box.area(), 2 * (box.hi[0] - box.lo[0] + box.hi[1] - box.lo[1]) *
+                                                                      (stroke > 0 ? stroke : 1))
+                                           : box.area();
+            shapeArea += area;
+            // The innermost filtered element around the shape, or the shape itself.
+            int owner = use;
+            for (auto o = open.rbegin(); owner < 0 && o != open.rend(); ++o) owner = o->use;
+            if (owner >= 0) uses[owner].box.add(box);
+        }
+        if (tag.name == "filter") {
+            in = tag.empty ? nullptr : &filters[std::string(tag.attribute("id"))];
+            double w = userLength(tag.attribute("width")), h = userLength(tag.attribute("height"));
+            if (in && tag.attribute("filterUnits") == "userSpaceOnUse" && w >= 0 && h >= 0) in->region = w * h;
+        } else if (in && tag.name.starts_with("fe") && !primitivePart(tag.name)) {
+            double w = userLength(tag.attribute("width")), h = userLength(tag.attribute("height"));
+            const double sub = w >= 0 && h >= 0 ? w * h : -1;
+            double a, b;
+            if (tag.name == "feGaussianBlur") {
+                in->work.push_back({SvgTerm::blurPixels, sub});
+            } else if (tag.name == "feTurbulence") {
+                readNumbers(tag.attribute("numOctaves"), 1, a, b);
+                in->work.push_back({SvgTerm::noisePixels, sub, std::max(a, 1.0)});
+            } else if (tag.name == "feMorphology") {
+                readNumbers(tag.attribute("radius"), 0, a, b);
+                in->work.push_back({SvgTerm::morphologyTaps, sub, (2 * a + 1) * (2 * b + 1)});
+            } else if (tag.name == "feDisplacementMap") {
+                in->work.push_back({SvgTerm::displacedPixels, sub});
+            } else if (tag.name == "feDiffuseLighting" || tag.name == "feSpecularLighting") {
+                in->work.push_back({SvgTerm::litPixels, sub});
+            } else {
+                in->work.push_back({SvgTerm::primitivePixels, sub});
+            }
+        }
+        if (!tag.empty) {
+            open.push_back({clips, use, unfilled});
+            clipDepth += clips;
+        }
+    }
+    if (size.width <= 0 || size.height <= 0 || boxWidth <= 0 || boxHeight <= 0) return -1;
+    const double pixels = double(size.width) * size.height;
+    const double pixelsPerUnit = pixels / (boxWidth * boxHeight);
+    double terms[svgTerms] = {};
+    auto term = [&](SvgTerm t) -> double& { return terms[int(t)]; };
+    term(SvgTerm::shapes) = shapes;
+    term(SvgTerm::clippedShapes) = clippedShapes;
+    term(SvgTerm::shapePixels) = std::min(shapeArea * pixelsPerUnit, pixels * shapes);
+    term(SvgTerm::pathBytes) = pathBytes;
+    term(SvgTerm::maskUses) = pixels * maskUses;
+    for (const Use& u : uses) {
+        auto f = filters.find(u.filter);
+        if (f == filters.end()) continue;
+        const double area = f->second.region >= 0 ? f->second.region
+                            : u.box.known         ? u.box.area() * boxRegion
+                                                  : boxWidth * boxHeight;
+        const double region = std::min(area * pixelsPerUnit, pixels);
+        term(SvgTerm::filterUses) += pixels;
+        for (const auto& w : f->second.work)
+            term(w.term) += w.weight * (w.region >= 0 ? std::min(w.region * pixelsPerUnit, region) : region);
+    }
+    double cost = perPicture;
+    for (int t = 0; t < svgTerms; ++t) cost += svgCost[t] * terms[t];
+    return cost;
 }
 
 namespace {

@@ -122,6 +122,13 @@ public:
     // repeat or bring in other content, and of the elements, filter work and filter memory
     // over a picture of `size` (0 x 0 checks only what does not depend on the size).
     static std::string svgBudgetProblem(std::string_view text, SymbolSize size);
+    // What our art may take to draw at its game size, in milliseconds (art_budget_test holds
+    // every shipped SVG to it).
+    static constexpr double artBudgetMs = 20;
+    // The milliseconds librsvg is estimated to take drawing SVG text at `size` (0 x 0: the
+    // art's own size), from the text alone: a model fitted to measured times, not a
+    // measurement. -1 when the text is not well formed or has no size.
+    static double svgCostMs(std::string_view text, SymbolSize size);
 
     // Content problems met so far (bad manifest entries, clashing names, unreadable art or
     // recipes), each naming its file.

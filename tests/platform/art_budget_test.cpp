@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <regex>
 #include <set>
 
 // Our own art must stay cheap to draw: every shipped SVG passes the library's budget at the
@@ -89,83 +88,6 @@ TEST(ArtBudget, EveryShippedSvgDrawsWithinItsBudgetAtTheSizeTheGameAsksFor) {
                     worstFile.c_str());
 }
 
-// What librsvg takes to draw a picture, in milliseconds, read from the SVG text alone:
-// fitted to its times on this game's art (bench_art and tools/svg_timing.sh give the real
-// ones). A filter is counted over its region when the file gives it in pixels, else over
-// the whole picture; blurs of small regions cost next to nothing, which the text cannot
-// tell, so blurs count only by their passes.
-struct CostModel {
-    static constexpr double perPicture = 0.1, perElement = 0.01, perPathByte = 1e-4, perPixel = 1.2e-5;
-    // Per pixel of a filter's region, for each use of the filter.
-    static constexpr double turbulence = 2.4e-5, morphologyTap = 3e-5, blurPass = 7e-6, displacement = 1.1e-3,
-                            lighting = 2e-5;
-};
-
-std::pair<double, double> numbers(const std::string& v, double fallback) {
-    std::istringstream in(std::regex_replace(v, std::regex(","), " "));
-    double a = fallback, b;
-    in >> a;
-    if (!(in >> b)) b = a;
-    return {a, b};
-}
-
-double costMs(const std::string& text) {
-    static const std::regex tagRe(R"re(<(/?)([A-Za-z][\w:.-]*)((?:\s+[\w:.-]+\s*=\s*"[^"]*")*)\s*/?>)re");
-    static const std::regex attrRe(R"re(([\w:.-]+)\s*=\s*"([^"]*)")re");
-    struct Filter {
-        double region = -1, perPixel = 0;
-    };
-    std::map<std::string, Filter> filters;
-    std::vector<std::string> uses;
-    Filter* in = nullptr;
-    double width = 0, height = 0, sx = 1, sy = 1, cost = CostModel::perPicture;
-    for (std::sregex_iterator it(text.begin(), text.end(), tagRe), end; it != end; ++it) {
-        std::string name = (*it)[2];
-        if ((*it)[1].length()) {
-            if (name == "filter") in = nullptr;
-            continue;
-        }
-        std::map<std::string, std::string> a;
-        const std::string attrs = (*it)[3];
-        for (std::sregex_iterator at(attrs.begin(), attrs.end(), attrRe); at != end; ++at) a[(*at)[1]] = (*at)[2];
-        cost += CostModel::perElement + CostModel::perPathByte * double(a["d"].size());
-        if (name == "svg" && width == 0) {
-            width = std::atof(a["width"].c_str()), height = std::atof(a["height"].c_str());
-            std::istringstream box(a["viewBox"]);
-            double x, y, w, h;
-            if (box >> x >> y >> w >> h && w > 0 && h > 0) sx = width / w, sy = height / h;
-        }
-        if (a["filter"].rfind("url(#", 0) == 0) uses.push_back(a["filter"].substr(5, a["filter"].size() - 6));
-        if (name == "filter") {
-            in = &filters[a["id"]];
-            if (a["filterUnits"] == "userSpaceOnUse" && a.count("width") && a.count("height") &&
-                a["width"].find('%') == std::string::npos && a["height"].find('%') == std::string::npos)
-                in->region = std::atof(a["width"].c_str()) * sx * std::atof(a["height"].c_str()) * sy;
-            if (it->str().ends_with("/>")) in = nullptr;
-        } else if (in && name == "feTurbulence") {
-            in->perPixel += CostModel::turbulence;
-        } else if (in && name == "feMorphology") {
-            auto [rx, ry] = numbers(a["radius"], 0);
-            in->perPixel += CostModel::morphologyTap * (2 * rx + 1) * (2 * ry + 1);
-        } else if (in && name == "feGaussianBlur") {
-            auto [dx, dy] = numbers(a["stdDeviation"], 0);
-            in->perPixel += CostModel::blurPass * ((dx >= 2) + (dy >= 2));
-        } else if (in && name == "feDisplacementMap") {
-            in->perPixel += CostModel::displacement;
-        } else if (in && (name == "feDiffuseLighting" || name == "feSpecularLighting")) {
-            in->perPixel += CostModel::lighting;
-        }
-    }
-    const double pixels = width * height;
-    cost += CostModel::perPixel * pixels;
-    for (const std::string& id : uses) {
-        auto f = filters.find(id);
-        if (f != filters.end())
-            cost += f->second.perPixel * (f->second.region >= 0 ? std::min(f->second.region, pixels) : pixels);
-    }
-    return cost;
-}
-
 // Art drawn before this model came, still over it; a picture made cheaper leaves the list.
 std::set<std::string> stillOverBudget() {
     std::ifstream in(fs::path(Q2_ROOT_DIR) / "tests" / "platform" / "art_over_budget.txt");
@@ -175,43 +97,80 @@ std::set<std::string> stillOverBudget() {
     return names;
 }
 
+// Every picture the game can draw, at the size it asks for, is estimated within the budget
+// by the library's cost model (bench_art --svgs shows the model beside measured times).
 TEST(ArtBudget, EveryShippedSvgIsEstimatedToDrawWithinTwentyMilliseconds) {
-    constexpr double budgetMs = 20;
+    const fs::path assets = fs::path(Q2_ROOT_DIR) / "assets";
+    rt::Library library(assets.string(), "");
     const std::set<std::string> listed = stillOverBudget();
     std::set<std::string> seen;
-    for (const auto& e : fs::recursive_directory_iterator(fs::path(Q2_ROOT_DIR) / "assets" / "art")) {
+    for (const auto& e : fs::recursive_directory_iterator(assets / "art")) {
         if (e.path().extension() != ".svg") continue;
         const std::string name = e.path().filename().string();
-        const double ms = costMs(bytesOf(e.path()));
+        const rt::SymbolSize size = library.size(e.path().stem().string());
+        ASSERT_GT(size.width, 0) << name << " is not a picture the library knows";
+        const double ms = rt::Library::svgCostMs(bytesOf(e.path()), size);
+        ASSERT_GE(ms, 0) << name;
         seen.insert(name);
-        if (listed.count(name)) EXPECT_GT(ms, budgetMs) << name << " is within the budget now: take it off the list";
-        else EXPECT_LE(ms, budgetMs) << name << " is estimated at " << ms << " ms";
+        if (listed.count(name))
+            EXPECT_GT(ms, rt::Library::artBudgetMs) << name << " is within the budget now: take it off the list";
+        else EXPECT_LE(ms, rt::Library::artBudgetMs) << name << " is estimated at " << ms << " ms";
     }
     for (const std::string& name : listed) EXPECT_TRUE(seen.count(name)) << name << " is listed but not shipped";
 }
 
-// The model reads what drives the cost: a filter's region, its kernel and its uses.
-TEST(ArtBudget, TheCostModelFollowsFilterRegionsKernelsAndUses) {
+// The model charges what librsvg spends: each octave of noise over the pixels it is computed
+// for, every blur (a fine one too) over the region it blurs, each use of a filter or mask,
+// and each shape of a clipped group.
+TEST(ArtBudget, TheCostModelChargesWhatLibrsvgSpends) {
     const std::string head =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="500" height="500" viewBox="0 0 250 250">)";
-    auto picture = [&](const std::string& filter, int uses) {
-        std::string s = head + "<defs>" + filter + "</defs>";
-        for (int i = 0; i < uses; ++i) s += R"x(<rect width="10" height="10" filter="url(#f)"/>)x";
-        return costMs(s + "</svg>");
+        R"x(<svg xmlns="http://www.w3.org/2000/svg" width="500" height="500" viewBox="0 0 250 250"><defs>)x";
+    auto cost = [&](const std::string& defs, const std::string& body) {
+        return rt::Library::svgCostMs(head + defs + "</defs>" + body + "</svg>", {});
     };
-    const double plain = costMs(head + "</svg>"), pixels = 500 * 500;
-    const char* morph = R"(<filter id="f"><feMorphology radius="3"/></filter>)";
-    EXPECT_NEAR(picture(morph, 1) - plain, CostModel::morphologyTap * 49 * pixels, 0.1);
-    EXPECT_NEAR(picture(morph, 2) - plain, 2 * CostModel::morphologyTap * 49 * pixels, 0.1);
-    // A region of 100 x 50 user units is 200 x 100 pixels here.
-    EXPECT_NEAR(picture(R"(<filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="100" height="50">)"
-                        R"(<feMorphology radius="3 0"/></filter>)",
-                        1) -
-                    plain,
-                CostModel::morphologyTap * 7 * 200 * 100, 0.1);
-    EXPECT_NEAR(picture(R"(<filter id="f"><feGaussianBlur stdDeviation="1 4"/></filter>)", 1) - plain,
-                CostModel::blurPass * pixels, 0.1);
-    EXPECT_NEAR(picture(R"(<filter id="f"><feMorphology radius="3"/></filter>)", 0) - plain, 0, 0.1);
+    const std::string rect = R"x(<rect width="250" height="250" filter="url(#f)"/>)x";
+    auto filter = [](const std::string& primitive) { return R"x(<filter id="f">)x" + primitive + "</filter>"; };
+    const double plain = cost("", R"x(<rect width="250" height="250"/>)x");
+    auto extra = [&](const std::string& defs, const std::string& body) { return cost(defs, body) - plain; };
+
+    const double noise1 = extra(filter(R"x(<feTurbulence numOctaves="1"/>)x"), rect);
+    const double noise2 = extra(filter(R"x(<feTurbulence numOctaves="2"/>)x"), rect);
+    const double tiled =
+        extra(filter(R"x(<feTurbulence numOctaves="2" x="0" y="0" width="32" height="32"/><feTile/>)x"), rect);
+    EXPECT_GT(noise2, 1.8 * noise1);
+    EXPECT_LT(tiled, noise2 / 5) << "a noise tile is computed for its own pixels only";
+
+    const double fine = extra(filter(R"x(<feGaussianBlur stdDeviation="0.8"/>)x"), rect);
+    const double wide = extra(filter(R"x(<feGaussianBlur stdDeviation="6"/>)x"), rect);
+    EXPECT_GT(fine, 1) << "a blur under 2 px is not free";
+    EXPECT_NEAR(fine, wide, 0.01);
+
+    // A blurred small ellipse costs its box, two far apart in one group the box around both.
+    const std::string blur = filter(R"x(<feGaussianBlur stdDeviation="3"/>)x");
+    const double one = extra(blur, R"x(<ellipse cx="30" cy="30" rx="10" ry="10" filter="url(#f)"/>)x");
+    const double apart = extra(blur, R"x(<g filter="url(#f)"><ellipse cx="30" cy="30" rx="10" ry="10"/>)x"
+                                     R"x(<ellipse cx="220" cy="220" rx="10" ry="10"/></g>)x");
+    EXPECT_LT(one, fine / 10);
+    EXPECT_GT(apart, 20 * one);
+    // A rotated ellipse is charged around where it lands, not over the whole picture.
+    const double rotated =
+        extra(blur, R"x(<ellipse cx="30" cy="30" rx="10" ry="4" transform="rotate(45 30 30)" filter="url(#f)"/>)x");
+    EXPECT_LT(rotated, 2 * one);
+    // Relative path data cannot be bounded from the text: the whole picture is charged.
+    EXPECT_NEAR(extra(blur, R"x(<path d="m30,30 l5,5 z" filter="url(#f)"/>)x"), fine, 0.01);
+
+    std::string strands;
+    for (int i = 0; i < 200; ++i) strands += R"x(<path d="M10,10 L20,20" stroke="blue"/>)x";
+    const std::string clip = R"x(<clipPath id="c"><rect width="100" height="100"/></clipPath>)x";
+    const double free = cost(clip, "<g>" + strands + "</g>");
+    const double clipped = cost(clip, R"x(<g clip-path="url(#c)">)x" + strands + "</g>");
+    EXPECT_GT(clipped, free + 200 * 0.02) << "each shape of a clipped group is clipped on its own";
+    const double masked = cost(R"x(<mask id="m"><rect width="100" height="100" fill="white"/></mask>)x",
+                               R"x(<g mask="url(#m)">)x" + strands + "</g>");
+    EXPECT_LT(masked, clipped) << "a mask is applied once to the group";
+
+    EXPECT_EQ(rt::Library::svgCostMs("<svg", {}), -1);
+    EXPECT_EQ(rt::Library::svgCostMs(R"x(<svg xmlns="http://www.w3.org/2000/svg"/>)x", {}), -1);
 }
 
 } // namespace

@@ -77,11 +77,12 @@ protected:
     }
 
     void start() {
-        main = std::make_shared<q2::Qavrelin2>([this](const rt::ContainerPtr& node, q2::GameHost&, bool saved) {
-            auto session = std::make_unique<RecordedSession>(node, saved, failStage, gameCalls);
-            session->onLeave = [this] { main->setScreen(2); };
-            return session;
-        });
+        main = std::make_shared<q2::Qavrelin2>(
+            [this](const rt::ContainerPtr& node, q2::GameHost&, bool saved, const q2::NewGameChoices&) {
+                auto session = std::make_unique<RecordedSession>(node, saved, failStage, gameCalls);
+                session->onLeave = [this] { main->setScreen(2); };
+                return session;
+            });
         stage.addChild(main);
     }
     void stop() {

@@ -152,21 +152,4 @@ TEST_F(ShellFlow, EveryTitleEntryLeadsSomewhere) {
     }
 }
 
-TEST_F(ShellFlow, ANewGameGoesThroughItsScreensIntoTheGame) {
-    start();
-    main->setScreen(6);
-    h.click(450 + 75, 420 + 12); // continue
-    EXPECT_EQ(screen(), 7);
-    h.click(450 + 75, 420 + 12);
-    EXPECT_EQ(screen(), 8);
-    EXPECT_TRUE(configOnDisk().get("displayedTutorial").asBool());
-    h.step(2);
-    EXPECT_EQ(screen(), 4);
-    ASSERT_NE(game(), nullptr);
-    EXPECT_EQ(game()->calls, (std::vector<std::string>{"create new", "setMode 1"}));
-    h.click(365 + 75, 300 + 12); // back to the title from the stand-in world
-    EXPECT_EQ(screen(), 2);
-    EXPECT_EQ(gameCalls.back(), "remove");
-}
-
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(ShellLoading, LoadingDuringAGameTearsThatGameDownFirst) {
     main->setScreen(4);
     main->loadData = goodSave();
     main->setScreen(5);
-    EXPECT_EQ(gameCalls, (std::vector<std::string>{"create new", "setMode 1", "remove"}));
+    EXPECT_EQ(gameCalls, (std::vector<std::string>{"create new", "executeDLCOnInit", "setMode 9", "remove"}));
     ASSERT_NE(game(), nullptr);
     EXPECT_EQ(game()->calls, (std::vector<std::string>{"create saved"}));
 }
@@ -125,9 +125,10 @@ struct ThrowingSession : shellfx::RecordedSession {
 };
 
 TEST_F(ShellLoading, AStageThatThrowsIsLoggedAndEndsTheLoad) {
-    main = std::make_shared<q2::Qavrelin2>([this](const rt::ContainerPtr& node, q2::GameHost&, bool saved) {
-        return std::make_unique<ThrowingSession>(node, saved, -1, gameCalls);
-    });
+    main = std::make_shared<q2::Qavrelin2>(
+        [this](const rt::ContainerPtr& node, q2::GameHost&, bool saved, const q2::NewGameChoices&) {
+            return std::make_unique<ThrowingSession>(node, saved, -1, gameCalls);
+        });
     stage.addChild(main);
     main->loadData = goodSave();
     main->setScreen(5);

@@ -11,9 +11,10 @@ protected:
     std::shared_ptr<q2::Preloader> preloader;
     void make() {
         preloader = std::make_shared<q2::Preloader>([this] {
-            return std::make_shared<q2::Qavrelin2>([this](const rt::ContainerPtr& node, q2::GameHost&, bool saved) {
-                return std::make_unique<shellfx::RecordedSession>(node, saved, -1, gameCalls);
-            });
+            return std::make_shared<q2::Qavrelin2>(
+                [this](const rt::ContainerPtr& node, q2::GameHost&, bool saved, const q2::NewGameChoices&) {
+                    return std::make_unique<shellfx::RecordedSession>(node, saved, -1, gameCalls);
+                });
         });
         stage.addChild(preloader);
     }

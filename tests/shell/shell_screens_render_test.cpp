@@ -111,7 +111,6 @@ TEST_F(ShellScreens, EachScreenSavedToLookAt) {
              main->intro->gotoFrame(100);
              main->intro->stop();
          }},
-        {"shell-hero-stand-in.png", [&] { main->setScreen(6); }},
         {"shell-world-stand-in.png", [&] { main->setScreen(4); }},
         {"shell-load-failed.png",
          [&] {

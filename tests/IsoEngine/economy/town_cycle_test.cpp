@@ -7,6 +7,7 @@
 
 #include "Data/Qavrelin2MainStory.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/map/MapMode.h"
 #include "economy_fixture.h"
 #include "platform/core/Random.h"
 
@@ -37,11 +38,9 @@ double listed(const std::vector<ItemAmount>& list, int itemType) {
 
 class TownCycle : public EconomyTest {
 protected:
-    std::vector<std::pair<int, std::string>> dialogues;
-
     void SetUp() override {
         rt::Random::reseed(25);
-        game.openMapDialogue = [this](int num, const std::string& text) { dialogues.emplace_back(num, text); };
+        game.mapMode = std::make_shared<MapMode>(&game);
     }
     void TearDown() override { rt::Random::clearInjectedDraws(); }
 
@@ -238,9 +237,7 @@ TEST_F(TownCycle, OnceAnOffenceIsFoundTheRestAreClosedToo) {
     EXPECT_EQ(t->illegalActions[0].amount, 16);
     EXPECT_EQ(game.Story->specificReputations[8], 3) << "round(sqrt(9))";
     EXPECT_EQ(game.getFactionRelations(2, 0, true), -6);
-    ASSERT_EQ(dialogues.size(), 1u);
-    EXPECT_EQ(dialogues[0].first, 19);
-    EXPECT_EQ(dialogues[0].second, t->name());
+    EXPECT_EQ(game.mapMode->openDialoguesData, (std::vector<OpenDialogueRecord>{{19, t->name()}}));
 
     t->illegalActions = {{1, 16, 100}, {1, 0, 0}};
     rt::Random::injectDraws({0.5, 0.99, 0.5, 0.0, 0.5});
@@ -267,8 +264,7 @@ TEST_F(TownCycle, TheStoryTurnsInItsTownsOnlyInAStoryGame) {
     };
     for (const auto& c : cases) {
         GameData fresh;
-        std::vector<int> opened;
-        fresh.openMapDialogue = [&](int num, const std::string&) { opened.push_back(num); };
+        fresh.mapMode = std::make_shared<MapMode>(&fresh);
         fresh.storyMode = c.storyMode;
         fresh.Story = std::make_shared<Qavrelin2MainStory>();
         Qavrelin2MainStory& s = *fresh.Story;
@@ -287,7 +283,8 @@ TEST_F(TownCycle, TheStoryTurnsInItsTownsOnlyInAStoryGame) {
         fresh.gameSpeed = 180;
         fresh.runTownStage(false);
         EXPECT_EQ(fresh.storyInterface.recordedCalls(), c.calls) << "town " << c.town << " shift " << c.shift;
-        EXPECT_EQ(opened, c.dialogue ? std::vector<int>{15} : std::vector<int>{}) << "town " << c.town;
+        const auto expected = c.dialogue ? std::vector<OpenDialogueRecord>{{15, {}}} : std::vector<OpenDialogueRecord>{};
+        EXPECT_EQ(fresh.mapMode->openDialoguesData, expected) << "town " << c.town;
     }
 }
 

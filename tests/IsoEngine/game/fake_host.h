@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "IsoEngine/game/GameHost.h"
 #include "platform/display/Container.h"
@@ -21,8 +22,10 @@ public:
     rt::Container& topLayer() override { return *top; }
     rt::LocalStore& savedData() override { return saved_; }
     rt::LocalStore& config() override { return config_; }
+    void setScreen(int screen) override { screens.push_back(screen); }
 
     std::shared_ptr<rt::Container> top = std::make_shared<rt::Container>();
+    std::vector<int> screens; // every shell screen asked for, in order
 
 private:
     static std::string prepare(const std::string& folder) {

@@ -46,12 +46,14 @@ TEST(TownStageWorld, EveryTownsFiguresStayInRangeForHalfAYear) {
         }
         for (const auto& carried : town->incompleteProduction) EXPECT_TRUE(inRange(carried.amount));
         EXPECT_EQ(town->historicalData.size(), 60u);
-        // Euro a day per head: anything from nothing to a few thousand.
-        EXPECT_TRUE(inRange(town->GDPperCapita) && town->GDPperCapita < 10000) << town->GDPperCapita;
+        // Euro a day per head: the range the towns' wealth is measured against.
+        EXPECT_TRUE(inRange(town->GDPperCapita) && town->GDPperCapita < 750) << town->GDPperCapita;
         perHead.push_back(town->GDPperCapita);
     }
     ASSERT_FALSE(perHead.empty());
     std::sort(perHead.begin(), perHead.end());
+    EXPECT_GE(perHead[perHead.size() / 2], 120);
+    EXPECT_LE(perHead[perHead.size() / 2], 750);
     double money = 0;
     for (const auto& town : game.Towns)
         if (town && town->active) money += town->money;

@@ -9,7 +9,7 @@
 
 namespace q2 {
 
-// Stands in for the game object until the shell is wired to it: it records what the shell
+// Stands in for the game object in the shell's tests: it records what the shell
 // asks, reads real save bytes at stage 0 (unpacked and decoded, as the game will), can be
 // told to refuse a stage, and shows a plain screen in place of the world with a way back.
 class StandInSession : public GameSession {

@@ -1,0 +1,347 @@
+#include "ScriptState.h"
+
+#include "platform/script/LuaBudget.h"
+#include "platform/script/LuaSandbox.h"
+#include "platform/script/LuaValues.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include <lua.hpp>
+
+// The Lua library is Debian's C build: an error is a longjmp. So every Lua call that can raise
+// runs inside lua_pcall, and the functions Lua can unwind (the protected entry points, the
+// thunks of host functions and print) keep only scalars, references and C structs in their
+// frames. The C++ work with strings and vectors (reading values, calling host functions)
+// happens in separate functions that call nothing able to raise.
+
+namespace rt {
+
+namespace {
+
+// One reading of values into the host takes at most this many of them.
+constexpr std::size_t maxReadValues = std::size_t(1) << 18;
+// Copying this many bytes costs about what one instruction does.
+constexpr std::size_t bytesPerInstruction = 64;
+
+void writeToStderr(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+std::string stringAt(lua_State* L, int index) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, index, &n);
+    return std::string(s, n);
+}
+
+// The error object on top as text, without calling anything of the script.
+std::string errorText(lua_State* L) {
+    switch (lua_type(L, -1)) {
+    case LUA_TSTRING: return stringAt(L, -1);
+    case LUA_TNUMBER:
+        if (lua_isinteger(L, -1)) return std::to_string(lua_tointeger(L, -1));
+        else {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.14g", double(lua_tonumber(L, -1)));
+            return text;
+        }
+    default: return std::string("error object is a ") + luaL_typename(L, -1) + " value";
+    }
+}
+
+int protect(lua_State* L, lua_CFunction f, void* data) {
+    if (!lua_checkstack(L, 2)) return LUA_ERRMEM;
+    lua_pushcfunction(L, f);
+    lua_pushlightuserdata(L, data);
+    return lua_pcall(L, 1, LUA_MULTRET, 0);
+}
+
+// What the protected entry points are asked to do; trivially destructible.
+struct Lookup {
+    std::string_view name;
+    const ScriptValues* args = nullptr; // null: only look
+    bool found = false;
+};
+
+} // namespace
+
+struct ScriptState::Impl {
+    struct Host {
+        std::string name;
+        HostFunction fn;
+        Impl* state;
+    };
+    struct Registration {
+        std::string_view table, name;
+        Host* host;
+        bool clash = false;
+    };
+    // Keeps the stack as it was and counts nesting: only an outermost call starts a budget.
+    struct Call {
+        Impl& state;
+        int base;
+        explicit Call(Impl& s) : state(s), base(lua_gettop(s.L)) {
+            if (state.depth++ == 0) state.budget.start(state.L);
+        }
+        ~Call() {
+            lua_settop(state.L, base);
+            --state.depth;
+        }
+    };
+
+    Limits limits;
+    LogSink log;
+    std::size_t used = 0;
+    LuaBudget budget;
+    lua_State* L = nullptr;
+    int depth = 0;
+    std::deque<Host> hosts; // closures hold their addresses
+    ScriptValues pendingResults;
+    std::string pendingError;
+
+    Impl(Limits l, LogSink sink) : limits(l), log(std::move(sink)), budget(l.instructions, l.milliseconds) {
+        if (!log) log = writeToStderr;
+        L = lua_newstate(allocate, this);
+        if (!L) return;
+        budget.attach(L);
+        if (protect(L, open, this) == LUA_OK) {
+            lua_settop(L, 0);
+            return;
+        }
+        lua_close(L);
+        L = nullptr;
+    }
+    ~Impl() {
+        if (L) lua_close(L);
+    }
+
+    // The memory cap: growth past it is refused, and Lua turns that into a memory error.
+    static void* allocate(void* data, void* ptr, std::size_t oldSize, std::size_t newSize) {
+        Impl& s = *static_cast<Impl*>(data);
+        const std::size_t old = ptr ? oldSize : 0;
+        if (newSize == 0) {
+            std::free(ptr);
+            s.used -= old;
+            return nullptr;
+        }
+        if (newSize > old && newSize - old > s.limits.memoryBytes - s.used) return nullptr;
+        void* grown = std::realloc(ptr, newSize);
+        if (!grown) return nullptr;
+        s.used = s.used - old + newSize;
+        // One instruction makes a string of any length (s .. t, s:upper()), so the bytes a
+        // state takes count against the budget too.
+        if (newSize > old && s.L) s.budget.owe(s.L, std::int64_t((newSize - old) / bytesPerInstruction));
+        return grown;
+    }
+
+    static int open(lua_State* L) {
+        lua::openSandbox(L);
+        lua::defineHandles(L);
+        lua_pushlightuserdata(L, lua_touserdata(L, 1));
+        lua_pushcclosure(L, print, 1);
+        lua_setglobal(L, "print");
+        return 0;
+    }
+
+    static int print(lua_State* L) {
+        const int n = lua_gettop(L);
+        luaL_Buffer line;
+        luaL_buffinit(L, &line);
+        for (int i = 1; i <= n; ++i) {
+            if (i > 1) luaL_addchar(&line, '\t');
+            luaL_tolstring(L, i, nullptr);
+            luaL_addvalue(&line);
+        }
+        luaL_pushresult(&line);
+        std::size_t size = 0;
+        const char* text = lua_tolstring(L, -1, &size);
+        static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)))->deliver(std::string_view(text, size));
+        return 0;
+    }
+
+    void deliver(std::string_view line) noexcept {
+        try {
+            log(line);
+        } catch (...) {}
+    }
+
+    static int lookUp(lua_State* L) {
+        Lookup& request = *static_cast<Lookup*>(lua_touserdata(L, 1));
+        lua_pushglobaltable(L);
+        lua_pushlstring(L, request.name.data(), request.name.size());
+        request.found = lua_rawget(L, -2) == LUA_TFUNCTION;
+        if (!request.found || !request.args) return 0;
+        const ScriptValues& args = *request.args;
+        luaL_checkstack(L, int(std::min<std::size_t>(args.size(), INT_MAX - 1)) + 1, "too many arguments");
+        for (std::size_t i = 0; i < args.size(); ++i) lua::push(L, args[i]);
+        lua_call(L, int(args.size()), LUA_MULTRET);
+        return lua_gettop(L) - 2; // above the request and the globals
+    }
+
+    static int registerHost(lua_State* L) {
+        Registration& r = *static_cast<Registration*>(lua_touserdata(L, 1));
+        lua_pushglobaltable(L);
+        lua_pushlstring(L, r.table.data(), r.table.size());
+        const int type = lua_rawget(L, -2);
+        if (type == LUA_TNIL) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, r.table.data(), r.table.size());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        } else if (type != LUA_TTABLE) {
+            r.clash = true;
+            return 0;
+        }
+        lua_pushlstring(L, r.name.data(), r.name.size());
+        lua_pushlightuserdata(L, r.host);
+        lua_pushcclosure(L, callHost, 1);
+        lua_rawset(L, -3);
+        return 0;
+    }
+
+    static int callHost(lua_State* L) {
+        Host& host = *static_cast<Host*>(lua_touserdata(L, lua_upvalueindex(1)));
+        Impl& s = *host.state;
+        // Library functions call hosts without running an instruction (string.gsub, table.sort).
+        if (s.budget.exhausted()) return luaL_error(L, "out of instruction budget");
+        if (!s.runHost(L, host)) {
+            luaL_where(L, 1);
+            lua_pushlstring(L, s.pendingError.data(), s.pendingError.size());
+            lua_concat(L, 2);
+            return lua_error(L);
+        }
+        const int n = int(std::min<std::size_t>(s.pendingResults.size(), INT_MAX));
+        luaL_checkstack(L, n, "too many results");
+        for (int i = 0; i < n; ++i) lua::push(L, s.pendingResults[std::size_t(i)]);
+        s.pendingResults.clear();
+        return n;
+    }
+
+    // Reads the arguments, runs the host function and leaves its results or error pending.
+    bool runHost(lua_State* L, Host& host) noexcept {
+        pendingResults.clear();
+        try {
+            lua::ReadAllowance allowance{maxReadValues, limits.memoryBytes};
+            std::string why;
+            ScriptValues args;
+            for (int i = 1; i <= lua_gettop(L); ++i) {
+                ScriptValue v;
+                if (!lua::read(L, i, v, allowance, why)) {
+                    pendingError = host.name + ": argument " + std::to_string(i) + ": " + why;
+                    return false;
+                }
+                args.push_back(std::move(v));
+            }
+            Result<ScriptValues> result = host.fn(args);
+            if (!result.ok) {
+                pendingError = host.name + ": " + result.error;
+                return false;
+            }
+            pendingResults = std::move(result.value);
+            return true;
+        } catch (const std::exception& e) {
+            pendingError = host.name + ": " + e.what();
+        } catch (...) {
+            pendingError = host.name + ": failed";
+        }
+        return false;
+    }
+
+    ScriptResult results(int base) {
+        lua::ReadAllowance allowance{maxReadValues, limits.memoryBytes};
+        std::string why;
+        ScriptValues values;
+        for (int i = base + 1; i <= lua_gettop(L); ++i) {
+            ScriptValue v;
+            if (!lua::read(L, i, v, allowance, why))
+                return ScriptResult::fail(ScriptFailure::BadValue, "result " + std::to_string(i - base) + ": " + why);
+            values.push_back(std::move(v));
+        }
+        return ScriptResult::success(std::move(values));
+    }
+
+    ScriptResult failure(int status) {
+        if (budget.timedOut())
+            return ScriptResult::fail(ScriptFailure::OutOfBudget,
+                                      "out of time (" + std::to_string(int(limits.milliseconds)) + " ms)");
+        if (budget.exhausted())
+            return ScriptResult::fail(ScriptFailure::OutOfBudget, "out of instruction budget (" +
+                                                                      std::to_string(limits.instructions) +
+                                                                      " instructions)");
+        if (status == LUA_ERRMEM) return outOfMemory();
+        return ScriptResult::fail(status == LUA_ERRSYNTAX ? ScriptFailure::Syntax : ScriptFailure::Runtime,
+                                  errorText(L));
+    }
+
+    static ScriptResult unavailable() {
+        return ScriptResult::fail(ScriptFailure::OutOfMemory, "the script state could not be made");
+    }
+
+    ScriptResult outOfMemory() const {
+        return ScriptResult::fail(ScriptFailure::OutOfMemory,
+                                  "out of memory (cap " + std::to_string(limits.memoryBytes) + " bytes)");
+    }
+};
+
+ScriptState::ScriptState(Limits limits, LogSink log) : impl_(std::make_unique<Impl>(limits, std::move(log))) {}
+ScriptState::~ScriptState() = default;
+ScriptState::ScriptState(ScriptState&&) noexcept = default;
+ScriptState& ScriptState::operator=(ScriptState&&) noexcept = default;
+
+ScriptResult ScriptState::run(std::string_view chunk, std::string_view chunkName) {
+    if (!impl_ || !impl_->L) return Impl::unavailable();
+    Impl& s = *impl_;
+    const Impl::Call call(s);
+    if (!chunk.empty() && chunk[0] == LUA_SIGNATURE[0])
+        return ScriptResult::fail(ScriptFailure::Bytecode,
+                                  std::string(chunkName) + ": bytecode refused, only text chunks run");
+    if (!lua_checkstack(s.L, 1)) return s.outOfMemory();
+    const std::string name = "=" + std::string(chunkName);
+    int status = luaL_loadbufferx(s.L, chunk.data(), chunk.size(), name.c_str(), "t");
+    if (status == LUA_OK) status = lua_pcall(s.L, 0, LUA_MULTRET, 0);
+    return status == LUA_OK ? s.results(call.base) : s.failure(status);
+}
+
+ScriptResult ScriptState::call(std::string_view function, const ScriptValues& args) {
+    if (!impl_ || !impl_->L) return Impl::unavailable();
+    Impl& s = *impl_;
+    const Impl::Call call(s);
+    Lookup request{function, &args};
+    const int status = protect(s.L, Impl::lookUp, &request);
+    if (status != LUA_OK) return s.failure(status);
+    if (!request.found)
+        return ScriptResult::fail(ScriptFailure::NoFunction, "no function named '" + std::string(function) + "'");
+    return s.results(call.base);
+}
+
+bool ScriptState::hasFunction(std::string_view function) {
+    if (!impl_ || !impl_->L) return false;
+    const Impl::Call call(*impl_);
+    Lookup request{function};
+    return protect(impl_->L, Impl::lookUp, &request) == LUA_OK && request.found;
+}
+
+Status ScriptState::registerFunction(std::string_view table, std::string_view name, HostFunction fn) {
+    if (!impl_ || !impl_->L) return Status::failure(Impl::unavailable().error);
+    Impl& s = *impl_;
+    const Impl::Call call(s);
+    s.hosts.push_back({std::string(table) + "." + std::string(name), std::move(fn), &s});
+    Impl::Registration r{table, name, &s.hosts.back()};
+    const int status = protect(s.L, Impl::registerHost, &r);
+    if (status == LUA_OK && !r.clash) return Status::success();
+    s.hosts.pop_back();
+    return Status::failure(r.clash ? "the global '" + std::string(table) + "' is not a table"
+                                   : s.failure(status).error);
+}
+
+std::size_t ScriptState::memoryUsed() const { return impl_ ? impl_->used : 0; }
+
+} // namespace rt

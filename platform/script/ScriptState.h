@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/script/ScriptResult.h"
+#include "platform/script/ScriptValue.h"
+#include "platform/serial/Result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace rt {
+
+struct ScriptLimits {
+    std::size_t memoryBytes = std::size_t(32) << 20;
+    std::int64_t instructions = 5'000'000; // per outermost call
+    double milliseconds = 250; // per outermost call: the safety net behind the instruction count
+};
+
+// One sandboxed Lua state: a module's globals, its own memory cap and an instruction budget
+// per call. Scripts are downloaded code, so nothing here reaches files, the network, the
+// process or host memory: only the functions the host registers, with plain values and handles.
+// Every failure comes back as a result; nothing throws, nothing a script does can crash the host.
+//
+// A host function may call back into its own state (the budget of the outermost call goes on);
+// the state must not be destroyed from inside one of its calls.
+class ScriptState {
+public:
+    using Limits = ScriptLimits;
+    using LogSink = std::function<void(std::string_view line)>;
+    // A failure becomes a Lua error naming the function; so does an exception.
+    using HostFunction = std::function<Result<ScriptValues>(const ScriptValues& args)>;
+
+    // print writes to log, or to stderr when there is none.
+    explicit ScriptState(Limits limits = {}, LogSink log = {});
+    ~ScriptState();
+    ScriptState(ScriptState&&) noexcept;
+    ScriptState& operator=(ScriptState&&) noexcept;
+    ScriptState(const ScriptState&) = delete;
+    ScriptState& operator=(const ScriptState&) = delete;
+
+    // Runs a text chunk; its chunk name appears in error messages ("name:3: ...").
+    ScriptResult run(std::string_view chunk, std::string_view chunkName);
+    // Calls the global function of that name.
+    ScriptResult call(std::string_view function, const ScriptValues& args = {});
+    bool hasFunction(std::string_view function);
+    // Makes table.name (a global table, made when missing) call fn.
+    Status registerFunction(std::string_view table, std::string_view name, HostFunction fn);
+
+    std::size_t memoryUsed() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace rt

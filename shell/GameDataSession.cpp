@@ -1,0 +1,37 @@
+#include "shell/GameDataSession.h"
+
+#include "IsoEngine/game/GameData.h"
+#include "shell/ShellLog.h"
+
+namespace q2 {
+
+GameDataSession::GameDataSession(const rt::ContainerPtr& screenNode, GameHost& host, bool saved,
+                                 const NewGameChoices& choices) {
+    if (saved) game_ = std::make_unique<GameData>(screenNode, &host, 1);
+    else
+        game_ = std::make_unique<GameData>(screenNode, &host, GameData::SavedArgument{}, choices.storyMode,
+                                           choices.difficulty, choices.hero);
+}
+
+GameDataSession::~GameDataSession() = default;
+
+bool GameDataSession::load(const std::vector<std::uint8_t>&, int stage) {
+    logProblem("load stage " + std::to_string(stage) + ": the game cannot read saves yet");
+    return false;
+}
+
+void GameDataSession::finishInitialization() { game_->finishInitialization(); }
+
+// No extension can be loaded yet, so none has a start-of-game hook to run.
+void GameDataSession::executeDLCOnInit() {}
+
+void GameDataSession::setMode(int mode) { game_->setMode(mode); }
+
+void GameDataSession::remove() {
+    game_->remove();
+    game_.reset();
+}
+
+void GameDataSession::netStatusError(const rt::StoreStatus& status) { GameData::netStatusError(status); }
+
+} // namespace q2

@@ -1,0 +1,135 @@
+// The shipped world's economy at creation: the prices the towns derive from what their works
+// cost stay near the catalogue, and the towns are as rich as the wealth factor is made for. A
+// content change that sends a heavy input on a long haul, or leaves a chain without a maker,
+// fails here.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Data/CatalogueLoader.h"
+#include "IsoEngine/economy/Industry.h"
+#include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Item.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/core/Random.h"
+#include "platform/core/SeededRandom.h"
+#include "platform/display/Container.h"
+#include "world_cycles.h"
+
+namespace q2 {
+namespace {
+
+struct Band {
+    double low, high;
+};
+
+// Herds make meat, milk, hides, wool and tallow at once, a refinery fuel and a little grease,
+// and the derivation charges each output a share of the cost by its catalogue price, whatever
+// amount of it comes out: the small by-products come out dear, and no catalogue price can
+// move that.
+const std::map<int, Band> byProducts{{78, {0.5, 15}}, {79, {0.5, 15}}, {87, {0.5, 15}}, {186, {0.5, 15}}};
+constexpr Band usual{0.3, 3.5};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+class EconomyBalance : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(CatalogueLoader::reload().empty());
+        rt::Random::reseed(25);
+        rt::SeededRandom::setSeed(25);
+        game = new GameData(std::make_shared<rt::Container>(), nullptr);
+    }
+    static void TearDownTestSuite() { delete game; }
+
+    // What a town's works make in a day at global prices, per inhabitant.
+    static double worksOutputPerHead(const Town& town) {
+        double value = 0;
+        for (const auto& industry : town.industries)
+            for (const auto& e : industry->production()) value += game->globalItemPrice(e.item) * e.amount;
+        return value / town.population;
+    }
+
+    static std::vector<const Town*> livedInTowns() {
+        std::vector<const Town*> out;
+        for (const auto& town : game->Towns)
+            if (town && town->active && !town->preset().storyOnly && town->population > 0) out.push_back(town.get());
+        return out;
+    }
+
+    static GameData* game;
+};
+
+GameData* EconomyBalance::game = nullptr;
+
+TEST_F(EconomyBalance, EveryDerivedPriceStaysNearItsCataloguePrice) {
+    std::vector<double> ratios;
+    for (const auto& [item, price] : game->globalPrices) {
+        const double catalogue = Item::getDataFromType(item).price();
+        if (!(catalogue > 0.01)) continue; // story goods
+        const double ratio = price / catalogue;
+        const auto special = byProducts.find(item);
+        const Band band = special != byProducts.end() ? special->second : usual;
+        EXPECT_GE(ratio, band.low) << "item " << item << ": " << price << " against " << catalogue;
+        EXPECT_LE(ratio, band.high) << "item " << item << ": " << price << " against " << catalogue;
+        ratios.push_back(ratio);
+    }
+    ASSERT_FALSE(ratios.empty());
+    const double middle = median(ratios);
+    EXPECT_GE(middle, 0.7);
+    EXPECT_LE(middle, 1.5);
+}
+
+TEST_F(EconomyBalance, TheCategoryAveragesArePricesAPlayerWouldPay) {
+    // A day's food (about 1600 kcal) for a few days' wages at most, clothing for tens to hundreds.
+    EXPECT_GT(GameData::foodAveragePrice, 0.01);
+    EXPECT_LT(GameData::foodAveragePrice, 0.2);
+    for (const double average : {GameData::upperBodyClothingAveragePrice, GameData::lowerBodyClothingAveragePrice,
+                                 GameData::shoesAveragePrice, GameData::hatAveragePrice}) {
+        EXPECT_GT(average, 10);
+        EXPECT_LT(average, 1000);
+    }
+}
+
+// The wealth factor reads 150 to 750 euro a day per head; the vault and the trader's post are
+// poor by design, and no town is so rich that it leaves the range.
+TEST_F(EconomyBalance, TownsMakeWhatTheWealthFactorIsMadeFor) {
+    std::vector<double> perHead;
+    for (const Town* town : livedInTowns()) {
+        const double v = worksOutputPerHead(*town);
+        EXPECT_GT(v, 20) << "town " << town->type;
+        EXPECT_LT(v, 750) << "town " << town->type;
+        perHead.push_back(v);
+    }
+    ASSERT_FALSE(perHead.empty());
+    const double middle = median(perHead);
+    EXPECT_GE(middle, 150);
+    EXPECT_LE(middle, 750);
+}
+
+// A week of cycles measures the towns' own product: what the works really made from their stock.
+TEST_F(EconomyBalance, AWeekOfCyclesMeasuresAProductInTheSameRange) {
+    GameData week(std::make_shared<rt::Container>(), nullptr);
+    testing::runTownCycles(week, 14);
+    std::vector<double> perHead;
+    for (const auto& town : week.Towns)
+        if (town && town->active && !town->preset().storyOnly && town->population > 0) {
+            EXPECT_LT(town->GDPperCapita, 750) << "town " << town->type;
+            perHead.push_back(town->GDPperCapita);
+        }
+    ASSERT_FALSE(perHead.empty());
+    const double middle = median(perHead);
+    EXPECT_GE(middle, 120);
+    EXPECT_LE(middle, 750);
+}
+
+} // namespace
+} // namespace q2

@@ -1,0 +1,319 @@
+#include "platform/script/ScriptState.h"
+
+#include "serial_print.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace rt {
+
+inline void PrintTo(const ScriptValue& v, std::ostream* os) {
+    if (const ScriptHandle* h = v.handle()) *os << h->type << ": " << h->id;
+    else PrintTo(v.value(), os);
+}
+
+} // namespace rt
+
+namespace {
+
+using rt::ScriptFailure;
+using rt::ScriptHandle;
+using rt::ScriptResult;
+using rt::ScriptState;
+using rt::ScriptValue;
+using rt::ScriptValues;
+using rt::Value;
+
+constexpr std::size_t cap = std::size_t(8) << 20;
+constexpr ScriptState::Limits limits{cap, 5'000'000, 1000};
+
+const ScriptHandle caravan7{"Caravan", 7};
+
+bool says(const ScriptResult& r, const std::string& text) { return r.error.find(text) != std::string::npos; }
+
+// One module's state with the host functions the cases use, and what it printed.
+struct Module {
+    std::vector<std::string> printed;
+    ScriptState state{limits, [this](std::string_view line) { printed.emplace_back(line); }};
+
+    Module() {
+        host("echo", [](const ScriptValues& args) { return rt::Result<ScriptValues>::success(args); });
+        host("fail", [](const ScriptValues&) { return rt::Result<ScriptValues>::failure("no such item"); });
+        host("throws", [](const ScriptValues&) -> rt::Result<ScriptValues> { throw std::runtime_error("boom"); });
+        host("handle", [](const ScriptValues&) { return rt::Result<ScriptValues>::success({caravan7}); });
+        // Calls the script's f again: a recursion that passes through the host each time.
+        host("again", [this](const ScriptValues&) {
+            const ScriptResult r = state.call("f");
+            return r ? rt::Result<ScriptValues>::success(r.values) : rt::Result<ScriptValues>::failure(r.error);
+        });
+    }
+    void host(const char* name, ScriptState::HostFunction fn) {
+        ASSERT_TRUE(state.registerFunction("game", name, std::move(fn)).ok);
+    }
+    ScriptResult run(const std::string& chunk) { return state.run(chunk, "test"); }
+};
+
+TEST(ScriptSandbox, RefusesHostileChunksWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::string chunk;
+        ScriptFailure failure;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"syntax error", "x = = 1", ScriptFailure::Syntax, "test:1: unexpected symbol"},
+        {"bytecode", std::string("\x1bLuaT\0\x19\x93\r\n", 10), ScriptFailure::Bytecode, "bytecode refused"},
+        {"io", "io.open('/etc/passwd')", ScriptFailure::Runtime, "global 'io'"},
+        {"os", "os.execute('true')", ScriptFailure::Runtime, "global 'os'"},
+        {"package", "package.loadlib('libc.so.6', 'system')", ScriptFailure::Runtime, "global 'package'"},
+        {"debug", "debug.sethook()", ScriptFailure::Runtime, "global 'debug'"},
+        {"require", "require('io')", ScriptFailure::Runtime, "global 'require'"},
+        {"load", "load('return 1')()", ScriptFailure::Runtime, "global 'load'"},
+        {"dofile", "dofile('/etc/passwd')", ScriptFailure::Runtime, "global 'dofile'"},
+        {"loadfile", "loadfile('/etc/passwd')", ScriptFailure::Runtime, "global 'loadfile'"},
+        {"collectgarbage", "collectgarbage('stop')", ScriptFailure::Runtime, "global 'collectgarbage'"},
+        {"string.dump", "string.dump(print)", ScriptFailure::Runtime, "field 'dump'"},
+        {"dump as a string method", "('').dump(print)", ScriptFailure::Runtime, "field 'dump'"},
+        {"endless loop", "while true do end", ScriptFailure::OutOfBudget, "budget"},
+        {"endless loop caught by pcall", "while true do pcall(function() while true do end end) end",
+         ScriptFailure::OutOfBudget, "budget"},
+        {"endless error handler", "xpcall(error, function() while true do end end)", ScriptFailure::OutOfBudget,
+         "budget"},
+        {"repeating the empty string", "string.rep('', math.maxinteger)", ScriptFailure::OutOfBudget, "budget"},
+        {"moving a huge range", "table.move({}, 1, math.maxinteger, 2)", ScriptFailure::OutOfBudget, "budget"},
+        {"inserting under a lying length",
+         "table.insert(setmetatable({}, {__len = function() return math.maxinteger // 2 end}), 1, 0)",
+         ScriptFailure::OutOfBudget, "budget"},
+        {"backtracking pattern", "return string.rep('a', 60):find('a-a-a-a-a-a-a-a-b')", ScriptFailure::OutOfBudget,
+         "budget"},
+        {"backtracking pattern in gsub", "return ('a'):rep(60):gsub('a-a-a-a-a-a-a-a-b', '')",
+         ScriptFailure::OutOfBudget, "budget"},
+        {"copying a long string over and over", "local s = ('x'):rep(1000000) for i = 1, 1e9 do local t = s .. i end",
+         ScriptFailure::OutOfBudget, "budget"},
+        {"comparing long strings over and over",
+         "local s, t = ('a'):rep(1000000), ('a'):rep(1000000) for i = 1, 1e9 do local _ = s == t end",
+         ScriptFailure::OutOfBudget, "out of time"},
+        {"string doubling", "local s = 'x' while true do s = s .. s end", ScriptFailure::OutOfMemory, "memory"},
+        {"table growth", "local t = {} for i = 1, math.huge do t[i] = i end", ScriptFailure::OutOfMemory, "memory"},
+        {"runaway recursion", "local function f() return 1 + f() end f()", ScriptFailure::OutOfMemory, "memory"},
+        {"recursion through a metamethod",
+         "local t = setmetatable({}, {__index = function(t, k) return t[k] end}) return t.x", ScriptFailure::Runtime,
+         "stack overflow"},
+        {"recursion through a host function", "function f() game.again() end f()", ScriptFailure::Runtime,
+         "game.again"},
+        {"error object that is a table", "error({code = 7})", ScriptFailure::Runtime, "error object is a table value"},
+        {"error object with an endless __tostring",
+         "error(setmetatable({}, {__tostring = function() while true do end end}))", ScriptFailure::Runtime,
+         "error object is a table value"},
+        {"changing the string metatable", "getmetatable('').__index = os", ScriptFailure::Runtime, "boolean"},
+        {"setmetatable on a string", "setmetatable('', {})", ScriptFailure::Runtime, "table expected"},
+        {"a finalizer", "setmetatable({}, {__gc = function() while true do end end})", ScriptFailure::Runtime,
+         "finalizers"},
+    };
+    Module m;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScriptResult r = m.run(c.chunk);
+        EXPECT_EQ(r.failure, c.failure) << rt::scriptFailureName(r.failure) << ": " << r.error;
+        EXPECT_TRUE(says(r, c.message)) << r.error;
+        EXPECT_LE(m.state.memoryUsed(), cap);
+        // The state survives every refusal with a fresh budget.
+        const ScriptResult after = m.run("return 1 + 1");
+        ASSERT_TRUE(after.ok()) << after.error;
+        EXPECT_EQ(after.values, ScriptValues{2});
+    }
+}
+
+// The matcher is our own (so that it counts its steps); it must give what Lua's own gives.
+TEST(ScriptSandbox, PatternFunctionsKeepLuaSemantics) {
+    const struct {
+        const char* chunk;
+        ScriptValues expected;
+    } cases[] = {
+        {"return ('key = value'):match('^(%w+)%s*=%s*(%w+)$')", {"key", "value"}},
+        {"return ('hello world'):find('o w')", {5, 7}},
+        {"return ('a.b'):find('.', 1, true)", {2, 2}},
+        {"return ('a.b'):find('%.', -2)", {2, 2}},
+        {"return ('THE (quick) fox'):find('%f[%a]%a+', 5)", {6, 10}},
+        {"return ('x = f(a(b)c) + 1'):match('%b()')", {"(a(b)c)"}},
+        {"return ('abcabc'):find('()(b)()')", {2, 2, 2, "b", 3}},
+        {"return ('  trim me  '):match('^%s*(.-)%s*$')", {"trim me"}},
+        {"return ('abc'):gsub('%w', '%0%0')", {"aabbcc", 3}},
+        {"return ('abc'):gsub('', '-')", {"-a-b-c-", 4}},
+        {"return ('a,b,,c'):gsub(',', ';', 2)", {"a;b;,c", 2}},
+        {"return ('hello world'):gsub('o', {o = '0'})", {"hell0 w0rld", 2}},
+        {"return ('abc'):gsub('(b)', function(b) return b:upper() end)", {"aBc", 1}},
+        {"local w = {} for word, at in ('one two  three'):gmatch('(%a+)()') do w[#w + 1] = word .. at end "
+         "return table.concat(w, ' ')",
+         {"one4 two8 three15"}},
+        {"return pcall(string.find, 'a', '[a')", {false, "malformed pattern (missing ']')"}},
+        {"return pcall(string.gsub, 'a', 'a', '%2')", {false, "invalid capture index %2"}},
+    };
+    Module m;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const ScriptResult r = m.run(c.chunk);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.values, c.expected);
+    }
+}
+
+TEST(ScriptSandbox, BudgetIsPerOutermostCall) {
+    Module m;
+    ASSERT_TRUE(m.run("function spin(n) for i = 1, n do end end").ok());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(m.state.call("spin", {3'000'000}).ok());
+    EXPECT_EQ(m.state.call("spin", {6'000'000}).failure, ScriptFailure::OutOfBudget);
+    // Calls nested through a host function share the outer call's budget.
+    ASSERT_TRUE(m.run("function f() spin(3000000) end").ok());
+    EXPECT_EQ(m.run("spin(3000000) game.again()").failure, ScriptFailure::OutOfBudget);
+}
+
+TEST(ScriptSandbox, TooSmallACapFailsEveryCallCleanly) {
+    ScriptState tiny({1024, 1000});
+    EXPECT_EQ(tiny.run("return 1", "tiny").failure, ScriptFailure::OutOfMemory);
+    EXPECT_EQ(tiny.call("f").failure, ScriptFailure::OutOfMemory);
+    EXPECT_FALSE(tiny.hasFunction("print"));
+    EXPECT_FALSE(tiny.registerFunction("game", "f", {}).ok);
+}
+
+TEST(ScriptSandbox, ModulesDoNotShareGlobalsLibrariesOrMemory) {
+    Module a, b;
+    ASSERT_TRUE(a.run("x = 1 string.upper = nil function f() return 'a' end").ok());
+    EXPECT_EQ(a.run("local s = 'x' while true do s = s .. s end").failure, ScriptFailure::OutOfMemory);
+    const ScriptResult r = b.run("return x, string.upper('b'), f, ('y'):rep(1000000):len()");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.values, (ScriptValues{Value(nullptr), "B", Value(nullptr), 1000000}));
+    EXPECT_FALSE(b.state.hasFunction("f"));
+}
+
+TEST(ScriptValues, CrossToTheHostAndBackUnchanged) {
+    Module m;
+    ASSERT_TRUE(m.run("function relay(...) return game.echo(...) end").ok());
+    Value row = Value::object();
+    row.set("name", "Orr");
+    row.set("nested", Value::array({1, "two", Value::array({3.5})}));
+    const ScriptValues args{
+        Value(nullptr), true, false, 42, 2.5, std::string("nul\0in", 6), Value::array(), row, caravan7, Value(nullptr)};
+    const ScriptResult r = m.state.call("relay", args);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.values, args);
+    EXPECT_TRUE(r.values[3].value().isInteger());
+    EXPECT_TRUE(r.values[4].value().isDouble());
+}
+
+TEST(ScriptValues, TablesBecomeArraysOrObjectsWithSortedKeys) {
+    const auto object = [](std::initializer_list<Value::Member> members) {
+        Value v = Value::object();
+        for (const auto& [key, value] : members) v.set(key, value);
+        return v;
+    };
+    const struct {
+        const char* chunk;
+        Value expected;
+    } cases[] = {
+        {"return {}", Value::array()},
+        {"return {'a', 'b'}", Value::array({"a", "b"})},
+        {"return {[1] = 'a', [3] = 'c'}", object({{"1", "a"}, {"3", "c"}})},
+        {"return {z = 1, a = 2, [10] = 3, [9] = 4}", object({{"9", 4}, {"10", 3}, {"a", 2}, {"z", 1}})},
+    };
+    Module m;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const ScriptResult r = m.run(c.chunk);
+        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_EQ(r.values.size(), 1u);
+        EXPECT_EQ(r.values[0].value().type(), c.expected.type());
+        EXPECT_EQ(r.values[0], ScriptValue(c.expected));
+        EXPECT_EQ(r.values[0].value().keys(), c.expected.keys());
+    }
+}
+
+TEST(ScriptValues, WhatCannotCrossIsRefusedWithItsPlace) {
+    const struct {
+        const char* chunk;
+        ScriptFailure failure;
+        const char* message;
+    } cases[] = {
+        {"return print", ScriptFailure::BadValue, "result 1: a function cannot cross"},
+        {"return 1, {a = {b = print}}", ScriptFailure::BadValue, "result 2: at a: at b: a function cannot cross"},
+        {"local t = {} t.self = t return t", ScriptFailure::BadValue, "nest too deep"},
+        {"local t = {} for i = 1, 40 do t = {t, t} end return t", ScriptFailure::BadValue, "too large"},
+        {"return {[true] = 1}", ScriptFailure::BadValue, "key of type boolean"},
+        {"return {game.handle()}", ScriptFailure::BadValue, "a handle cannot stand inside a table"},
+        {"game.echo(1, print)", ScriptFailure::Runtime, "test:1: game.echo: argument 2: a function cannot cross"},
+    };
+    Module m;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const ScriptResult r = m.run(c.chunk);
+        EXPECT_EQ(r.failure, c.failure) << r.error;
+        EXPECT_TRUE(says(r, c.message)) << r.error;
+    }
+}
+
+TEST(ScriptValues, HandlesCompareByKindAndNumberAndHideTheirMetatable) {
+    Module m;
+    ASSERT_TRUE(m.run("function inspect(h, same, other, kind)"
+                      "  return h == same, h == other, h == kind, tostring(h), getmetatable(h), type(h) end")
+                    .ok());
+    const ScriptResult r =
+        m.state.call("inspect", {caravan7, caravan7, ScriptHandle{"Caravan", 8}, ScriptHandle{"Town", 7}});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.values, (ScriptValues{true, false, false, "Caravan: 7", false, "userdata"}));
+}
+
+TEST(ScriptHostFunctions, FailuresBecomeErrorsNamingTheFunction) {
+    const struct {
+        const char* chunk;
+        ScriptValues results;
+        const char* error;
+    } cases[] = {
+        {"game.fail()", {}, "test:1: game.fail: no such item"},
+        {"game.throws()", {}, "test:1: game.throws: boom"},
+        {"return pcall(game.fail)", {false, "game.fail: no such item"}, nullptr},
+        {"local a, b = game.echo(1, 'x') return b, a", {"x", 1}, nullptr},
+    };
+    Module m;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const ScriptResult r = m.run(c.chunk);
+        if (c.error) {
+            EXPECT_EQ(r.failure, ScriptFailure::Runtime);
+            EXPECT_EQ(r.error, c.error);
+        } else {
+            ASSERT_TRUE(r.ok()) << r.error;
+            EXPECT_EQ(r.values, c.results);
+        }
+    }
+    ASSERT_TRUE(m.run("game = 5").ok());
+    EXPECT_FALSE(m.state.registerFunction("game", "late", {}).ok);
+}
+
+TEST(ScriptCalls, ByNameWithExactlyTheArgumentsGiven) {
+    Module m;
+    ASSERT_TRUE(m.run("function count(...) return select('#', ...) end\n"
+                      "function broken()\n  error('torn map')\nend\n"
+                      "notAFunction = 3")
+                    .ok());
+    EXPECT_EQ(m.state.call("count").values, ScriptValues{0});
+    EXPECT_EQ(m.state.call("count", {Value(nullptr)}).values, ScriptValues{1});
+    EXPECT_TRUE(m.state.hasFunction("count"));
+    EXPECT_FALSE(m.state.hasFunction("missing"));
+    EXPECT_FALSE(m.state.hasFunction("notAFunction"));
+    EXPECT_EQ(m.state.call("missing").failure, ScriptFailure::NoFunction);
+    const ScriptResult r = m.state.call("broken");
+    EXPECT_EQ(r.failure, ScriptFailure::Runtime);
+    EXPECT_EQ(r.error, "test:3: torn map");
+}
+
+TEST(ScriptCalls, PrintGoesToTheLog) {
+    Module m;
+    ASSERT_TRUE(m.run("function show(h) print('a', 1, nil, 2.5, h) print() end").ok());
+    ASSERT_TRUE(m.state.call("show", {caravan7}).ok());
+    EXPECT_EQ(m.printed, (std::vector<std::string>{"a\t1\tnil\t2.5\tCaravan: 7", ""}));
+}
+
+} // namespace
