@@ -28,6 +28,7 @@
 #include "IsoEngine/game/ModeArgument.h"
 #include "IsoEngine/game/StoryInterface.h"
 #include "IsoEngine/game/WorkshopRecipe.h"
+#include "platform/serial/SavedFields.h"
 
 namespace rt {
 class Container;
@@ -415,6 +416,24 @@ public:
     // caravans.
     void finishInitialization(bool newGame = false);
 
+    // --- saving and loading (GameDataSave.cpp, GameDataLoad.cpp, GameDataMigrations.cpp) ---
+    // The build number this program writes into its saves.
+    static constexpr int saveBuild = 205;
+    // The fields of the game a save holds, in the order it writes them.
+    static const std::array<rt::SavedField<GameData>, 46> variablesToSave;
+    // The whole game as save bytes: the typed record, AMF 3, zlib. Empty when the game cannot
+    // be written (a value past what a save may hold), so a caller never stores a broken save.
+    std::vector<std::uint8_t> generateSave();
+    // The save record before packing; generateSave packs exactly this.
+    rt::Value saveRecord();
+    // Reads save bytes back into this game, which must still be empty. Stages 0 to 6 in
+    // turn (one per frame), or all of them at once without a stage. A stage that finds the
+    // save bad refuses it: false, loadError says why, this game is emptied again and the
+    // generator and the class-level values are as before the load began.
+    bool load(const std::vector<std::uint8_t>& data, std::optional<int> stage = std::nullopt);
+    // Extension ids loaded now; content of any other extension the save knew is stripped.
+    static std::map<int, bool> loadedExtensions;
+
     // --- the storage-full box (GameDataStorageBox.cpp) ----------------------------------
     // Listens to both local stores: a failed flush, while a game runs in a host, shows the
     // box with the size of the saved games.
@@ -467,6 +486,16 @@ public:
     GameData& operator=(const GameData&) = delete;
 
 private:
+    // Loading's working state between stages; null outside a load.
+    struct LoadState;
+    std::shared_ptr<LoadState> loading_;
+    bool loadStage(int stage, const std::vector<std::uint8_t>& data);
+    void refuseLoad(const std::string& why);
+    void loadSettings();
+    void loadPeopleAndTransport();
+    void loadCaravans();
+    void loadTowns();
+    void repairLoadedGame();
     static void rebuildChargers();
     void startGame();
     // The steps of a new world, in order.

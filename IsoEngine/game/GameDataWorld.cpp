@@ -58,10 +58,9 @@ GameData::GameData(std::shared_ptr<rt::Container> screenNode, GameHost* main, Sa
     if (std::holds_alternative<std::monostate>(saved)) {
         buildNewWorld(std::move(hero));
         finishInitialization(true);
-    } else if (std::holds_alternative<std::vector<std::uint8_t>>(saved)) {
-        // Saves are read stage by stage through the loader; a whole save in one call is not
-        // possible yet, so the game is refused and stays empty.
-        loadError = "A saved game cannot be loaded in one step yet.";
+    } else if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&saved)) {
+        // A refused save leaves the game empty, without screens, and loadError says why.
+        if (load(*bytes)) finishInitialization(false);
     }
 }
 

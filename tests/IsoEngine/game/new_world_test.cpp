@@ -274,7 +274,7 @@ TEST(NewWorldArguments, AGivenLeaderLeadsAsAVolunteer) {
     EXPECT_EQ(game.difficulty, 2);
 }
 
-// A game to be loaded stays empty until the loader fills it; bytes cannot be loaded at once yet.
+// A game to be loaded stays empty until the loader fills it, and so does one whose bytes are refused.
 TEST(EmptyWorld, AGameToBeLoadedHasNoWorldAndNoScreens) {
     testing::FakeHost host("empty_world");
     for (const GameData::SavedArgument& saved :

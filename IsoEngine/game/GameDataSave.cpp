@@ -1,0 +1,525 @@
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "Data/Qavrelin2MainStory.h"
+#include "IsoEngine/economy/Industry.h"
+#include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
+#include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/TransportUnit.h"
+#include "IsoEngine/game/GameData.h"
+#include "IsoEngine/game/SaveGame.h"
+#include "platform/core/SeededRandom.h"
+#include "platform/serial/Amf3.h"
+#include "platform/serial/Zlib.h"
+
+namespace q2 {
+
+namespace {
+
+using rt::Unset;
+using rt::Value;
+using rt::saved::Flag;
+using rt::saved::List;
+using rt::saved::Number;
+using rt::saved::Optional;
+using rt::saved::Whole;
+using rt::saved::WholeFrom;
+using savegame::Keyed;
+
+constexpr int maxCell = 1000000; // grid cells either way of the origin
+constexpr int maxKey = 65535; // item, caravan type, tutorial and extension numbers
+
+struct MapPointKind {
+    using Type = MapPoint;
+    static Value write(const MapPoint& p, Unset) {
+        Value out = Value::object();
+        out.set("x", p.x);
+        out.set("y", p.y);
+        return out;
+    }
+    static bool read(const Value& v, MapPoint& out, Unset unset) {
+        MapPoint p;
+        if (!v.isObject() || !Number::read(v.get("x"), p.x, unset) || !Number::read(v.get("y"), p.y, unset))
+            return false;
+        out = p;
+        return true;
+    }
+};
+
+struct KnownPriceKind {
+    using Type = KnownPrice;
+    static Value write(const KnownPrice& k, Unset) {
+        Value out = Value::object();
+        out.set("item", k.item);
+        out.set("town", k.town);
+        out.set("location", k.location);
+        out.set("buyTime", k.buyTime);
+        out.set("sellTime", k.sellTime);
+        out.set("buyPrice", k.buyPrice);
+        out.set("sellPrice", k.sellPrice);
+        return out;
+    }
+    static bool read(const Value& v, KnownPrice& out, Unset unset) {
+        KnownPrice k;
+        if (!v.isObject() || !WholeFrom<0>::read(v.get("item"), k.item, unset) ||
+            !WholeFrom<0>::read(v.get("town"), k.town, unset) ||
+            !WholeFrom<0>::read(v.get("location"), k.location, unset) ||
+            !Number::read(v.get("buyTime"), k.buyTime, unset) || !Number::read(v.get("sellTime"), k.sellTime, unset) ||
+            !Number::read(v.get("buyPrice"), k.buyPrice, unset) ||
+            !Number::read(v.get("sellPrice"), k.sellPrice, unset))
+            return false;
+        out = k;
+        return true;
+    }
+};
+
+// The grid keeps only its chances: every cell's town and caravan lists are written as null
+// and come back empty, to be filled by the towns and the map.
+struct SquaresKind {
+    using Type = std::map<int, std::map<int, MapSquare>>;
+    using Chances = Keyed<Number, 0, maxKey>;
+    static Value write(const Type& grid, Unset unset) {
+        Value out = Value::object();
+        for (const auto& [sx, column] : grid) {
+            Value col = Value::object();
+            for (const auto& [sy, cell] : column) {
+                Value c = Value::object();
+                c.set("Towns", nullptr);
+                c.set("GroupProbabilities", Chances::write(cell.GroupProbabilities, unset));
+                c.set("Caravans", nullptr);
+                col.set(std::to_string(sy), c);
+            }
+            out.set(std::to_string(sx), col);
+        }
+        return out;
+    }
+    static bool read(const Value& v, Type& out, Unset unset) {
+        if (!v.isObject()) return false;
+        Type read;
+        for (const auto& [colName, col] : v.members()) {
+            const auto sx = Chances::keyOf(colName);
+            if (!sx || std::abs(*sx) > maxCell || !col.isObject()) return false;
+            for (const auto& [rowName, cell] : col.members()) {
+                const auto sy = Chances::keyOf(rowName);
+                if (!sy || std::abs(*sy) > maxCell || !cell.isObject()) return false;
+                MapSquare& square = read[*sx][*sy];
+                const Value chances = cell.get("GroupProbabilities");
+                if (!chances.isUndefined() && !Chances::read(chances, square.GroupProbabilities, unset)) return false;
+            }
+        }
+        out = std::move(read);
+        return true;
+    }
+};
+
+using Switches = Keyed<Flag, 0, maxKey>;
+using rt::savedField;
+using enum rt::Unset;
+
+} // namespace
+
+const std::array<rt::SavedField<GameData>, 46> GameData::variablesToSave{{
+    savedField<&GameData::seed>("seed", AsValue),
+    savedField<&GameData::gameSpeed>("gameSpeed", AsValue),
+    savedField<&GameData::doubleSpeed>("doubleSpeed", AsValue),
+    savedField<&GameData::tripleSpeed>("tripleSpeed", AsValue),
+    savedField<&GameData::difficulty, WholeFrom<1>>("difficulty", AsValue),
+    savedField<&GameData::autoSave>("autoSave", AsValue),
+    savedField<&GameData::adultContent>("adultContent", AsValue),
+    savedField<&GameData::autoCenter>("autoCenter", AsValue),
+    savedField<&GameData::showGrid>("showGrid", AsValue),
+    savedField<&GameData::walkAnimationSpeed>("walkAnimationSpeed", AsValue),
+    savedField<&GameData::interactWithFriendlyCaravans>("interactWithFriendlyCaravans", AsValue),
+    savedField<&GameData::advancedTrading>("advancedTrading", AsValue),
+    savedField<&GameData::pauseOnExitTown>("pauseOnExitTown", AsValue),
+    savedField<&GameData::Time>("Time", AsValue),
+    savedField<&GameData::Squares, SquaresKind>("Squares", AsValue),
+    savedField<&GameData::factionRelations>("factionRelations", AsValue),
+    savedField<&GameData::revealedFactions, Keyed<Flag, 0, maxFactions - 1>>("revealedFactions", AsValue),
+    savedField<&GameData::mapCenterX>("mapCenterX", AsValue),
+    savedField<&GameData::mapCenterY>("mapCenterY", AsValue),
+    savedField<&GameData::mapScale>("mapScale", AsValue),
+    savedField<&GameData::routeStart, Optional<MapPointKind>>("routeStart", Null),
+    savedField<&GameData::routeEnd, Optional<MapPointKind>>("routeEnd", Null),
+    savedField<&GameData::globalPrices, Keyed<Number, 0, maxKey>>("globalPrices", AsValue),
+    savedField<&GameData::storyMode>("storyMode", AsValue),
+    savedField<&GameData::globalCounter>("globalCounter", AsValue),
+    savedField<&GameData::monthlyCounter>("monthlyCounter", AsValue),
+    savedField<&GameData::build>("build", AsValue),
+    savedField<&GameData::producedToday>("producedToday", AsValue),
+    savedField<&GameData::sextantExperience>("sextantExperience", AsValue),
+    savedField<&GameData::lastSextantPos>("lastSextantPos", AsValue),
+    savedField<&GameData::lastSextantOffset>("lastSextantOffset", AsValue),
+    savedField<&GameData::lastSextantMeasurement>("lastSextantMeasurement", AsValue),
+    savedField<&GameData::windDirection>("windDirection", AsValue),
+    savedField<&GameData::windStrength>("windStrength", AsValue),
+    savedField<&GameData::missingRoutes, List<WholeFrom<0>>>("missingRoutes", AsValue),
+    savedField<&GameData::updatingEconomy>("updatingEconomy", AsValue),
+    savedField<&GameData::itemsToUpdate, List<WholeFrom<0>>>("itemsToUpdate", AsValue),
+    savedField<&GameData::knownPrices, List<KnownPriceKind>>("knownPrices", AsValue),
+    savedField<&GameData::warnedAboutAdvancedTrading>("warnedAboutAdvancedTrading", AsValue),
+    savedField<&GameData::distributeBatteries>("distributeBatteries", AsValue),
+    savedField<&GameData::transportAsPassengers>("transportAsPassengers", AsValue),
+    savedField<&GameData::showTutorial>("showTutorial", AsValue),
+    savedField<&GameData::displayedTutorials, Switches>("displayedTutorials", AsValue),
+    savedField<&GameData::initiatedDLC, Switches>("initiatedDLC", AsValue),
+    savedField<&GameData::removedDLC, Switches>("removedDLC", AsValue),
+    savedField<&GameData::canBreakEconomy>("canBreakEconomy", AsValue),
+}};
+
+namespace savegame {
+
+const std::array<StaticField, 8>& staticsToSave() {
+    static const std::array<StaticField, 8> statics{{
+        {"foodAveragePrice", &GameData::foodAveragePrice, nullptr},
+        {"upperBodyClothingAveragePrice", &GameData::upperBodyClothingAveragePrice, nullptr},
+        {"lowerBodyClothingAveragePrice", &GameData::lowerBodyClothingAveragePrice, nullptr},
+        {"shoesAveragePrice", &GameData::shoesAveragePrice, nullptr},
+        {"hatAveragePrice", &GameData::hatAveragePrice, nullptr},
+        {"averageGDPperCapita", &GameData::averageGDPperCapita, nullptr},
+        {"soundFXOn", nullptr, &GameData::soundFXOn},
+        {"musicOn", nullptr, &GameData::musicOn},
+    }};
+    return statics;
+}
+
+namespace {
+
+struct AssortmentKind {
+    using Type = ItemAmount;
+    static Value write(const ItemAmount& a, Unset) {
+        Value e = Value::object();
+        e.set("item", a.item);
+        e.set("amount", a.amount);
+        return e;
+    }
+    static bool read(const Value& v, ItemAmount& out, Unset unset) {
+        return v.isObject() && WholeFrom<0>::read(v.get("item"), out.item, unset) &&
+               Number::read(v.get("amount"), out.amount, unset);
+    }
+};
+
+struct TransportAssortmentKind {
+    using Type = TransportAssortmentEntry;
+    static Value write(const TransportAssortmentEntry& a, Unset) {
+        Value e = Value::object();
+        e.set("type", a.type);
+        e.set("amount", a.amount);
+        return e;
+    }
+    static bool read(const Value& v, TransportAssortmentEntry& out, Unset unset) {
+        return v.isObject() && WholeFrom<0>::read(v.get("type"), out.type, unset) &&
+               Number::read(v.get("amount"), out.amount, unset);
+    }
+};
+
+} // namespace
+
+const std::array<rt::SavedField<TownLocation>, 10> locationFields{{
+    savedField<&TownLocation::visible>("visible", AsValue),
+    savedField<&TownLocation::name>("name", AsValue),
+    savedField<&TownLocation::assortment, List<AssortmentKind>>("assortment", AsValue),
+    savedField<&TownLocation::transportAssortment, List<TransportAssortmentKind>>("transportAssortment", AsValue),
+    savedField<&TownLocation::slavesAmount>("slavesAmount", AsValue),
+    savedField<&TownLocation::money>("money", AsValue),
+    savedField<&TownLocation::margin>("margin", AsValue),
+    savedField<&TownLocation::relPrice>("relPrice", AsValue),
+    savedField<&TownLocation::surgeries, Optional<List<Whole>>>("surgeries", Skip),
+    savedField<&TownLocation::character, Optional<Whole>>("character", Skip),
+}};
+
+} // namespace savegame
+
+// --- writing ------------------------------------------------------------------------------------
+
+namespace {
+
+using namespace savegame;
+
+// The stream position goes back where it was after a check regenerates something.
+class StreamKept {
+public:
+    StreamKept() : position_(rt::SeededRandom::position()), suspended_(rt::SeededRandom::suspended()) {}
+    ~StreamKept() {
+        rt::SeededRandom::setPosition(position_);
+        rt::SeededRandom::setSuspended(suspended_);
+    }
+
+private:
+    double position_;
+    bool suspended_;
+};
+
+// A stack as {type, amount, inUse[, averagePrice]}, with its stored amount, not the reading.
+Value stackRecord(const Item& stack, bool withInUse, bool withPrice) {
+    Value e = Value::object();
+    e.set("type", stack.type);
+    e.set("amount", stack._amount);
+    if (withInUse) e.set("inUse", stack.inUse);
+    if (withPrice) e.set("averagePrice", stack.averagePrice);
+    return e;
+}
+
+Value stackList(const std::vector<std::shared_ptr<Item>>& stacks, bool withInUse, bool withPrice) {
+    Value out = Value::array();
+    for (const auto& stack : stacks) out.push(stackRecord(*stack, withInUse, withPrice));
+    return out;
+}
+
+// What a person or unit writes of itself, as far as rebuilding it from its stream position
+// gives it back: not the phase of its upkeep clock, drawn afresh wherever the stream stands,
+// nor a person's build, which is drawn outside the stream on purpose.
+template <class T>
+Value ownFields(const T& object) {
+    Value record = rt::writeSaved(object, std::span(T::variablesToSave));
+    record.erase("cycleCounter");
+    record.erase("originalBodyType");
+    return record;
+}
+
+bool hasPointer(double pointer) { return !std::isnan(pointer); }
+
+// A stream position is only worth keeping while the object is what it rebuilds: anything
+// changed since (by trade, battle, upkeep or a move between groups) would be lost, so a
+// changed object forgets its position and is written in full from then on.
+bool stillAsGenerated(Character& person) {
+    if (!hasPointer(person.randomPointer)) return false;
+    StreamKept kept;
+    CharacterSettings settings;
+    settings.setPointer = person.randomPointer;
+    const Character rebuilt(settings);
+    if (ownFields(rebuilt) == ownFields(person)) return true;
+    person.randomPointer = Character::NaN;
+    return false;
+}
+
+bool stillAsGenerated(TransportUnit& unit) {
+    if (!hasPointer(unit.randomPointer)) return false;
+    StreamKept kept;
+    const TransportUnit rebuilt(unit.type, false, unit.randomPointer);
+    if (ownFields(rebuilt) == ownFields(unit)) return true;
+    unit.randomPointer = TransportUnit::NaN;
+    return false;
+}
+
+class SaveWriter {
+public:
+    explicit SaveWriter(GameData& game) : game_(game) {}
+
+    Value caravan(Caravan& caravan) {
+        Value record = rt::writeSaved(caravan, std::span(Caravan::variablesToSave));
+        if (caravanAsGenerated(caravan)) {
+            record.set("randomPointer", caravan.randomPointer);
+            if (!std::isnan(caravan.fixedPeopleNum)) record.set("fixedPeopleNum", caravan.fixedPeopleNum);
+            return record;
+        }
+        record.set("People", addPeople(caravan.People));
+        record.set("Transport", addUnits(caravan.Transport));
+        record.set("Cargo", stackList(caravan.Cargo, true, true));
+        return record;
+    }
+
+    Value town(const Town& town) {
+        Value record = rt::writeSaved(town, std::span(Town::variablesToSave));
+        record.set("people", addPeople(town.people));
+        Value locations = Value::array();
+        for (const TownLocation& location : town.locations) {
+            Value l = rt::writeSaved(location, std::span(locationFields));
+            if (location.people) l.set("people", addPeople(*location.people));
+            l.set("stock", stackList(location.stock, false, false));
+            l.set("slaves", addPeople(location.slaves));
+            l.set("transport", addUnits(location.transport));
+            locations.push(l);
+        }
+        record.set("locations", locations);
+        record.set("industries", industries(town.industries));
+        record.set("playersIndustries", industries(town.playersIndustries));
+        record.set("stock", stackList(town.stock, false, false));
+        Value storage = Value::array();
+        for (const PlayersStorageEntry& entry : town.playersStorage) {
+            Value e = Value::object();
+            if (const auto* unit = std::get_if<std::shared_ptr<TransportUnit>>(&entry)) {
+                e.set("kind", storedUnit);
+                e.set("vehicle", addUnit(*unit));
+            } else {
+                const Item& stack = *std::get<std::shared_ptr<Item>>(entry);
+                e.set("kind", storedStack);
+                e.set("type", stack.type);
+                e.set("amount", stack._amount);
+            }
+            storage.push(e);
+        }
+        record.set("playersStorage", storage);
+        return record;
+    }
+
+    Value peopleTable() {
+        Value out = Value::array();
+        for (Character* person : people_) {
+            Value record = Value::object();
+            if (stillAsGenerated(*person)) record.set("randomPointer", person->randomPointer);
+            else record = rt::writeSaved(*person, std::span(Character::variablesToSave));
+            record.set("equipment", stackList(person->equipment, true, false));
+            Value ammo = Value::array();
+            for (const auto& magazine : person->loadedAmmo)
+                ammo.push(magazine ? stackRecord(*magazine, true, false) : Value(nullptr));
+            record.set("loadedAmmo", ammo);
+            if (auto seat = unitIndex(person->passengerIn)) record.set("passengerIn", *seat);
+            out.push(record);
+        }
+        return out;
+    }
+
+    Value transportTable() {
+        Value out = Value::array();
+        for (TransportUnit* unit : units_) {
+            Value record = Value::object();
+            if (stillAsGenerated(*unit)) {
+                record.set("randomPointer", unit->randomPointer);
+                record.set("type", unit->type);
+            } else {
+                record = rt::writeSaved(*unit, std::span(TransportUnit::variablesToSave));
+            }
+            if (auto i = unitIndex(unit->attachedTo)) record.set("attachedTo", *i);
+            if (auto i = unitIndex(unit->cart)) record.set("cart", *i);
+            Value riders = Value::array();
+            for (const Rider& rider : unit->Passengers) {
+                const auto i = rider.unit ? unitIndex(rider.unit) : personIndex(rider.person);
+                if (!i) {
+                    riders.push(Value());
+                    continue;
+                }
+                Value r = Value::object();
+                r.set("type", rider.unit ? riderUnit : riderPerson);
+                r.set("index", *i);
+                riders.push(r);
+            }
+            record.set("Passengers", riders);
+            if (auto i = unitIndex(unit->passengerIn)) record.set("passengerIn", *i);
+            if (auto i = unitIndex(unit->mother)) record.set("mother", *i);
+            out.push(record);
+        }
+        return out;
+    }
+
+private:
+    bool caravanAsGenerated(Caravan& caravan) {
+        if (!hasPointer(caravan.randomPointer)) return false;
+        StreamKept kept;
+        Caravan rebuilt(caravan.type, nullptr, &game_);
+        const std::optional<int> fixed =
+            std::isnan(caravan.fixedPeopleNum) ? std::nullopt : std::optional<int>(int(caravan.fixedPeopleNum));
+        game_.equipRandomCaravan(rebuilt, fixed, caravan.randomPointer);
+        if (contents(rebuilt) == contents(caravan)) return true;
+        caravan.randomPointer = Caravan::NaN;
+        return false;
+    }
+
+    // What outfitting makes of a caravan: its people with their kit, its animals and carts,
+    // its cargo and money.
+    static Value contents(const Caravan& caravan) {
+        Value out = Value::object();
+        Value people = Value::array();
+        for (const auto& person : caravan.People) {
+            Value p = ownFields(*person);
+            p.set("equipment", stackList(person->equipment, true, false));
+            people.push(p);
+        }
+        out.set("People", people);
+        Value units = Value::array();
+        for (const auto& unit : caravan.Transport) units.push(ownFields(*unit));
+        out.set("Transport", units);
+        out.set("Cargo", stackList(caravan.Cargo, true, true));
+        out.set("money", caravan.money);
+        return out;
+    }
+
+    Value addPeople(const std::vector<std::shared_ptr<Character>>& list) {
+        Value out = Value::array();
+        for (const auto& person : list) {
+            personAt_.try_emplace(person.get(), people_.size());
+            out.push(people_.size());
+            people_.push_back(person.get());
+        }
+        return out;
+    }
+    std::size_t addUnit(const std::shared_ptr<TransportUnit>& unit) {
+        unitAt_.try_emplace(unit.get(), units_.size());
+        units_.push_back(unit.get());
+        return units_.size() - 1;
+    }
+    Value addUnits(const std::vector<std::shared_ptr<TransportUnit>>& list) {
+        Value out = Value::array();
+        for (const auto& unit : list) out.push(addUnit(unit));
+        return out;
+    }
+    static Value industries(const std::vector<std::shared_ptr<Industry>>& list) {
+        Value out = Value::array();
+        for (const auto& industry : list) out.push(rt::writeSaved(*industry, std::span(Industry::variablesToSave)));
+        return out;
+    }
+
+    // The first place of a link in its table; a link outside the tables is left out.
+    std::optional<std::size_t> unitIndex(const TransportUnit* unit) const {
+        const auto it = unitAt_.find(unit);
+        return it == unitAt_.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::optional<std::size_t> personIndex(const Character* person) const {
+        const auto it = personAt_.find(person);
+        return it == personAt_.end() ? std::nullopt : std::optional(it->second);
+    }
+
+    GameData& game_;
+    std::vector<Character*> people_;
+    std::vector<TransportUnit*> units_;
+    std::unordered_map<const Character*, std::size_t> personAt_;
+    std::unordered_map<const TransportUnit*, std::size_t> unitAt_;
+};
+
+} // namespace
+
+Value GameData::saveRecord() {
+    Value record = rt::writeSaved(*this, std::span(variablesToSave));
+    record.set(storyKey,
+               Story ? rt::writeSaved(*Story, std::span(Qavrelin2MainStory::variablesToSave)) : Value::object());
+    record.set(storyClassKey, Qavrelin2MainStory::qualifiedClassName);
+
+    SaveWriter writer(*this);
+    Value caravans = Value::array();
+    for (const auto& caravan : Caravans) caravans.push(caravan ? writer.caravan(*caravan) : Value());
+    for (std::size_t c = 0; c < Caravans.size(); ++c) {
+        if (!Caravans[c]) continue;
+        Value met = Value::array();
+        for (const Caravan* other : Caravans[c]->recentlyInteractedCaravans) {
+            const auto it = std::find_if(Caravans.begin(), Caravans.end(),
+                                         [other](const auto& caravan) { return caravan.get() == other; });
+            met.push(it == Caravans.end() ? Value() : Value(std::size_t(it - Caravans.begin())));
+        }
+        Value entry = caravans.at(c);
+        entry.set("recentlyInteractedCaravans", met);
+    }
+    record.set(caravansKey, caravans);
+
+    Value towns = Value::array();
+    for (std::size_t n = 0; n < Towns.size(); ++n)
+        if (Towns[n]) towns.set(n, writer.town(*Towns[n]));
+    record.set(townsKey, towns);
+    record.set(peopleKey, writer.peopleTable());
+    record.set(transportKey, writer.transportTable());
+
+    for (const StaticField& s : staticsToSave()) record.set(s.name, s.number ? Value(*s.number) : Value(*s.flag));
+    record.set("build", saveBuild);
+    return record;
+}
+
+std::vector<std::uint8_t> GameData::generateSave() {
+    const rt::Result<rt::Bytes> packed = rt::encodeAmf3(saveRecord());
+    if (!packed) return {};
+    const rt::Result<rt::Bytes> compressed = rt::zlibCompress(packed.value);
+    return compressed ? compressed.value : std::vector<std::uint8_t>{};
+}
+
+} // namespace q2

@@ -1,0 +1,83 @@
+// Saving and loading a late-game world: every town with a long history, 40 caravans, a few
+// hundred people on the road, and the size of its save.
+#include "BenchTiming.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "Data/CatalogueLoader.h"
+#include "Data/Presets.h"
+#include "Data/Texts.h"
+#include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/core/SeededRandom.h"
+
+using namespace q2;
+
+namespace {
+
+constexpr int historyPoints = 120; // two months of town cycles
+constexpr int caravans = 40;
+
+void ageTheWorld(GameData& game) {
+    for (const auto& town : game.Towns) {
+        if (!town) continue;
+        for (int h = 0; h < historyPoints; ++h) {
+            game.newHistoricalPoint(*town, game.Time + h * 43200.0);
+            HistoryPoint& point = town->historicalData.front();
+            for (int item = 1; item <= 20; ++item) {
+                point.production.push_back({item, item * 1.5});
+                point.consumption.push_back({item, item * 1.25});
+            }
+            point.population = town->population;
+            point.GDP = 10;
+        }
+    }
+    int type = 0;
+    const auto& types = Presets::CaravanTypes();
+    for (int c = 0; game.Caravans.size() < std::size_t(caravans) + 1; ++c) {
+        auto it = types.upper_bound(type);
+        if (it == types.end()) it = types.upper_bound(0);
+        type = it->first;
+        auto caravan = std::make_shared<Caravan>(type, nullptr, &game);
+        caravan->category = CaravanCategory::randomGroup;
+        game.Caravans.push_back(caravan);
+        game.equipRandomCaravan(*caravan);
+        // Half of them have been met in battle and are saved in full.
+        if (c % 2 && !caravan->People.empty()) caravan->People[0]->_HP = 1;
+    }
+}
+
+} // namespace
+
+int main() {
+    CatalogueLoader::reload();
+    Presets::tables();
+    Texts::fetch(1);
+    rt::SeededRandom::setSeed(1);
+    GameData game;
+    {
+        GameData built(nullptr, nullptr);
+        ageTheWorld(built);
+        const auto bytes = built.generateSave();
+        if (!game.load(bytes)) return 1;
+    }
+    std::size_t people = 0;
+    for (const auto& caravan : game.Caravans) people += caravan->People.size();
+
+    std::vector<std::uint8_t> bytes;
+    const double saveMs = bench::medianMs(5, [&] { bytes = game.generateSave(); });
+    bool ok = true;
+    const double loadMs = bench::medianMs(5, [&] {
+        GameData loaded;
+        ok = ok && loaded.load(bytes);
+    });
+    if (!ok || bytes.empty()) return 1;
+    std::printf("save_game: %.1f ms (%zu caravans, %zu people in them)\n", saveMs, game.Caravans.size(), people);
+    std::printf("load_game: %.1f ms\n", loadMs);
+    std::printf("save_bytes: %zu\n", bytes.size());
+    return 0;
+}

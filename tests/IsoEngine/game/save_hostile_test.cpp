@@ -1,0 +1,200 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "save_fixture.h"
+
+namespace q2 {
+namespace {
+
+using rt::Value;
+using testing::pack;
+using testing::unpack;
+
+class HostileSaves : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(CatalogueLoader::reload().empty());
+        host = new testing::FakeHost("save_hostile");
+        rt::Random::reseed(9);
+        rt::SeededRandom::setSeed(9);
+        auto game = std::make_unique<GameData>(nullptr, host);
+        testing::playSomeOf(*game);
+        valid = game->generateSave();
+        record = unpack(valid);
+    }
+    static void TearDownTestSuite() { delete host; }
+
+    // The valid record with one change.
+    static std::vector<std::uint8_t> changed(const std::function<void(Value&)>& change) {
+        Value copy = record.clone();
+        change(copy);
+        return pack(copy);
+    }
+
+    static inline testing::FakeHost* host = nullptr;
+    static inline std::vector<std::uint8_t> valid;
+    static inline Value record;
+};
+
+Value at(const Value& v, std::string_view key, std::size_t i) { return v.get(key).at(i); }
+
+std::vector<std::uint8_t> zlibOf(const std::vector<std::uint8_t>& raw) { return rt::zlibCompress(raw).value; }
+
+struct Hostile {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> bytes;
+};
+
+TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
+    const Hostile cases[] = {
+        {"empty", [] { return std::vector<std::uint8_t>{}; }},
+        {"truncated", [] { return std::vector<std::uint8_t>(valid.begin(), valid.begin() + valid.size() / 2); }},
+        {"garbage after the stream",
+         [] {
+             auto b = valid;
+             b.insert(b.end(), {1, 2, 3});
+             return b;
+         }},
+        {"not a record",
+         [] {
+             return pack(Value::array({1, 2}));
+         }},
+        {"deep nesting",
+         [] {
+             std::vector<std::uint8_t> raw;
+             for (int i = 0; i < 400; ++i) raw.insert(raw.end(), {0x09, 0x03, 0x01});
+             raw.push_back(0x01);
+             return zlibOf(raw);
+         }},
+        {"a text for a time", [] { return changed([](Value& r) { r.set("Time", "noon"); }); }},
+        {"a record for a flag", [] { return changed([](Value& r) { r.set("autoSave", Value::object()); }); }},
+        {"a huge sparse price key",
+         [] {
+             return changed([](Value& r) {
+                 Value prices = Value::object();
+                 prices.set("4000000000", 1);
+                 r.set("globalPrices", prices);
+             });
+         }},
+        {"a huge grid cell",
+         [] {
+             return changed([](Value& r) {
+                 Value grid = Value::object();
+                 grid.set("999999999", Value::object());
+                 r.set("Squares", grid);
+             });
+         }},
+        {"an unknown story class", [] { return changed([](Value& r) { r.set("storyClass", "Data::Other"); }); }},
+        {"a story flag that is a number",
+         [] { return changed([](Value& r) { r.get("Story").set("allRebelsAreDead", 3); }); }},
+        {"a person index out of range",
+         [] { return changed([](Value& r) { at(r, "Caravans", 0).set("People", Value::array({1000000})); }); }},
+        {"a person held twice",
+         [] { return changed([](Value& r) {
+                  at(r, "Caravans", 0).set("People", Value::array({0, 0}));
+              }); }},
+        {"a seat out of range", [] { return changed([](Value& r) { at(r, "People", 0).set("passengerIn", 99999); }); }},
+        {"a fractional index", [] { return changed([](Value& r) { at(r, "People", 0).set("passengerIn", 0.5); }); }},
+        {"a transport index as bad text",
+         [] { return changed([](Value& r) { at(r, "Caravans", 0).set("Transport", Value::array({"-1"})); }); }},
+        {"a cart and animal that disagree",
+         [] { return changed([](Value& r) { at(r, "Transport", 1).erase("attachedTo"); }); }},
+        {"units riding in a circle",
+         [] {
+             return changed([](Value& r) {
+                 at(r, "Transport", 0).set("passengerIn", 2);
+                 at(r, "Transport", 2).set("passengerIn", 0);
+             });
+         }},
+        {"a unit that is its own mother",
+         [] { return changed([](Value& r) { at(r, "Transport", 2).set("mother", 2); }); }},
+        {"a seat whose unit does not seat them",
+         [] { return changed([](Value& r) { at(r, "People", 0).set("passengerIn", 0); }); }},
+        {"a seat its unit does not hold",
+         [] { return changed([](Value& r) { at(r, "Transport", 1).set("Passengers", Value::array()); }); }},
+        {"a mother that is nowhere",
+         [] {
+             return changed([](Value& r) {
+                 Value units = r.get("Transport");
+                 units.push(units.at(2).clone());
+                 at(r, "Transport", 2).set("mother", units.size() - 1);
+             });
+         }},
+        {"a hole among the caravans",
+         [] { return changed([](Value& r) { r.get("Caravans").set(std::size_t(1), Value()); }); }},
+        {"a generated group asking for a billion people",
+         [] { return changed([](Value& r) { at(r, "Caravans", 1).set("fixedPeopleNum", 1e9); }); }},
+        {"a negative stream position",
+         [] { return changed([](Value& r) { at(r, "Caravans", 1).set("randomPointer", -4); }); }},
+        {"an unknown item type",
+         [] { return changed([](Value& r) { at(r, "Caravans", 0).get("Cargo").at(0).set("type", 60000); }); }},
+        {"an unknown caravan type", [] { return changed([](Value& r) { at(r, "Caravans", 1).set("type", 9999); }); }},
+        {"a town at an unknown number",
+         [] {
+             return changed([](Value& r) {
+                 Value towns = r.get("Towns");
+                 towns.set(std::size_t(4000), towns.at(15));
+             });
+         }},
+        {"a town at another's number", [] { return changed([](Value& r) { at(r, "Towns", 15).set("type", 16); }); }},
+        {"no player's caravan", [] { return changed([](Value& r) { r.set("Caravans", Value::array()); }); }},
+        {"a caravan met that is not there",
+         [] {
+             return changed(
+                 [](Value& r) { at(r, "Caravans", 2).set("recentlyInteractedCaravans", Value::array({77})); });
+         }},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double position = rt::SeededRandom::position();
+        const double seed = rt::SeededRandom::seed();
+        const double food = GameData::foodAveragePrice;
+        GameData game(nullptr, host, 1);
+        EXPECT_FALSE(game.load(c.bytes()));
+        EXPECT_FALSE(game.loadError.empty());
+        EXPECT_TRUE(game.Caravans.empty());
+        EXPECT_TRUE(game.Towns.empty());
+        EXPECT_TRUE(game.Squares.empty());
+        EXPECT_EQ(game.build, 4711);
+        EXPECT_EQ(rt::SeededRandom::seed(), seed);
+        EXPECT_EQ(rt::SeededRandom::position(), position);
+        EXPECT_EQ(GameData::foodAveragePrice, food);
+        // The same game still takes a good save afterwards.
+        EXPECT_TRUE(game.load(valid)) << game.loadError;
+        EXPECT_FALSE(game.Caravans.empty());
+    }
+}
+
+TEST_F(HostileSaves, StagesComeInTurnOrTheLoadIsRefused) {
+    GameData skipped(nullptr, host, 1);
+    EXPECT_FALSE(skipped.load(valid, 1));
+    EXPECT_FALSE(skipped.loadError.empty());
+
+    GameData twice(nullptr, host, 1);
+    ASSERT_TRUE(twice.load(valid, 0));
+    EXPECT_FALSE(twice.load(valid, 0));
+    EXPECT_TRUE(twice.load(valid)) << "a refused load can start again";
+
+    GameData running(nullptr, host);
+    EXPECT_FALSE(running.load(valid));
+    EXPECT_EQ(running.Caravans.size(), 1u) << "a running game is never loaded over";
+}
+
+// The bytes the constructor is given load at once; refused ones leave an empty game.
+TEST_F(HostileSaves, TheConstructorLoadsSaveBytes) {
+    GameData good(nullptr, host, valid);
+    EXPECT_TRUE(good.loadError.empty()) << good.loadError;
+    EXPECT_EQ(good.Caravans.size(), 4u);
+    EXPECT_TRUE(good.mapMode);
+
+    GameData bad(nullptr, host, std::vector<std::uint8_t>(valid.begin(), valid.begin() + 10));
+    EXPECT_FALSE(bad.loadError.empty());
+    EXPECT_FALSE(bad.mapMode);
+}
+
+} // namespace
+} // namespace q2
