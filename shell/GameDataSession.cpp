@@ -15,8 +15,9 @@ GameDataSession::GameDataSession(const rt::ContainerPtr& screenNode, GameHost& h
 
 GameDataSession::~GameDataSession() = default;
 
-bool GameDataSession::load(const std::vector<std::uint8_t>&, int stage) {
-    logProblem("load stage " + std::to_string(stage) + ": the game cannot read saves yet");
+bool GameDataSession::load(const std::vector<std::uint8_t>& data, int stage) {
+    if (game_->load(data, stage)) return true;
+    logProblem("load stage " + std::to_string(stage) + ": " + game_->loadError);
     return false;
 }
 

@@ -1,6 +1,10 @@
 // Loading a saved game: one stage a frame, then the start of the game in the same frame; a
 // stage that refuses the bytes ends on the title with a message and touches nothing.
 
+#include "Data/CatalogueLoader.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/core/SeededRandom.h"
 #include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
 #include "shell_fixture.h"
@@ -138,6 +142,46 @@ TEST_F(ShellLoading, AStageThatThrowsIsLoggedAndEndsTheLoad) {
     EXPECT_NE(fileBytes("qavrelin2.log").find("load stage 0: the save's towns are upside down"), std::string::npos);
     q2::Qavrelin2::guarded("a handler", [] { throw std::logic_error("boom"); });
     EXPECT_NE(fileBytes("qavrelin2.log").find("a handler: boom"), std::string::npos) << "and the program goes on";
+}
+
+} // namespace
+
+namespace {
+
+// The real game behind the shell: the bytes a game wrote come back over seven frames into
+// the map; the same bytes cut short end on the title and leave no game behind.
+TEST_F(ShellLoading, TheGamesOwnSaveLoadsThroughTheShell) {
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    rt::Bytes bytes;
+    {
+        rt::SeededRandom::setSeed(7);
+        q2::GameData source(std::make_shared<rt::Container>(), nullptr);
+        source.Time += 3600;
+        bytes = source.generateSave();
+    }
+    ASSERT_FALSE(bytes.empty());
+    main = std::make_shared<q2::Qavrelin2>();
+    stage.addChild(main);
+
+    main->loadData = rt::Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    main->setScreen(5);
+    h.step(7);
+    EXPECT_EQ(screen(), 2);
+    EXPECT_EQ(main->GD, nullptr);
+    EXPECT_NE(fileBytes("qavrelin2.log").find("load stage 0"), std::string::npos);
+
+    main->loadData = bytes;
+    main->setScreen(5);
+    h.step(7);
+    ASSERT_NE(main->GD, nullptr);
+    q2::GameData* g = main->GD->game();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(screen(), 5) << "the game runs inside the loading screen's container";
+    EXPECT_EQ(g->mode, 1);
+    EXPECT_EQ(g->Time, 2509568400.0 + 3600);
+    EXPECT_EQ(g->Towns.size(), 83u);
+    ASSERT_FALSE(g->Caravans.empty());
+    EXPECT_EQ(g->Caravans[0]->category, 0);
 }
 
 } // namespace
