@@ -38,6 +38,9 @@ private:
     cairo_surface_t* surface_ = nullptr;
 };
 
+// Cairo's operator for a blend mode (Over for those it has none of).
+cairo_operator_t cairoOperator(BlendMode m);
+
 bool sameTransform(const ColorTransform& a, const ColorTransform& b);
 
 // What a layer holds, so compositing can skip empty borders and modes whose result is known.

@@ -7,6 +7,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/Blend.h"
 #include "platform/display/Container.h"
 #include "platform/display/Filters.h"
 #include "platform/display/RenderContext.h"
@@ -187,139 +188,6 @@ struct CacheEntry {
 
 bool isWhole(double v) { return v == std::floor(v); }
 
-// --- pixel compositing for the blend modes Cairo lacks ---------------------------------------
-
-// Every channel times k / 255, rounded: two channels per multiply.
-std::uint32_t scaleAlpha(std::uint32_t p, int k) {
-    if (k >= 255) return p;
-    std::uint32_t rb = (p & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = ((p >> 8) & 0x00FF00FFu) * std::uint32_t(k) + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
-}
-
-// Rounded x / 255 for x up to 255 * 255.
-inline std::uint32_t div255(std::uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-inline int channel(std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
-
-inline std::uint32_t pack(int a, int r, int g, int b) {
-    return std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
-}
-
-// One premultiplied pixel s composited onto d, a function per mode so each loop is tight.
-struct AddPixel {
-    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
-        int a = std::min(255, channel(s, 24) + channel(d, 24));
-        auto c = [&](int sh) { return std::min(a, std::min(255, channel(s, sh) + channel(d, sh))); };
-        return pack(a, c(16), c(8), c(0));
-    }
-};
-struct SubtractPixel {
-    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
-        auto c = [&](int sh) { return std::max(0, channel(d, sh) - channel(s, sh)); };
-        return pack(channel(d, 24), c(16), c(8), c(0));
-    }
-};
-struct InvertPixel {
-    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
-        int sa = channel(s, 24), da = channel(d, 24);
-        auto c = [&](int sh) {
-            int v = channel(d, sh);
-            return (v * (255 - sa) + (da - v) * sa + 127) / 255;
-        };
-        return pack(da, c(16), c(8), c(0));
-    }
-};
-struct AlphaPixel {
-    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
-        int sa = channel(s, 24);
-        auto c = [&](int sh) { return (channel(d, sh) * sa + 127) / 255; };
-        return pack(c(24), c(16), c(8), c(0));
-    }
-};
-struct ErasePixel {
-    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
-        int k = 255 - channel(s, 24);
-        auto c = [&](int sh) { return (channel(d, sh) * k + 127) / 255; };
-        return pack(c(24), c(16), c(8), c(0));
-    }
-};
-// s + d - s * d, alpha included.
-struct ScreenPixel {
-    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
-        auto c = [&](int sh) {
-            std::uint32_t a = channel(s, sh);
-            return int(a + div255(std::uint32_t(channel(d, sh)) * (255 - a)));
-        };
-        return pack(c(24), c(16), c(8), c(0));
-    }
-};
-// s * (1 - da) + d * (1 - sa) + s * d; alpha as for Normal.
-struct MultiplyPixel {
-    std::uint32_t operator()(std::uint32_t s, std::uint32_t d) const {
-        std::uint32_t sa = channel(s, 24), da = channel(d, 24);
-        auto c = [&](int sh) {
-            std::uint32_t a = channel(s, sh), b = channel(d, sh);
-            return int(div255(a * (255 - da) + b * (255 - sa) + a * b));
-        };
-        return pack(int(sa + div255(da * (255 - sa))), c(16), c(8), c(0));
-    }
-};
-
-bool customBlend(BlendMode m) {
-    return m == BlendMode::Add || m == BlendMode::Subtract || m == BlendMode::Invert || m == BlendMode::Alpha ||
-           m == BlendMode::Erase || m == BlendMode::Screen || m == BlendMode::Multiply;
-}
-
-// Blends rows of src (scaled by k / 255) onto rows of dst, writing to out (which may be dst).
-template <class Pixel>
-void blendRows(Pixel pixel, const std::uint32_t* src, int srcStride, const std::uint32_t* dst, int dstStride,
-               std::uint32_t* out, int outStride, int w, int h, int k) {
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* s = src + std::size_t(y) * srcStride;
-        const std::uint32_t* d = dst + std::size_t(y) * dstStride;
-        std::uint32_t* o = out + std::size_t(y) * outStride;
-        if (k >= 255)
-            for (int x = 0; x < w; ++x) o[x] = pixel(s[x], d[x]);
-        else
-            for (int x = 0; x < w; ++x) o[x] = pixel(scaleAlpha(s[x], k), d[x]);
-    }
-}
-
-void blendRows(BlendMode mode, const std::uint32_t* src, int srcStride, const std::uint32_t* dst, int dstStride,
-               std::uint32_t* out, int outStride, int w, int h, int k) {
-    switch (mode) {
-    case BlendMode::Add: return blendRows(AddPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
-    case BlendMode::Subtract:
-        return blendRows(SubtractPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
-    case BlendMode::Invert: return blendRows(InvertPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
-    case BlendMode::Alpha: return blendRows(AlphaPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
-    case BlendMode::Erase: return blendRows(ErasePixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
-    case BlendMode::Screen: return blendRows(ScreenPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
-    case BlendMode::Multiply:
-        return blendRows(MultiplyPixel{}, src, srcStride, dst, dstStride, out, outStride, w, h, k);
-    default: return;
-    }
-}
-
-cairo_operator_t cairoOperator(BlendMode m) {
-    switch (m) {
-    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
-    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
-    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
-    case BlendMode::Hardlight: return CAIRO_OPERATOR_HARD_LIGHT;
-    default: return CAIRO_OPERATOR_OVER;
-    }
-}
-
 // The content seen through the mask's alpha, into a new picture of the mask's size; the
 // mask's corner lies at (dx, dy) in the content.
 std::shared_ptr<BitmapData> throughMask(const BitmapData& content, int dx, int dy, const BitmapData& mask) {
@@ -347,6 +215,7 @@ public:
 
 private:
     const DrawRequest& req_;
+    bool culling_ = true;
 
     void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
         if (!ch.visible || ch.isMask) return;
@@ -362,8 +231,36 @@ private:
         cairo_set_matrix(cr, &cm);
         RenderContext ctx{cr, req_.deviceScale, c, req_.smoothing};
         o.renderContent(ctx);
-        if (auto* cont = dynamic_cast<const Container*>(&o))
+        auto* cont = dynamic_cast<const Container*>(&o);
+        if (!cont) return;
+        if (!culling_) {
             for (auto& ch : cont->children()) drawChild(cr, *ch, m, c);
+            return;
+        }
+        // While a dirty rectangle is repainted, subtrees that cannot reach it are skipped;
+        // one wholly inside it needs no test for its own children.
+        Region clip = clipRegion(cr);
+        for (auto& ch : cont->children()) {
+            if (!ch->visible || ch->isMask) continue;
+            Matrix km = m.concat(ch->localMatrix());
+            if (!drawable(km)) continue;
+            BoundsAccumulator b;
+            deviceBounds(*ch, km, req_.deviceScale, b);
+            if (!b.any) continue;
+            Rect dev = b.rect();
+            // The margin the pieces get: antialiasing, hairlines and miters.
+            dev = growByFilters({dev.x - 3, dev.y - 3, dev.width + 6, dev.height + 6}, ch->filters, req_.deviceScale);
+            if (!finiteRect(dev)) {
+                drawChild(cr, *ch, m, c);
+                continue;
+            }
+            Region r = outward(dev);
+            if (r.intersect(clip).empty()) continue;
+            bool inside = r.x0 >= clip.x0 && r.y0 >= clip.y0 && r.x1 <= clip.x1 && r.y1 <= clip.y1;
+            culling_ = !inside;
+            drawChild(cr, *ch, m, c);
+            culling_ = true;
+        }
     }
 
     static bool childrenNeedLayer(const DisplayObject& o) {
@@ -598,7 +495,7 @@ private:
             if ((blend == BlendMode::Screen && sv.white) || (blend == BlendMode::Multiply && sv.black))
                 blend = BlendMode::Normal;
         }
-        if (customBlend(blend)) {
+        if (ownBlendLoop(blend)) {
             compositeByPixels(cr, *content, r, area, alpha, blend);
             return;
         }

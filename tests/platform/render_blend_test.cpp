@@ -6,7 +6,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/display/Blend.h"
 #include "tests/platform/display_fixtures.h"
 
 namespace {
@@ -126,6 +128,56 @@ TEST(BlendShortcut, TransparentBordersLeaveTheGroundAlone) {
         for (int y = 0; y < 60; y += 7)
             for (int x = 0; x < 90; x += 7) ASSERT_EQ(img->getPixel32(x, y), base->getPixel32(x, y)) << int(mode);
     }
+}
+
+// Our loops for the modes Cairo composites slowly give Cairo's own pixels, within 2 levels,
+// over opaque and partly transparent backdrops and at a layer alpha.
+TEST(BlendLoops, MatchCairosOperators) {
+    constexpr int w = 64, h = 64;
+    auto premultiplied = [](std::uint32_t p) {
+        int a = ch(p, 24);
+        std::uint32_t out = std::uint32_t(a) << 24;
+        for (int shift : {16, 8, 0}) out |= std::uint32_t((ch(p, shift) * a + 127) / 255) << shift;
+        return out;
+    };
+    using Pattern = std::function<std::uint32_t(int x, int y)>;
+    struct Pair {
+        const char* name;
+        Pattern layer, backdrop;
+    };
+    const Pattern opaqueGround = [](int x, int y) { return 0xFF000000u | (x * 4) << 16 | (y * 4) << 8 | (x ^ y) * 4; };
+    const Pattern hazyGround = [](int x, int y) {
+        return std::uint32_t((x * 3 + y * 5) % 256) << 24 | (255 - x * 4) << 16 | (y * 2) << 8 | 0x80;
+    };
+    const Pattern every = [](int x, int y) {
+        return std::uint32_t((x * 11 + y * 7) % 256) << 24 | (y * 4) << 16 | (255 - x * 3) << 8 | (x * y & 0xFF);
+    };
+    const Pattern opaque = [](int x, int y) { return 0xFF000000u | (255 - y * 4) << 16 | (x * 4) << 8 | 0x40; };
+    const Pair pairs[] = {
+        {"partial_on_opaque", every, opaqueGround},
+        {"opaque_on_hazy", opaque, hazyGround},
+        {"partial_on_hazy", every, hazyGround},
+        {"hazy_on_transparent", hazyGround, [](int, int) { return 0u; }},
+    };
+    for (BlendMode mode :
+         {BlendMode::Overlay, BlendMode::Hardlight, BlendMode::Lighten, BlendMode::Darken, BlendMode::Difference})
+        for (const Pair& pair : pairs)
+            for (int k : {255, 140}) {
+                std::vector<std::uint32_t> src(w * h), ours(w * h), cairo(w * h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        src[y * w + x] = premultiplied(pair.layer(x, y));
+                        ours[y * w + x] = cairo[y * w + x] = premultiplied(pair.backdrop(x, y));
+                    }
+                rt::detail::blendRows(mode, src.data(), w, ours.data(), w, ours.data(), w, w, h, k);
+                rt::detail::blendRowsByCairo(mode, src.data(), w, cairo.data(), w, w, h, k);
+                int wrong = 0;
+                for (int i = 0; i < w * h; ++i)
+                    if (!nearPixel(ours[i], cairo[i], 2) && ++wrong <= 3)
+                        ADD_FAILURE() << int(mode) << " " << pair.name << " k=" << k << " at " << i % w << "," << i / w
+                                      << ": " << nearPixel(ours[i], cairo[i], 2).message();
+                EXPECT_EQ(wrong, 0) << int(mode) << " " << pair.name << " k=" << k;
+            }
 }
 
 } // namespace
