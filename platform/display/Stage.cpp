@@ -394,6 +394,7 @@ struct Stage::Retained {
     std::uint32_t background = 0;
     std::vector<detail::Piece> pieces; // by id
     Rect repainted;
+    std::vector<Rect> areas;
 };
 
 void Stage::renderTo(BitmapData& target) const {
@@ -445,6 +446,8 @@ void Stage::renderTo(BitmapData& target) const {
 
     ret.pieces = std::move(pieces);
     ret.repainted = {};
+    ret.areas.clear();
+    for (auto& a : areas) ret.areas.push_back({double(a.x0), double(a.y0), double(a.x1 - a.x0), double(a.y1 - a.y0)});
     if (!areas.empty()) {
         PixelRect all = areas[0];
         for (auto& a : areas) all = unite(all, a);
@@ -483,6 +486,7 @@ void Stage::renderTo(BitmapData& target) const {
 }
 
 Rect Stage::lastRepaint() const { return retained_->repainted; }
+const std::vector<Rect>& Stage::lastRepaintAreas() const { return retained_->areas; }
 
 BitmapDataPtr Stage::render(int width, int height) const {
     auto bd = std::make_shared<BitmapData>(width, height, true, 0xFF000000u);

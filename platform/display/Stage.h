@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/BitmapData.h"
 #include "platform/display/Container.h"
@@ -57,6 +58,8 @@ public:
     void renderTo(BitmapData& target) const;
     // The rectangle of target pixels the last renderTo painted (empty: the picture stayed).
     Rect lastRepaint() const;
+    // The separate rectangles of it, apart from one another (a window uploads only these).
+    const std::vector<Rect>& lastRepaintAreas() const;
     BitmapDataPtr render(int width = stageWidth, int height = stageHeight) const;
     // The transform from stage to a target of that size, and back, for mapping the pointer.
     static Matrix fitTransform(int targetWidth, int targetHeight);

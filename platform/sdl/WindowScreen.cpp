@@ -124,14 +124,16 @@ bool WindowScreen::fit() {
 bool WindowScreen::present(const Stage& stage) {
     if (!fit()) return false;
     stage.renderTo(*frame_);
-    // Only what the stage repainted goes up to the texture; a new texture takes it all.
-    Rect r = stage.lastRepaint();
+    // Only the rectangles the stage repainted go up to the texture; a new texture takes it all.
     if (sdl_->textureFresh) {
         SDL_UpdateTexture(sdl_->texture, nullptr, frame_->data(), frame_->stride());
         sdl_->textureFresh = false;
-    } else if (r.width > 0 && r.height > 0) {
-        SDL_Rect area{int(r.x), int(r.y), int(r.width), int(r.height)};
-        SDL_UpdateTexture(sdl_->texture, &area, frame_->data() + area.y * frame_->width() + area.x, frame_->stride());
+    } else {
+        for (const Rect& r : stage.lastRepaintAreas()) {
+            SDL_Rect area{int(r.x), int(r.y), int(r.width), int(r.height)};
+            SDL_UpdateTexture(sdl_->texture, &area, frame_->data() + area.y * frame_->width() + area.x,
+                              frame_->stride());
+        }
     }
     SDL_RenderClear(sdl_->renderer);
     SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, nullptr);

@@ -39,6 +39,19 @@ struct Scene {
     rt::ContainerPtr stencil = std::make_shared<rt::Container>(); // a mask of two parts
     rt::ShapePtr stencilPart = rectShape(505, 85, 20, 20, 0);
     std::shared_ptr<rt::GlowFilter> glow = std::make_shared<rt::GlowFilter>(0xFFD070, 0.8, 6, 6, 2, 2);
+    // A turned and scaled group of nested layers in the modes with our own loops, one of them
+    // cached, with shadows and blurs whose margins reach past their objects.
+    rt::ContainerPtr nest = std::make_shared<rt::Container>();
+    rt::ShapePtr shadowed = rectShape(0, 0, 40, 30, 0x80A040);
+    std::shared_ptr<rt::DropShadowFilter> shadow =
+        std::make_shared<rt::DropShadowFilter>(9, 45, 0x000000, 0.7, 5, 5, 1, 2);
+    rt::ContainerPtr inner = std::make_shared<rt::Container>(); // cached, Hardlight
+    rt::ShapePtr innerPart = rectShape(0, 0, 30, 20, 0xD06030);
+    rt::ShapePtr overlaid = rectShape(30, 40, 50, 22, 0xE0E0E0, 0.7);
+    rt::ShapePtr lightened = rectShape(-20, 60, 40, 20, 0x3080F0);
+    rt::ShapePtr darkened = rectShape(50, -10, 30, 30, 0x402010, 0.6);
+    rt::ShapePtr blurred = rectShape(90, 30, 16, 16, 0xF0F040);
+    rt::ShapePtr nestMask = rectShape(-30, -20, 150, 110, 0);
 
     // Grain over a base colour.
     static std::shared_ptr<rt::BitmapData> noise(int w, int h, unsigned seed, unsigned base = 0x604830) {
@@ -64,7 +77,10 @@ struct Scene {
         return f;
     }
 
-    Scene() {
+    // `turned`: the whole panel scaled by fractions, so every change happens under a transform
+    // (rotated there too, a smoothed picture's samples would step differently from the edge of
+    // each repainted rectangle, a level off here and there).
+    explicit Scene(bool turned) {
         stage.addChild(panel);
         panel->x = 30;
         panel->y = 20;
@@ -124,6 +140,38 @@ struct Scene {
              std::vector<rt::DisplayObjectPtr>{texture, clip, light, dark, box, other, outline, rows, window, tinted,
                                                button, icon, stencil, line, foreground, letters})
             panel->addChild(o);
+
+        nest->x = 440;
+        nest->y = 150;
+        nest->rotation = 14;
+        nest->scaleX = 1.3;
+        nest->scaleY = 0.8;
+        shadowed->filters = {shadow};
+        inner->x = 10;
+        inner->y = 35;
+        inner->addChild(innerPart);
+        auto turnedPart = rectShape(0, 0, 18, 18, 0x30D0A0);
+        turnedPart->x = 40;
+        turnedPart->rotation = 30;
+        turnedPart->scaleY = 1.5;
+        inner->addChild(turnedPart);
+        inner->blendMode = rt::BlendMode::Hardlight;
+        inner->cacheAsBitmap = true;
+        overlaid->blendMode = rt::BlendMode::Overlay;
+        lightened->blendMode = rt::BlendMode::Lighten;
+        darkened->blendMode = rt::BlendMode::Darken;
+        blurred->blendMode = rt::BlendMode::Difference;
+        blurred->filters = {std::make_shared<rt::BlurFilter>(7, 7, 2)};
+        for (rt::DisplayObjectPtr o :
+             std::vector<rt::DisplayObjectPtr>{shadowed, inner, overlaid, lightened, darkened, blurred, nestMask})
+            nest->addChild(o);
+        nest->setMask(nestMask);
+        panel->addChild(nest);
+        if (turned) {
+            panel->scaleX = 0.85;
+            panel->scaleY = 1.1;
+            panel->x = 60;
+        }
     }
 };
 
@@ -200,38 +248,63 @@ const std::vector<Mutation> mutations = {
     {"rotate", [](Scene& s) { s.icon->rotation = 65; }},
     {"scale_panel", [](Scene& s) { s.panel->scaleX = 0.9; }},
     {"background", [](Scene& s) { s.stage.backgroundColor = 0x203040; }},
+    {"shadow_moved", [](Scene& s) { s.shadowed->y += 6; }},
+    {"shadow_edited", [](Scene& s) { s.shadow->distance = 16; }},
+    {"cached_child_turned", [](Scene& s) { s.innerPart->rotation = 25; }},
+    {"cached_blend_moved", [](Scene& s) { s.inner->x = 25; }},
+    {"overlay_hidden", [](Scene& s) { s.overlaid->visible = false; }},
+    {"lighten_recoloured", [](Scene& s) { s.lightened->colorTransform.greenOffset = 90; }},
+    {"darken_to_difference", [](Scene& s) { s.darkened->blendMode = rt::BlendMode::Difference; }},
+    {"blurred_moved", [](Scene& s) { s.blurred->x = -30; }},
+    {"nest_turned", [](Scene& s) { s.nest->rotation = 40; }},
+    {"nest_mask_scaled", [](Scene& s) { s.nestMask->scaleX = 0.6; }},
 };
 
-void PrintTo(const Mutation& m, std::ostream* os) { *os << m.name; }
+struct Change {
+    bool turned;
+    Mutation mutation;
+};
 
-class RetainedRender : public ::testing::TestWithParam<Mutation> {};
+void PrintTo(const Change& c, std::ostream* os) { *os << (c.turned ? "turned_" : "flat_") << c.mutation.name; }
+
+std::vector<Change> changes() {
+    std::vector<Change> out;
+    for (bool turned : {false, true})
+        for (auto& m : mutations) out.push_back({turned, m});
+    return out;
+}
+
+class RetainedRender : public ::testing::TestWithParam<Change> {};
 
 TEST_P(RetainedRender, IncrementalFrameMatchesWholeRepaint) {
-    Scene scene;
+    const Mutation& mutation = GetParam().mutation;
+    const std::string name = std::string(GetParam().turned ? "turned_" : "flat_") + mutation.name;
+    Scene scene(GetParam().turned);
     rt::BitmapData frame(width, height, true, 0xFF000000u);
     scene.stage.renderTo(frame);
     scene.stage.renderTo(frame);
     EXPECT_TRUE(scene.stage.lastRepaint().width == 0) << "a still frame paints nothing";
-    GetParam().apply(scene);
+    mutation.apply(scene);
     scene.stage.renderTo(frame);
     auto whole = paintedWhole(scene.stage);
     int bad = differing(frame, *whole);
     if (bad) {
-        frame.savePNG(testfx::outPath(std::string("render_retained_") + GetParam().name + "_incremental.png"));
-        whole->savePNG(testfx::outPath(std::string("render_retained_") + GetParam().name + "_whole.png"));
+        frame.savePNG(testfx::outPath("render_retained_" + name + "_incremental.png"));
+        whole->savePNG(testfx::outPath("render_retained_" + name + "_whole.png"));
     }
-    EXPECT_EQ(bad, 0) << GetParam().name;
+    EXPECT_EQ(bad, 0) << name;
     // And the frame after it, with nothing changed again, stays the same.
     scene.stage.renderTo(frame);
-    EXPECT_EQ(differing(frame, *whole), 0) << GetParam().name;
+    EXPECT_EQ(differing(frame, *whole), 0) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Mutations, RetainedRender, ::testing::ValuesIn(mutations),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mutations, RetainedRender, ::testing::ValuesIn(changes()), [](const auto& info) {
+    return std::string(info.param.turned ? "turned_" : "flat_") + info.param.mutation.name;
+});
 
 // Several changes in one frame, far apart, and several frames in a row.
 TEST(RetainedRenderSequence, ManyFramesStayExact) {
-    Scene scene;
+    Scene scene(false);
     rt::BitmapData frame(width, height, true, 0xFF000000u);
     scene.stage.renderTo(frame);
     for (int i = 0; i < 8; ++i) {
@@ -249,7 +322,7 @@ TEST(RetainedRenderSequence, ManyFramesStayExact) {
 // A small change repaints about its own area; a picture written by someone else meanwhile
 // is painted whole again.
 TEST(RetainedRenderArea, SmallChangePaintsLittleAndForeignWritesPaintAll) {
-    Scene scene;
+    Scene scene(false);
     rt::BitmapData frame(width, height, true, 0xFF000000u);
     scene.stage.renderTo(frame);
     scene.line->setText("WATER: 41");
@@ -257,6 +330,20 @@ TEST(RetainedRenderArea, SmallChangePaintsLittleAndForeignWritesPaintAll) {
     rt::Rect r = scene.stage.lastRepaint();
     EXPECT_GT(r.width * r.height, 0);
     EXPECT_LT(r.width * r.height, width * height / 20.0);
+    // Two changes far apart go up as two rectangles, not as the one that spans them both.
+    scene.box->x += 4;
+    scene.button->y -= 3;
+    scene.stage.renderTo(frame);
+    const auto& areas = scene.stage.lastRepaintAreas();
+    ASSERT_GE(areas.size(), 2u);
+    double painted = 0;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        painted += areas[i].width * areas[i].height;
+        for (std::size_t j = i + 1; j < areas.size(); ++j) EXPECT_TRUE(areas[i].intersected(areas[j]).isEmpty());
+    }
+    r = scene.stage.lastRepaint();
+    EXPECT_LT(painted, r.width * r.height / 2);
+    EXPECT_EQ(differing(frame, *paintedWhole(scene.stage)), 0);
     frame.fillRect({0, 0, 50, 50}, 0xFFFF0000u);
     scene.stage.renderTo(frame);
     r = scene.stage.lastRepaint();
