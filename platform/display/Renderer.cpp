@@ -207,7 +207,7 @@ std::shared_ptr<BitmapData> throughMask(const BitmapData& content, int dx, int d
 
 class Renderer {
 public:
-    explicit Renderer(const DrawRequest& r) : req_(r) {}
+    explicit Renderer(const DrawRequest& r) : req_(r), culling_(r.cull) {}
 
     void drawRoot(cairo_t* cr, const DisplayObject& root) {
         drawObject(cr, root, req_.base, req_.color, req_.blend, nullptr, nullptr, false);
@@ -215,7 +215,7 @@ public:
 
 private:
     const DrawRequest& req_;
-    bool culling_ = true;
+    bool culling_;
 
     void drawChild(cairo_t* cr, const DisplayObject& ch, const Matrix& parentM, const ColorTransform& parentC) {
         if (!ch.visible || ch.isMask) return;

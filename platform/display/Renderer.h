@@ -18,6 +18,9 @@ struct DrawRequest {
     ColorTransform color; // stands in for the root's own colour transform and alpha
     BlendMode blend = BlendMode::Normal; // how the root is composited onto the target
     bool smoothing = false;
+    // Skip subtrees that cannot reach the clip: worth its tests when only parts of the target
+    // are repainted.
+    bool cull = false;
 };
 
 // Draws `root` and its children onto the target of `cr` (an image surface), within its

@@ -458,6 +458,7 @@ void Stage::renderTo(BitmapData& target) const {
         double ax = std::floor(stageArea.x + 0.5), ay = std::floor(stageArea.y + 0.5);
         double aw = std::floor(stageArea.width + 0.5), ah = std::floor(stageArea.height + 0.5);
         for (auto& a : areas) {
+            req.cull = a.x0 > 0 || a.y0 > 0 || a.x1 < w || a.y1 < h;
             cairo_save(cr);
             cairo_rectangle(cr, a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
             cairo_clip(cr);
