@@ -24,6 +24,7 @@ class CharacterSetupScreen;
 class Character;
 class EngineText;
 class IntroVideo;
+class LoadSaveDialogue;
 struct LanguageEntry;
 class ScrollableArea;
 class Switch;
@@ -172,7 +173,8 @@ private:
     rt::ContainerPtr topLayer_;
     rt::ContainerPtr dlcLoadingScreen_;
     std::shared_ptr<ScrollableArea> introArea_; // the intro text's
-    std::vector<rt::ContainerPtr> titleDialogues_; // the load and extension stand-ins
+    std::vector<rt::ContainerPtr> titleDialogues_; // the extension stand-in
+    std::shared_ptr<LoadSaveDialogue> loadDialogue_; // the title's, in load mode
     std::shared_ptr<Switch> autoSaveBox_, tutorialBox_;
     int screenNumber_ = -1;
     std::optional<int> loadingStage_;

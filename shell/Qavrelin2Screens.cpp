@@ -15,6 +15,7 @@
 #include "shell/CharacterSetupScreen.h"
 #include "shell/CutOut.h"
 #include "shell/IntroVideo.h"
+#include "shell/LoadSaveDialogue.h"
 #include "shell/Qavrelin2.h"
 #include "shell/ScreenParts.h"
 #include "shell/WebLinks.h"
@@ -29,7 +30,7 @@ using screenParts::upper;
 namespace {
 
 constexpr int versionText = 1420, loadingText = 770, introText = 1432, introButtonText = 6838, headingText = 6884,
-              footerText = 6883, loadFailedText = 9504, loadStandInText = 9513, dlcStandInText = 9514, okText = 1181;
+              footerText = 6883, loadFailedText = 9504, dlcStandInText = 9514, okText = 1181;
 
 // A window cut into a foreground layer, its caption left standing in the foreground.
 rt::ContainerPtr window(double x, double y, double width, double height, const std::string& caption, double size) {
@@ -59,6 +60,10 @@ void Qavrelin2::setScreen(int n) {
     }
     buttonsArray.clear();
     titleDialogues_.clear();
+    if (loadDialogue_) {
+        loadDialogue_->remove();
+        loadDialogue_.reset();
+    }
     if (n != 6 && n != 7 && charSetupScreen) {
         charSetupScreen->remove();
         charSetupScreen.reset();
@@ -118,8 +123,8 @@ void Qavrelin2::buildTitle() {
              setAutoSave = false;
              setScreen(6);
          }},
-        {upper(1434, 23), [this] { titleDialogues_[0]->visible = true; }},
-        {upper(6878, 23), [this] { titleDialogues_[1]->visible = true; }},
+        {upper(1434, 23), [this] { loadDialogue_->visible = true; }},
+        {upper(6878, 23), [this] { titleDialogues_[0]->visible = true; }},
         {upper(6879, 23), [this] { setScreen(10); }},
         {upper(6880, 23), [] { WebLinks::open("guides"); }},
         {upper(6881, 23), [] { WebLinks::open("gameSite"); }},
@@ -166,9 +171,12 @@ void Qavrelin2::buildTitle() {
     screen.addChild(fullScreen);
     updateFullScreenSymbol();
 
-    // The load dialogue and the extension list come with their own screens; until then each
-    // is a small panel that says so.
-    for (int id : {loadStandInText, dlcStandInText}) {
+    loadDialogue_ = std::make_shared<LoadSaveDialogue>(nullptr, this, false);
+    loadDialogue_->visible = false;
+    screen.addChild(loadDialogue_);
+
+    // The extension list comes with its own screen; until then a small panel says so.
+    for (int id : {dlcStandInText}) {
         auto panel = std::make_shared<Dialogue>(360, 120);
         panel->x = 260;
         panel->y = 187;
