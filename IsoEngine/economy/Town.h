@@ -154,6 +154,11 @@ public:
     // How much a works' growth would help: inputs in surplus raise it, outputs in surplus lower it.
     static double expansionScore(const Industry& industry, const ExpansionBalances& balances);
 
+    // --- the shops' turnover, a step of the cycle (TownShops.cpp) ----------------------------
+    void runShops();
+    // One shop's sales to the townsfolk and restocking; the market place keeps the town's till.
+    void turnOverShop(TownLocation& location, bool marketPlace);
+
 private:
     // Everything the summary is made from, doubles by their bits so an unset figure matches itself.
     struct SummaryInputs {
@@ -193,7 +198,6 @@ private:
     void dressPopulation();
     void supplyHouseholds(TownConsProd& consProd);
     void runPlayersIndustries();
-    void runShops();
     void measureGrossProduct();
     void sellUnwantedStock(const TownConsProd& consProd);
     void closeCycle();

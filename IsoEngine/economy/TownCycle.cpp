@@ -208,9 +208,6 @@ void Town::supplyHouseholds(TownConsProd& consProd) {
 // TODO: the player's industries here work on their storage, sell their output and buy their inputs.
 void Town::runPlayersIndustries() {}
 
-// TODO: the shops turn their goods and money over with the market.
-void Town::runShops() {}
-
 // Euro per day at global prices; the mean per head over the last seven days sets the wealth.
 void Town::measureGrossProduct() {
     HistoryPoint& point = historicalData.front();
