@@ -154,6 +154,11 @@ public:
     // How much a works' growth would help: inputs in surplus raise it, outputs in surplus lower it.
     static double expansionScore(const Industry& industry, const ExpansionBalances& balances);
 
+    // --- the player's works, a step of the cycle (TownPlayersIndustries.cpp) ----------------
+    void runPlayersIndustries();
+    // Their production on the storage, what finds no room sold to the town.
+    void producePlayersGoods();
+
     // --- the shops' turnover, a step of the cycle (TownShops.cpp) ----------------------------
     void runShops();
     // One shop's sales to the townsfolk and restocking; the market place keeps the town's till.
@@ -197,7 +202,6 @@ private:
     void drinkWater(double water);
     void dressPopulation();
     void supplyHouseholds(TownConsProd& consProd);
-    void runPlayersIndustries();
     void measureGrossProduct();
     void sellUnwantedStock(const TownConsProd& consProd);
     void closeCycle();

@@ -205,9 +205,6 @@ void Town::supplyHouseholds(TownConsProd& consProd) {
     }
 }
 
-// TODO: the player's industries here work on their storage, sell their output and buy their inputs.
-void Town::runPlayersIndustries() {}
-
 // Euro per day at global prices; the mean per head over the last seven days sets the wealth.
 void Town::measureGrossProduct() {
     HistoryPoint& point = historicalData.front();
