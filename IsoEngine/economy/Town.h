@@ -147,8 +147,15 @@ public:
     double employedTownspeople() const;
     // The cycle's surplus per consumption category (kcal for food) and per other item.
     struct ExpansionBalances {
+        // The categories an item counts in (indices into itemCategories) and its kcal a unit.
+        struct Kind {
+            std::vector<std::size_t> categories;
+            double calories = 0;
+        };
         std::vector<double> categories; // by itemCategories
         std::vector<ItemAmount> items;
+        mutable std::map<int, Kind> kinds; // each item's looked up once a cycle
+        const Kind& kindOf(int itemType) const;
     };
     ExpansionBalances expansionBalances(const TownConsProd& consProd) const;
     // How much a works' growth would help: inputs in surplus raise it, outputs in surplus lower it.

@@ -33,24 +33,20 @@ bool employsTownspeople(const Industry& industry) { return !industry.row().repla
 
 std::size_t randomIndex(std::size_t size) { return std::size_t(MathFunctions::random(0, double(size) - 1)); }
 
-// What one unit of an item weighs in a category balance: kcal for food, one piece otherwise.
-struct ItemCategories {
-    std::vector<std::size_t> categories; // indices into itemCategories
-    double calories = 0;
-};
-
-ItemCategories categoriesOf(int itemType) {
-    const CatalogueRow row = Item::getDataFromType(itemType);
-    ItemCategories c;
-    for (std::size_t i = 0; i < GameData::itemCategories.size(); ++i)
-        if (row.categoryFlag(GameData::itemCategories[i])) c.categories.push_back(i);
-    if (row.goods) c.calories = row.goods->calories;
-    return c;
-}
-
 bool isFood(std::size_t category) { return GameData::itemCategories[category] == "food"; }
 
 } // namespace
+
+// What one unit of an item weighs in a category balance: kcal for food, one piece otherwise.
+const Town::ExpansionBalances::Kind& Town::ExpansionBalances::kindOf(int itemType) const {
+    auto [it, fresh] = kinds.try_emplace(itemType);
+    if (!fresh) return it->second;
+    const CatalogueRow row = Item::getDataFromType(itemType);
+    for (std::size_t i = 0; i < GameData::itemCategories.size(); ++i)
+        if (row.categoryFlag(GameData::itemCategories[i])) it->second.categories.push_back(i);
+    if (row.goods) it->second.calories = row.goods->calories;
+    return it->second;
+}
 
 CharacterSettings Town::personForHire(double salaryFactor) const {
     CharacterSettings s;
@@ -150,7 +146,7 @@ Town::ExpansionBalances Town::expansionBalances(const TownConsProd& consProd) co
     b.categories.assign(GameData::itemCategories.size(), 0);
     const auto add = [&](const std::vector<ItemAmount>& list, double sign) {
         for (const auto& entry : list) {
-            const ItemCategories c = categoriesOf(entry.item);
+            const ExpansionBalances::Kind& c = b.kindOf(entry.item);
             for (const std::size_t k : c.categories)
                 b.categories[k] += sign * entry.amount * (isFood(k) ? c.calories : 1);
             if (!c.categories.empty()) continue;
@@ -170,7 +166,7 @@ Town::ExpansionBalances Town::expansionBalances(const TownConsProd& consProd) co
 double Town::expansionScore(const Industry& industry, const ExpansionBalances& b) {
     // A category's balance in units of this item: kcal become pieces of a food.
     const auto balanceOf = [&](int itemType) {
-        const ItemCategories c = categoriesOf(itemType);
+        const ExpansionBalances::Kind& c = b.kindOf(itemType);
         double sum = 0;
         for (const std::size_t k : c.categories) {
             if (!isFood(k)) sum += b.categories[k];
