@@ -22,9 +22,6 @@ namespace {
 double r() { return rt::Random::real(); }
 double roundHalfUp(double x) { return std::floor(x + 0.5); }
 
-// The town where people for hire come with sword practice.
-constexpr int swordsTown = 52;
-
 TownPreset shippedPreset(int type) {
     const auto& towns = Presets::tables().Towns();
     const auto it = towns.find(type);
@@ -182,17 +179,7 @@ void Town::generatePeople() {
         person->dontRemoveFromTown = true;
         people.push_back(std::move(person));
     }
-    const int factions = int(Presets::tables().FactionRelations.size());
-    for (int i = int(people.size()); i < wanted; ++i) {
-        CharacterSettings s;
-        if (type == swordsTown) s.experience["swordsExperience"] = MathFunctions::random(1000, 10000);
-        if (!std::isnan(preset_.salaryCoefficient)) s.salaryCoefficient = preset_.salaryCoefficient * (0.6 + r() * 0.8);
-        if (!std::isnan(preset_.maxAttributes)) s.levelModifier = 0.8 + r() * (preset_.maxAttributes - 0.8);
-        if (!std::isnan(preset_.maxExperience)) s.experienceModifier = 0.8 + r() * (preset_.maxExperience - 0.8);
-        if (!std::isnan(faction()) && r() < 0.7) s.faction = int(faction());
-        else s.faction = int(MathFunctions::random(1, std::max(factions - 1, 1)));
-        people.push_back(std::make_shared<Character>(s));
-    }
+    for (int i = int(people.size()); i < wanted; ++i) people.push_back(std::make_shared<Character>(personForHire(1)));
 }
 
 void Town::addToStock(int itemType, double amount) { addTo(stock, itemType, amount); }

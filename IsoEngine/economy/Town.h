@@ -22,6 +22,7 @@
 namespace q2 {
 
 class Character;
+struct CharacterSettings;
 class GameData;
 class Industry;
 class Item;
@@ -136,6 +137,40 @@ public:
     // How likely the police find out one offence in a cycle.
     static double smugglingDetectionChance(const IllegalAction& offence);
 
+    // --- population and labour, steps of the cycle (TownPopulation.cpp) ---------------------
+    // Public so a step can be run by itself; the cycle runs them in this order.
+    void updatePopulation();
+    void updateEmployment();
+    void updatePeopleForHire();
+    void expandIndustries(const TownConsProd& consProd);
+    // The townspeople at work in the town's and the player's works.
+    double employedTownspeople() const;
+    // The cycle's surplus per consumption category (kcal for food) and per other item.
+    struct ExpansionBalances {
+        // The categories an item counts in (indices into itemCategories) and its kcal a unit.
+        struct Kind {
+            std::vector<std::size_t> categories;
+            double calories = 0;
+        };
+        std::vector<double> categories; // by itemCategories
+        std::vector<ItemAmount> items;
+        mutable std::map<int, Kind> kinds; // each item's looked up once a cycle
+        const Kind& kindOf(int itemType) const;
+    };
+    ExpansionBalances expansionBalances(const TownConsProd& consProd) const;
+    // How much a works' growth would help: inputs in surplus raise it, outputs in surplus lower it.
+    static double expansionScore(const Industry& industry, const ExpansionBalances& balances);
+
+    // --- the player's works, a step of the cycle (TownPlayersIndustries.cpp) ----------------
+    void runPlayersIndustries();
+    // Their production on the storage, what finds no room sold to the town.
+    void producePlayersGoods();
+
+    // --- the shops' turnover, a step of the cycle (TownShops.cpp) ----------------------------
+    void runShops();
+    // One shop's sales to the townsfolk and restocking; the market place keeps the town's till.
+    void turnOverShop(TownLocation& location, bool marketPlace);
+
 private:
     // Everything the summary is made from, doubles by their bits so an unset figure matches itself.
     struct SummaryInputs {
@@ -159,6 +194,10 @@ private:
     void buildLocation(const TownLocationPreset& p);
     double buildIndustries();
     void generatePeople();
+    // A new person for hire, the preset's salary coefficient times the given factor.
+    CharacterSettings personForHire(double salaryFactor) const;
+    // An expansion's cost, in pieces, to the town's shops and the towns of the world.
+    void spreadExpansionCost(double cost);
     ConsProdSummary buildSummary(const std::vector<const Industry*>& leaveOut) const;
     SummaryInputs summaryInputs() const;
 
@@ -170,14 +209,8 @@ private:
     void drinkWater(double water);
     void dressPopulation();
     void supplyHouseholds(TownConsProd& consProd);
-    void runPlayersIndustries();
-    void runShops();
     void measureGrossProduct();
-    void updatePopulation();
-    void updateEmployment();
-    void updatePeopleForHire();
     void sellUnwantedStock(const TownConsProd& consProd);
-    void expandIndustries(const TownConsProd& consProd);
     void closeCycle();
     void detectSmuggling();
 };

@@ -205,12 +205,6 @@ void Town::supplyHouseholds(TownConsProd& consProd) {
     }
 }
 
-// TODO: the player's industries here work on their storage, sell their output and buy their inputs.
-void Town::runPlayersIndustries() {}
-
-// TODO: the shops turn their goods and money over with the market.
-void Town::runShops() {}
-
 // Euro per day at global prices; the mean per head over the last seven days sets the wealth.
 void Town::measureGrossProduct() {
     HistoryPoint& point = historicalData.front();
@@ -229,15 +223,6 @@ void Town::measureGrossProduct() {
     }
     GDPperCapita = perHead / double(n);
 }
-
-// TODO: the population grows or shrinks with its food and its wealth.
-void Town::updatePopulation() {}
-
-// TODO: the works take on and lay off workers from the unemployed.
-void Town::updateEmployment() {}
-
-// TODO: people for hire arrive and leave.
-void Town::updatePeopleForHire() {}
 
 // Now and then the market sells off, at its own asking price, goods nobody in the town makes,
 // uses or wears.
@@ -266,9 +251,6 @@ void Town::sellUnwantedStock(const TownConsProd& consProd) {
     }
     std::erase_if(stock, [](const auto& stack) { return stack && stack->_amount <= 0; });
 }
-
-// TODO: the works grow where the cycle's balance shows the town short of their goods.
-void Town::expandIndustries(const TownConsProd&) {}
 
 void Town::closeCycle() {
     const auto kept = std::size_t(30 / cycleDays);

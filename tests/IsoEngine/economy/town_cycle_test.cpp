@@ -44,9 +44,12 @@ protected:
     }
     void TearDown() override { rt::Random::clearInjectedDraws(); }
 
-    // A town in the game's list with an empty market and treasury, its counter at 0.
+    // A town in the game's list with an empty market and treasury, its counter at 0; its works
+    // keep their hands, however few people live there.
     std::shared_ptr<Town> placed(double population, std::vector<IndustryPreset> works = {}, int type = 1) {
-        std::shared_ptr<Town> t = town(population, std::move(works), type);
+        TownPreset p = town(population, std::move(works), type)->preset();
+        p.stableEmployment = true;
+        auto t = std::make_shared<Town>(type, &game, std::move(p));
         t->stock.clear();
         t->money = 0;
         t->cycleCounter = 0;
@@ -192,7 +195,8 @@ TEST_F(TownCycle, UnwantedStockIsSoldOffAtTheAskingPrice) {
     auto t = placed(0);
     t->addToStock(rifleAmmo, 0.3);
     t->addToStock(rifleAmmo + 1, 100);
-    rt::Random::injectDraws({0.5});
+    // The two nudges of the unemployed come first.
+    rt::Random::injectDraws({0.5, 0.5, 0.5});
     cycle();
     EXPECT_EQ(t->stock.size(), 2u) << "no sale at a draw of 0.5";
 
@@ -203,7 +207,7 @@ TEST_F(TownCycle, UnwantedStockIsSoldOffAtTheAskingPrice) {
     t->stock[1]->_amount = 75;
     const double third = game.calculatePrice(*t, rifleAmmo + 1, 38, true);
     t->stock[1]->_amount = 100;
-    rt::Random::injectDraws({0.05, 0.0, 0.9, 0.0, 0.25, 0.0, 0.5});
+    rt::Random::injectDraws({0.5, 0.5, 0.05, 0.0, 0.9, 0.0, 0.25, 0.0, 0.5});
     cycle();
     ASSERT_EQ(t->stock.size(), 1u) << "the small stack went whole, one unit sold for it";
     EXPECT_EQ(t->stock[0]->_amount, 100 - 25 - 38);
@@ -230,8 +234,9 @@ TEST_F(TownCycle, OnceAnOffenceIsFoundTheRestAreClosedToo) {
     auto t = placed(0);
     t->setFaction(2);
     t->illegalActions = {{1, 16, 100}, {1, 100, 100}, {2, 9, 100}, {1, 4, 100}};
-    // The market draw, then per file: found out or not, and when not, closed or not.
-    rt::Random::injectDraws({0.5, 0.99, 0.5, 0.99, 0.05, 0.0, 0.99});
+    // The nudges of the unemployed, the market draw, then per file: found out or not, and when
+    // not, closed or not.
+    rt::Random::injectDraws({0.5, 0.5, 0.5, 0.99, 0.5, 0.99, 0.05, 0.0, 0.99});
     cycle();
     ASSERT_EQ(t->illegalActions.size(), 1u) << "only the file tested before the find stays open";
     EXPECT_EQ(t->illegalActions[0].amount, 16);
@@ -240,7 +245,7 @@ TEST_F(TownCycle, OnceAnOffenceIsFoundTheRestAreClosedToo) {
     EXPECT_EQ(game.mapMode->openDialoguesData, (std::vector<OpenDialogueRecord>{{19, t->name()}}));
 
     t->illegalActions = {{1, 16, 100}, {1, 0, 0}};
-    rt::Random::injectDraws({0.5, 0.99, 0.5, 0.0, 0.5});
+    rt::Random::injectDraws({0.5, 0.5, 0.5, 0.99, 0.5, 0.0, 0.5});
     cycle();
     EXPECT_EQ(t->illegalActions.size(), 2u) << "an undetected file stays open nine times in ten";
 }

@@ -28,6 +28,9 @@ TEST(TownStageWorld, EveryTownsFiguresStayInRangeForHalfAYear) {
     rt::Random::reseed(25);
     rt::SeededRandom::setSeed(25);
     GameData game(std::make_shared<rt::Container>(), nullptr);
+    std::vector<double> startPopulation(game.Towns.size(), 0);
+    for (std::size_t i = 0; i < game.Towns.size(); ++i)
+        if (game.Towns[i]) startPopulation[i] = game.Towns[i]->population;
     testing::runTownCycles(game, 365);
 
     std::vector<double> perHead;
@@ -38,6 +41,11 @@ TEST(TownStageWorld, EveryTownsFiguresStayInRangeForHalfAYear) {
         EXPECT_TRUE(inRange(town->money)) << town->money;
         EXPECT_TRUE(inRange(town->population)) << town->population;
         EXPECT_TRUE(inRange(town->unemployed)) << town->unemployed;
+        // Half a year moves a town by a handful of people, never by a share of itself.
+        const double start = startPopulation[std::size_t(town->type)];
+        EXPECT_GE(town->population, start * 0.9) << "from " << start;
+        EXPECT_LE(town->population, start * 1.1 + 5) << "from " << start;
+        EXPECT_LE(town->unemployed, town->population);
         for (const auto& [item, price] : town->prices) EXPECT_TRUE(inRange(price)) << "base price of " << item;
         for (const auto& stack : town->stock) {
             EXPECT_TRUE(inRange(stack->_amount)) << "stock of " << stack->type;
