@@ -31,6 +31,8 @@ struct Value::Node {
     Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
 
     void add(std::string_view key, Value v) {
+        // Most records get several members: skip the first few regrowths.
+        if (members.capacity() == 0) members.reserve(4);
         const std::size_t capacity = members.capacity();
         members.emplace_back(std::string(key), std::move(v));
         // The index holds views into the key strings; a reallocation moves them.
@@ -298,6 +300,11 @@ void Value::push(Value v) {
 void Value::resize(std::size_t n) {
     if (type_ != Type::Array) throw std::logic_error(std::string("rt::Value: resize on a ") + typeName());
     node("resize").dense.resize(n);
+}
+
+void Value::reserve(std::size_t n) {
+    if (type_ == Type::Array) node("reserve").dense.reserve(n);
+    else node("reserve").members.reserve(n);
 }
 
 const std::vector<Value>& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }
