@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
@@ -118,16 +119,56 @@ struct PointerHash {
 };
 
 struct TextHash {
+    // Eight bytes at a time: keys and texts are hashed every time they are written.
     std::size_t operator()(std::string_view s) const {
-        std::uint64_t h = 1469598103934665603ULL; // FNV-1a, then a final mix for the low bits
-        for (char c : s) h = (h ^ std::uint8_t(c)) * 1099511628211ULL;
-        return std::size_t(h ^ (h >> 32));
+        constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ULL, k2 = 0xC2B2AE3D27D4EB4FULL;
+        std::uint64_t h = std::uint64_t(s.size()) * k1;
+        const char* p = s.data();
+        std::size_t n = s.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = std::rotl(h ^ (w * k2), 31) * k1;
+        }
+        if (n > 0) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, n);
+            h = std::rotl(h ^ (w * k2), 31) * k1;
+        }
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        return std::size_t(h ^ (h >> 33));
     }
+};
+
+// The writer's output: one capacity check for each piece written rather than for each byte.
+class ByteSink {
+public:
+    std::uint8_t* room(std::size_t n) {
+        if (bytes_.size() - used_ < n)
+            bytes_.resize(std::max(bytes_.size() * 2, std::max<std::size_t>(used_ + n, 4096)));
+        std::uint8_t* at = bytes_.data() + used_;
+        used_ += n;
+        return at;
+    }
+    void push_back(std::uint8_t b) { *room(1) = b; }
+    void append(const void* data, std::size_t n) {
+        if (n > 0) std::memcpy(room(n), data, n);
+    }
+    std::size_t size() const { return used_; }
+    Bytes take() {
+        bytes_.resize(used_);
+        return std::move(bytes_);
+    }
+
+private:
+    Bytes bytes_;
+    std::size_t used_ = 0;
 };
 
 class Writer {
 public:
-    Bytes out;
+    ByteSink out;
     std::size_t readCost = 0; // what reading `out` back counts against its budget
 
     // Gives the height: how many arrays and objects deep the value goes, through shared
@@ -179,7 +220,8 @@ private:
 
     void number(double d) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(std::uint8_t(bits >> shift));
+        std::uint8_t* at = out.room(8);
+        for (int i = 0; i < 8; ++i) at[i] = std::uint8_t(bits >> (56 - 8 * i));
     }
 
     void u29(std::uint64_t v) {
@@ -188,17 +230,20 @@ private:
         if (v < 0x80) {
             out.push_back(std::uint8_t(v));
         } else if (v < 0x4000) {
-            out.push_back(std::uint8_t((v >> 7) | 0x80));
-            out.push_back(std::uint8_t(v & 0x7F));
+            std::uint8_t* at = out.room(2);
+            at[0] = std::uint8_t((v >> 7) | 0x80);
+            at[1] = std::uint8_t(v & 0x7F);
         } else if (v < 0x200000) {
-            out.push_back(std::uint8_t((v >> 14) | 0x80));
-            out.push_back(std::uint8_t(((v >> 7) & 0x7F) | 0x80));
-            out.push_back(std::uint8_t(v & 0x7F));
+            std::uint8_t* at = out.room(3);
+            at[0] = std::uint8_t((v >> 14) | 0x80);
+            at[1] = std::uint8_t(((v >> 7) & 0x7F) | 0x80);
+            at[2] = std::uint8_t(v & 0x7F);
         } else {
-            out.push_back(std::uint8_t((v >> 22) | 0x80));
-            out.push_back(std::uint8_t(((v >> 15) & 0x7F) | 0x80));
-            out.push_back(std::uint8_t(((v >> 8) & 0x7F) | 0x80));
-            out.push_back(std::uint8_t(v & 0xFF));
+            std::uint8_t* at = out.room(4);
+            at[0] = std::uint8_t((v >> 22) | 0x80);
+            at[1] = std::uint8_t(((v >> 15) & 0x7F) | 0x80);
+            at[2] = std::uint8_t(((v >> 8) & 0x7F) | 0x80);
+            at[3] = std::uint8_t(v & 0xFF);
         }
     }
 
@@ -221,7 +266,7 @@ private:
         ++stringCount_;
         readCost += kStringCost + s.size();
         inlineLength(s.size(), "string");
-        out.insert(out.end(), s.begin(), s.end());
+        out.append(s.data(), s.size());
     }
 
     // The instance as written before, when a reference went out instead; null when it is
@@ -261,7 +306,7 @@ private:
         const Bytes& b = v.asBytes();
         readCost += kByteArrayCost + b.size();
         inlineLength(b.size(), "byte array");
-        out.insert(out.end(), b.begin(), b.end());
+        out.append(b.data(), b.size());
         finished(v, 0);
     }
 
@@ -695,7 +740,7 @@ Result<Bytes> encodeAmf3(const Value& value, std::size_t& readCost) {
                                           " bytes to read back, more than its " + std::to_string(w.out.size()) +
                                           " bytes justify");
         readCost = w.readCost;
-        return Result<Bytes>::success(std::move(w.out));
+        return Result<Bytes>::success(w.out.take());
     } catch (const Failure& f) {
         return Result<Bytes>::failure(f.message);
     } catch (const std::bad_alloc&) {

@@ -31,8 +31,8 @@ struct Value::Node {
     Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
 
     void add(std::string_view key, Value v) {
-        // Most records get several members: skip the first few regrowths.
-        if (members.capacity() == 0) members.reserve(4);
+        // Most records get more than one member: skip the first regrowth.
+        if (members.capacity() == 0) members.reserve(2);
         const std::size_t capacity = members.capacity();
         members.emplace_back(std::string(key), std::move(v));
         // The index holds views into the key strings; a reallocation moves them.
