@@ -1,4 +1,5 @@
 #include "platform/serial/Amf3.h"
+#include "platform/serial/TextHash.h"
 
 #include <algorithm>
 #include <bit>
@@ -119,26 +120,7 @@ struct PointerHash {
 };
 
 struct TextHash {
-    // Eight bytes at a time: keys and texts are hashed every time they are written.
-    std::size_t operator()(std::string_view s) const {
-        constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ULL, k2 = 0xC2B2AE3D27D4EB4FULL;
-        std::uint64_t h = std::uint64_t(s.size()) * k1;
-        const char* p = s.data();
-        std::size_t n = s.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            h = std::rotl(h ^ (w * k2), 31) * k1;
-        }
-        if (n > 0) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, p, n);
-            h = std::rotl(h ^ (w * k2), 31) * k1;
-        }
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDULL;
-        return std::size_t(h ^ (h >> 33));
-    }
+    std::size_t operator()(std::string_view s) const { return textHash(s); }
 };
 
 // The writer's output: one capacity check for each piece written rather than for each byte.
@@ -509,9 +491,9 @@ private:
         charge(kStringCost + n, at, "strings");
         strings_.push_back(std::make_shared<const std::string>(reinterpret_cast<const char*>(in_.data() + pos_), n));
         pos_ += n;
-        auto [it, added] = idOf_.try_emplace(*strings_.back(), std::uint32_t(seenIn_.size()));
+        auto [id, added] = idOf_.tryEmplace(*strings_.back(), std::uint32_t(seenIn_.size()));
         if (added) seenIn_.push_back(0);
-        lastId_ = it->second;
+        lastId_ = *id;
         stringIds_.push_back(lastId_);
         return &strings_.back();
     }
@@ -707,7 +689,7 @@ private:
     std::size_t height_ = 0;
     std::vector<std::shared_ptr<const std::string>> strings_; // idOf_ holds views into the texts
     std::vector<std::uint32_t> stringIds_; // per string-table entry
-    std::unordered_map<std::string_view, std::uint32_t> idOf_;
+    FlatMap<std::string_view, std::uint32_t, TextHash> idOf_;
     std::vector<std::uint64_t> seenIn_{0}; // per id: the member list that last used it
     std::vector<std::uint32_t> memberIds_;
     std::vector<Value::Member> pending_;
