@@ -76,29 +76,33 @@ public:
     // The value for k, inserting v when k is new; the pointer holds until the next insert.
     std::pair<V*, bool> tryEmplace(const K& k, const V& v) {
         if ((size_ + 1) * 2 > slots_.size()) grow();
-        std::size_t i = Hash{}(k) & (slots_.size() - 1);
+        const std::size_t h = Hash{}(k);
+        std::size_t i = h & (slots_.size() - 1);
         while (slots_[i].used) {
-            if (slots_[i].key == k) return {&slots_[i].value, false};
+            if (slots_[i].hash == h && slots_[i].key == k) return {&slots_[i].value, false};
             i = (i + 1) & (slots_.size() - 1);
         }
-        slots_[i] = Slot{k, v, true};
+        slots_[i] = Slot{k, v, h, true};
         ++size_;
         return {&slots_[i].value, true};
     }
     V* find(const K& k) {
         if (slots_.empty()) return nullptr;
-        std::size_t i = Hash{}(k) & (slots_.size() - 1);
+        const std::size_t h = Hash{}(k);
+        std::size_t i = h & (slots_.size() - 1);
         while (slots_[i].used) {
-            if (slots_[i].key == k) return &slots_[i].value;
+            if (slots_[i].hash == h && slots_[i].key == k) return &slots_[i].value;
             i = (i + 1) & (slots_.size() - 1);
         }
         return nullptr;
     }
 
 private:
+    // The whole hash is kept so a probe past other keys compares no text.
     struct Slot {
         K key{};
         V value{};
+        std::size_t hash = 0;
         bool used = false;
     };
     void grow() {
