@@ -276,6 +276,7 @@ private:
     }
 
     void finished(const Value& v, std::size_t height) {
+        if (!v.isSharedInstance()) return; // never entered in seen_
         if (Seen* seen = seen_.find(v.identity())) {
             seen->done = true;
             seen->height = std::uint32_t(height);
