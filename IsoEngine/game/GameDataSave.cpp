@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 #include "Data/Qavrelin2MainStory.h"
@@ -516,10 +517,13 @@ Value GameData::saveRecord() {
 }
 
 std::vector<std::uint8_t> GameData::generateSave() {
-    const rt::Result<rt::Bytes> packed = rt::encodeAmf3(saveRecord());
+    Value record = saveRecord();
+    rt::Result<rt::Bytes> packed = rt::encodeAmf3(record);
+    // Freeing the record's million pieces takes about as long as compressing: do both at once.
+    std::jthread release([doomed = std::move(record)]() mutable { doomed = Value(); });
     if (!packed) return {};
-    const rt::Result<rt::Bytes> compressed = rt::zlibCompress(packed.value);
-    return compressed ? compressed.value : std::vector<std::uint8_t>{};
+    rt::Result<rt::Bytes> compressed = rt::zlibCompress(packed.value);
+    return compressed ? std::move(compressed.value) : std::vector<std::uint8_t>{};
 }
 
 } // namespace q2

@@ -1,7 +1,9 @@
 #include "platform/serial/Amf3.h"
+#include "platform/serial/TextHash.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
@@ -74,29 +76,33 @@ public:
     // The value for k, inserting v when k is new; the pointer holds until the next insert.
     std::pair<V*, bool> tryEmplace(const K& k, const V& v) {
         if ((size_ + 1) * 2 > slots_.size()) grow();
-        std::size_t i = Hash{}(k) & (slots_.size() - 1);
+        const std::size_t h = Hash{}(k);
+        std::size_t i = h & (slots_.size() - 1);
         while (slots_[i].used) {
-            if (slots_[i].key == k) return {&slots_[i].value, false};
+            if (slots_[i].hash == h && slots_[i].key == k) return {&slots_[i].value, false};
             i = (i + 1) & (slots_.size() - 1);
         }
-        slots_[i] = Slot{k, v, true};
+        slots_[i] = Slot{k, v, h, true};
         ++size_;
         return {&slots_[i].value, true};
     }
     V* find(const K& k) {
         if (slots_.empty()) return nullptr;
-        std::size_t i = Hash{}(k) & (slots_.size() - 1);
+        const std::size_t h = Hash{}(k);
+        std::size_t i = h & (slots_.size() - 1);
         while (slots_[i].used) {
-            if (slots_[i].key == k) return &slots_[i].value;
+            if (slots_[i].hash == h && slots_[i].key == k) return &slots_[i].value;
             i = (i + 1) & (slots_.size() - 1);
         }
         return nullptr;
     }
 
 private:
+    // The whole hash is kept so a probe past other keys compares no text.
     struct Slot {
         K key{};
         V value{};
+        std::size_t hash = 0;
         bool used = false;
     };
     void grow() {
@@ -118,16 +124,37 @@ struct PointerHash {
 };
 
 struct TextHash {
-    std::size_t operator()(std::string_view s) const {
-        std::uint64_t h = 1469598103934665603ULL; // FNV-1a, then a final mix for the low bits
-        for (char c : s) h = (h ^ std::uint8_t(c)) * 1099511628211ULL;
-        return std::size_t(h ^ (h >> 32));
+    std::size_t operator()(std::string_view s) const { return textHash(s); }
+};
+
+// The writer's output: one capacity check for each piece written rather than for each byte.
+class ByteSink {
+public:
+    std::uint8_t* room(std::size_t n) {
+        if (bytes_.size() - used_ < n)
+            bytes_.resize(std::max(bytes_.size() * 2, std::max<std::size_t>(used_ + n, 4096)));
+        std::uint8_t* at = bytes_.data() + used_;
+        used_ += n;
+        return at;
     }
+    void push_back(std::uint8_t b) { *room(1) = b; }
+    void append(const void* data, std::size_t n) {
+        if (n > 0) std::memcpy(room(n), data, n);
+    }
+    std::size_t size() const { return used_; }
+    Bytes take() {
+        bytes_.resize(used_);
+        return std::move(bytes_);
+    }
+
+private:
+    Bytes bytes_;
+    std::size_t used_ = 0;
 };
 
 class Writer {
 public:
-    Bytes out;
+    ByteSink out;
     std::size_t readCost = 0; // what reading `out` back counts against its budget
 
     // Gives the height: how many arrays and objects deep the value goes, through shared
@@ -179,7 +206,8 @@ private:
 
     void number(double d) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(std::uint8_t(bits >> shift));
+        std::uint8_t* at = out.room(8);
+        for (int i = 0; i < 8; ++i) at[i] = std::uint8_t(bits >> (56 - 8 * i));
     }
 
     void u29(std::uint64_t v) {
@@ -188,17 +216,20 @@ private:
         if (v < 0x80) {
             out.push_back(std::uint8_t(v));
         } else if (v < 0x4000) {
-            out.push_back(std::uint8_t((v >> 7) | 0x80));
-            out.push_back(std::uint8_t(v & 0x7F));
+            std::uint8_t* at = out.room(2);
+            at[0] = std::uint8_t((v >> 7) | 0x80);
+            at[1] = std::uint8_t(v & 0x7F);
         } else if (v < 0x200000) {
-            out.push_back(std::uint8_t((v >> 14) | 0x80));
-            out.push_back(std::uint8_t(((v >> 7) & 0x7F) | 0x80));
-            out.push_back(std::uint8_t(v & 0x7F));
+            std::uint8_t* at = out.room(3);
+            at[0] = std::uint8_t((v >> 14) | 0x80);
+            at[1] = std::uint8_t(((v >> 7) & 0x7F) | 0x80);
+            at[2] = std::uint8_t(v & 0x7F);
         } else {
-            out.push_back(std::uint8_t((v >> 22) | 0x80));
-            out.push_back(std::uint8_t(((v >> 15) & 0x7F) | 0x80));
-            out.push_back(std::uint8_t(((v >> 8) & 0x7F) | 0x80));
-            out.push_back(std::uint8_t(v & 0xFF));
+            std::uint8_t* at = out.room(4);
+            at[0] = std::uint8_t((v >> 22) | 0x80);
+            at[1] = std::uint8_t(((v >> 15) & 0x7F) | 0x80);
+            at[2] = std::uint8_t(((v >> 8) & 0x7F) | 0x80);
+            at[3] = std::uint8_t(v & 0xFF);
         }
     }
 
@@ -221,7 +252,7 @@ private:
         ++stringCount_;
         readCost += kStringCost + s.size();
         inlineLength(s.size(), "string");
-        out.insert(out.end(), s.begin(), s.end());
+        out.append(s.data(), s.size());
     }
 
     // The instance as written before, when a reference went out instead; null when it is
@@ -245,6 +276,7 @@ private:
     }
 
     void finished(const Value& v, std::size_t height) {
+        if (!v.isSharedInstance()) return; // never entered in seen_
         if (Seen* seen = seen_.find(v.identity())) {
             seen->done = true;
             seen->height = std::uint32_t(height);
@@ -261,7 +293,7 @@ private:
         const Bytes& b = v.asBytes();
         readCost += kByteArrayCost + b.size();
         inlineLength(b.size(), "byte array");
-        out.insert(out.end(), b.begin(), b.end());
+        out.append(b.data(), b.size());
         finished(v, 0);
     }
 
@@ -464,9 +496,9 @@ private:
         charge(kStringCost + n, at, "strings");
         strings_.push_back(std::make_shared<const std::string>(reinterpret_cast<const char*>(in_.data() + pos_), n));
         pos_ += n;
-        auto [it, added] = idOf_.try_emplace(*strings_.back(), std::uint32_t(seenIn_.size()));
+        auto [id, added] = idOf_.tryEmplace(*strings_.back(), std::uint32_t(seenIn_.size()));
         if (added) seenIn_.push_back(0);
-        lastId_ = it->second;
+        lastId_ = *id;
         stringIds_.push_back(lastId_);
         return &strings_.back();
     }
@@ -662,7 +694,7 @@ private:
     std::size_t height_ = 0;
     std::vector<std::shared_ptr<const std::string>> strings_; // idOf_ holds views into the texts
     std::vector<std::uint32_t> stringIds_; // per string-table entry
-    std::unordered_map<std::string_view, std::uint32_t> idOf_;
+    FlatMap<std::string_view, std::uint32_t, TextHash> idOf_;
     std::vector<std::uint64_t> seenIn_{0}; // per id: the member list that last used it
     std::vector<std::uint32_t> memberIds_;
     std::vector<Value::Member> pending_;
@@ -695,7 +727,7 @@ Result<Bytes> encodeAmf3(const Value& value, std::size_t& readCost) {
                                           " bytes to read back, more than its " + std::to_string(w.out.size()) +
                                           " bytes justify");
         readCost = w.readCost;
-        return Result<Bytes>::success(std::move(w.out));
+        return Result<Bytes>::success(w.out.take());
     } catch (const Failure& f) {
         return Result<Bytes>::failure(f.message);
     } catch (const std::bad_alloc&) {

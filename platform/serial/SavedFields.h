@@ -134,6 +134,7 @@ struct Array {
     using Type = std::array<typename K::Type, n>;
     static Value write(const Type& v, Unset unset) {
         Value out = Value::array();
+        out.reserve(v.size());
         for (const auto& e : v) out.push(writeValue<K>(e, unset));
         return out;
     }
@@ -153,6 +154,7 @@ struct List {
     using Type = std::vector<typename K::Type>;
     static Value write(const Type& v, Unset unset) {
         Value out = Value::array();
+        out.reserve(v.size());
         for (const auto& e : v) out.push(writeValue<K>(e, unset));
         return out;
     }
@@ -254,6 +256,7 @@ constexpr SavedField<typename saved::MemberPointer<decltype(member)>::Class> sav
 template <class C>
 Value writeSaved(const C& object, std::span<const SavedField<std::type_identity_t<C>>> table) {
     Value record = Value::object();
+    record.reserve(table.size());
     for (const auto& field : table)
         if (Value v = field.get(object); !v.isUndefined()) record.set(field.name, std::move(v));
     return record;

@@ -1,6 +1,9 @@
 #include "platform/serial/Value.h"
 
+#include "platform/serial/TextHash.h"
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -20,22 +23,23 @@ struct Value::Node {
                 if (m.first == key) return &m.second;
             return nullptr;
         }
-        if (!index) {
-            index = std::make_unique<Index>();
-            index->reserve(members.size());
-            for (std::size_t i = 0; i < members.size(); ++i) index->emplace(members[i].first, i);
+        if (!index) buildIndex();
+        const std::size_t mask = index->size() - 1;
+        for (std::size_t i = textHash(key) & mask; (*index)[i] != 0; i = (i + 1) & mask) {
+            const Member& m = members[(*index)[i] - 1];
+            if (m.first == key) return &m.second;
         }
-        auto it = index->find(key);
-        return it == index->end() ? nullptr : &members[it->second].second;
+        return nullptr;
     }
     Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
 
     void add(std::string_view key, Value v) {
-        const std::size_t capacity = members.capacity();
+        // Most records get more than one member: skip the first regrowth.
+        if (members.capacity() == 0) members.reserve(2);
         members.emplace_back(std::string(key), std::move(v));
-        // The index holds views into the key strings; a reallocation moves them.
-        if (index && members.capacity() == capacity) index->emplace(members.back().first, members.size() - 1);
-        else dropIndex();
+        if (!index) return;
+        if (members.size() * 2 > index->size()) dropIndex();
+        else place(members.size() - 1);
     }
     void dropIndex() { index.reset(); }
 
@@ -72,8 +76,26 @@ struct Value::Node {
 
 private:
     static constexpr std::size_t indexThreshold = 12;
-    // Made on the first look-up in a big record; most records are only ever walked.
-    using Index = std::unordered_map<std::string_view, std::size_t>;
+
+    void buildIndex() const {
+        index = std::make_unique<Index>(std::bit_ceil(members.size() * 4), 0);
+        for (std::size_t i = 0; i < members.size(); ++i) place(i);
+    }
+    // Enters member i; a repeated key keeps the first place, as find() does.
+    void place(std::size_t i) const {
+        const std::size_t mask = index->size() - 1;
+        std::size_t at = textHash(members[i].first) & mask;
+        while ((*index)[at] != 0) {
+            if (members[(*index)[at] - 1].first == members[i].first) return;
+            at = (at + 1) & mask;
+        }
+        (*index)[at] = std::uint32_t(i + 1);
+    }
+
+    // Made on the first look-up in a big record; most records are only ever walked. Open
+    // addressing over member positions plus one (0 is a free slot), so it survives the
+    // members moving when they grow.
+    using Index = std::vector<std::uint32_t>;
     mutable std::unique_ptr<Index> index;
 };
 
@@ -298,6 +320,11 @@ void Value::push(Value v) {
 void Value::resize(std::size_t n) {
     if (type_ != Type::Array) throw std::logic_error(std::string("rt::Value: resize on a ") + typeName());
     node("resize").dense.resize(n);
+}
+
+void Value::reserve(std::size_t n) {
+    if (type_ == Type::Array) node("reserve").dense.reserve(n);
+    else node("reserve").members.reserve(n);
 }
 
 const std::vector<Value>& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }

@@ -110,6 +110,8 @@ public:
     }
     void push(Value v);
     void resize(std::size_t n);
+    // Room for n elements of an array, or n members of an object, before they are added.
+    void reserve(std::size_t n);
     const std::vector<Value>& elements() const; // empty unless array
 
     // Objects only.

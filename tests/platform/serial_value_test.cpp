@@ -45,6 +45,7 @@ TEST(Value, WritingToTheWrongKindIsAProgrammingError) {
     Value s = "text";
     EXPECT_THROW(s.set("k", 1), std::logic_error);
     EXPECT_THROW(s.push(1), std::logic_error);
+    EXPECT_THROW(s.reserve(4), std::logic_error);
     Value o = Value::object();
     EXPECT_THROW(o.push(1), std::logic_error);
     EXPECT_THROW(o.set(0, 1), std::logic_error);
