@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "IsoEngine/game/GameData.h"
 #include "IsoEngine/game/GameHost.h"
 #include "platform/display/Container.h"
 #include "platform/serial/Value.h"
@@ -38,9 +39,8 @@ class Qavrelin2 : public rt::Container, public GameHost {
 public:
     static constexpr const char* version = "1.0.6";
     static constexpr int build = 205;
-    // Music starts on each run and travels with each save.
-    // TODO: the game object's own flag once the music lands there.
-    static inline bool musicOn = true;
+    // The game's music switch: the shell's cross and the game read one flag.
+    static inline bool& musicOn = GameData::musicOn;
 
     // Stores live in rt::dataDir(); games come from `sessions` (a stand-in when empty).
     explicit Qavrelin2(SessionFactory sessions = {});

@@ -136,22 +136,7 @@ struct LiquidsContainersKind {
     }
 };
 
-struct PointKind {
-    using Type = PointRecord;
-    static Value write(const PointRecord& p, Unset) {
-        Value out = Value::object();
-        out.set("x", p.x);
-        out.set("y", p.y);
-        return out;
-    }
-    static bool read(const Value& v, PointRecord& out, Unset unset) {
-        PointRecord p;
-        if (!v.isObject() || !Number::read(v.get("x"), p.x, unset) || !Number::read(v.get("y"), p.y, unset))
-            return false;
-        out = p;
-        return true;
-    }
-};
+using PointKind = saved::XYKind<PointRecord>;
 
 using enum rt::Unset;
 using rt::savedField;

@@ -25,6 +25,26 @@ struct ItemAmountKind {
 };
 using ItemAmounts = rt::saved::List<ItemAmountKind>;
 
+// A point of the map as a record {x, y}; `P` is any record with number fields x and y.
+template <class P>
+struct XYKind {
+    using Type = P;
+    static rt::Value write(const P& p, rt::Unset) {
+        rt::Value out = rt::Value::object();
+        out.set("x", p.x);
+        out.set("y", p.y);
+        return out;
+    }
+    static bool read(const rt::Value& v, P& out, rt::Unset unset) {
+        P p;
+        if (!v.isObject() || !rt::saved::Number::read(v.get("x"), p.x, unset) ||
+            !rt::saved::Number::read(v.get("y"), p.y, unset))
+            return false;
+        out = p;
+        return true;
+    }
+};
+
 // A history point; `populationUnset` says how an unset population or GDP is written: a town
 // writes null, a caravan's log leaves them out.
 template <rt::Unset populationUnset>

@@ -9,6 +9,7 @@
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/SavedRecordKinds.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/game/SaveGame.h"
@@ -33,22 +34,7 @@ using savegame::Keyed;
 constexpr int maxCell = 1000000; // grid cells either way of the origin
 constexpr int maxKey = 65535; // item, caravan type, tutorial and extension numbers
 
-struct MapPointKind {
-    using Type = MapPoint;
-    static Value write(const MapPoint& p, Unset) {
-        Value out = Value::object();
-        out.set("x", p.x);
-        out.set("y", p.y);
-        return out;
-    }
-    static bool read(const Value& v, MapPoint& out, Unset unset) {
-        MapPoint p;
-        if (!v.isObject() || !Number::read(v.get("x"), p.x, unset) || !Number::read(v.get("y"), p.y, unset))
-            return false;
-        out = p;
-        return true;
-    }
-};
+using MapPointKind = saved::XYKind<MapPoint>;
 
 struct KnownPriceKind {
     using Type = KnownPrice;
