@@ -344,7 +344,8 @@ void GameData::loadSettings() {
     const Value* storyClass = record.find(storyClassKey);
     if (storyClass && !(storyClass->isString() && storyClass->asString() == Qavrelin2MainStory::qualifiedClassName))
         refuse("The save names a story this game does not know.");
-    if (storyClass) Story = std::make_shared<Qavrelin2MainStory>();
+    // A loaded game always has a story, even one read from a save that holds none.
+    if (storyClass || !Story) Story = std::make_shared<Qavrelin2MainStory>();
     if (const Value* story = record.find(storyKey); story && !story->isUndefined()) {
         if (!story->isObject()) refuse("The save's story is not a record.");
         Value saved = story->clone();
