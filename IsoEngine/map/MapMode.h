@@ -52,6 +52,10 @@ public:
         setMusicFadeOut(true);
         openDialoguesData.push_back({num, std::move(altVar)});
     }
+    // Closes the newest dialogue; an empty stack stays as it is.
+    void closeDialogue() {
+        if (!openDialoguesData.empty()) openDialoguesData.pop_back();
+    }
     void remove() {
         removeChildren();
         mapSymbols->removeChildren();
