@@ -36,11 +36,6 @@ int leavingCategory(int category) {
 // A grid cell number that fits an int; NaN (never entered) does not.
 bool cellNumber(double n) { return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max(); }
 
-template <class T>
-void eraseAll(std::vector<T>& list, const T& value) {
-    list.erase(std::remove(list.begin(), list.end(), value), list.end());
-}
-
 // Drops every plain pointer other caravans hold to the caravan, with the distance kept
 // beside each nearby entry. Rows line up with Caravans as it stands now.
 void forgetCaravan(std::vector<std::shared_ptr<Caravan>>& caravans, std::vector<std::vector<double>>& distances,
@@ -55,7 +50,7 @@ void forgetCaravan(std::vector<std::shared_ptr<Caravan>>& caravans, std::vector<
             if (i < distances.size() && j < distances[i].size())
                 distances[i].erase(distances[i].begin() + std::ptrdiff_t(j));
         }
-        eraseAll(other->recentlyInteractedCaravans, gone);
+        std::erase(other->recentlyInteractedCaravans, gone);
     }
 }
 
