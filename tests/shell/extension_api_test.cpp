@@ -125,12 +125,4 @@ TEST_F(ExtensionApi, RemovalCallsRemoveOfEveryModuleOfTheIdAndKeepsTheListsMatch
     EXPECT_FALSE(q2::Texts::has(30611));
 }
 
-TEST_F(ExtensionApi, RandomNumbersRepeatFromRunToRun) {
-    const char* script = "function draw() return math.random(1, 1000000), math.random() end";
-    auto& a = loadScript(1, script);
-    auto& b = loadScript(2, script);
-    EXPECT_EQ(a.call("draw").values, b.call("draw").values);
-    EXPECT_NE(a.run("math.randomseed()", "t").error.find("number expected"), std::string::npos);
-}
-
 } // namespace

@@ -101,6 +101,8 @@ TEST(ExtensionHostile, AFailingHookDisablesItsModuleAndIsShown) {
         {"endless loop", "function onSetMode(m) while true do end end", "out of instruction budget"},
         {"memory bomb", "function onSetMode(m) local t = {} while true do t[#t + 1] = {} end end", "out of"},
         {"io", "function onSetMode(m) io.open('/etc/passwd') end", "global 'io'"},
+        {"recursion through the game", "function onSetMode(m) game.executeDLCFunction(3, 'onSetMode', m) end",
+         "stack overflow"},
     };
     for (const FailingHook& c : cases) {
         SCOPED_TRACE(c.what);
