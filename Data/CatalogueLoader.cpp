@@ -309,7 +309,8 @@ bool catalogueLoaded = false;
 
 std::optional<ItemTypeEntry> CatalogueLoader::parseItem(const json& v, std::string& error) {
     int category, row;
-    if (!v.is_array() || v.size() != 2 || !r::wholeValue(v[0], 0, 5, category) || !r::wholeValue(v[1], 0, maxRow, row)) {
+    if (!v.is_array() || v.size() != 2 || !r::wholeValue(v[0], 0, 5, category) ||
+        !r::wholeValue(v[1], 0, maxRow, row)) {
         error = "expected [category 0 to 5, row 0 to " + std::to_string(maxRow) + "], got " + r::quoted(v);
         return std::nullopt;
     }

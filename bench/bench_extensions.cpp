@@ -33,10 +33,10 @@ json shippedRow(const std::string& file) {
 std::string thousandRows() {
     json tables = json::object();
     const std::pair<const char*, const char*> itemTables[] = {{"Goods", "goods.json"},
-                                                             {"Weapons", "weapons.json"},
-                                                             {"Ammo", "ammo.json"},
-                                                             {"Attachments", "attachments.json"},
-                                                             {"Armor", "armor.json"}};
+                                                              {"Weapons", "weapons.json"},
+                                                              {"Ammo", "ammo.json"},
+                                                              {"Attachments", "attachments.json"},
+                                                              {"Armor", "armor.json"}};
     int category = 1;
     for (const auto& [table, file] : itemTables) {
         const json row = shippedRow(file);
@@ -60,12 +60,10 @@ std::string thousandRows() {
 }
 
 std::string hookModule(int id) {
-    return json{{"format", 1},
-                {"id", id},
-                {"name", "Hooks"},
-                {"version", "1"},
-                {"build", 205},
-                {"script", "modes = 0 function onSetMode(mode) if mode > 0 then modes = modes + 1 end end"}}
+    return json{
+        {"format", 1},     {"id", id},
+        {"name", "Hooks"}, {"version", "1"},
+        {"build", 205},    {"script", "modes = 0 function onSetMode(mode) if mode > 0 then modes = modes + 1 end end"}}
         .dump();
 }
 

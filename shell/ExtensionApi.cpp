@@ -91,15 +91,17 @@ private:
     void add(const char* name, Fn fn) {
         if (!status_) return;
         status_ = module_.script->registerFunction(
-            "game", name, [self = shared_from_this(), fn = std::move(fn)](const Values& values) { return fn(Args{values}); });
+            "game", name,
+            [self = shared_from_this(), fn = std::move(fn)](const Values& values) { return fn(Args{values}); });
     }
 
     ExtensionTable* table(const char* name, std::string& why) const { return host_.tables().find(name, why); }
 
     std::optional<int> key(const Args& a, std::size_t i, const ExtensionTable& t, std::string& why) const {
         auto k = a.whole(i, 0, t.maxKey());
-        if (!k) why = t.name() + ": argument " + std::to_string(i + 1) + " is no row number from 0 to " +
-                      std::to_string(t.maxKey());
+        if (!k)
+            why = t.name() + ": argument " + std::to_string(i + 1) + " is no row number from 0 to " +
+                  std::to_string(t.maxKey());
         return k;
     }
 
@@ -176,8 +178,7 @@ private:
             if (!k) return fail(why);
             const auto language = a.whole(1, 1, 1000);
             if (!language) return fail("texts row " + std::to_string(*k) + ": argument 2 is no language number");
-            if (!a.at(2).isString())
-                return fail("texts row " + std::to_string(*k) + ": argument 3 is not a text");
+            if (!a.at(2).isString()) return fail("texts row " + std::to_string(*k) + ": argument 3 is not a text");
             auto row = host_.layers().rowFor(module_.number, *t, *k);
             Texts::Row text = row ? std::any_cast<const Texts::Row&>(*row) : Texts::Row{};
             text[*language] = Texts::Entry{a.at(2).asString(), {}, {}, "extension", 0};

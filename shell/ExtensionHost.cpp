@@ -100,12 +100,14 @@ std::string ExtensionHost::load(std::string_view bytes) {
 // Runs the script and its initialize; the module's puts land in its own layers meanwhile.
 std::string ExtensionHost::start(const std::shared_ptr<Module>& module, const std::string& script) {
     if (script.empty()) return {};
-    module->script = std::make_unique<rt::ScriptState>(
-        moduleLimits(), [label = module->label](std::string_view line) { logProblem(label + ": " + std::string(line)); });
+    module->script = std::make_unique<rt::ScriptState>(moduleLimits(), [label = module->label](std::string_view line) {
+        logProblem(label + ": " + std::string(line));
+    });
     if (rt::Status installed = ExtensionApi::install(*this, *module); !installed) return installed.error;
     rt::ScriptResult ran = module->script->run(script, "script");
-    if (ran) ran = module->script->run("local f = rawget(_G, 'initialize') if type(f) == 'function' then f(game) end",
-                                       "initialize");
+    if (ran)
+        ran = module->script->run("local f = rawget(_G, 'initialize') if type(f) == 'function' then f(game) end",
+                                  "initialize");
     if (ran) return {};
     module->script.reset();
     return std::string(rt::scriptFailureName(ran.failure)) + ": " + ran.error;

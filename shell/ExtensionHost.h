@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "IsoEngine/game/DLCContent.h"
 #include "platform/script/ScriptResult.h"
 #include "platform/script/ScriptState.h"
-#include "IsoEngine/game/DLCContent.h"
 #include "shell/ExtensionLayers.h"
 #include "shell/ExtensionTables.h"
 

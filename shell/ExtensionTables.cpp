@@ -187,15 +187,17 @@ const std::map<std::string, std::string, std::less<>>& refusedTables() {
 ExtensionTables::ExtensionTables() {
     using L = CatalogueLoader;
     tables_.push_back(std::make_unique<CatalogueRows<ItemTypeEntry>>(
-        "Items", Catalogue::Items, L::parseItem,
-        [](const ItemTypeEntry& e) { return numbers({double(e.category), double(e.subCategory)}); }));
-    tables_.push_back(std::make_unique<CatalogueRows<GoodsType>>("Goods", Catalogue::Goods, L::parseGood, describeGood));
+        "Items", Catalogue::Items, L::parseItem, [](const ItemTypeEntry& e) {
+            return numbers({double(e.category), double(e.subCategory)});
+        }));
+    tables_.push_back(
+        std::make_unique<CatalogueRows<GoodsType>>("Goods", Catalogue::Goods, L::parseGood, describeGood));
     tables_.push_back(
         std::make_unique<CatalogueRows<ArmorType>>("Armor", Catalogue::Armor, L::parseArmor, describeArmor));
     tables_.push_back(
         std::make_unique<CatalogueRows<WeaponData>>("Weapons", Catalogue::Weapons, L::parseWeapon, describeWeapon));
-    tables_.push_back(
-        std::make_unique<CatalogueRows<CaliberData>>("Calibers", Catalogue::Calibers, L::parseCaliber, describeCaliber));
+    tables_.push_back(std::make_unique<CatalogueRows<CaliberData>>("Calibers", Catalogue::Calibers, L::parseCaliber,
+                                                                   describeCaliber));
     tables_.push_back(std::make_unique<CatalogueRows<AmmoData>>("Ammo", Catalogue::Ammo, L::parseAmmo, describeAmmo));
     tables_.push_back(std::make_unique<CatalogueRows<AttachmentData>>("Attachments", Catalogue::Attachments,
                                                                       L::parseAttachment, describeAttachment));
@@ -233,7 +235,8 @@ std::optional<int> ExtensionTables::parseKey(std::string_view text, int maxKey) 
 std::vector<std::string> ExtensionTables::check() {
     std::vector<std::string> problems = CatalogueLoader::check();
     for (int id : CatalogueLoader::usedTextIds())
-        if (!Texts::row(id).count(Texts::english)) problems.push_back("text " + std::to_string(id) + " has no English text");
+        if (!Texts::row(id).count(Texts::english))
+            problems.push_back("text " + std::to_string(id) + " has no English text");
     for (const auto& [quest, text] : GameData::missionDescriptions)
         if (!Texts::row(text).count(Texts::english))
             problems.push_back("missionDescriptions row " + std::to_string(quest) + ": text " + std::to_string(text) +

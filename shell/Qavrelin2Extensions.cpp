@@ -32,7 +32,8 @@ void Qavrelin2::displayDLCError(const std::string& text) {
     line(overlay, Texts::fetch(errorTitleText), 14, 0, 200, "center", 880);
     auto message = std::make_shared<EngineText>(text, 0xFFFFFF, 12, "center", 40, 224, 800, NAN, true, true);
     overlay.addChild(message);
-    auto close = std::make_shared<Button>(5, [this] { closeDLCLoadingScreen(); }, upper(closeText));
+    auto close = std::make_shared<Button>(
+        5, [this] { closeDLCLoadingScreen(); }, upper(closeText));
     close->x = 440 - close->width() / 2;
     close->y = message->y + message->textHeight() + 12;
     overlay.addChild(close);

@@ -16,7 +16,8 @@ using q2::GameData;
 
 int buttonsOn(const rt::Container& screen) {
     int n = 0;
-    for (int i = 0; i < screen.numChildren(); ++i) n += dynamic_cast<q2::Button*>(screen.getChildAt(i).get()) != nullptr;
+    for (int i = 0; i < screen.numChildren(); ++i)
+        n += dynamic_cast<q2::Button*>(screen.getChildAt(i).get()) != nullptr;
     return n;
 }
 

@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Data/CatalogueLoader.h"
+#include "IsoEngine/game/GameData.h"
 #include "platform/core/Paths.h"
 #include "platform/serial/Sha256.h"
-#include "IsoEngine/game/GameData.h"
 #include "shell/ExtensionHost.h"
 
 namespace extfx {
@@ -23,8 +23,7 @@ using json = nlohmann::json;
 inline std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 inline std::string readFixture(const std::string& name) {
-    std::ifstream in(std::filesystem::path(Q2_ROOT_DIR) / "tests" / "fixtures" / "extensions" / name,
-                     std::ios::binary);
+    std::ifstream in(std::filesystem::path(Q2_ROOT_DIR) / "tests" / "fixtures" / "extensions" / name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

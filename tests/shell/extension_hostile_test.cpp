@@ -54,8 +54,7 @@ std::vector<Hostile> hostilePackages() {
         {"memory bomb", withScript("local s, t = string.rep('x', 1 << 20), {} for i = 1, 100 do t[i] = s .. i end"),
          "out of memory"},
         {"runaway recursion", withScript("local function f() return 1 + f() end f()"), "out of"},
-        {"initialize fails", withScript("function initialize(game) game.setGood(1, {price = -1}) end"),
-         "Goods row 1"},
+        {"initialize fails", withScript("function initialize(game) game.setGood(1, {price = -1}) end"), "Goods row 1"},
     };
 }
 
@@ -68,8 +67,7 @@ TEST(ExtensionHostile, EachPackageIsRefusedAndChangesNothing) {
     for (const Hostile& h : hostilePackages()) {
         SCOPED_TRACE(h.what);
         const auto bytes = extfx::bytesOf(h.bytes);
-        const std::string why =
-            host.loadFromBytes(bytes, h.wrongDigest ? std::string(64, '0') : rt::sha256Hex(bytes));
+        const std::string why = host.loadFromBytes(bytes, h.wrongDigest ? std::string(64, '0') : rt::sha256Hex(bytes));
         EXPECT_NE(why.find(h.reason), std::string::npos) << why;
         EXPECT_EQ(why.rfind(h.wrongDigest ? "module file" : "package", 0), 0u) << why;
         EXPECT_TRUE(host.DLCLoaders().empty());
@@ -110,8 +108,8 @@ TEST(ExtensionHostile, AFailingHookDisablesItsModuleAndIsShown) {
         std::vector<std::string> shown;
         host.onError = [&](const std::string& m) { shown.push_back(m); };
         ASSERT_EQ(extfx::load(host, package(3, json::object(), c.script)), "");
-        ASSERT_EQ(extfx::load(host, package(4, json::object(), "calls = 0 function onSetMode(m) calls = calls + 1 end")),
-                  "");
+        ASSERT_EQ(
+            extfx::load(host, package(4, json::object(), "calls = 0 function onSetMode(m) calls = calls + 1 end")), "");
         for (int i = 0; i < 2; ++i)
             for (const q2::DLCContent& module : q2::GameData::loadedDLC) module.onSetMode(1);
         ASSERT_EQ(shown.size(), 1u);

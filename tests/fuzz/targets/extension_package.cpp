@@ -12,8 +12,8 @@ namespace {
 // content tables in a layer of its own and taken out again, as a removal does.
 void extensionPackage(fuzz::Bytes input) {
     static q2::ExtensionTables tables;
-    auto package =
-        q2::ExtensionPackage::read(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), tables, 205);
+    auto package = q2::ExtensionPackage::read(
+        std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), tables, 205);
     if (!package) return;
     q2::ExtensionLayers layers;
     for (auto& edit : package.value.edits) {
