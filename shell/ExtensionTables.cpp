@@ -1,8 +1,10 @@
 #include "shell/ExtensionTables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,7 @@
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
 #include "IsoEngine/game/GameData.h"
+#include "platform/media/Library.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
@@ -152,6 +155,81 @@ private:
     std::string name_ = "texts";
 };
 
+// Standard base64, padding required; nothing for anything else.
+std::optional<std::string> fromBase64(const std::string& text) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int padding = 0;
+        if (i + 4 == text.size() && text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (int(j) >= 4 - padding) {
+                group <<= 6;
+                continue;
+            }
+            const auto at = alphabet.find(text[i + j]);
+            if (at == std::string::npos) return std::nullopt;
+            group = group << 6 | std::uint32_t(at);
+        }
+        out += char(group >> 16 & 0xFF);
+        if (padding < 2) out += char(group >> 8 & 0xFF);
+        if (padding < 1) out += char(group & 0xFF);
+    }
+    return out;
+}
+
+// Item icons by number, as base64 PNG: the picture "itemIcon<n>.png" that goods row n shows
+// (or any goods row naming n in pictureFrom). They stand in front of the shipped art; removing one shows the shipped art again.
+class ItemIconRows : public ExtensionTable {
+public:
+    static constexpr int largestSide = 1024;
+
+    const std::string& name() const override { return name_; }
+    int maxKey() const override { return CatalogueTable<int>::maxIndex; }
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        const auto bytes = row.is_string() ? fromBase64(row.get<std::string>()) : std::nullopt;
+        if (!bytes) {
+            error = "an icon is a PNG file in base64";
+            return std::nullopt;
+        }
+        rt::BitmapDataPtr picture = rt::Library::decodePng(*bytes, error);
+        if (!picture) return std::nullopt;
+        if (picture->width() > largestSide || picture->height() > largestSide) {
+            error = "the picture is larger than " + std::to_string(largestSide) + " pixels a side";
+            return std::nullopt;
+        }
+        return std::any(picture);
+    }
+    std::optional<std::any> current(int key) const override {
+        rt::BitmapDataPtr picture = rt::Library::shared().addedPicture(pictureName(key));
+        if (!picture) return std::nullopt;
+        return std::any(picture);
+    }
+    void apply(int key, const std::any* row) override {
+        if (row) {
+            rt::Library::shared().addPicture(pictureName(key), std::any_cast<const rt::BitmapDataPtr&>(*row));
+            keys_.insert(key);
+        } else {
+            rt::Library::shared().removePicture(pictureName(key));
+            keys_.erase(key);
+        }
+    }
+    std::vector<int> keys() const override { return {keys_.begin(), keys_.end()}; }
+    std::string describe(const std::any& row) const override {
+        const auto& picture = std::any_cast<const rt::BitmapDataPtr&>(row);
+        return std::to_string(picture->width()) + "x" + std::to_string(picture->height());
+    }
+
+    static std::string pictureName(int key) { return "itemIcon" + std::to_string(key) + ".png"; }
+
+private:
+    std::string name_ = "itemIcons";
+    std::set<int> keys_;
+};
+
 std::string describeGood(const GoodsType& g) {
     return numbers({double(g.name), g.weight, g.price, double(g.description), double(g.food), g.calories}) + " " +
            g.unit;
@@ -205,6 +283,7 @@ ExtensionTables::ExtensionTables() {
                                                            L::parseAnimationType,
                                                            [](const int& type) { return std::to_string(type); }));
     tables_.push_back(std::make_unique<TextRows>());
+    tables_.push_back(std::make_unique<ItemIconRows>());
     tables_.push_back(std::make_unique<NumberRows>("missionDescriptions", GameData::missionDescriptions, 1));
     tables_.push_back(std::make_unique<NumberRows>("defaultDefaults", Qavrelin2MainStory::defaultDefaults, 1));
     tables_.push_back(

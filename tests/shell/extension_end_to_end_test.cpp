@@ -8,6 +8,7 @@
 #include "IsoEngine/game/fake_host.h"
 #include "platform/core/Random.h"
 #include "platform/core/SeededRandom.h"
+#include "platform/media/Library.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ TEST(ExtensionEndToEnd, APackagesGoodsTravelAndAreStrippedWhenItIsGone) {
         ASSERT_EQ(extfx::load(host, extfx::readFixture("trade_goods.json")), "");
         ASSERT_TRUE(Catalogue::Items.has(300) && Catalogue::Items.has(301));
         EXPECT_EQ(q2::Texts::fetch(Catalogue::Goods[200]->name), "Rock salt");
+        const rt::BitmapDataPtr icon = rt::Library::shared().picture("itemIcon200.png");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->getPixel32(20, 20), 0xFFD8B57Au);
 
         GameData game(nullptr, &gameHost);
         host.runningGame = [&] { return &game; };
@@ -58,6 +62,7 @@ TEST(ExtensionEndToEnd, APackagesGoodsTravelAndAreStrippedWhenItIsGone) {
         ASSERT_EQ(host.removeDLC(5), "");
         EXPECT_EQ(buttonsOn(*game.currentScreenContainer), 0);
         EXPECT_EQ(host.tables().dump(), shipped);
+        EXPECT_EQ(rt::Library::shared().addedPicture("itemIcon200.png"), nullptr);
     }
     // A later run without the package.
     q2::ExtensionHost host(205);

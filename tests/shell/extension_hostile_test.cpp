@@ -17,6 +17,12 @@ std::string deep(int levels) {
     return open + close;
 }
 
+// A PNG signature and header claiming 50000 x 50000 pixels, and nothing after.
+const char* const hugePngHeader = "iVBORw0KGgoAAAANSUhEUgAAw1AAAMNQCAYAAAA=";
+// A real PNG of 1025 x 1 pixels.
+const char* const widePng = "iVBORw0KGgoAAAANSUhEUgAABAEAAAABCAYAAACvzLcLAAAAHUlEQVR4nO3DAQkAAAwEoetfeuvxKFh1qqqq6v4H4+"
+                            "f9Lcln33cAAAAASUVORK5CYII=";
+
 std::string withScript(const std::string& script) { return package(9, json::object(), script).dump(); }
 
 std::vector<Hostile> hostilePackages() {
@@ -42,6 +48,12 @@ std::vector<Hostile> hostilePackages() {
         {"cross-check", package(9, {{"Items", {{"300", {1, 777}}}}}).dump(), "points at a row that does not exist"},
         {"text missing", package(9, {{"Goods", {{"200", extfx::good(30999)}}}, {"Items", {{"300", {1, 200}}}}}).dump(),
          "text 30999 has no English text"},
+        {"svg picture", package(9, {{"itemIcons", {{"300", "PHN2ZyB3aWR0aD0iNDAiIGhlaWdodD0iNDAiLz4="}}}}).dump(),
+         "itemIcons row 300: not a PNG"},
+        {"picture header past the limits", package(9, {{"itemIcons", {{"300", hugePngHeader}}}}).dump(),
+         "not a PNG of at most"},
+        {"picture too wide", package(9, {{"itemIcons", {{"300", widePng}}}}).dump(), "larger than 1024 pixels a side"},
+        {"picture not base64", package(9, {{"itemIcons", {{"300", "iVBO!"}}}}).dump(), "PNG file in base64"},
         {"build 206", laterBuild.dump(), "needs build 206"},
         {"wrong digest", good, "digest does not match", true},
         {"syntax error", withScript("function ("), "syntax error"},
