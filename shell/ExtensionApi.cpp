@@ -243,7 +243,7 @@ private:
         });
         add("addCargo", [this](const Args& a) -> Answer {
             const rt::ScriptHandle* h = a.handle(0);
-            auto caravan = h ? host_.caravan(*h) : nullptr;
+            auto caravan = h ? host_.caravan(module_, *h) : nullptr;
             if (!caravan) return fail("argument 1 is no caravan");
             const auto type = a.whole(1, 1, 1e9);
             if (!type || !Catalogue::hasRow(*type)) return fail("argument 2 is no item type");
@@ -254,7 +254,7 @@ private:
         });
         add("place", [this](const Args& a) -> Answer {
             const rt::ScriptHandle* h = a.handle(0);
-            auto object = h ? host_.displayObject(*h) : nullptr;
+            auto object = h ? host_.displayObject(module_, *h) : nullptr;
             if (!object) return fail("argument 1 is no object made by this extension");
             GameData* g = game();
             if (!g || !g->currentScreenContainer) return fail("no game screen is shown");

@@ -220,14 +220,15 @@ rt::ScriptHandle ExtensionHost::handleFor(Module& module, const std::shared_ptr<
     return {"Caravan", id};
 }
 
-std::shared_ptr<rt::DisplayObject> ExtensionHost::displayObject(const rt::ScriptHandle& handle) const {
+std::shared_ptr<rt::DisplayObject> ExtensionHost::displayObject(const Module& module,
+                                                                const rt::ScriptHandle& handle) const {
     const auto it = held_.find(handle.id);
-    return it == held_.end() ? nullptr : it->second.object;
+    return it == held_.end() || it->second.module != module.number ? nullptr : it->second.object;
 }
 
-std::shared_ptr<Caravan> ExtensionHost::caravan(const rt::ScriptHandle& handle) const {
+std::shared_ptr<Caravan> ExtensionHost::caravan(const Module& module, const rt::ScriptHandle& handle) const {
     const auto it = held_.find(handle.id);
-    return it == held_.end() ? nullptr : it->second.caravan.lock();
+    return it == held_.end() || it->second.module != module.number ? nullptr : it->second.caravan.lock();
 }
 
 } // namespace q2

@@ -78,8 +78,9 @@ public:
     rt::ScriptHandle handleFor(Module& module, std::shared_ptr<rt::DisplayObject> object, const std::string& type);
     // owned: the host keeps the caravan alive (one the module made).
     rt::ScriptHandle handleFor(Module& module, const std::shared_ptr<Caravan>& caravan, bool owned = false);
-    std::shared_ptr<rt::DisplayObject> displayObject(const rt::ScriptHandle& handle) const;
-    std::shared_ptr<Caravan> caravan(const rt::ScriptHandle& handle) const;
+    // What a handle of this module stands for; null for a handle of another module or gone.
+    std::shared_ptr<rt::DisplayObject> displayObject(const Module& module, const rt::ScriptHandle& handle) const;
+    std::shared_ptr<Caravan> caravan(const Module& module, const rt::ScriptHandle& handle) const;
 
 private:
     struct Held {

@@ -126,3 +126,19 @@ TEST_F(ExtensionApi, RemovalCallsRemoveOfEveryModuleOfTheIdAndKeepsTheListsMatch
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExtensionHandles, AModuleReachesOnlyWhatItMadeOrWasGiven) {
+    q2::ExtensionHost host(205);
+    ASSERT_EQ(extfx::load(host, package(1, json::object(), "function make() return game.createButton(5) end")), "");
+    ASSERT_EQ(extfx::load(host, package(2, json::object(), "function use(h) return pcall(game.place, h, 1, 1) end")),
+              "");
+    const rt::ScriptResult made = host.DLCLoaders()[0]->script->call("make");
+    ASSERT_TRUE(made.ok() && made.values[0].isHandle()) << made.error;
+    const rt::ScriptResult used = host.DLCLoaders()[1]->script->call("use", {made.values[0]});
+    EXPECT_FALSE(used.values[0].value().asBool());
+    EXPECT_NE(used.values[1].value().asString().find("no object made by this extension"), std::string::npos);
+}
+
+} // namespace
