@@ -72,23 +72,23 @@ std::string ExtensionHost::load(std::string_view bytes) {
     module->build = p.build;
 
     const std::vector<std::string> before = ExtensionTables::check();
+    // A row that breaks a cross-table check refuses the module, from its file or its initialize.
+    auto newProblem = [&]() -> std::string {
+        for (const std::string& problem : ExtensionTables::check())
+            if (std::find(before.begin(), before.end(), problem) == before.end()) return problem;
+        return {};
+    };
+    std::string why;
     for (ExtensionPackage::Edit& edit : p.edits) {
-        std::string refused;
         if (edit.row) layers_.put(module->number, *edit.table, edit.key, std::move(*edit.row));
-        else refused = layers_.erase(module->number, *edit.table, edit.key);
-        if (!refused.empty()) {
-            layers_.drop(module->number);
-            return module->label + ": " + refused;
-        }
+        else why = layers_.erase(module->number, *edit.table, edit.key);
+        if (!why.empty()) break;
     }
-    for (const std::string& problem : ExtensionTables::check())
-        if (std::find(before.begin(), before.end(), problem) == before.end()) {
-            layers_.drop(module->number);
-            return module->label + ": " + problem;
-        }
-
-    if (std::string why = start(module, p.script); !why.empty()) {
-        layers_.drop(module->number);
+    if (why.empty()) why = newProblem();
+    if (why.empty()) why = start(module, p.script);
+    if (why.empty()) why = newProblem();
+    if (!why.empty()) {
+        unload(module);
         return module->label + ": " + why;
     }
     modules_.push_back(module);

@@ -1,5 +1,7 @@
 #include "extension_fixture.h"
 
+#include "platform/display/Container.h"
+
 namespace {
 
 using extfx::json;
@@ -131,6 +133,29 @@ TEST(ExtensionHostile, AFailingHookDisablesItsModuleAndIsShown) {
         EXPECT_FALSE(host.DLCLoaders()[1]->disabled);
         EXPECT_EQ(host.DLCLoaders()[1]->script->run("return calls", "t").values[0].value().asInt(), 2);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Rows an initialize puts pass the same cross-table checks as the package's own, and a module
+// refused after making things leaves none of them behind.
+TEST(ExtensionHostile, AnInitializeThatBreaksTheTablesIsRefusedWhole) {
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    q2::ExtensionHost host(205);
+    q2::GameData game;
+    game.currentScreenContainer = std::make_shared<rt::Container>();
+    host.runningGame = [&] { return &game; };
+    const std::string before = host.tables().dump();
+    const std::string why = extfx::load(host, package(9, json::object(), R"(
+function initialize(game)
+  game.place(game.createButton(5), 10, 10)
+  game.setItem(300, 1, 900)
+end)"));
+    EXPECT_NE(why.find("items.json row 300: points at a row that does not exist"), std::string::npos) << why;
+    EXPECT_EQ(game.currentScreenContainer->numChildren(), 0);
+    EXPECT_EQ(host.tables().dump(), before);
 }
 
 } // namespace
