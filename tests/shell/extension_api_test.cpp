@@ -56,7 +56,7 @@ end)");
 }
 
 TEST_F(ExtensionApi, TheGameTableIsReadOnlyAndTellsBuildIdsAndGame) {
-    loadScript(7, "");
+    loadScript(7, "-- no hooks");
     auto& s = loadScript(8, R"(
 function facts() return game.build, #game.loadedDLC, game.loadedDLC[1], game.inGame end
 function write() game.build = 1 end
@@ -75,7 +75,7 @@ function replace() game.setGood = nil end)");
 
 TEST_F(ExtensionApi, GameStartHooksRunOncePerGameAndId) {
     loadScript(1, "runs = 0 function onGameInit() runs = runs + 1 end");
-    loadScript(2, "");
+    loadScript(2, "-- no hooks");
     loadScript(1, "runs = 0 function onGameInit() runs = runs + 1 end");
     loadScript(3, "runs = 0 function onGameInit() runs = runs + 1 end");
     q2::GameData game;
@@ -114,7 +114,7 @@ TEST_F(ExtensionApi, OneTrueDeniesATownAndAFailedAnswerIsFalse) {
 TEST_F(ExtensionApi, RemovalCallsRemoveOfEveryModuleOfTheIdAndKeepsTheListsMatched) {
     loadScript(4, "function remove() game.setText(30610, 1, 'bye') end");
     loadScript(4, "function remove() game.setText(30611, 1, 'bye') end");
-    loadScript(9, "");
+    loadScript(9, "-- no hooks");
     ASSERT_EQ(host.removeDLC(4), "");
     ASSERT_EQ(host.DLCLoaders().size(), 1u);
     ASSERT_EQ(q2::GameData::loadedDLC.size(), 1u);
