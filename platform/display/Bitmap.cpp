@@ -24,6 +24,21 @@ struct ScaledCopy {
 
 namespace {
 
+// Paints the pixels with their corner at (x, y) of the current space, at the given alpha.
+void paintWhole(cairo_t* cr, const BitmapData& pixels, double x, double y, double alpha) {
+    cairo_surface_t* s = detail::surfaceFor(pixels);
+    cairo_set_source_surface(cr, s, x, y);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x, y, pixels.width(), pixels.height());
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_surface_destroy(s);
+}
+
 // Draws `src` through the scale-and-offset matrix `m` from a kept smoothed copy; false when
 // the copy would be too big to keep.
 bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cairo_surface_t* src, double alpha,
@@ -65,21 +80,10 @@ bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cair
         cairo_surface_destroy(s);
         c = std::move(copy);
     }
-    cairo_surface_t* s = detail::surfaceFor(*c->pixels);
-    double x = ix + c->ox, y = iy + c->oy;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, s, x, y);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, x, y, c->pixels->width(), c->pixels->height());
-    if (alpha >= 1) {
-        cairo_fill(cr);
-    } else {
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, alpha);
-    }
+    paintWhole(cr, *c->pixels, ix + c->ox, iy + c->oy, alpha);
     cairo_restore(cr);
-    cairo_surface_destroy(s);
     return true;
 }
 
@@ -207,6 +211,10 @@ bool blendTurnedInto(cairo_t* cr, const TurnedSampler& sampler, const PixelBox& 
 void drawTurned(cairo_t* cr, const cairo_matrix_t& m, cairo_surface_t* src, double alpha, bool smooth) {
     cairo_matrix_t inv = m;
     if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return;
+    // Shrunk to nothing, or so far off that the fixed-point steps would overflow.
+    for (double v : {inv.xx, inv.xy, inv.yx, inv.yy})
+        if (!(std::abs(v) < 1e5)) return;
+    if (!(std::abs(inv.x0) < 1e12 && std::abs(inv.y0) < 1e12)) return;
     cairo_surface_flush(src);
     const TurnedSampler sampler(inv, src, smooth);
     if (!sampler.valid()) return;
@@ -242,18 +250,8 @@ void drawTurned(cairo_t* cr, const cairo_matrix_t& m, cairo_surface_t* src, doub
         sampler.row(box.x0, box.y0 + j, w, [row](int i, std::uint32_t p) { row[i] = p; });
     }
     out.changed();
-    cairo_surface_t* s = detail::surfaceFor(out);
-    cairo_set_source_surface(cr, s, x0, y0);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, x0, y0, w, h);
-    if (alpha >= 1) {
-        cairo_fill(cr);
-    } else {
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, alpha);
-    }
+    paintWhole(cr, out, x0, y0, alpha);
     cairo_restore(cr);
-    cairo_surface_destroy(s);
 }
 
 } // namespace
