@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libpango1.0-dev librsvg2-dev librsvg2-bin libfontconfig-dev
   zlib1g-dev nlohmann-json3-dev
   liblua5.4-dev
+  libcurl4-openssl-dev libssl-dev python3 openssl
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = fuzz ]; then
