@@ -163,3 +163,68 @@ TEST_F(DLCDialogueRun, ARefreshThatReordersAndEnablesPostsTheRightIdsAndLoadsOnc
 }
 
 } // namespace
+
+// --- how it looks: saved as test-out/dlc-*.png ------------------------------------------------
+
+int luminance(std::uint32_t argb) { return ((argb >> 16 & 0xFF) * 3 + (argb >> 8 & 0xFF) * 6 + (argb & 0xFF)) / 10; }
+
+TEST_F(DLCDialogueRun, LooksOfTheOverlayLoadingAndFailing) {
+    auto wrong = extension(1, "Alpha", true, {"alpha.pkg"});
+    wrong["digest"] = "wrong";
+    service.catalogue({{"extensions", {wrong}}});
+    service.package("alpha.pkg", "alpha");
+    startService();
+    h.step();
+    overlay().showProgress(text(6901) + ": Alpha", "40%");
+    h.step();
+    h.save(shellfx::outPath("dlc-overlay-40.png"));
+    int covered = luminance(h.pixel(700, 300));
+    settle();
+    h.step();
+    h.save(shellfx::outPath("dlc-overlay-error.png"));
+    ASSERT_TRUE(overlay().closeButton->visible);
+    auto& line2 = *overlay().textLine2;
+    EXPECT_GT(overlay().closeButton->y, line2.y + line2.textHeight()); // the button below the message
+    double cx = overlay().closeButton->x + 10, cy = overlay().closeButton->y + 4;
+    EXPECT_GT(luminance(h.pixel(int(cx), int(cy))), 240); // a white button
+    h.click(440, overlay().closeButton->y + 15);
+    h.step();
+    EXPECT_FALSE(overlay().disp->visible);
+    EXPECT_GT(luminance(h.pixel(700, 300)), covered + 10); // the title lay darkened beneath
+}
+
+TEST_F(DLCDialogueRun, LooksOfTheListAndItsBuildWarning) {
+    service.catalogue(threeAndANewOne());
+    open();
+    h.step();
+    h.save(shellfx::outPath("dlc-dialogue-rows.png"));
+    // Rows 40 px apart, each name to the right of its box.
+    auto& d = dialogue();
+    ASSERT_EQ(d.enabledBoxes.size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(d.enabledBoxes[i]->localToGlobal({0, 0}).y - d.enabledBoxes[i - 1]->localToGlobal({0, 0}).y,
+                         40);
+    EXPECT_TRUE(shows("Gamma"));
+    int beside = luminance(h.pixel(800, 400));
+    tick(3);
+    h.step();
+    h.save(shellfx::outPath("dlc-dialogue-warning.png"));
+    EXPECT_TRUE(shows("Delta: version 1.4"));
+    EXPECT_LT(luminance(h.pixel(800, 400)), beside - 10); // the warning dims all beneath it
+}
+
+TEST_F(DLCDialogueRun, LooksOfTheListWithoutAService) {
+    settings().address = "";
+    start();
+    main->setScreen(2);
+    h.click(175, 177 + 38); // the title's extension entry
+    h.step();
+    h.save(shellfx::outPath("dlc-dialogue-no-service.png"));
+    EXPECT_TRUE(dialogue().visible);
+    EXPECT_TRUE(shows(text(6908)));
+    h.click(dialogue().x + 21 + 60, dialogue().y + 380 - 40); // more extensions
+    EXPECT_EQ(opened, std::vector<std::string>{"https://qavrelin2.example.org/extensions/dlc.php?game=2"});
+    h.click(dialogue().x + 21 + 156 * 2 + 60, dialogue().y + 380 - 40); // done
+    h.step();
+    EXPECT_FALSE(dialogue().visible);
+}
