@@ -206,7 +206,14 @@ TEST_F(DLCDialogueRun, LooksOfTheListAndItsBuildWarning) {
                          40);
     EXPECT_TRUE(shows("Gamma"));
     int beside = luminance(h.pixel(800, 400));
-    tick(3);
+    // A real click on Gamma's box, then on Delta's.
+    auto at = [&](std::size_t row) { return d.enabledBoxes[row]->localToGlobal({7, 7}); };
+    h.click(at(2).x, at(2).y);
+    h.step();
+    EXPECT_TRUE(main->DLCList[2].enabled);
+    EXPECT_TRUE(d.enabledBoxes[2]->position);
+    rt::Point delta = at(3);
+    h.click(delta.x, delta.y);
     h.step();
     h.save(shellfx::outPath("dlc-dialogue-warning.png"));
     EXPECT_TRUE(shows("Delta: version 1.4"));
