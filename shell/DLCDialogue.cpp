@@ -79,6 +79,9 @@ void DLCDialogue::resetDLCList() {
 void DLCDialogue::clearRows() {
     for (auto& box : enabledBoxes) box->remove();
     for (auto& name : names_) name->remove();
+    // A box rebuilds the list from its own handler: it is kept until the next rebuild, so it
+    // outlives the handler that is still running.
+    retiredBoxes_ = std::move(enabledBoxes);
     enabledBoxes.clear();
     names_.clear();
     list_->clearAll(true);
@@ -167,6 +170,7 @@ void DLCDialogue::reloadDLCList() {
 
 void DLCDialogue::remove() {
     clearRows();
+    retiredBoxes_.clear();
     for (auto& b : buttons_) b->remove();
     buttons_.clear();
     if (warning) warning->remove();

@@ -45,6 +45,7 @@ private:
     std::shared_ptr<ScrollableArea> list_;
     std::vector<std::shared_ptr<Button>> buttons_;
     std::vector<std::shared_ptr<EngineText>> names_;
+    std::vector<std::shared_ptr<Switch>> retiredBoxes_;
 };
 
 } // namespace q2

@@ -1,8 +1,6 @@
 #include <cmath>
 
 #include "Data/Texts.h"
-#include "Interface/Button.h"
-#include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
 #include "Interface/ScrollableArea.h"
