@@ -165,7 +165,9 @@ void HttpClient::poll() {
 
     std::vector<Event> events;
     std::vector<std::uint64_t> ended;
-    for (auto& [id, t] : transfers_) {
+    for (auto& entry : transfers_) {
+        const std::uint64_t id = entry.first;
+        Transfer* t = entry.second.get();
         if (!t->easy) {
             finish(*t, CURLE_OK, events);
             ended.push_back(id);
