@@ -35,7 +35,8 @@ void Qavrelin2::EF(rt::Event*) {
                 loadingStage_.reset();
             }
         }
-        // 2. The extension service's keep-alive comes with that service.
+        // 2. The extension service's keep-alive and transfers.
+        serviceFrame();
         // 3. The countdown to a new game.
         if (countdown > 0 && --countdown == 0) return setScreen(4);
         // 4. The credits roll.
