@@ -389,6 +389,9 @@ TEST_F(Planner, ScreenshotWithCourseAndSextantCircle) {
     const auto dir = std::filesystem::path(Q2_TEST_OUT);
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(screen.save((dir / "navigation_planner.png").string()));
+    screen.wheel(from.x, from.y, 12); // closer in: finer grid, larger marks
+    screen.step(1);
+    EXPECT_TRUE(screen.save((dir / "navigation_planner_zoomed.png").string()));
     EXPECT_TRUE(planner().goButton.disp->visible);
 }
 
