@@ -24,21 +24,22 @@ constexpr double frameLeft = 15, frameRight = 545, frameTop = 15, frameBottom = 
 constexpr double halfWidth = 265, halfHeight = 190;
 constexpr double gridAlpha = 0.3;
 
+// The arrows and W, D, S, A hold the pan buttons up, right, down and left.
 int keyButton(int keyCode) {
     switch (keyCode) {
-    case 38:
-    case 87: return 0;
-    case 39:
-    case 68: return 1;
-    case 40:
-    case 83: return 2;
-    case 37:
-    case 65: return 3;
+    case rt::keys::UP:
+    case 'W': return 0;
+    case rt::keys::RIGHT:
+    case 'D': return 1;
+    case rt::keys::DOWN:
+    case 'S': return 2;
+    case rt::keys::LEFT:
+    case 'A': return 3;
     default: return -1;
     }
 }
 
-constexpr int resetKey = 114; // F3
+constexpr int resetKey = rt::keys::F1 + 2; // F3
 
 } // namespace
 
