@@ -145,6 +145,17 @@ TEST_F(Planner, CourseStatesDecideTextAndGo) {
     EXPECT_FALSE(goShown());
 }
 
+TEST_F(Planner, ReopeningRecomputesTheCourseForTheCaravanAsItIsNow) {
+    open(0);
+    course({1000, 1000}, MapPoint{1500, 1000});
+    ASSERT_FALSE(goShown());
+    game->setMode(GameData::travelMode);
+    game->setMode(GameData::routePlannerMode); // the caravan's own walking speed again
+    ASSERT_GT(player->speed(), 0);
+    EXPECT_NE(planner().infoText->text().find(Texts::fetch(NavigationScreen::timeText)), std::string::npos);
+    EXPECT_TRUE(goShown());
+}
+
 TEST_F(Planner, PressesStartEndAndRestartTheCourse) {
     open();
     const rt::Point a = onStage(2000, 2000), b = onStage(2500, 2000), c = onStage(1800, 1900);
