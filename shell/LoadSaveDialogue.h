@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Interface/Dialogue.h"
+#include "platform/serial/Result.h"
 #include "platform/serial/Value.h"
 
 namespace rt {
@@ -22,7 +23,9 @@ class Button;
 class EngineText;
 class GameData;
 class GameHost;
+class PickList;
 class Qavrelin2;
+class SaveFilePanel;
 class YesNoDialogue;
 
 // The slot list in the "savedData" store: `saves`, indexed by slot number, slot 0 the
@@ -47,6 +50,8 @@ rt::StoreStatus write(rt::LocalStore& store, int slot, const std::string& name, 
 rt::StoreStatus remove(rt::LocalStore& store, int slot);
 // The map's autosave: slot 0 under the autosave's name. Empty bytes write nothing.
 rt::StoreStatus writeAutoSave(rt::LocalStore& store, const std::vector<std::uint8_t>& bytes, double time);
+// A slot's save bytes, from their own file or (older stores) from the record itself.
+rt::Result<rt::Bytes> bytes(rt::LocalStore& store, int slot);
 // The default names: "2031-03-09 09:05", or for a file "2031-03-09 09-05.q2s".
 std::string defaultName(const std::tm& local, bool forFile = false);
 // Milliseconds since 1970 now, and the local calendar time now; tests replace them.
@@ -56,7 +61,8 @@ extern std::function<std::tm()> localNow;
 } // namespace saveslots
 
 // Why save bytes cannot be loaded; empty when they can. Reads them whole into an empty game
-// off-screen, so a bad save is refused before the running game or the title is touched.
+// off-screen, so a bad save is refused before the running game or the title is touched;
+// the running game stays the current one.
 std::string checkSave(const std::vector<std::uint8_t>& bytes, GameHost& host);
 
 class LoadSaveDialogue : public Dialogue {
@@ -66,6 +72,8 @@ public:
 
     void update(bool save = true);
     void normalAction();
+    // Export in save mode, import in load mode, through the game's own file panel.
+    void fileAction();
     void deleteAction();
     void doSave();
     void clickOnSlot(int row);
@@ -81,6 +89,7 @@ public:
     std::shared_ptr<Dialogue> nameWriter;
     std::shared_ptr<rt::TextField> nameField;
     std::shared_ptr<YesNoDialogue> confirmDialogue;
+    std::shared_ptr<SaveFilePanel> filePanel;
     rt::ShapePtr overBlack;
     // The player leader's gender in a game; 1 on the title.
     int gender() const;
@@ -91,14 +100,11 @@ private:
     void buildRows();
     void showNameWriter(const std::string& name);
     void handOver(const std::vector<std::uint8_t>& bytes);
-    void afterWrite(const rt::StoreStatus& status);
     rt::LocalStore& store();
 
     std::shared_ptr<EngineText> title_;
-    std::shared_ptr<Button> actionButton_, deleteButton_, cancelButton_;
-    std::shared_ptr<rt::Container> rowLayer_;
-    std::vector<std::shared_ptr<EngineText>> rowTexts_;
-    std::vector<rt::ShapePtr> rowBacks_;
+    std::shared_ptr<Button> actionButton_, fileButton_, deleteButton_, cancelButton_;
+    std::shared_ptr<PickList> list_;
 };
 
 } // namespace q2
