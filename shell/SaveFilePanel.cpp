@@ -22,6 +22,7 @@ constexpr int exportTitleText = 1437, importTitleText = 1438, filterText = 1441,
               fileNameText = 9532, badNameText = 9533, notWrittenText = 9534, notReadText = 9535, folderText = 9536;
 constexpr double panelWidth = 500, panelHeight = 340, listTop = 86, rowHeight = 20;
 constexpr int visibleRows = 9;
+constexpr std::size_t maxPathChars = 68; // what the line holds at 11 points
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -130,7 +131,13 @@ void SaveFilePanel::listFolder() {
             captions.push_back(entry.folder ? entry.name + "/" : entry.name);
         }
     }
-    folderText_->setText(Texts::fetch(filterText) + " (*" + extension + "): " + folder);
+    // The end of a long path says most about where it is.
+    std::string where = Texts::fetch(filterText) + " (*" + extension + "): ";
+    const std::size_t room = where.size() < maxPathChars ? maxPathChars - where.size() : 0;
+    where += folder.size() <= room ? folder : "..." + folder.substr(folder.size() - room + 3);
+    folderText_->setText(where);
+    exportsButton_->alpha = place == 0 ? 0.55 : 1;
+    otherButton_->alpha = place == 1 ? 0.55 : 1;
     list->setRows(captions);
     if (!exporting) return;
     // A file picked in the list is the name written over.

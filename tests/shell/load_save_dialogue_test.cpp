@@ -311,6 +311,39 @@ TEST_F(SaveDialogue, DeleteAsksWithTheNameThenRebuilds) {
     h.save(shellfx::outPath("slots-load-rows.png"));
 }
 
+TEST_F(SaveDialogue, ALongListScrolls) {
+    start();
+    main->setScreen(2);
+    for (int i = 1; i <= 14; ++i) slots::write(main->savedData(), i, "journey " + std::to_string(i), i, {1});
+    auto d = dialogue(nullptr, false);
+    ASSERT_EQ(d->slots.size(), 14u);
+    EXPECT_EQ(d->slots.back().name, "journey 1");
+    h.renderNow();
+    h.save(shellfx::outPath("slots-load-scrolling.png"));
+    EXPECT_TRUE(shows("journey 14"));
+    // Ten rows fit; the wheel brings the oldest into view.
+    auto rowTop = [&](const std::string& name) {
+        std::function<double(rt::DisplayObject&)> find = [&](rt::DisplayObject& o) -> double {
+            if (auto* t = dynamic_cast<rt::TextField*>(&o); t && t->text() == name)
+                return t->localToGlobal({0, 0}).y - d->y;
+            if (auto* c = dynamic_cast<rt::Container*>(&o))
+                for (auto& ch : c->children())
+                    if (double y = find(*ch); !std::isnan(y)) return y;
+            return NAN;
+        };
+        return find(*d);
+    };
+    const double listBottom = 50 + 10 * 20;
+    EXPECT_GT(rowTop("journey 1"), listBottom) << "below the visible rows at first";
+    rt::Point p = d->localToGlobal({100, 100});
+    h.wheel(p.x, p.y, -20);
+    EXPECT_LT(rowTop("journey 1"), listBottom);
+    EXPECT_LT(rowTop("journey 14"), 50) << "the newest scrolled out above";
+    h.step();
+    h.renderNow();
+    h.save(shellfx::outPath("slots-load-scrolled.png"));
+}
+
 TEST_F(SaveDialogue, SavingNamesTheSlotAndWritesTheGame) {
     start();
     main->setScreen(2);
