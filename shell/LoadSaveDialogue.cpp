@@ -176,18 +176,29 @@ std::string defaultName(const std::tm& local, bool forFile) {
 
 } // namespace saveslots
 
-std::string checkSave(const std::vector<std::uint8_t>& bytes, GameHost& host) {
-    if (bytes.empty()) return "The saved game is empty.";
+CheckedSave::CheckedSave() = default;
+CheckedSave::CheckedSave(CheckedSave&&) noexcept = default;
+CheckedSave::~CheckedSave() = default;
+
+CheckedSave readCheckedSave(const std::vector<std::uint8_t>& bytes, GameHost& host) {
+    CheckedSave out;
+    if (bytes.empty()) {
+        out.why = "The saved game is empty.";
+        return out;
+    }
     // The trial game makes itself the current one; the running game must stay it.
     GameData* running = GameData::currentGame;
-    std::string why;
-    {
-        auto offStage = std::make_shared<rt::Container>();
-        GameData trial(offStage, &host, 1);
-        if (!trial.load(bytes)) why = trial.loadError.empty() ? "The save could not be read." : trial.loadError;
+    out.game = std::make_unique<GameData>(std::make_shared<rt::Container>(), &host, 1);
+    if (!out.game->load(bytes)) {
+        out.why = out.game->loadError.empty() ? "The save could not be read." : out.game->loadError;
+        out.game.reset();
     }
     GameData::currentGame = running;
-    return why;
+    return out;
+}
+
+std::string checkSave(const std::vector<std::uint8_t>& bytes, GameHost& host) {
+    return readCheckedSave(bytes, host).why;
 }
 
 // --- the dialogue ---------------------------------------------------------------------------------
@@ -196,7 +207,6 @@ LoadSaveDialogue::LoadSaveDialogue(GameData* GD, Qavrelin2* mainMovie, bool save
     : Dialogue(panelWidth, panelHeight), GD(GD), mainMovie(mainMovie) {
     x = (880 - panelWidth) / 2;
     y = (495 - panelHeight) / 2;
-    checkBytes = [this](const std::vector<std::uint8_t>& bytes) { return checkSave(bytes, *this->mainMovie); };
 
     title_ = std::make_shared<EngineText>("", 0xFFFFFF, 14, "center", 0, 12, panelWidth, NAN, false, false, "", "bold");
     addToMask(title_);
@@ -353,9 +363,9 @@ void LoadSaveDialogue::fileAction() {
 
 void LoadSaveDialogue::handOver(const std::vector<std::uint8_t>& bytes) {
     // A bad save is refused here, before the running game or the title is torn down.
-    std::string why = checkBytes(bytes);
-    if (!why.empty()) {
-        mainMovie->showMessage(Texts::fetch(refusedText) + "\n" + why);
+    CheckedSave checked = readCheckedSave(bytes, *mainMovie);
+    if (!checked.game) {
+        mainMovie->showMessage(Texts::fetch(refusedText) + "\n" + checked.why);
         return;
     }
     overBlack->visible = true;
@@ -363,6 +373,8 @@ void LoadSaveDialogue::handOver(const std::vector<std::uint8_t>& bytes) {
     // The screen change removes this dialogue; it stays alive until the call is over.
     auto self = shared_from_this();
     mainMovie->loadData = bytes;
+    // Read whole already: screen 5 takes this game over rather than reading the save again.
+    mainMovie->checkedGame = std::move(checked.game);
     mainMovie->setScreen(5);
 }
 
@@ -403,7 +415,6 @@ void LoadSaveDialogue::remove() {
     confirmDialogue->remove();
     filePanel->remove();
     removeChildren();
-    checkBytes = nullptr;
     GD = nullptr;
     mainMovie = nullptr;
     if (parent()) parent()->removeChild(this);

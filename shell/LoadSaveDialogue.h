@@ -60,9 +60,18 @@ extern std::function<std::tm()> localNow;
 
 } // namespace saveslots
 
-// Why save bytes cannot be loaded; empty when they can. Reads them whole into an empty game
-// off-screen, so a bad save is refused before the running game or the title is touched;
-// the running game stays the current one.
+// Save bytes read whole into a game of their own, off-screen, so a bad save is refused
+// before the running game or the title is touched: the game when they are good, else why
+// not. The running game stays the current one either way.
+struct CheckedSave {
+    std::unique_ptr<GameData> game;
+    std::string why;
+    CheckedSave();
+    CheckedSave(CheckedSave&&) noexcept;
+    ~CheckedSave();
+};
+CheckedSave readCheckedSave(const std::vector<std::uint8_t>& bytes, GameHost& host);
+// Why save bytes cannot be loaded; empty when they can.
 std::string checkSave(const std::vector<std::uint8_t>& bytes, GameHost& host);
 
 class LoadSaveDialogue : public Dialogue {
@@ -93,8 +102,6 @@ public:
     rt::ShapePtr overBlack;
     // The player leader's gender in a game; 1 on the title.
     int gender() const;
-    // Checks bytes before they are handed over; tests replace it.
-    std::function<std::string(const std::vector<std::uint8_t>&)> checkBytes;
 
 private:
     void buildRows();

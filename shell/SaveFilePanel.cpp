@@ -171,7 +171,8 @@ void SaveFilePanel::approve() {
         if (row < 0 || std::size_t(row) >= entries.size() || entries[std::size_t(row)].folder) return;
         rt::Result<rt::Bytes> bytes = readSaveFile(rt::joinPath(folder, entries[std::size_t(row)].name));
         if (!bytes) return fail(notReadText, bytes.error);
-        if (onPicked) onPicked(bytes.value);
+        // Handing over leaves the game, which removes this panel and its callbacks meanwhile.
+        if (auto picked = onPicked) picked(bytes.value);
         return;
     }
     const std::string name = fileName(nameField->text());
@@ -189,7 +190,7 @@ void SaveFilePanel::write(const std::string& path) {
     if (bytes.empty()) return fail(notWrittenText, "the game could not be put into a save");
     if (rt::Status s = writeSaveFile(path, bytes); !s) return fail(notWrittenText, s.error);
     visible = false;
-    if (onDone) onDone();
+    if (auto done = onDone) done();
 }
 
 rt::Status SaveFilePanel::writeSaveFile(const std::string& path, const rt::Bytes& bytes) {
@@ -200,13 +201,13 @@ rt::Status SaveFilePanel::writeSaveFile(const std::string& path, const rt::Bytes
 rt::Result<rt::Bytes> SaveFilePanel::readSaveFile(const std::string& path) { return files->read(path, maxFileBytes); }
 
 void SaveFilePanel::fail(int text, const std::string& why) {
-    if (onError) onError(why.empty() ? Texts::fetch(text) : Texts::fetch(text) + "\n" + why);
+    if (auto tell = onError) tell(why.empty() ? Texts::fetch(text) : Texts::fetch(text) + "\n" + why);
 }
 
 void SaveFilePanel::cancel() {
     visible = false;
     confirmDialogue->visible = false;
-    if (onCancel) onCancel();
+    if (auto cancelled = onCancel) cancelled();
 }
 
 void SaveFilePanel::remove() {

@@ -479,6 +479,12 @@ public:
     // a whole cycle more while the map forces an update, and runs each cycle now due.
     void runTownStage(bool forceTownUpdate);
 
+    // --- handing a checked save over (GameData.cpp) -----------------------------------------
+    // A game read whole off-screen to check a save becomes the running one: it is made the
+    // current game again and the battery chargers, which the game before it cleared, are
+    // rebuilt. Its world and the class-level values are those its load set.
+    void becomeCurrent();
+
     // An empty world without screens or host.
     GameData();
     ~GameData();

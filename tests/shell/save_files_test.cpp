@@ -150,6 +150,22 @@ TEST_F(SaveFiles, AnExportImportsBackEqual) {
     EXPECT_EQ(*main->loadData, expected);
 }
 
+// The title's own dialogue is torn down by the screen change its import starts.
+TEST_F(SaveFiles, AnImportFromTheTitleStartsTheLoad) {
+    const rt::Bytes good = world->generateSave();
+    writeFile(exports() / "from title.q2s", good);
+    q2::LoadSaveDialogue* title = nullptr;
+    for (auto& child : main->currentScreen->children())
+        if (auto* d = dynamic_cast<q2::LoadSaveDialogue*>(child.get())) title = d;
+    ASSERT_NE(title, nullptr);
+    title->fileAction();
+    ASSERT_TRUE(pick(*title->filePanel, "from title.q2s"));
+    title->filePanel->approve();
+    EXPECT_EQ(screen(), 5);
+    ASSERT_TRUE(main->loadData);
+    EXPECT_EQ(*main->loadData, good);
+}
+
 TEST_F(SaveFiles, HostileFilesAreRefusedAndTheGameIsUntouched) {
     const rt::Bytes good = world->generateSave();
     rt::Bytes flipped = good;
