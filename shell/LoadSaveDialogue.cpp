@@ -210,12 +210,7 @@ LoadSaveDialogue::LoadSaveDialogue(GameData* GD, Qavrelin2* mainMovie, bool save
 
     title_ = std::make_shared<EngineText>("", 0xFFFFFF, 14, "center", 0, 12, panelWidth, NAN, false, false, "", "bold");
     addToMask(title_);
-    drawRectangle(20, listTop - 4, panelWidth - 40, rowHeight * visibleRows + 8);
-    list_ = std::make_shared<PickList>(panelWidth - 48, visibleRows, rowHeight);
-    list_->x = 24;
-    list_->y = listTop;
-    list_->onPress = [this](int row) { clickOnSlot(row); };
-    addChild(list_);
+    list_ = PickList::framedIn(*this, listTop, visibleRows, rowHeight, [this](int row) { clickOnSlot(row); });
 
     auto guardedCall = [](const char* where, void (LoadSaveDialogue::*f)(), LoadSaveDialogue* self) {
         return [where, f, self] { Qavrelin2::guarded(where, [&] { (self->*f)(); }); };

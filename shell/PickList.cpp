@@ -1,5 +1,6 @@
 #include "shell/PickList.h"
 
+#include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
 #include "Interface/ScrollableArea.h"
 #include "platform/display/Event.h"
@@ -19,6 +20,18 @@ PickList::PickList(double width, int visibleRows, double rowHeight) : width_(wid
 }
 
 PickList::~PickList() = default;
+
+std::shared_ptr<PickList> PickList::framedIn(Dialogue& panel, double top, int visibleRows, double rowHeight,
+                                             std::function<void(int)> onPress) {
+    const double width = panel.dialogueWidth;
+    panel.drawRectangle(20, top - 4, width - 40, rowHeight * visibleRows + 8);
+    auto list = std::make_shared<PickList>(width - 48, visibleRows, rowHeight);
+    list->x = 24;
+    list->y = top;
+    list->onPress = std::move(onPress);
+    panel.addChild(list);
+    return list;
+}
 
 void PickList::setRows(const std::vector<std::string>& captions) {
     for (auto& b : backs) b->removeAllEventListeners();

@@ -9,6 +9,7 @@
 
 namespace q2 {
 
+class Dialogue;
 class EngineText;
 class ScrollableArea;
 
@@ -18,6 +19,9 @@ class PickList : public rt::Container {
 public:
     PickList(double width, int visibleRows, double rowHeight = 20);
     ~PickList() override;
+    // A list across the panel below `top`, in a sunken frame engraved into it.
+    static std::shared_ptr<PickList> framedIn(Dialogue& panel, double top, int visibleRows, double rowHeight,
+                                              std::function<void(int)> onPress);
 
     // New rows; the first is picked.
     void setRows(const std::vector<std::string>& captions);

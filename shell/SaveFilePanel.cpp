@@ -48,12 +48,7 @@ SaveFilePanel::SaveFilePanel() : Dialogue(panelWidth, panelHeight), files(std::m
     folderText_ = std::make_shared<EngineText>("", 0xFFFFFF, 11, "left", 24, 64, panelWidth - 48);
     addChild(folderText_);
 
-    drawRectangle(20, listTop - 4, panelWidth - 40, rowHeight * visibleRows + 8);
-    list = std::make_shared<PickList>(panelWidth - 48, visibleRows, rowHeight);
-    list->x = 24;
-    list->y = listTop;
-    list->onPress = [this](int row) { pressRow(row); };
-    addChild(list);
+    list = PickList::framedIn(*this, listTop, visibleRows, rowHeight, [this](int row) { pressRow(row); });
 
     const double nameY = listTop + rowHeight * visibleRows + 10;
     nameLabel_ = std::make_shared<EngineText>(upper(fileNameText), 0xFFFFFF, 12, "left", 24, nameY + 2, 110);

@@ -189,12 +189,7 @@ TEST_F(SlotStore, EachSlotKeepsItsBytesInAFileOfItsOwn) {
 }
 
 TEST(SaveNames, DefaultNamesAndTwoDigits) {
-    std::tm t{};
-    t.tm_year = 2031 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 9;
-    t.tm_hour = 9;
-    t.tm_min = 5;
+    const std::tm t = shellfx::march9th2031();
     EXPECT_EQ(slots::defaultName(t), "2031-03-09 09:05");
     EXPECT_EQ(slots::defaultName(t, true), "2031-03-09 09-05.q2s");
     EXPECT_EQ(q2::LoadSaveDialogue::twoChars(123), "23");
@@ -349,15 +344,7 @@ TEST_F(SaveDialogue, SavingNamesTheSlotAndWritesTheGame) {
     main->setScreen(2);
     q2::GameData world(nullptr, main.get());
     auto realClock = slots::localNow;
-    slots::localNow = [] {
-        std::tm t{};
-        t.tm_year = 131;
-        t.tm_mon = 2;
-        t.tm_mday = 9;
-        t.tm_hour = 9;
-        t.tm_min = 5;
-        return t;
-    };
+    slots::localNow = shellfx::march9th2031;
     auto d = dialogue(&world, true);
     d->normalAction();
     EXPECT_TRUE(d->nameWriter->visible);

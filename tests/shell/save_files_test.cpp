@@ -45,6 +45,7 @@ class SaveFiles : public shellfx::ShellRun {
 protected:
     std::unique_ptr<q2::GameData> world;
     std::shared_ptr<q2::LoadSaveDialogue> dialogue;
+    std::function<std::tm()> realClock;
 
     void SetUp() override {
         ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
@@ -53,17 +54,11 @@ protected:
         world = std::make_unique<q2::GameData>(nullptr, main.get());
         SaveFilePanel::pickedFolder = (dir / "picked").string();
         fs::create_directories(dir / "picked");
-        q2::saveslots::localNow = [] {
-            std::tm t{};
-            t.tm_year = 131;
-            t.tm_mon = 2;
-            t.tm_mday = 9;
-            t.tm_hour = 9;
-            t.tm_min = 5;
-            return t;
-        };
+        realClock = q2::saveslots::localNow;
+        q2::saveslots::localNow = shellfx::march9th2031;
     }
     void TearDown() override {
+        q2::saveslots::localNow = realClock;
         if (dialogue) dialogue->remove();
         dialogue.reset();
         world.reset();
