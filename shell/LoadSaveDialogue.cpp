@@ -257,7 +257,7 @@ LoadSaveDialogue::LoadSaveDialogue(GameData* GD, Qavrelin2* mainMovie, bool save
     nameWriter->addChild(cancel);
     addChild(nameWriter);
 
-    confirmDialogue = std::make_shared<YesNoDialogue>(false, (panelWidth - 500) / 2, 80);
+    confirmDialogue = std::make_shared<YesNoDialogue>();
     confirmDialogue->visible = false;
     addChild(confirmDialogue);
 
@@ -339,7 +339,7 @@ void LoadSaveDialogue::normalAction() {
         confirmDialogue->setText(Texts::fetch(overwriteText, gender()));
         confirmDialogue->onApprove = [this, name] { showNameWriter(name); };
         confirmDialogue->onCancel = [] {};
-        confirmDialogue->visible = true;
+        showQuestion();
         return;
     }
     rt::Result<rt::Bytes> bytes = saveslots::bytes(store(), *row.slot);
@@ -402,6 +402,11 @@ void LoadSaveDialogue::deleteAction() {
         buildRows();
     };
     confirmDialogue->onCancel = [] {};
+    showQuestion();
+}
+
+void LoadSaveDialogue::showQuestion() {
+    screenParts::alignWithStage(*confirmDialogue);
     confirmDialogue->visible = true;
 }
 

@@ -106,6 +106,7 @@ public:
 private:
     void buildRows();
     void showNameWriter(const std::string& name);
+    void showQuestion();
     void handOver(const std::vector<std::uint8_t>& bytes);
     rt::LocalStore& store();
 

@@ -105,6 +105,7 @@ void OptionsMenu::askExit() {
         if (this->GD) this->GD->exitGame();
     };
     confirmExitDialogue->onCancel = [this] { confirmExitDialogue->visible = false; };
+    screenParts::alignWithStage(*confirmExitDialogue);
     confirmExitDialogue->visible = true;
 }
 

@@ -78,7 +78,7 @@ SaveFilePanel::SaveFilePanel() : Dialogue(panelWidth, panelHeight), files(std::m
     addChild(approveButton_);
     addChild(cancelButton_);
 
-    confirmDialogue = std::make_shared<YesNoDialogue>(false, 0, 70);
+    confirmDialogue = std::make_shared<YesNoDialogue>();
     confirmDialogue->visible = false;
     addChild(confirmDialogue);
     visible = false;
@@ -177,6 +177,7 @@ void SaveFilePanel::approve() {
     confirmDialogue->setText(Texts::fetch(overwriteText, gender()));
     confirmDialogue->onApprove = [this, path] { Qavrelin2::guarded("file write", [&] { write(path); }); };
     confirmDialogue->onCancel = [] {};
+    screenParts::alignWithStage(*confirmDialogue);
     confirmDialogue->visible = true;
 }
 

@@ -191,6 +191,7 @@ void SettingsWindow::askAboutAdvancedTrading(std::size_t k) {
         done();
     };
     addChild(warning);
+    screenParts::alignWithStage(*warning);
 }
 
 void SettingsWindow::close() {

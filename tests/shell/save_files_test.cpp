@@ -131,6 +131,8 @@ TEST_F(SaveFiles, AnExportImportsBackEqual) {
     again.nameField->setText("desert run.q2s");
     again.approve();
     ASSERT_TRUE(again.confirmDialogue->visible) << "an existing file asks first";
+    h.renderNow();
+    h.save(shellfx::outPath("files-overwrite-question.png"));
     EXPECT_EQ(again.confirmDialogue->text->text(), q2::Texts::fetch(1443));
     again.confirmDialogue->onApprove();
     EXPECT_FALSE(dialogue->visible);
