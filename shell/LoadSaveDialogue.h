@@ -29,8 +29,10 @@ class SaveFilePanel;
 class YesNoDialogue;
 
 // The slot list in the "savedData" store: `saves`, indexed by slot number, slot 0 the
-// autosave, any index possibly a hole. Every change is flushed at once; a flush that fails
-// puts the list back as it was, so what the player sees is what is on disk.
+// autosave, any index possibly a hole. A slot's record holds its name and time and names
+// the store block (a file of its own) that holds its save bytes, so writing one slot does
+// not rewrite all the others. Every change is flushed at once; a flush that fails puts the
+// list back as it was, so what the player sees is what is on disk.
 namespace saveslots {
 
 struct Row {
