@@ -69,6 +69,9 @@ public:
     // --- the running game --------------------------------------------------------------------
     std::unique_ptr<GameSession> GD;
     std::optional<rt::Bytes> loadData; // set by the load dialogue before screen 5
+    // The game the load dialogue read whole from loadData to check it; screen 5 takes it
+    // over instead of reading the save again, where the session can.
+    std::unique_ptr<GameData> checkedGame;
     int countdown = 0; // frames left before screen 4
 
     // --- a new game (Qavrelin2NewGame.cpp) ----------------------------------------------------
@@ -228,6 +231,7 @@ private:
     std::shared_ptr<Switch> autoSaveBox_, tutorialBox_;
     int screenNumber_ = -1;
     std::optional<int> loadingStage_;
+    static constexpr int loadedStage = 7; // past the last stage: the game is read whole
     rt::Stage* stage_ = nullptr;
     rt::ListenerId frameListener_ = 0, addedListener_ = 0, keyListener_ = 0, fullScreenListener_ = 0;
     // The extension service's state.

@@ -196,7 +196,8 @@ void Qavrelin2::buildLoading() {
     black->graphics.drawRect(0, 0, 880, 495);
     line(screen, upper(loadingText), 16, 0, 0, "center", 880)->centreGlyphsOn(247);
     GD = sessions_(currentScreen, *this, true, {});
-    loadingStage_ = 0;
+    loadingStage_ = checkedGame && GD->adopt(checkedGame, currentScreen) ? loadedStage : 0;
+    checkedGame.reset();
 }
 
 void Qavrelin2::failLoad() {

@@ -53,6 +53,11 @@ void GameData::startGame() {
 
 GameData::GameData() { startGame(); }
 
+void GameData::becomeCurrent() {
+    rebuildChargers();
+    currentGame = this;
+}
+
 GameData::~GameData() {
     if (currentGame == this) currentGame = nullptr;
 }
