@@ -13,6 +13,7 @@
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
+#include "platform/core/Random.h"
 #include "platform/core/SeededRandom.h"
 #include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
@@ -59,6 +60,9 @@ int main() {
     CatalogueLoader::reload();
     Presets::tables();
     Texts::fetch(1);
+    // Both sources: building the towns draws from the unseeded one, and how many draws that
+    // takes moves the seeded stream the caravans are outfitted from.
+    rt::Random::reseed(1);
     rt::SeededRandom::setSeed(1);
     GameData game;
     {
