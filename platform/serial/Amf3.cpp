@@ -537,8 +537,8 @@ private:
         }
         memberIds_.resize(start);
         if (pending_.size() == start) return;
-        std::vector<Value::Member> members(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(start)),
-                                           std::make_move_iterator(pending_.end()));
+        Value::Members members(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(start)),
+                               std::make_move_iterator(pending_.end()));
         pending_.resize(start);
         target.assignMembers(std::move(members), !repeats);
     }
