@@ -130,16 +130,7 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
          [] { return changed([](Value& r) { at(r, "Caravans", 1).set("fixedPeopleNum", 1e9); }); }},
         {"a negative stream position",
          [] { return changed([](Value& r) { at(r, "Caravans", 1).set("randomPointer", -4); }); }},
-        {"an unknown item type",
-         [] { return changed([](Value& r) { at(r, "Caravans", 0).get("Cargo").at(0).set("type", 60000); }); }},
         {"an unknown caravan type", [] { return changed([](Value& r) { at(r, "Caravans", 1).set("type", 9999); }); }},
-        {"a town at an unknown number",
-         [] {
-             return changed([](Value& r) {
-                 Value towns = r.get("Towns");
-                 towns.set(std::size_t(4000), towns.at(15));
-             });
-         }},
         {"a town at another's number", [] { return changed([](Value& r) { at(r, "Towns", 15).set("type", 16); }); }},
         {"no player's caravan", [] { return changed([](Value& r) { r.set("Caravans", Value::array()); }); }},
         {"a caravan met that is not there",
@@ -167,6 +158,28 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
         EXPECT_TRUE(game.load(valid)) << game.loadError;
         EXPECT_FALSE(game.Caravans.empty());
     }
+}
+
+// Numbers the present tables lack are dropped on every load, not only when an extension the
+// save knew is missing: content and extensions change between games.
+TEST_F(HostileSaves, UnknownContentIsDroppedOnEveryLoad) {
+    GameData game(nullptr, host, 1);
+    ASSERT_TRUE(game.load(changed([](Value& r) {
+        Value cargo = at(r, "Caravans", 0).get("Cargo");
+        Value foreign = cargo.at(0).clone();
+        foreign.set("type", 60000);
+        cargo.push(foreign);
+        Value towns = r.get("Towns");
+        towns.set(std::size_t(4000), towns.at(15));
+        at(r, "People", 0).set("weapons", Value::array({60000, 0}));
+        r.get("Story").set("acceptedQuests", Value::array({99999}));
+    }))) << game.loadError;
+    EXPECT_FALSE(game.displayDLCIncompatibilityWarning);
+    EXPECT_FALSE(game.Caravans[0]->findCargo(60000));
+    EXPECT_FALSE(game.Caravans[0]->Cargo.empty());
+    EXPECT_LT(game.Towns.size(), 4000u);
+    EXPECT_EQ(game.Caravans[0]->People[0]->weapons[0], 0);
+    EXPECT_TRUE(game.Story->acceptedQuests.empty());
 }
 
 TEST_F(HostileSaves, StagesComeInTurnOrTheLoadIsRefused) {
