@@ -23,8 +23,35 @@ protected:
         rt::SeededRandom::setSeed(9);
         auto game = std::make_unique<GameData>(nullptr, host);
         testing::playSomeOf(*game);
-        valid = game->generateSave();
-        record = unpack(valid);
+        record = onlyTheCaravansPeople(unpack(game->generateSave()));
+        valid = pack(record);
+    }
+
+    // Every case is read twice under the sanitizers, so the save keeps only what the cases
+    // touch: the caravans' people and units, which come first in the flat tables, and towns
+    // without theirs.
+    static Value onlyTheCaravansPeople(Value r) {
+        std::size_t people = 0, units = 0;
+        for (const Value& caravan : r.get("Caravans").elements()) {
+            people += caravan.get("People").size();
+            units += caravan.get("Transport").size();
+        }
+        r.get("People").resize(people);
+        r.get("Transport").resize(units);
+        for (Value town : r.get("Towns").elements()) {
+            if (!town.isObject()) continue;
+            town.set("people", Value::array());
+            for (Value location : town.get("locations").elements()) {
+                if (location.has("people")) location.set("people", Value::array());
+                location.set("slaves", Value::array());
+                location.set("transport", Value::array());
+            }
+            Value stacks = Value::array();
+            for (const Value& entry : town.get("playersStorage").elements())
+                if (!entry.has("vehicle")) stacks.push(entry);
+            town.set("playersStorage", stacks);
+        }
+        return r;
     }
     static void TearDownTestSuite() { delete host; }
 
