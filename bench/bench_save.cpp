@@ -86,16 +86,13 @@ int main() {
     std::printf("load_game: %.1f ms\n", loadMs);
     std::printf("save_bytes: %zu\n", bytes.size());
 
-    // Where the time goes: the codec on the record alone, and freeing the record.
+    // Where the time goes: the codec alone on the same bytes.
     const rt::Bytes amf = rt::zlibUncompress(bytes).value;
-    const rt::Value record = rt::decodeAmf3(amf).value;
-    const double encodeMs = bench::medianMs(5, [&] { ok = ok && rt::encodeAmf3(record).ok; });
     const double compressMs = bench::medianMs(5, [&] { ok = ok && rt::zlibCompress(amf).ok; });
     const double uncompressMs = bench::medianMs(5, [&] { ok = ok && rt::zlibUncompress(bytes).ok; });
     const double decodeMs = bench::medianMs(5, [&] { ok = ok && rt::decodeAmf3(amf).ok; });
     if (!ok) return 1;
-    std::printf("amf_encode: %.1f ms, amf_decode (and free): %.1f ms, amf_bytes: %zu\n", encodeMs, decodeMs,
-                amf.size());
+    std::printf("amf_decode (and free): %.1f ms, amf_bytes: %zu\n", decodeMs, amf.size());
     std::printf("zlib_compress: %.1f ms, zlib_uncompress: %.1f ms\n", compressMs, uncompressMs);
     return 0;
 }
