@@ -13,6 +13,7 @@
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
+#include "platform/core/Random.h"
 #include "platform/core/SeededRandom.h"
 #include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
@@ -59,6 +60,9 @@ int main() {
     CatalogueLoader::reload();
     Presets::tables();
     Texts::fetch(1);
+    // Both sources: building the towns draws from the unseeded one, and how many draws that
+    // takes moves the seeded stream the caravans are outfitted from.
+    rt::Random::reseed(1);
     rt::SeededRandom::setSeed(1);
     GameData game;
     {
@@ -82,16 +86,13 @@ int main() {
     std::printf("load_game: %.1f ms\n", loadMs);
     std::printf("save_bytes: %zu\n", bytes.size());
 
-    // Where the time goes: the codec on the record alone, and freeing the record.
+    // Where the time goes: the codec alone on the same bytes.
     const rt::Bytes amf = rt::zlibUncompress(bytes).value;
-    const rt::Value record = rt::decodeAmf3(amf).value;
-    const double encodeMs = bench::medianMs(5, [&] { ok = ok && rt::encodeAmf3(record).ok; });
     const double compressMs = bench::medianMs(5, [&] { ok = ok && rt::zlibCompress(amf).ok; });
     const double uncompressMs = bench::medianMs(5, [&] { ok = ok && rt::zlibUncompress(bytes).ok; });
     const double decodeMs = bench::medianMs(5, [&] { ok = ok && rt::decodeAmf3(amf).ok; });
     if (!ok) return 1;
-    std::printf("amf_encode: %.1f ms, amf_decode (and free): %.1f ms, amf_bytes: %zu\n", encodeMs, decodeMs,
-                amf.size());
+    std::printf("amf_decode (and free): %.1f ms, amf_bytes: %zu\n", decodeMs, amf.size());
     std::printf("zlib_compress: %.1f ms, zlib_uncompress: %.1f ms\n", compressMs, uncompressMs);
     return 0;
 }

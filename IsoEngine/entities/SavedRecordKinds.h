@@ -18,6 +18,14 @@ struct ItemAmountKind {
         e.set("amount", a.amount);
         return e;
     }
+    static void stream(const ItemAmount& a, rt::Unset, rt::Amf3Stream& out) {
+        out.beginObject();
+        out.fixedKey("item");
+        out.integer(a.item);
+        out.fixedKey("amount");
+        out.number(a.amount);
+        out.endObject();
+    }
     static bool read(const rt::Value& v, ItemAmount& out, rt::Unset unset) {
         return v.isObject() && rt::saved::Whole::read(v.get("item"), out.item, unset) &&
                rt::saved::Number::read(v.get("amount"), out.amount, unset);
@@ -61,6 +69,20 @@ struct HistoryPointKind {
         writeFigure(record, "GDP", h.GDP);
         return record;
     }
+    static void stream(const HistoryPoint& h, rt::Unset unset, rt::Amf3Stream& out) {
+        out.beginObject();
+        out.fixedKey("time");
+        out.number(h.time);
+        for (auto [key, list] : {std::pair{"production", &h.production}, std::pair{"consumption", &h.consumption},
+                                 std::pair{"playersProduction", &h.playersProduction},
+                                 std::pair{"playersConsumption", &h.playersConsumption}}) {
+            out.fixedKey(key);
+            ItemAmounts::stream(*list, unset, out);
+        }
+        streamFigure(out, "population", h.population);
+        streamFigure(out, "GDP", h.GDP);
+        out.endObject();
+    }
     static bool read(const rt::Value& v, HistoryPoint& out, rt::Unset unset) {
         HistoryPoint h;
         if (!v.isObject() || !rt::saved::Number::read(v.get("time"), h.time, unset) ||
@@ -79,6 +101,12 @@ private:
     static void writeFigure(rt::Value& record, const char* key, double figure) {
         if (!std::isnan(figure)) record.set(key, figure);
         else if (populationUnset == rt::Unset::Null) record.set(key, rt::Value(nullptr));
+    }
+    static void streamFigure(rt::Amf3Stream& out, const char* key, double figure) {
+        if (std::isnan(figure) && populationUnset != rt::Unset::Null) return;
+        out.fixedKey(key);
+        if (std::isnan(figure)) out.null();
+        else out.number(figure);
     }
 };
 

@@ -149,23 +149,25 @@ std::vector<std::shared_ptr<TransportUnit>> GameData::LoadState::claimUnits(cons
 
 namespace {
 
-// --- missing extensions ------------------------------------------------------------------------
+// --- content the present tables lack ------------------------------------------------------------
 
-// Keeps the entries of a list that pass; the list is replaced in its record.
+// Keeps the entries of a list that pass; the list is replaced in its record only when
+// something goes.
 void keepEntries(Value& record, std::string_view key, const std::function<bool(const Value&)>& keep) {
     const Value* list = record.find(key);
-    if (!list || !list->isArray()) return;
+    if (!list || !list->isArray() || std::all_of(list->elements().begin(), list->elements().end(), keep)) return;
     Value kept = Value::array();
     for (const Value& e : list->elements())
         if (keep(e)) kept.push(e);
     record.set(key, kept);
 }
 
-bool knownStack(const Value& stack) {
-    const double type = stack.getNumber("type");
+bool knownItem(double type) {
     return type >= 0 && type == std::floor(type) && type <= CatalogueTable<int>::maxIndex &&
            Item::getDataFromType(int(type));
 }
+
+bool knownStack(const Value& stack) { return knownItem(stack.getNumber("type")); }
 
 void forEachRecord(const Value& record, std::string_view key, const std::function<void(Value&)>& f) {
     const Value* list = record.find(key);
@@ -174,9 +176,10 @@ void forEachRecord(const Value& record, std::string_view key, const std::functio
         if (e.isObject()) f(e);
 }
 
-// Drops what only a missing extension knew: towns, item stacks, assortment entries,
-// weapons and quests that the present tables lack.
-void stripMissingContent(Value& record) {
+// Drops what the present tables do not know: towns, item stacks, assortment entries, weapons
+// and quests. A missing extension leaves such content behind, and so does any save whose
+// extensions or content have changed since, so every load checks.
+void stripUnknownContent(Value& record) {
     if (const Value* towns = record.find(townsKey); towns && towns->isArray()) {
         Value list = *towns;
         const auto& presets = Presets::tables().Towns();
@@ -201,10 +204,7 @@ void stripMissingContent(Value& record) {
                     [](const Value& e) { return e.getNumber("kind") == storedUnit || knownStack(e); });
         forEachRecord(town, "locations", [](Value& location) {
             keepEntries(location, "stock", knownStack);
-            keepEntries(location, "assortment", [](const Value& e) {
-                const double item = e.getNumber("item");
-                return item >= 0 && item <= CatalogueTable<int>::maxIndex && Item::getDataFromType(int(item));
-            });
+            keepEntries(location, "assortment", [](const Value& e) { return knownItem(e.getNumber("item")); });
         });
     });
     if (const Value* story = record.find(storyKey); story && story->isObject()) {
@@ -325,10 +325,8 @@ void GameData::loadSettings() {
     std::vector<int> missing;
     for (const auto& [id, on] : savedInitiated)
         if (on && !savedRemoved[id] && !loadedExtensions[id]) missing.push_back(id);
-    if (!missing.empty()) {
-        displayDLCIncompatibilityWarning = true;
-        stripMissingContent(record);
-    }
+    if (!missing.empty()) displayDLCIncompatibilityWarning = true;
+    stripUnknownContent(record);
 
     const Value* build = record.find("build");
     if (build && !build->isNumber()) refuse("The save's build number is not a number.");

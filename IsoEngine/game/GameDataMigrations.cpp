@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
+#include "Data/StoryMemberSources.h"
 #include "IsoEngine/economy/Industry.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
@@ -35,14 +37,39 @@ void appendRoute(GameData& game, int route) {
         game.missingRoutes.push_back(route);
 }
 
-// Fixes for saves written by older builds: a fix runs when the save's build is below its
-// bound. A save without a build number gets none of them.
+// A story flag that the game's rules name by what sets it.
+bool storyFlag(const GameData& g, StoryMemberSource::By by, int number) {
+    return g.Story->get(StoryMemberSource::memberSetBy(by, number)).asBool();
+}
+
+void setStoryFlag(GameData& g, StoryMemberSource::By by, int number) {
+    g.Story->set(StoryMemberSource::memberSetBy(by, number), Value(true));
+}
+
+bool anyActiveCaravanOfPurpose(const GameData& g, double purpose) {
+    return std::any_of(g.Caravans.begin(), g.Caravans.end(),
+                       [purpose](const auto& c) { return c && c->active && c->specialPurpose == purpose; });
+}
+
+using By = StoryMemberSource::By;
+
+// The repairs after the settings are filled, in the order they must run. A repair with a
+// bound runs only when the save's build is below it, so a save without a build number gets
+// none of those; a repair without one runs for every game.
 struct Migration {
-    int below;
+    std::optional<int> below;
     void (*repair)(GameData&);
 };
 
 const Migration migrations[] = {
+    // The rebel police mission left hanging: its closing event never came.
+    {std::nullopt,
+     [](GameData& g) {
+         const auto& story = *g.Story;
+         if (story.laMissionInProgress == 3 && storyFlag(g, By::Response, 2652) && !storyFlag(g, By::Event, 64) &&
+             !story.allRebelsAreDead && !story.rebelsReturned && !anyActiveCaravanOfPurpose(g, 13))
+             g.storyInterface.executeMajorEvent(64);
+     }},
     {111,
      [](GameData& g) {
          setVisible(g, 37, 10, false);
@@ -51,18 +78,47 @@ const Migration migrations[] = {
          const auto& names = Presets::tables().factionNames;
          if (!names.empty())
              for (int f = 1; f <= names.rbegin()->first; ++f) g.revealedFactions[f] = true;
+         if (storyFlag(g, By::Response, 2784)) g.Story->lookingForNauticalAlmanac = false;
+     }},
+    {119, [](GameData& g) { setStoryFlag(g, By::QuestCompleted, 2); }},
+    {std::nullopt, [](GameData& g) { setVisible(g, 2, 1, false); }},
+    {std::nullopt,
+     [](GameData& g) {
+         const auto& accepted = g.Story->acceptedQuests;
+         if (std::find(accepted.begin(), accepted.end(), 24) == accepted.end()) return;
+         setStoryFlag(g, By::Response, 1883);
+         g.Story->dialogueDefaults[26] = 1138;
+     }},
+    {127,
+     [](GameData& g) {
+         if (g.Story->federationStartedDefehse && !storyFlag(g, By::Event, 82) && !storyFlag(g, By::Event, 87) &&
+             !storyFlag(g, By::Event, 81))
+             g.storyInterface.executeMajorEvent(80, true);
      }},
     {128,
      [](GameData& g) {
          for (const auto& [number, route] : Presets::tables().caravanRoutes)
              if (route.onInit) g.missingRoutes.push_back(number);
      }},
-    {147, [](GameData& g) { appendRoute(g, 28); }},
+    {147,
+     [](GameData& g) {
+         appendRoute(g, 28);
+         if (storyFlag(g, By::Event, 59)) appendRoute(g, 29);
+     }},
     {144,
      [](GameData& g) {
          for (std::size_t c = 1; c < g.Caravans.size(); ++c)
              if (const auto& caravan = g.Caravans[c]; caravan && caravan->totalCargo() > caravan->maxCargo())
                  caravan->moving = true;
+     }},
+    {152,
+     [](GameData& g) {
+         if (!storyFlag(g, By::Event, 64)) return;
+         for (const auto& caravan : g.Caravans)
+             if (caravan && caravan->specialPurpose == 9) {
+                 caravan->guardPosition.reset();
+                 caravan->moving = true;
+             }
      }},
     {156,
      [](GameData& g) {
@@ -77,6 +133,13 @@ const Migration migrations[] = {
          for (const auto& person : g.Caravans[0]->People)
              if (person->specialPurpose == 8)
                  for (const auto& stack : person->equipment) stack->inUse = 0;
+     }},
+    {177,
+     [](GameData& g) {
+         auto& defaults = g.Story->dialogueDefaults;
+         if (const auto it = defaults.find(15);
+             it != defaults.end() && it->second == 641 && storyFlag(g, By::QuestAccepted, 13))
+             it->second = 604;
      }},
     {178,
      [](GameData& g) {
@@ -195,11 +258,9 @@ void GameData::repairLoadedGame() {
 
     displayedTutorials[34] = true;
     if (Story->laMissionInProgress == 2) setVisible(*this, 32, 4, true);
-    setVisible(*this, 2, 1, false);
 
-    if (s.build)
-        for (const Migration& m : migrations)
-            if (*s.build < m.below) m.repair(*this);
+    for (const Migration& m : migrations)
+        if (!m.below || (s.build && *s.build < *m.below)) m.repair(*this);
 }
 
 } // namespace q2

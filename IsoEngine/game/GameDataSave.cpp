@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <unordered_map>
 
 #include "Data/Qavrelin2MainStory.h"
@@ -256,6 +255,30 @@ Value stackList(const std::vector<std::shared_ptr<Item>>& stacks, bool withInUse
     return out;
 }
 
+void streamStack(const Item& stack, bool withInUse, bool withPrice, rt::Amf3Stream& out) {
+    out.beginObject();
+    out.fixedKey("type");
+    out.integer(stack.type);
+    out.fixedKey("amount");
+    out.number(stack._amount);
+    if (withInUse) {
+        out.fixedKey("inUse");
+        out.number(stack.inUse);
+    }
+    if (withPrice) {
+        out.fixedKey("averagePrice");
+        out.number(stack.averagePrice);
+    }
+    out.endObject();
+}
+
+void streamStacks(const std::vector<std::shared_ptr<Item>>& stacks, bool withInUse, bool withPrice,
+                  rt::Amf3Stream& out) {
+    out.beginArray(stacks.size());
+    for (const auto& stack : stacks) streamStack(*stack, withInUse, withPrice, out);
+    out.endArray();
+}
+
 // What a person or unit writes of itself, as far as rebuilding it from its stream position
 // gives it back: not the phase of its upkeep clock, drawn afresh wherever the stream stands,
 // nor a person's build, which is drawn outside the stream on purpose.
@@ -292,107 +315,216 @@ bool stillAsGenerated(TransportUnit& unit) {
     return false;
 }
 
+// Writes the SaveGame record straight into its AMF bytes, as they would come from the
+// finished record: the world is walked once and no million-piece record is built.
 class SaveWriter {
 public:
-    explicit SaveWriter(GameData& game) : game_(game) {}
+    SaveWriter(GameData& game, rt::Amf3Stream& out) : game_(game), out_(out) {}
 
-    Value caravan(Caravan& caravan) {
-        Value record = rt::writeSaved(caravan, std::span(Caravan::variablesToSave));
-        if (caravanAsGenerated(caravan)) {
-            record.set("randomPointer", caravan.randomPointer);
-            if (!std::isnan(caravan.fixedPeopleNum)) record.set("fixedPeopleNum", caravan.fixedPeopleNum);
-            return record;
-        }
-        record.set("People", addPeople(caravan.People));
-        record.set("Transport", addUnits(caravan.Transport));
-        record.set("Cargo", stackList(caravan.Cargo, true, true));
-        return record;
-    }
-
-    Value town(const Town& town) {
-        Value record = rt::writeSaved(town, std::span(Town::variablesToSave));
-        record.set("people", addPeople(town.people));
-        Value locations = Value::array();
-        for (const TownLocation& location : town.locations) {
-            Value l = rt::writeSaved(location, std::span(locationFields));
-            if (location.people) l.set("people", addPeople(*location.people));
-            l.set("stock", stackList(location.stock, false, false));
-            l.set("slaves", addPeople(location.slaves));
-            l.set("transport", addUnits(location.transport));
-            locations.push(l);
-        }
-        record.set("locations", locations);
-        record.set("industries", industries(town.industries));
-        record.set("playersIndustries", industries(town.playersIndustries));
-        record.set("stock", stackList(town.stock, false, false));
-        Value storage = Value::array();
-        for (const PlayersStorageEntry& entry : town.playersStorage) {
-            Value e = Value::object();
-            if (const auto* unit = std::get_if<std::shared_ptr<TransportUnit>>(&entry)) {
-                e.set("kind", storedUnit);
-                e.set("vehicle", addUnit(*unit));
-            } else {
-                const Item& stack = *std::get<std::shared_ptr<Item>>(entry);
-                e.set("kind", storedStack);
-                e.set("type", stack.type);
-                e.set("amount", stack._amount);
+    void record() {
+        out_.beginObject();
+        for (const auto& field : GameData::variablesToSave) {
+            if (field.name != "build") {
+                field.stream(game_, out_);
+                continue;
             }
-            storage.push(e);
+            // The build of the program that writes the save, not the game's own.
+            out_.fixedKey("build");
+            out_.integer(GameData::saveBuild);
         }
-        record.set("playersStorage", storage);
-        return record;
-    }
+        out_.fixedKey(storyKey);
+        out_.beginObject();
+        if (game_.Story) rt::streamSaved(*game_.Story, std::span(Qavrelin2MainStory::variablesToSave), out_);
+        out_.endObject();
+        out_.fixedKey(storyClassKey);
+        out_.value(Value(Qavrelin2MainStory::qualifiedClassName));
 
-    Value peopleTable() {
-        Value out = Value::array();
-        for (Character* person : people_) {
-            Value record = Value::object();
-            if (stillAsGenerated(*person)) record.set("randomPointer", person->randomPointer);
-            else record = rt::writeSaved(*person, std::span(Character::variablesToSave));
-            record.set("equipment", stackList(person->equipment, true, false));
-            Value ammo = Value::array();
-            for (const auto& magazine : person->loadedAmmo)
-                ammo.push(magazine ? stackRecord(*magazine, true, false) : Value(nullptr));
-            record.set("loadedAmmo", ammo);
-            if (auto seat = unitIndex(person->passengerIn)) record.set("passengerIn", *seat);
-            out.push(record);
+        out_.fixedKey(caravansKey);
+        out_.beginArray(game_.Caravans.size());
+        for (const auto& caravan : game_.Caravans) {
+            if (caravan) this->caravan(*caravan);
+            else out_.undefined();
         }
-        return out;
-    }
+        out_.endArray();
 
-    Value transportTable() {
-        Value out = Value::array();
-        for (TransportUnit* unit : units_) {
-            Value record = Value::object();
-            if (stillAsGenerated(*unit)) {
-                record.set("randomPointer", unit->randomPointer);
-                record.set("type", unit->type);
-            } else {
-                record = rt::writeSaved(*unit, std::span(TransportUnit::variablesToSave));
-            }
-            if (auto i = unitIndex(unit->attachedTo)) record.set("attachedTo", *i);
-            if (auto i = unitIndex(unit->cart)) record.set("cart", *i);
-            Value riders = Value::array();
-            for (const Rider& rider : unit->Passengers) {
-                const auto i = rider.unit ? unitIndex(rider.unit) : personIndex(rider.person);
-                if (!i) {
-                    riders.push(Value());
-                    continue;
-                }
-                Value r = Value::object();
-                r.set("type", rider.unit ? riderUnit : riderPerson);
-                r.set("index", *i);
-                riders.push(r);
-            }
-            record.set("Passengers", riders);
-            if (auto i = unitIndex(unit->passengerIn)) record.set("passengerIn", *i);
-            if (auto i = unitIndex(unit->mother)) record.set("mother", *i);
-            out.push(record);
+        std::size_t towns = 0;
+        for (std::size_t n = 0; n < game_.Towns.size(); ++n)
+            if (game_.Towns[n]) towns = n + 1;
+        out_.fixedKey(townsKey);
+        out_.beginArray(towns);
+        for (std::size_t n = 0; n < towns; ++n) {
+            if (game_.Towns[n]) town(*game_.Towns[n]);
+            else out_.undefined();
         }
-        return out;
+        out_.endArray();
+
+        out_.fixedKey(peopleKey);
+        peopleTable();
+        out_.fixedKey(transportKey);
+        transportTable();
+
+        for (const StaticField& s : staticsToSave()) {
+            out_.fixedKey(s.name);
+            if (s.number) out_.number(*s.number);
+            else out_.flag(*s.flag);
+        }
+        out_.endObject();
     }
 
 private:
+    void caravan(Caravan& caravan) {
+        out_.beginObject();
+        rt::streamSaved(caravan, std::span(Caravan::variablesToSave), out_);
+        if (caravanAsGenerated(caravan)) {
+            out_.fixedKey("randomPointer");
+            out_.number(caravan.randomPointer);
+            if (!std::isnan(caravan.fixedPeopleNum)) {
+                out_.fixedKey("fixedPeopleNum");
+                out_.number(caravan.fixedPeopleNum);
+            }
+        } else {
+            out_.fixedKey("People");
+            addPeople(caravan.People);
+            out_.fixedKey("Transport");
+            addUnits(caravan.Transport);
+            out_.fixedKey("Cargo");
+            streamStacks(caravan.Cargo, true, true, out_);
+        }
+        const auto& met = caravan.recentlyInteractedCaravans;
+        out_.fixedKey("recentlyInteractedCaravans");
+        out_.beginArray(met.size());
+        for (const Caravan* other : met) {
+            const auto& all = game_.Caravans;
+            const auto it =
+                std::find_if(all.begin(), all.end(), [other](const auto& caravan) { return caravan.get() == other; });
+            if (it == all.end()) out_.undefined();
+            else out_.integer(it - all.begin());
+        }
+        out_.endArray();
+        out_.endObject();
+    }
+
+    void town(const Town& town) {
+        out_.beginObject();
+        rt::streamSaved(town, std::span(Town::variablesToSave), out_);
+        out_.fixedKey("people");
+        addPeople(town.people);
+        out_.fixedKey("locations");
+        out_.beginArray(town.locations.size());
+        for (const TownLocation& location : town.locations) {
+            out_.beginObject();
+            rt::streamSaved(location, std::span(locationFields), out_);
+            if (location.people) {
+                out_.fixedKey("people");
+                addPeople(*location.people);
+            }
+            out_.fixedKey("stock");
+            streamStacks(location.stock, false, false, out_);
+            out_.fixedKey("slaves");
+            addPeople(location.slaves);
+            out_.fixedKey("transport");
+            addUnits(location.transport);
+            out_.endObject();
+        }
+        out_.endArray();
+        out_.fixedKey("industries");
+        industries(town.industries);
+        out_.fixedKey("playersIndustries");
+        industries(town.playersIndustries);
+        out_.fixedKey("stock");
+        streamStacks(town.stock, false, false, out_);
+        out_.fixedKey("playersStorage");
+        out_.beginArray(town.playersStorage.size());
+        for (const PlayersStorageEntry& entry : town.playersStorage) {
+            out_.beginObject();
+            if (const auto* unit = std::get_if<std::shared_ptr<TransportUnit>>(&entry)) {
+                out_.fixedKey("kind");
+                out_.integer(storedUnit);
+                out_.fixedKey("vehicle");
+                out_.integer(addUnit(*unit));
+            } else {
+                const Item& stack = *std::get<std::shared_ptr<Item>>(entry);
+                out_.fixedKey("kind");
+                out_.integer(storedStack);
+                out_.fixedKey("type");
+                out_.integer(stack.type);
+                out_.fixedKey("amount");
+                out_.number(stack._amount);
+            }
+            out_.endObject();
+        }
+        out_.endArray();
+        out_.endObject();
+    }
+
+    void peopleTable() {
+        out_.beginArray(people_.size());
+        for (Character* person : people_) {
+            out_.beginObject();
+            if (stillAsGenerated(*person)) {
+                out_.fixedKey("randomPointer");
+                out_.number(person->randomPointer);
+            } else {
+                rt::streamSaved(*person, std::span(Character::variablesToSave), out_);
+            }
+            out_.fixedKey("equipment");
+            streamStacks(person->equipment, true, false, out_);
+            out_.fixedKey("loadedAmmo");
+            out_.beginArray(person->loadedAmmo.size());
+            for (const auto& magazine : person->loadedAmmo) {
+                if (magazine) streamStack(*magazine, true, false, out_);
+                else out_.null();
+            }
+            out_.endArray();
+            link("passengerIn", unitIndex(person->passengerIn));
+            out_.endObject();
+        }
+        out_.endArray();
+    }
+
+    void transportTable() {
+        out_.beginArray(units_.size());
+        for (TransportUnit* unit : units_) {
+            out_.beginObject();
+            if (stillAsGenerated(*unit)) {
+                out_.fixedKey("randomPointer");
+                out_.number(unit->randomPointer);
+                out_.fixedKey("type");
+                out_.integer(unit->type);
+            } else {
+                rt::streamSaved(*unit, std::span(TransportUnit::variablesToSave), out_);
+            }
+            link("attachedTo", unitIndex(unit->attachedTo));
+            link("cart", unitIndex(unit->cart));
+            out_.fixedKey("Passengers");
+            out_.beginArray(unit->Passengers.size());
+            for (const Rider& rider : unit->Passengers) {
+                const auto i = rider.unit ? unitIndex(rider.unit) : personIndex(rider.person);
+                if (!i) {
+                    out_.undefined();
+                    continue;
+                }
+                out_.beginObject();
+                out_.fixedKey("type");
+                out_.integer(rider.unit ? riderUnit : riderPerson);
+                out_.fixedKey("index");
+                out_.integer(std::int64_t(*i));
+                out_.endObject();
+            }
+            out_.endArray();
+            link("passengerIn", unitIndex(unit->passengerIn));
+            link("mother", unitIndex(unit->mother));
+            out_.endObject();
+        }
+        out_.endArray();
+    }
+
+    void link(std::string_view key, std::optional<std::size_t> index) {
+        if (!index) return;
+        out_.fixedKey(key);
+        out_.integer(std::int64_t(*index));
+    }
+
     bool caravanAsGenerated(Caravan& caravan) {
         if (!hasPointer(caravan.randomPointer)) return false;
         StreamKept kept;
@@ -424,29 +556,33 @@ private:
         return out;
     }
 
-    Value addPeople(const std::vector<std::shared_ptr<Character>>& list) {
-        Value out = Value::array();
+    void addPeople(const std::vector<std::shared_ptr<Character>>& list) {
+        out_.beginArray(list.size());
         for (const auto& person : list) {
             personAt_.try_emplace(person.get(), people_.size());
-            out.push(people_.size());
+            out_.integer(std::int64_t(people_.size()));
             people_.push_back(person.get());
         }
-        return out;
+        out_.endArray();
     }
     std::size_t addUnit(const std::shared_ptr<TransportUnit>& unit) {
         unitAt_.try_emplace(unit.get(), units_.size());
         units_.push_back(unit.get());
         return units_.size() - 1;
     }
-    Value addUnits(const std::vector<std::shared_ptr<TransportUnit>>& list) {
-        Value out = Value::array();
-        for (const auto& unit : list) out.push(addUnit(unit));
-        return out;
+    void addUnits(const std::vector<std::shared_ptr<TransportUnit>>& list) {
+        out_.beginArray(list.size());
+        for (const auto& unit : list) out_.integer(std::int64_t(addUnit(unit)));
+        out_.endArray();
     }
-    static Value industries(const std::vector<std::shared_ptr<Industry>>& list) {
-        Value out = Value::array();
-        for (const auto& industry : list) out.push(rt::writeSaved(*industry, std::span(Industry::variablesToSave)));
-        return out;
+    void industries(const std::vector<std::shared_ptr<Industry>>& list) {
+        out_.beginArray(list.size());
+        for (const auto& industry : list) {
+            out_.beginObject();
+            rt::streamSaved(*industry, std::span(Industry::variablesToSave), out_);
+            out_.endObject();
+        }
+        out_.endArray();
     }
 
     // The first place of a link in its table; a link outside the tables is left out.
@@ -460,53 +596,30 @@ private:
     }
 
     GameData& game_;
+    rt::Amf3Stream& out_;
     std::vector<Character*> people_;
     std::vector<TransportUnit*> units_;
     std::unordered_map<const Character*, std::size_t> personAt_;
     std::unordered_map<const TransportUnit*, std::size_t> unitAt_;
 };
 
+rt::Result<rt::Bytes> saveBytes(GameData& game) {
+    rt::Amf3Stream out;
+    SaveWriter(game, out).record();
+    return out.finish();
+}
+
 } // namespace
 
 Value GameData::saveRecord() {
-    Value record = rt::writeSaved(*this, std::span(variablesToSave));
-    record.set(storyKey,
-               Story ? rt::writeSaved(*Story, std::span(Qavrelin2MainStory::variablesToSave)) : Value::object());
-    record.set(storyClassKey, Qavrelin2MainStory::qualifiedClassName);
-
-    SaveWriter writer(*this);
-    Value caravans = Value::array();
-    for (const auto& caravan : Caravans) caravans.push(caravan ? writer.caravan(*caravan) : Value());
-    for (std::size_t c = 0; c < Caravans.size(); ++c) {
-        if (!Caravans[c]) continue;
-        Value met = Value::array();
-        for (const Caravan* other : Caravans[c]->recentlyInteractedCaravans) {
-            const auto it = std::find_if(Caravans.begin(), Caravans.end(),
-                                         [other](const auto& caravan) { return caravan.get() == other; });
-            met.push(it == Caravans.end() ? Value() : Value(std::size_t(it - Caravans.begin())));
-        }
-        Value entry = caravans.at(c);
-        entry.set("recentlyInteractedCaravans", met);
-    }
-    record.set(caravansKey, caravans);
-
-    Value towns = Value::array();
-    for (std::size_t n = 0; n < Towns.size(); ++n)
-        if (Towns[n]) towns.set(n, writer.town(*Towns[n]));
-    record.set(townsKey, towns);
-    record.set(peopleKey, writer.peopleTable());
-    record.set(transportKey, writer.transportTable());
-
-    for (const StaticField& s : staticsToSave()) record.set(s.name, s.number ? Value(*s.number) : Value(*s.flag));
-    record.set("build", saveBuild);
-    return record;
+    const rt::Result<rt::Bytes> packed = saveBytes(*this);
+    if (!packed) return Value();
+    rt::Result<Value> record = rt::decodeAmf3(packed.value);
+    return record ? std::move(record.value) : Value();
 }
 
 std::vector<std::uint8_t> GameData::generateSave() {
-    Value record = saveRecord();
-    rt::Result<rt::Bytes> packed = rt::encodeAmf3(record);
-    // Freeing the record's million pieces takes about as long as compressing: do both at once.
-    std::jthread release([doomed = std::move(record)]() mutable { doomed = Value(); });
+    const rt::Result<rt::Bytes> packed = saveBytes(*this);
     if (!packed) return {};
     rt::Result<rt::Bytes> compressed = rt::zlibCompress(packed.value);
     return compressed ? std::move(compressed.value) : std::vector<std::uint8_t>{};

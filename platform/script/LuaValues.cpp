@@ -97,7 +97,7 @@ Value tableFrom(std::vector<Entry> entries) {
         for (Entry& e : entries) array.push(std::move(e.value));
         return array;
     }
-    std::vector<Value::Member> members;
+    Value::Members members;
     members.reserve(entries.size());
     for (Entry& e : entries) members.emplace_back(e.keyText(), std::move(e.value));
     Value object = Value::object();
@@ -159,7 +159,7 @@ void pushPlain(lua_State* L, const Value& v, int depth);
 
 void pushTable(lua_State* L, const Value& v, int depth) {
     const std::vector<Value>& elements = v.elements();
-    const std::vector<Value::Member>& members = v.members();
+    const Value::Members& members = v.members();
     lua_createtable(L, int(std::min<std::size_t>(elements.size(), INT_MAX)),
                     int(std::min<std::size_t>(members.size(), INT_MAX)));
     for (std::size_t i = 0; i < elements.size(); ++i) {

@@ -2,6 +2,7 @@
 #include "platform/serial/TextHash.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -187,6 +189,57 @@ public:
         return 0;
     }
 
+    // Pieces of a value written as it is made (Amf3Stream): the same bytes and the same
+    // counts as writing the finished value.
+    void openObject(std::size_t depth) {
+        checkDepth(depth);
+        out.push_back(kObject);
+        ++objectCount_;
+        readCost += kNodeCost;
+        traits(anonymousTraits_, [&] {
+            readCost += kTraitsCost;
+            u29(0x0B);
+            out.push_back(0x01);
+        });
+    }
+    void memberName(std::string_view name) {
+        if (name.empty()) throw Failure{"AMF3: a member with an empty name cannot be written"};
+        readCost += kMemberCost + name.size();
+        string(name);
+    }
+    // A name whose text never moves (a literal, a table's): found again by its address, as
+    // a save writes the same few hundred names a million times.
+    void fixedMemberName(std::string_view name) {
+        if (name.empty()) throw Failure{"AMF3: a member with an empty name cannot be written"};
+        Pinned& pinned = pinned_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) % pinned_.size()];
+        if (pinned.data == name.data() && pinned.size == name.size()) {
+            readCost += kMemberCost + name.size();
+            u29(std::uint64_t(pinned.index) << 1);
+            return;
+        }
+        memberName(name);
+        pinned = {name.data(), name.size(), *strings_.find(name)};
+    }
+    void closeObject() { out.push_back(0x01); }
+    void openArray(std::size_t n, std::size_t depth) {
+        checkDepth(depth);
+        out.push_back(kArray);
+        ++objectCount_;
+        inlineLength(n, "array");
+        readCost += kNodeCost + n * kElementCost;
+        out.push_back(0x01);
+    }
+    void doubleValue(double d) {
+        out.push_back(kDouble);
+        number(d);
+    }
+    void integerValue(std::int64_t i) { integer(i); }
+
+    // Values written piece by piece are gone before the writer is: it keeps its own copy of
+    // each text it refers back to, and every instance it may refer back to.
+    bool streaming = false;
+    bool givenWhole = false; // the next instance is a whole value given to a stream
+
 private:
     struct Seen {
         std::uint32_t index = 0;
@@ -239,13 +292,19 @@ private:
     }
 
     // A string without marker: values, keys and class names share one reference table.
-    void string(const std::string& s) {
+    void string(std::string_view s) {
         if (s.empty()) {
             out.push_back(0x01);
             return;
         }
-        auto [index, added] = strings_.tryEmplace(s, stringCount_);
-        if (!added) {
+        if (streaming) {
+            if (const std::uint32_t* index = strings_.find(s)) {
+                u29(*index << 1);
+                return;
+            }
+            ownTexts_.emplace_back(s);
+            strings_.tryEmplace(ownTexts_.back(), stringCount_);
+        } else if (auto [index, added] = strings_.tryEmplace(s, stringCount_); !added) {
             u29(*index << 1);
             return;
         }
@@ -258,13 +317,16 @@ private:
     // The instance as written before, when a reference went out instead; null when it is
     // new here.
     const Seen* reference(const Value& v, std::size_t depth) {
-        // Held by one handle only, it cannot turn up again: no need to remember it.
-        if (!v.isSharedInstance()) {
+        // Held by one handle only, it cannot turn up again: no need to remember it. A whole
+        // value given to a stream is held by the caller alone, who may give it again.
+        const bool given = std::exchange(givenWhole, false);
+        if (!given && !v.isSharedInstance()) {
             ++objectCount_;
             return nullptr;
         }
         auto [seen, added] = seen_.tryEmplace(v.identity(), Seen{objectCount_, 0, false});
         if (added) {
+            if (streaming) kept_.push_back(v);
             ++objectCount_;
             return nullptr;
         }
@@ -276,7 +338,7 @@ private:
     }
 
     void finished(const Value& v, std::size_t height) {
-        if (!v.isSharedInstance()) return; // never entered in seen_
+        if (!streaming && !v.isSharedInstance()) return; // never entered in seen_
         if (Seen* seen = seen_.find(v.identity())) {
             seen->done = true;
             seen->height = std::uint32_t(height);
@@ -372,8 +434,16 @@ private:
         writeInline();
     }
 
-    // Views into the value being written, which outlives the writer.
+    // Views into the value being written, which outlives the writer, or into ownTexts_.
     FlatMap<std::string_view, std::uint32_t, TextHash> strings_;
+    std::deque<std::string> ownTexts_;
+    std::vector<Value> kept_;
+    struct Pinned {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::uint32_t index = 0;
+    };
+    std::array<Pinned, 1024> pinned_{};
     std::uint32_t stringCount_ = 0;
     FlatMap<const void*, Seen, PointerHash> seen_;
     std::unordered_map<std::string, std::int64_t> classTraits_;
@@ -537,8 +607,8 @@ private:
         }
         memberIds_.resize(start);
         if (pending_.size() == start) return;
-        std::vector<Value::Member> members(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(start)),
-                                           std::make_move_iterator(pending_.end()));
+        Value::Members members(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(start)),
+                               std::make_move_iterator(pending_.end()));
         pending_.resize(start);
         target.assignMembers(std::move(members), !repeats);
     }
@@ -736,6 +806,74 @@ Result<Bytes> encodeAmf3(const Value& value, std::size_t& readCost) {
 }
 
 Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes) { return decodeAmf3(bytes, amf3Budget(bytes.size())); }
+
+struct Amf3Stream::Impl {
+    Writer writer;
+    std::size_t depth = 0; // of the next value
+    std::string error;
+
+    template <class Piece>
+    void write(Piece piece) {
+        if (!error.empty()) return;
+        try {
+            piece(writer);
+        } catch (const Failure& f) {
+            error = f.message;
+        } catch (const std::bad_alloc&) {
+            error = "AMF3: out of memory while writing";
+        }
+    }
+};
+
+Amf3Stream::Amf3Stream() : impl_(std::make_unique<Impl>()) { impl_->writer.streaming = true; }
+Amf3Stream::~Amf3Stream() = default;
+
+void Amf3Stream::value(const Value& v) {
+    impl_->write([&](Writer& w) {
+        w.givenWhole = v.identity() != nullptr;
+        w.value(v, impl_->depth);
+        w.givenWhole = false;
+    });
+}
+void Amf3Stream::number(double d) {
+    impl_->write([&](Writer& w) { w.doubleValue(d); });
+}
+void Amf3Stream::integer(std::int64_t i) {
+    impl_->write([&](Writer& w) { w.integerValue(i); });
+}
+void Amf3Stream::flag(bool b) { value(Value(b)); }
+void Amf3Stream::null() { value(Value(nullptr)); }
+void Amf3Stream::undefined() { value(Value()); }
+void Amf3Stream::beginObject() {
+    impl_->write([&](Writer& w) { w.openObject(impl_->depth); });
+    ++impl_->depth;
+}
+void Amf3Stream::key(std::string_view name) {
+    impl_->write([&](Writer& w) { w.memberName(name); });
+}
+void Amf3Stream::fixedKey(std::string_view name) {
+    impl_->write([&](Writer& w) { w.fixedMemberName(name); });
+}
+void Amf3Stream::endObject() {
+    --impl_->depth;
+    impl_->write([](Writer& w) { w.closeObject(); });
+}
+void Amf3Stream::beginArray(std::size_t elements) {
+    impl_->write([&](Writer& w) { w.openArray(elements, impl_->depth); });
+    ++impl_->depth;
+}
+void Amf3Stream::endArray() { --impl_->depth; }
+
+Result<Bytes> Amf3Stream::finish(std::size_t* readCost) {
+    if (!impl_->error.empty()) return Result<Bytes>::failure(impl_->error);
+    Writer& w = impl_->writer;
+    if (w.readCost > amf3Budget(w.out.size()))
+        return Result<Bytes>::failure("AMF3: the value would take " + std::to_string(w.readCost) +
+                                      " bytes to read back, more than its " + std::to_string(w.out.size()) +
+                                      " bytes justify");
+    if (readCost) *readCost = w.readCost;
+    return Result<Bytes>::success(w.out.take());
+}
 
 Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget) {
     try {

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace rt {
 
@@ -43,6 +46,41 @@ Result<Bytes> encodeAmf3(const Value& value);
 // Also gives what reading the bytes back will count against its budget.
 Result<Bytes> encodeAmf3(const Value& value, std::size_t& readCost);
 Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes); // within amf3Budget(bytes.size())
+
+// Writes, piece by piece, the bytes encodeAmf3 writes for the value those pieces make, so a
+// save need not build its million-piece record first. Pieces open and close anonymous
+// objects and plain arrays; whole values go in between. The first failure is kept and
+// every later piece is ignored.
+class Amf3Stream {
+public:
+    Amf3Stream();
+    ~Amf3Stream();
+    Amf3Stream(const Amf3Stream&) = delete;
+    Amf3Stream& operator=(const Amf3Stream&) = delete;
+
+    void value(const Value& v);
+    void number(double d); // always as a double, as a double Value is written
+    void integer(std::int64_t i); // as an integer Value is written
+    void flag(bool b);
+    void null();
+    void undefined(); // a hole inside an array
+    void beginObject(); // an anonymous object
+    void key(std::string_view name); // the name of the member that follows, inside an object
+    // The same for a name whose text stays where it is for the whole program (a literal, a
+    // table's), which the stream finds again by its address.
+    void fixedKey(std::string_view name);
+    void endObject();
+    void beginArray(std::size_t elements); // exactly that many elements follow
+    void endArray();
+
+    // The bytes, or the first failure; also refused when reading them back would take more
+    // than their size justifies. Gives what reading them back counts against its budget.
+    Result<Bytes> finish(std::size_t* readCost = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget);
 
 } // namespace rt

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/serial/Amf3.h"
 #include "platform/serial/Value.h"
 
 namespace rt {
@@ -32,6 +33,9 @@ enum class Unset : std::uint8_t {
 //   static bool read(const Value&, Type&, Unset);    false when the saved value does not fit
 // and, when the type can hold nothing,
 //   static bool holdsNothing(const Type&);  static Type nothing();
+// A kind saves write by the hundred thousand also has
+//   static void stream(const Type&, Unset, Amf3Stream&);   the bytes of write's value
+// so saving writes it without building the value first.
 // The game brings kinds of its own for its records.
 namespace saved {
 
@@ -49,6 +53,28 @@ Value writeValue(const typename K::Type& v, Unset unset) {
         if (unset == Unset::Null && K::holdsNothing(v)) return Value(nullptr);
     }
     return K::write(v, unset);
+}
+
+template <class K>
+concept Streams = requires(const typename K::Type& v, Unset unset, Amf3Stream& out) {
+    K::stream(v, unset, out);
+};
+
+// The bytes of write's value, for a kind that knows them or through the value.
+template <class K>
+void streamKind(const typename K::Type& v, Unset unset, Amf3Stream& out) {
+    if constexpr (Streams<K>) K::stream(v, unset, out);
+    else out.value(K::write(v, unset));
+}
+
+// writeValue's value as bytes; a value left out is a hole.
+template <class K>
+void streamValue(const typename K::Type& v, Unset unset, Amf3Stream& out) {
+    if constexpr (CanHoldNothing<K>) {
+        if (unset == Unset::Skip && K::holdsNothing(v)) return out.undefined();
+        if (unset == Unset::Null && K::holdsNothing(v)) return out.null();
+    }
+    streamKind<K>(v, unset, out);
 }
 
 // One value with the unset rule applied; inList says whether holes may stand for nothing.
@@ -69,6 +95,7 @@ struct Number {
     static bool holdsNothing(double v) { return std::isnan(v); }
     static double nothing() { return std::numeric_limits<double>::quiet_NaN(); }
     static Value write(double v, Unset) { return Value(v); }
+    static void stream(double v, Unset, Amf3Stream& out) { out.number(v); }
     static bool read(const Value& v, double& out, Unset) {
         if (!v.isNumber()) return false;
         out = v.asNumber();
@@ -83,6 +110,7 @@ struct WholeFrom {
     static bool holdsNothing(int v) { return v == 0; }
     static int nothing() { return 0; }
     static Value write(int v, Unset) { return Value(v); }
+    static void stream(int v, Unset, Amf3Stream& out) { out.integer(v); }
     static bool read(const Value& v, int& out, Unset) {
         if (!v.isNumber()) return false;
         const double d = v.asNumber();
@@ -96,6 +124,7 @@ using Whole = WholeFrom<std::numeric_limits<int>::min()>;
 struct Flag {
     using Type = bool;
     static Value write(bool v, Unset) { return Value(v); }
+    static void stream(bool v, Unset, Amf3Stream& out) { out.flag(v); }
     static bool read(const Value& v, bool& out, Unset) {
         if (!v.isBool()) return false;
         out = v.asBool();
@@ -120,6 +149,10 @@ struct Optional {
     static bool holdsNothing(const Type& v) { return !v; }
     static Type nothing() { return std::nullopt; }
     static Value write(const Type& v, Unset unset) { return v ? K::write(*v, unset) : Value(nullptr); }
+    static void stream(const Type& v, Unset unset, Amf3Stream& out) {
+        if (v) streamKind<K>(*v, unset, out);
+        else out.null();
+    }
     static bool read(const Value& v, Type& out, Unset unset) {
         typename K::Type read{};
         if (!K::read(v, read, unset)) return false;
@@ -137,6 +170,11 @@ struct Array {
         out.reserve(v.size());
         for (const auto& e : v) out.push(writeValue<K>(e, unset));
         return out;
+    }
+    static void stream(const Type& v, Unset unset, Amf3Stream& out) {
+        out.beginArray(v.size());
+        for (const auto& e : v) streamValue<K>(e, unset, out);
+        out.endArray();
     }
     static bool read(const Value& v, Type& out, Unset unset) {
         if (!v.isArray() || v.elements().size() != n) return false;
@@ -157,6 +195,11 @@ struct List {
         out.reserve(v.size());
         for (const auto& e : v) out.push(writeValue<K>(e, unset));
         return out;
+    }
+    static void stream(const Type& v, Unset unset, Amf3Stream& out) {
+        out.beginArray(v.size());
+        for (const auto& e : v) streamValue<K>(e, unset, out);
+        out.endArray();
     }
     static bool read(const Value& v, Type& out, Unset unset) {
         if (!v.isArray()) return false;
@@ -217,6 +260,22 @@ Value writeMember(const typename MemberPointer<decltype(member)>::Class& object,
     return writeValue<K>(object.*member, unset);
 }
 
+// The key and value writeSaved would give the member, or nothing when it is left out.
+template <auto member, class K>
+void streamMember(const typename MemberPointer<decltype(member)>::Class& object, Unset unset, std::string_view name,
+                  Amf3Stream& out) {
+    const auto& v = object.*member;
+    if constexpr (Streams<K>) {
+        if constexpr (CanHoldNothing<K>)
+            if (unset == Unset::Skip && K::holdsNothing(v)) return;
+        out.fixedKey(name);
+        streamValue<K>(v, unset, out);
+    } else if (Value written = writeValue<K>(v, unset); !written.isUndefined()) {
+        out.fixedKey(name);
+        out.value(written);
+    }
+}
+
 template <auto member, class K>
 bool readMember(typename MemberPointer<decltype(member)>::Class& object, const Value& v, Unset unset) {
     typename K::Type read{};
@@ -235,9 +294,13 @@ struct SavedField {
     Unset unset = Unset::AsValue;
     Value (*writer)(const C&, Unset) = nullptr;
     bool (*reader)(C&, const Value&, Unset) = nullptr;
+    void (*streamer)(const C&, Unset, std::string_view, Amf3Stream&) = nullptr;
 
     // What saving writes for the field; undefined when it is left out.
     Value get(const C& object) const { return writer(object, unset); }
+    // What saving writes for the field, as a key and its value's bytes; nothing when it is
+    // left out.
+    void stream(const C& object, Amf3Stream& out) const { streamer(object, unset, name, out); }
     // Takes a saved value; false, and the field unchanged, when it does not fit.
     bool set(C& object, const Value& v) const { return !v.isUndefined() && reader(object, v, unset); }
 };
@@ -248,7 +311,8 @@ constexpr SavedField<typename saved::MemberPointer<decltype(member)>::Class> sav
                                                                                         Unset unset) {
     static_assert(std::is_same_v<typename K::Type, typename saved::MemberPointer<decltype(member)>::Type>,
                   "a field's kind reads and writes the member's own type");
-    return {name, unset, &saved::writeMember<member, K>, &saved::readMember<member, K>};
+    return {name, unset, &saved::writeMember<member, K>, &saved::readMember<member, K>,
+            &saved::streamMember<member, K>};
 }
 
 // The record saving writes for an object: its fields in table order, those that write
@@ -260,6 +324,12 @@ Value writeSaved(const C& object, std::span<const SavedField<std::type_identity_
     for (const auto& field : table)
         if (Value v = field.get(object); !v.isUndefined()) record.set(field.name, std::move(v));
     return record;
+}
+
+// writeSaved's fields as bytes, inside an object the caller opened (and may add to).
+template <class C>
+void streamSaved(const C& object, std::span<const SavedField<std::type_identity_t<C>>> table, Amf3Stream& out) {
+    for (const auto& field : table) field.stream(object, out);
 }
 
 struct SavedRead {

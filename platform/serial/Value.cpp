@@ -3,19 +3,147 @@
 #include "platform/serial/TextHash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <unordered_map>
 
 namespace rt {
+
+namespace valuePool {
+
+namespace {
+
+// Sanitizer builds keep every piece on the heap, so they still see each one's misuse.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool pooled = false;
+#else
+constexpr bool pooled = true;
+#endif
+#else
+constexpr bool pooled = true;
+#endif
+
+constexpr std::size_t blockBytes = std::size_t(256) << 10; // aligned to its size: a piece finds its block
+constexpr std::size_t largestPiece = 2048; // bigger pieces are rare and go to the heap
+constexpr std::size_t pieceAlign = alignof(std::max_align_t);
+constexpr std::int64_t openBias = std::int64_t(1) << 62;
+
+// A block counts its live pieces. While a thread still carves from it, the count is biased
+// upward so frees (from any thread) cannot bring it to zero; retiring the block takes the bias
+// off, less the pieces handed out.
+struct Block {
+    std::atomic<std::int64_t> live{openBias};
+};
+constexpr std::size_t headerBytes = (sizeof(Block) + pieceAlign - 1) / pieceAlign * pieceAlign;
+
+// Emptied blocks wait here for the next save rather than going back to the system, which
+// would hand them out again as fresh pages to be faulted in one by one.
+class SpareBlocks {
+public:
+    void* take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                void* raw = spare_.back();
+                spare_.pop_back();
+                return raw;
+            }
+        }
+        void* raw = std::aligned_alloc(blockBytes, blockBytes);
+        if (!raw) throw std::bad_alloc();
+        return raw;
+    }
+    void give(void* raw) {
+        {
+            std::lock_guard lock(mutex_);
+            if (spare_.size() < kept) {
+                spare_.push_back(raw);
+                return;
+            }
+        }
+        std::free(raw);
+    }
+    ~SpareBlocks() {
+        for (void* raw : spare_) std::free(raw);
+    }
+
+private:
+    static constexpr std::size_t kept = (std::size_t(192) << 20) / blockBytes; // a late-game save's record
+    std::mutex mutex_;
+    std::vector<void*> spare_;
+};
+
+SpareBlocks& spareBlocks() {
+    static SpareBlocks* blocks = new SpareBlocks; // outlives every value, also static ones
+    return *blocks;
+}
+
+void release(Block* block, std::int64_t pieces) {
+    if (block->live.fetch_sub(pieces, std::memory_order_acq_rel) == pieces) {
+        block->~Block();
+        spareBlocks().give(block);
+    }
+}
+
+struct Carving {
+    Block* block = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+    std::int64_t handedOut = 0;
+
+    void retire() {
+        if (block) release(block, openBias - handedOut);
+        block = nullptr;
+        next = end = nullptr;
+        handedOut = 0;
+    }
+    void fresh() {
+        retire();
+        void* raw = spareBlocks().take();
+        block = new (raw) Block;
+        next = static_cast<char*>(raw) + headerBytes;
+        end = static_cast<char*>(raw) + blockBytes;
+    }
+    ~Carving() { retire(); }
+};
+
+thread_local Carving carving;
+
+} // namespace
+
+void* allocate(std::size_t bytes) {
+    if (!pooled || bytes > largestPiece) return ::operator new(bytes);
+    bytes = (std::max<std::size_t>(bytes, 1) + pieceAlign - 1) / pieceAlign * pieceAlign;
+    if (std::size_t(carving.end - carving.next) < bytes) carving.fresh();
+    void* piece = carving.next;
+    carving.next += bytes;
+    ++carving.handedOut;
+    return piece;
+}
+
+void deallocate(void* p, std::size_t bytes) noexcept {
+    if (!pooled || bytes > largestPiece) {
+        ::operator delete(p);
+        return;
+    }
+    release(reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(blockBytes - 1)), 1);
+}
+
+} // namespace valuePool
 
 // Shared storage of arrays and objects. Big records (people carry about a hundred keys)
 // get a hash index on first look-up so loading stays linear.
 struct Value::Node {
     std::string className;
     std::vector<Value> dense;
-    std::vector<Member> members;
+    Members members;
 
     const Value* find(std::string_view key) const {
         if (members.size() <= indexThreshold) {
@@ -59,7 +187,7 @@ struct Value::Node {
     }
 
     void mergeDuplicateKeys() {
-        std::vector<Member> merged;
+        Members merged;
         merged.reserve(members.size()); // never reallocates, so the views below stay valid
         std::unordered_map<std::string_view, std::size_t> at;
         for (Member& m : members) {
@@ -104,7 +232,7 @@ namespace {
 const std::string emptyString;
 const Bytes emptyBytes;
 const std::vector<Value> emptyElements;
-const std::vector<Value::Member> emptyMembers;
+const Value::Members emptyMembers;
 
 bool sameNumber(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -131,7 +259,7 @@ Value Value::sharedString(std::shared_ptr<const std::string> text) {
 Value Value::array() {
     Value v;
     v.type_ = Type::Array;
-    v.data_ = std::make_shared<Node>();
+    v.data_ = std::allocate_shared<Node>(PoolAllocator<Node>());
     return v;
 }
 
@@ -144,7 +272,7 @@ Value Value::array(std::initializer_list<Value> elements) {
 Value Value::object(std::string className) {
     Value v;
     v.type_ = Type::Object;
-    auto n = std::make_shared<Node>();
+    auto n = std::allocate_shared<Node>(PoolAllocator<Node>());
     n->className = std::move(className);
     v.data_ = std::move(n);
     return v;
@@ -280,14 +408,14 @@ std::vector<std::string> Value::keys() const {
     return out;
 }
 
-void Value::assignMembers(std::vector<Member> members, bool keysKnownUnique) {
+void Value::assignMembers(Members members, bool keysKnownUnique) {
     Node& n = node("assignMembers");
     n.members = std::move(members);
     n.dropIndex();
     if (!keysKnownUnique && n.hasDuplicateKeys()) n.mergeDuplicateKeys();
 }
 
-const std::vector<Value::Member>& Value::members() const {
+const Value::Members& Value::members() const {
     const Node* n = nodeOrNull();
     return n ? n->members : emptyMembers;
 }

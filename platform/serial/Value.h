@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,31 @@
 namespace rt {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Storage for the small pieces of values. A save builds and drops about a million records at
+// once, and the general heap spends more time on them than the save does: pieces come from
+// big blocks carved in order and a block goes back as a whole once its last piece is freed.
+namespace valuePool {
+void* allocate(std::size_t bytes);
+void deallocate(void* p, std::size_t bytes) noexcept;
+} // namespace valuePool
+
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(valuePool::allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { valuePool::deallocate(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const {
+        return true;
+    }
+};
 
 // A dynamically typed value as the saves hold it: scalars, text, arrays, objects, byte
 // arrays and dates.
@@ -32,6 +58,7 @@ class Value {
 public:
     enum class Type : std::uint8_t { Undefined, Null, Bool, Integer, Double, String, Array, Object, ByteArray, Date };
     using Member = std::pair<std::string, Value>;
+    using Members = std::vector<Member, PoolAllocator<Member>>;
     struct Node;
 
     Value() = default; // undefined
@@ -94,11 +121,11 @@ public:
     void set(std::string_view key, Value v); // an existing key keeps its place
     bool erase(std::string_view key);
     std::vector<std::string> keys() const; // in order of first setting
-    const std::vector<Member>& members() const; // empty unless object or array
+    const Members& members() const; // empty unless object or array
     // Replaces all named members at once, as a reader does; for a repeated key the last
     // value wins, in the place of the first. A reader that has already checked for repeats
     // says so and skips the check.
-    void assignMembers(std::vector<Member> members, bool keysKnownUnique = false);
+    void assignMembers(Members members, bool keysKnownUnique = false);
 
     // Dense array elements. A hole is an undefined element.
     Value at(std::size_t i) const; // also finds an associative key "i"

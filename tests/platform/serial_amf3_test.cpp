@@ -275,6 +275,79 @@ TEST(Amf3, WhatCannotBeWrittenIsRefusedNotGuessed) {
     EXPECT_TRUE(rt::encodeAmf3(record({{"", 1}}, "Named")).ok);
 }
 
+// Written piece by piece, a value comes out as the bytes of the finished value, down to the
+// texts and instances it refers back to after the pieces that held them are gone.
+TEST(Amf3, AStreamWritesTheBytesOfTheValueItMakes) {
+    Value shared = Value::array({1, 2});
+    Value tree = Value::object();
+    Value list = Value::array();
+    rt::Amf3Stream out;
+    out.beginObject();
+    out.key("price");
+    out.number(2);
+    tree.set("price", 2.0);
+    out.key("count");
+    out.integer(std::int64_t(1) << 40);
+    tree.set("count", std::int64_t(1) << 40);
+    out.key("open");
+    out.flag(true);
+    tree.set("open", true);
+    out.key("list");
+    out.beginArray(5);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "name " + std::to_string(i % 2); // gone before it is met again
+        out.value(Value(name));
+        list.push(name);
+    }
+    out.undefined();
+    out.null();
+    list.push(Value());
+    list.push(nullptr);
+    out.endArray();
+    tree.set("list", list);
+    for (const char* key : {"first", "again"}) {
+        out.key(key);
+        out.value(shared);
+        tree.set(key, shared);
+    }
+    out.key("inner");
+    out.beginArray(2);
+    Value inner = Value::array();
+    for (int i = 0; i < 2; ++i) {
+        out.beginObject();
+        out.fixedKey("name 1"); // met first as a value's text, then found by its address
+        out.integer(i);
+        out.endObject();
+        Value e = Value::object();
+        e.set("name 1", i);
+        inner.push(e);
+    }
+    out.endArray();
+    tree.set("inner", inner);
+    out.endObject();
+
+    std::size_t streamedCost = 0, builtCost = 0;
+    const rt::Result<Bytes> streamed = out.finish(&streamedCost);
+    ASSERT_TRUE(streamed.ok) << streamed.error;
+    EXPECT_EQ(streamed.value, rt::encodeAmf3(tree, builtCost).value);
+    EXPECT_EQ(streamedCost, builtCost);
+}
+
+TEST(Amf3, AStreamRefusesWhatCannotBeWritten) {
+    rt::Amf3Stream deep;
+    for (std::size_t i = 0; i <= rt::amf3MaxDepth; ++i) deep.beginArray(1);
+    deep.integer(1);
+    for (std::size_t i = 0; i <= rt::amf3MaxDepth; ++i) deep.endArray();
+    EXPECT_FALSE(deep.finish().ok);
+
+    rt::Amf3Stream unnamed;
+    unnamed.beginObject();
+    unnamed.key("");
+    unnamed.integer(1);
+    unnamed.endObject();
+    EXPECT_FALSE(unnamed.finish().ok);
+}
+
 // Every byte-length step of the 29-bit integer, and the values on either side of it: one
 // written in the wrong form reads back as another number.
 TEST(Amf3, IntegersKeepTheirValueAtEveryLengthBoundary) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -171,7 +173,7 @@ TEST(Value, ErasingAnyMemberKeepsEveryOtherLookupRight) {
 
 TEST(Value, AssignedMembersMergeRepeatedKeys) {
     for (int n : {3, 40}) { // both the small and the sorted check
-        std::vector<Value::Member> ms;
+        Value::Members ms;
         for (int i = 0; i < n; ++i) ms.emplace_back(key(i), i);
         ms.emplace_back(key(1), "again");
         Value o = Value::object();
@@ -195,6 +197,29 @@ TEST(Value, ArraysHaveHolesAndAnAssociativePart) {
     // A sparse tail written by another program as numbered keys reads as elements.
     a.set("10", 42);
     EXPECT_EQ(a.at(10).asInt(), 42);
+}
+
+// Pieces of values are carved from shared blocks: a value must stay whole when the thread that
+// made it is gone, when it is dropped on another thread, and while its neighbours are freed.
+TEST(Value, ValuesOutliveTheThreadThatMadeThemAndDieOnAnyOther) {
+    const auto records = [](int n) {
+        Value list = Value::array();
+        for (int i = 0; i < n; ++i) {
+            Value r = Value::object();
+            r.set("item", i);
+            r.set("a key too long for the short-string room", std::string(40, char('a' + i % 26)));
+            list.push(r);
+        }
+        return list;
+    };
+    Value made;
+    std::thread([&] { made = records(20000); }).join();
+    Value keep = made.at(12345);
+    std::thread([doomed = std::move(made)]() mutable { doomed = Value(); }).join();
+    const Value again = records(20000); // reuses the emptied blocks
+    EXPECT_EQ(keep.getInt("item"), 12345);
+    EXPECT_EQ(keep.getString("a key too long for the short-string room"), std::string(40, char('a' + 12345 % 26)));
+    EXPECT_EQ(again.at(19999).getInt("item"), 19999);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ std::vector<std::uint8_t> bytesOf(const fs::path& file) {
 }
 
 // The committed save of a fixed-seed world must keep loading, regenerate the same caravans
-// and write itself back unchanged. Q2_WRITE_GOLDEN=1 writes it anew after a deliberate
+// and write itself back unchanged, to the byte. Q2_WRITE_GOLDEN=1 writes it anew after a deliberate
 // change of the format or of the draws.
 TEST(GoldenSave, KeepsLoadingAndRegeneratesTheSameCaravans) {
     ASSERT_TRUE(CatalogueLoader::reload().empty());
@@ -69,6 +69,8 @@ TEST(GoldenSave, KeepsLoadingAndRegeneratesTheSameCaravans) {
     const std::string caravans{std::istreambuf_iterator<char>(expected), std::istreambuf_iterator<char>()};
     EXPECT_EQ(caravansOf(game), caravans);
     EXPECT_EQ(testing::firstDifference(testing::unpack(bytes), game.saveRecord()), "");
+    // Byte for byte, before compression: saving writes its bytes straight from the world.
+    EXPECT_TRUE(rt::zlibUncompress(game.generateSave()).value == rt::zlibUncompress(bytes).value);
 }
 
 } // namespace

@@ -23,8 +23,35 @@ protected:
         rt::SeededRandom::setSeed(9);
         auto game = std::make_unique<GameData>(nullptr, host);
         testing::playSomeOf(*game);
-        valid = game->generateSave();
-        record = unpack(valid);
+        record = onlyTheCaravansPeople(unpack(game->generateSave()));
+        valid = pack(record);
+    }
+
+    // Every case is read twice under the sanitizers, so the save keeps only what the cases
+    // touch: the caravans' people and units, which come first in the flat tables, and towns
+    // without theirs.
+    static Value onlyTheCaravansPeople(Value r) {
+        std::size_t people = 0, units = 0;
+        for (const Value& caravan : r.get("Caravans").elements()) {
+            people += caravan.get("People").size();
+            units += caravan.get("Transport").size();
+        }
+        r.get("People").resize(people);
+        r.get("Transport").resize(units);
+        for (Value town : r.get("Towns").elements()) {
+            if (!town.isObject()) continue;
+            town.set("people", Value::array());
+            for (Value location : town.get("locations").elements()) {
+                if (location.has("people")) location.set("people", Value::array());
+                location.set("slaves", Value::array());
+                location.set("transport", Value::array());
+            }
+            Value stacks = Value::array();
+            for (const Value& entry : town.get("playersStorage").elements())
+                if (!entry.has("vehicle")) stacks.push(entry);
+            town.set("playersStorage", stacks);
+        }
+        return r;
     }
     static void TearDownTestSuite() { delete host; }
 
@@ -130,16 +157,7 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
          [] { return changed([](Value& r) { at(r, "Caravans", 1).set("fixedPeopleNum", 1e9); }); }},
         {"a negative stream position",
          [] { return changed([](Value& r) { at(r, "Caravans", 1).set("randomPointer", -4); }); }},
-        {"an unknown item type",
-         [] { return changed([](Value& r) { at(r, "Caravans", 0).get("Cargo").at(0).set("type", 60000); }); }},
         {"an unknown caravan type", [] { return changed([](Value& r) { at(r, "Caravans", 1).set("type", 9999); }); }},
-        {"a town at an unknown number",
-         [] {
-             return changed([](Value& r) {
-                 Value towns = r.get("Towns");
-                 towns.set(std::size_t(4000), towns.at(15));
-             });
-         }},
         {"a town at another's number", [] { return changed([](Value& r) { at(r, "Towns", 15).set("type", 16); }); }},
         {"no player's caravan", [] { return changed([](Value& r) { r.set("Caravans", Value::array()); }); }},
         {"a caravan met that is not there",
@@ -167,6 +185,28 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
         EXPECT_TRUE(game.load(valid)) << game.loadError;
         EXPECT_FALSE(game.Caravans.empty());
     }
+}
+
+// Numbers the present tables lack are dropped on every load, not only when an extension the
+// save knew is missing: content and extensions change between games.
+TEST_F(HostileSaves, UnknownContentIsDroppedOnEveryLoad) {
+    GameData game(nullptr, host, 1);
+    ASSERT_TRUE(game.load(changed([](Value& r) {
+        Value cargo = at(r, "Caravans", 0).get("Cargo");
+        Value foreign = cargo.at(0).clone();
+        foreign.set("type", 60000);
+        cargo.push(foreign);
+        Value towns = r.get("Towns");
+        towns.set(std::size_t(4000), towns.at(15));
+        at(r, "People", 0).set("weapons", Value::array({60000, 0}));
+        r.get("Story").set("acceptedQuests", Value::array({99999}));
+    }))) << game.loadError;
+    EXPECT_FALSE(game.displayDLCIncompatibilityWarning);
+    EXPECT_FALSE(game.Caravans[0]->findCargo(60000));
+    EXPECT_FALSE(game.Caravans[0]->Cargo.empty());
+    EXPECT_LT(game.Towns.size(), 4000u);
+    EXPECT_EQ(game.Caravans[0]->People[0]->weapons[0], 0);
+    EXPECT_TRUE(game.Story->acceptedQuests.empty());
 }
 
 TEST_F(HostileSaves, StagesComeInTurnOrTheLoadIsRefused) {

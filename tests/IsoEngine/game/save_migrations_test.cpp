@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "IsoEngine/economy/Industry.h"
+#include "IsoEngine/game/StoryRecorder.h"
 #include "save_fixture.h"
 
 namespace q2 {
@@ -84,6 +85,120 @@ TEST_F(OlderSaves, EachFixRunsOnlyBelowItsBuild) {
         EXPECT_TRUE(fix.applied(*loadedAtBuild(fix.lastBuildFixed)));
         EXPECT_FALSE(fix.applied(*loadedAtBuild(fix.lastBuildFixed + 1)));
         EXPECT_FALSE(fix.applied(*loadedAtBuild(std::nullopt)));
+    }
+}
+
+bool ranEvent(const GameData& game, int event, const StoryArgument& argument = {}) {
+    const StoryCall call{StoryCall::Kind::MajorEvent, event, argument};
+    const auto& calls = game.storyInterface.recordedCalls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+void setStory(Value& record, const char* member, const Value& value) { record.get("Story").set(member, value); }
+
+// A caravan of the save given a story purpose, standing guard and still.
+void giveCaravanPurpose(Value& record, std::size_t c, double purpose) {
+    Value caravan = record.get("Caravans").at(c);
+    caravan.set("specialPurpose", purpose);
+    Value guard = Value::object();
+    guard.set("x", 10);
+    guard.set("y", 20);
+    caravan.set("guardPosition", guard);
+    caravan.set("moving", false);
+}
+
+// The repairs that read the story: each case loads a save of the given build with its
+// story changed, and whether the repair showed.
+TEST_F(OlderSaves, StoryRepairsRunForTheirBuildAndStory) {
+    struct Case {
+        const char* name;
+        std::optional<int> build;
+        std::function<void(Value&)> change;
+        std::function<bool(const GameData&)> repaired;
+        bool expected;
+    };
+    const auto rebelMission = [](Value& r) {
+        setStory(r, "laMissionInProgress", 3);
+        setStory(r, "startedWorkingwithNora", true);
+    };
+    const auto closedRebelMission = [](const GameData& g) { return ranEvent(g, 64); };
+    const auto almanac = [](Value& r) {
+        setStory(r, "askedPimAboutAlmanac", true);
+        setStory(r, "lookingForNauticalAlmanac", true);
+    };
+    const auto stoppedLooking = [](const GameData& g) { return !g.Story->lookingForNauticalAlmanac; };
+    const auto babyKnown = [](const GameData& g) { return g.Story->knowWhatHappenedToEmiliasBaby; };
+    const auto quest24 = [](Value& r) { setStory(r, "acceptedQuests", Value::array({24})); };
+    const auto quest24UnderWay = [](const GameData& g) {
+        return g.Story->jacobsQuestInProgress && g.Story->dialogueDefaults.count(26) &&
+               g.Story->dialogueDefaults.at(26) == 1138;
+    };
+    const auto defence = [](Value& r) { setStory(r, "federationStartedDefehse", true); };
+    const auto siegeRestarted = [](const GameData& g) { return ranEvent(g, 80, true); };
+    const auto winchesterDone = [](Value& r) { setStory(r, "doneWithTheWinchester", true); };
+    const auto route29 = [](const GameData& g) { return hasRoute(g, 29); };
+    const auto policeBeaten = [](Value& r) {
+        setStory(r, "mikazePoliceDefeated", true);
+        giveCaravanPurpose(r, 2, 9);
+    };
+    const auto guardsMoving = [](const GameData& g) { return !g.Caravans[2]->guardPosition && g.Caravans[2]->moving; };
+    const auto ozrinDelivered = [](Value& r) {
+        Value defaults = Value::object();
+        defaults.set("15", 641);
+        setStory(r, "dialogueDefaults", defaults);
+        setStory(r, "broughtOzrinToKivi", true);
+    };
+    const auto default15Moved = [](const GameData& g) { return g.Story->dialogueDefaults.at(15) == 604; };
+    const Case cases[] = {
+        {"rebel mission closed", 205, rebelMission, closedRebelMission, true},
+        {"rebel mission closed without a build", std::nullopt, rebelMission, closedRebelMission, true},
+        {"rebel mission with the police group still about", 205,
+         [&](Value& r) {
+             rebelMission(r);
+             giveCaravanPurpose(r, 2, 13);
+         },
+         closedRebelMission, false},
+        {"rebel mission whose rebels came back", 205,
+         [&](Value& r) {
+             rebelMission(r);
+             setStory(r, "rebelsReturned", true);
+         },
+         closedRebelMission, false},
+        {"rebel mission not begun", 205, [](Value& r) { setStory(r, "laMissionInProgress", 3); }, closedRebelMission,
+         false},
+        {"almanac search dropped", 110, almanac, stoppedLooking, true},
+        {"almanac search kept", 111, almanac, stoppedLooking, false},
+        {"baby's fate known", 118, [](Value&) {}, babyKnown, true},
+        {"baby's fate not yet known", 119, [](Value&) {}, babyKnown, false},
+        {"quest 24 under way", 205, quest24, quest24UnderWay, true},
+        {"quest 24 under way without a build", std::nullopt, quest24, quest24UnderWay, true},
+        {"no quest 24", 205, [](Value&) {}, quest24UnderWay, false},
+        {"siege restarted", 126, defence, siegeRestarted, true},
+        {"siege already decided", 126,
+         [&](Value& r) {
+             defence(r);
+             setStory(r, "qubbaCapturedTheFederation", true);
+         },
+         siegeRestarted, false},
+        {"siege of a newer build", 127, defence, siegeRestarted, false},
+        {"route 29 queued", 146, winchesterDone, route29, true},
+        {"route 29 not earned", 146, [](Value&) {}, route29, false},
+        {"route 29 of a newer build", 147, winchesterDone, route29, false},
+        {"guards sent off", 151, policeBeaten, guardsMoving, true},
+        {"guards of a newer build", 152, policeBeaten, guardsMoving, false},
+        {"guards while the police stand", 151, [](Value& r) { giveCaravanPurpose(r, 2, 9); }, guardsMoving, false},
+        {"conversation moved on", 176, ozrinDelivered, default15Moved, true},
+        {"conversation of a newer build", 177, ozrinDelivered, default15Moved, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto game = loadedWith([&](Value& r) {
+            r.set("missingRoutes", Value::array());
+            if (c.build) r.set("build", *c.build);
+            else r.erase("build");
+            c.change(r);
+        });
+        EXPECT_EQ(c.repaired(*game), c.expected);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Data/Qavrelin2MainStory.h"
+#include "IsoEngine/entities/WeaponsData.h"
 #include "save_fixture.h"
 
 namespace q2 {
@@ -144,13 +145,14 @@ TEST_F(SaveRoundTrip, ThePlayersLoadoutsAreNeverDealtOutAgain) {
     generated.set("loadedAmmo", leader.get("loadedAmmo"));
     generated.set("passengerIn", leader.get("passengerIn"));
     people.set(std::size_t(0), generated);
-    rt::Value weapons = rt::Value::array({77, 0});
+    int weapon = WeaponsData::Weapons.size() - 1; // one the table knows, or loading drops it
+    while (weapon > 1 && !WeaponsData::Weapons[weapon]) --weapon;
     rt::Value second = people.at(1);
-    second.set("weapons", weapons);
+    second.set("weapons", rt::Value::array({weapon, 0}));
 
     GameData copy(nullptr, host, 1);
     ASSERT_TRUE(copy.load(testing::pack(changed))) << copy.loadError;
-    EXPECT_EQ(copy.Caravans[0]->People[1]->weapons[0], 77);
+    EXPECT_EQ(copy.Caravans[0]->People[1]->weapons[0], weapon);
 }
 
 } // namespace
