@@ -88,8 +88,8 @@ class MapLamps : public ::testing::Test {
 protected:
     MapLamps() {
         caravan->addPerson(std::make_shared<Character>(CharacterSettings{}));
-        caravan->addCargo(jerky, 20);
-        caravan->addCargo(medicine, 50);
+        caravan->addCargo(jerky, 1);
+        caravan->addCargo(medicine, 1);
     }
     std::array<bool, 13> lamps(double consumption = 0, double production = 0, bool carts = false,
                                bool drivers = false) {
@@ -111,7 +111,7 @@ TEST_F(MapLamps, SupplyLampsNeedTheNeed) {
     EXPECT_FALSE(lit[5]) << "no fuel but no vehicle either";
     EXPECT_FALSE(lit[7]);
 
-    caravan->reduceCargo(medicine, 50);
+    caravan->reduceCargo(medicine, 1);
     EXPECT_EQ(lamps()[3], caravan->totalMedicineConsumption() > 0) << "no medicine lights only when some is needed";
 
     unit(camel);
