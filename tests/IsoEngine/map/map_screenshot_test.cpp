@@ -58,6 +58,8 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_TRUE(map->infoText->visible);
     EXPECT_FALSE(map->pausedText->visible);
     ASSERT_TRUE(runner.save(outPath("travel_running.png")));
+    rt::Headless large(stage, 1760, 990); // the panel's small print, to look at
+    ASSERT_TRUE(large.save(outPath("travel_running_2x.png")));
 
     runner.key('4');
     runner.step(10);
