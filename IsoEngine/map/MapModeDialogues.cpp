@@ -15,7 +15,12 @@ constexpr double messageBoxX = 75;
 rt::ContainerPtr MapMode::buildDialogue(int num) {
     switch (num) {
     case optionsDialogue: return optionsMenu;
-    case questionDialogue: return std::make_shared<YesNoDialogue>(false);
+    case questionDialogue: {
+        // The opener sets both handlers; until then either button at least closes the box.
+        auto question = std::make_shared<YesNoDialogue>(false);
+        question->onApprove = question->onCancel = [this] { closeDialogue(); };
+        return question;
+    }
     case settingsDialogue: {
         auto settings = std::make_shared<SettingsWindow>(GD);
         settings->onClose = [this] { closeDialogue(); };

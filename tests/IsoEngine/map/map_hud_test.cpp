@@ -238,6 +238,16 @@ TEST_F(MapHud, DialoguesStackAndOnlyTheNewestCloses) {
     EXPECT_FALSE(map->justInitiated);
 }
 
+TEST_F(MapHud, AQuestionWhoseOpenerSetNoHandlersStillCloses) {
+    map->openDialogue(MapMode::questionDialogue);
+    auto question = map->newestBox();
+    question->setText("Pay?");
+    runner.step();
+    const rt::Point no = question->cancelButton->localToGlobal({10, 10});
+    runner.click(no.x, no.y);
+    EXPECT_TRUE(map->dialoguesOpen.empty());
+}
+
 TEST_F(MapHud, ClosingTheLastWhilePausedKeepsTheMusicDown) {
     game->gameSpeed = 0;
     map->openDialogue(MapMode::messageDialogue);
