@@ -1492,13 +1492,24 @@ BitmapDataPtr Library::rasteriseSvg(Symbol& s) {
 
 // Reading a texture back is ten times quicker than making it, which keeps a warm start short.
 BitmapDataPtr Library::makeTexture(Symbol& s) {
-    std::string cached = cacheDir_.empty() ? std::string() : cacheFile(s);
+    // The art drawn over it is part of the cache key, so editing that SVG draws anew.
+    Symbol* over = s.recipe.over.empty() ? nullptr : find(s.recipe.over);
+    if (over && (over->kind != Symbol::Kind::Svg || !measure(*over) || over->size != s.size)) over = nullptr;
+    if (!s.recipe.over.empty() && !over) {
+        problems_.push_back(s.file.string() + ": " + s.label + ": over \"" + s.recipe.over +
+                            "\" is not an SVG picture of the texture's size; drawn without it");
+        s.recipe.over.clear();
+    }
+    const std::uint64_t key = over ? fnv1a(std::to_string(s.hash) + " over " + std::to_string(over->hash)) : s.hash;
+    std::string cached = cacheDir_.empty() ? std::string() : cachePath(cacheDir_, key, s.wanted);
     auto bd = std::make_shared<BitmapData>(s.size.width, s.size.height, true, 0x00000000);
     if (!cached.empty() && readRaster(cached, *bd)) {
         bd->changed();
         return bd;
     }
     bd = drawTexture(s.recipe, s.size.width, s.size.height);
+    if (over)
+        if (BitmapDataPtr top = draw(*over)) bd->copyPixels(*top, top->rect(), {0, 0}, true);
     if (!cached.empty()) writeRaster(cached, *bd);
     return bd;
 }

@@ -32,7 +32,8 @@ struct SymbolSize {
 //   art/**/NAME.svg   the pictures "NAME", "NAME.png" and "NAME.jpg"
 //   art/**/NAME.png   the picture "NAME.png"
 //   art/textures.json  the pictures "NAME", "NAME.png" and "NAME.jpg" of each noise recipe
-//                     in it, drawn by our own code (ProceduralArt.h); they win over art files
+//                     in it, drawn by our own code (ProceduralArt.h), with the SVG picture a
+//                     recipe names as "over" drawn on top; they win over art files
 //   art/library.json  optional: size and pivot per symbol, clips, placeholders
 //   sounds/**/NAME.json  the sound "NAME" (a synthesis recipe, see SoundSynth.h)
 //

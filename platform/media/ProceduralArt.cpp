@@ -56,19 +56,20 @@ struct Lattice {
 
     // One octave along a row, added to `out` times `amp`: the four corners are looked up once
     // a cell, which is most of the cost at the low frequencies panels use. Coordinates are
-    // never negative, so truncating floors them (std::floor is a library call here).
-    void addRow(float* out, int w, double fx, float y, float amp, float offset) const {
+    // never negative, so truncating floors them (std::floor is a library call here). Cells
+    // wrap at periodX and periodY when those are above 0, so the row repeats.
+    void addRow(float* out, int w, double fx, float y, float amp, float offset, int periodX, int periodY) const {
         const float cy = float(std::int64_t(y)), dy = y - cy, sy = dy * dy * (3 - 2 * dy);
-        const int j = int(std::int64_t(cy) & 255);
+        const int j0 = wrap(std::int64_t(cy), periodY), j1 = wrap(std::int64_t(cy) + 1, periodY);
         std::int64_t cell = INT64_MIN;
         float g00x = 0, g00y = 0, g10x = 0, g10y = 0, g01x = 0, g01y = 0, g11x = 0, g11y = 0;
         for (int x = 0; x < w; ++x) {
             const float px = float(x * fx) + offset, cx = float(std::int64_t(px)), dx = px - cx;
             if (std::int64_t(cx) != cell) {
                 cell = std::int64_t(cx);
-                const int i = int(cell & 255), a = perm[i] + j, b = perm[i + 1] + j;
-                g00x = gx[perm[a]], g00y = gy[perm[a]], g10x = gx[perm[b]], g10y = gy[perm[b]];
-                g01x = gx[perm[a + 1]], g01y = gy[perm[a + 1]], g11x = gx[perm[b + 1]], g11y = gy[perm[b + 1]];
+                const int a = perm[wrap(cell, periodX)], b = perm[wrap(cell + 1, periodX)];
+                g00x = gx[perm[a + j0]], g00y = gy[perm[a + j0]], g10x = gx[perm[b + j0]], g10y = gy[perm[b + j0]];
+                g01x = gx[perm[a + j1]], g01y = gy[perm[a + j1]], g11x = gx[perm[b + j1]], g11y = gy[perm[b + j1]];
             }
             const float sx = dx * dx * (3 - 2 * dx);
             const float n00 = g00x * dx + g00y * dy, n10 = g10x * (dx - 1) + g10y * dy;
@@ -77,20 +78,27 @@ struct Lattice {
             out[x] += amp * (top + sy * (bottom - top));
         }
     }
+
+    static int wrap(std::int64_t cell, int period) { return int((period > 0 ? cell % period : cell) & 255); }
 };
 
-// One field over the picture, each value from 0 to 1.
-std::vector<float> fieldOf(const NoiseField& f, int w, int h) {
+// Cycles across `side` pixels at `frequency`, whole and at least one.
+int cyclesAcross(double frequency, int side) { return std::max(1, int(std::floor(frequency * side + 0.5))); }
+
+// One field over the picture, each value from 0 to 1; tiled, it repeats every w by h.
+std::vector<float> fieldOf(const NoiseField& f, int w, int h, bool tile) {
     const Lattice lattice(f.seed);
+    const int cellsX = tile ? cyclesAcross(f.frequencyX, w) : 0, cellsY = tile ? cyclesAcross(f.frequencyY, h) : 0;
+    const double fx = tile ? double(cellsX) / w : f.frequencyX, fy = tile ? double(cellsY) / h : f.frequencyY;
     std::vector<float> out(std::size_t(w) * std::size_t(h), 0.0f);
     for (int y = 0; y < h; ++y) {
         float* row = out.data() + std::size_t(y) * std::size_t(w);
-        double scale = 1;
+        int scale = 1;
         float amp = 1;
         for (int o = 0; o < f.octaves; ++o) {
             // Each octave a little off the last, so their lattice points never line up.
-            lattice.addRow(row, w, f.frequencyX * scale, float(y * f.frequencyY * scale) + 41.17f * float(o), amp,
-                           17.31f * float(o));
+            lattice.addRow(row, w, fx * scale, float(y * fy * scale) + 41.17f * float(o), amp, 17.31f * float(o),
+                           cellsX * scale, cellsY * scale);
             scale *= 2, amp *= 0.5f;
         }
         for (int x = 0; x < w; ++x) row[x] = std::clamp((row[x] + 1) * 0.5f, 0.0f, 1.0f);
@@ -108,7 +116,8 @@ std::vector<float> weighted(const std::map<std::string, std::vector<float>>& fie
     return out;
 }
 
-// The light a height field catches from a distant light, edges repeated outwards.
+// The light a height field catches from a distant light, edges repeated outwards (or, for
+// a tile, its far side).
 std::vector<float> shading(const TextureRecipe& r, std::vector<float> height, int w, int h) {
     constexpr double degree = 3.14159265358979323846 / 180;
     const float lx = float(std::cos(r.azimuth * degree) * std::cos(r.elevation * degree));
@@ -116,7 +125,9 @@ std::vector<float> shading(const TextureRecipe& r, std::vector<float> height, in
     const float lz = float(std::sin(r.elevation * degree));
     for (float& v : height) v = std::clamp(v, 0.0f, 1.0f);
     auto at = [&](int x, int y) {
-        return height[std::size_t(std::clamp(y, 0, h - 1)) * std::size_t(w) + std::size_t(std::clamp(x, 0, w - 1))];
+        x = r.tile ? (x + w) % w : std::clamp(x, 0, w - 1);
+        y = r.tile ? (y + h) % h : std::clamp(y, 0, h - 1);
+        return height[std::size_t(y) * std::size_t(w) + std::size_t(x)];
     };
     const float k = float(-r.depth / 4);
     std::vector<float> out(height.size());
@@ -203,7 +214,8 @@ std::string readRelief(const json& j, TextureRecipe& r) {
 std::string readRecipe(const json& j, TextureRecipe& r) {
     if (!j.is_object()) return "must be an object";
     for (const auto& [key, v] : j.items())
-        if (key != "//" && key != "size" && key != "noise" && key != "tone" && key != "colour" && key != "relief")
+        if (key != "//" && key != "size" && key != "noise" && key != "tone" && key != "colour" && key != "relief" &&
+            key != "tile" && key != "over")
             return "unknown key \"" + key + "\"";
     double w, h;
     const json& size = j.value("size", json());
@@ -224,6 +236,14 @@ std::string readRecipe(const json& j, TextureRecipe& r) {
         return "colour must be {\"base\": [r, g, b] from 0 to 1, \"range\": [r, g, b] from -1 to 1}";
     if (j.contains("relief"))
         if (std::string why = readRelief(j["relief"], r); !why.empty()) return "relief: " + why;
+    if (j.contains("tile")) {
+        if (!j["tile"].is_boolean()) return "tile must be true or false";
+        r.tile = j["tile"].get<bool>();
+    }
+    if (j.contains("over")) {
+        if (!j["over"].is_string() || j["over"].get<std::string>().empty()) return "over must name a picture";
+        r.over = j["over"].get<std::string>();
+    }
     return {};
 }
 
@@ -248,7 +268,7 @@ BitmapDataPtr drawTexture(const TextureRecipe& r, int width, int height) {
     const int w = width > 0 ? width : r.width, h = height > 0 ? height : r.height;
     const std::size_t n = std::size_t(w) * std::size_t(h);
     std::map<std::string, std::vector<float>> fields;
-    for (const auto& [name, field] : r.noise) fields.emplace(name, fieldOf(field, w, h));
+    for (const auto& [name, field] : r.noise) fields.emplace(name, fieldOf(field, w, h, r.tile));
     const std::vector<float> tone = weighted(fields, r.tone, n);
     const std::vector<float> light = r.relief ? shading(r, weighted(fields, r.bumps, n), w, h) : std::vector<float>();
 

@@ -24,6 +24,11 @@ namespace rt {
 //   "relief": optional {"height": {field: weight, ...}, "depth": d, "azimuth": degrees,
 //             "elevation": degrees, "gain": g}: the height field is lit by a distant
 //             light, and the colour multiplied by gain times the light it catches
+//   "tile":   optional true: the texture wraps at its edges, so copies laid side by side
+//             meet without a seam (each field's frequencies are rounded to a whole number
+//             of cycles across the picture)
+//   "over":   optional name of an SVG picture of the same size, drawn over the texture by
+//             the library (features that noise cannot give, at the cost of plain shapes)
 struct NoiseField {
     double frequencyX = 0, frequencyY = 0;
     int octaves = 1;
@@ -38,6 +43,8 @@ struct TextureRecipe {
     bool relief = false;
     std::vector<std::pair<std::string, double>> bumps; // the relief's height field
     double depth = 1, azimuth = 0, elevation = 90, gain = 1;
+    bool tile = false;
+    std::string over;
 };
 
 // The recipes of a textures file by picture name; every bad entry adds a problem naming

@@ -141,6 +141,8 @@ TEST(ProceduralArt, ABadRecipeIsReportedAndLeftOutWhileTheOthersStay) {
          "relief: elevation must be"},
         {R"({"size": [10, 10], )" + good + R"(, "relief": {"height": {"a": 1}}})", "relief: depth must be"},
         {R"({"size": [10, 10], )" + good + R"(, "shine": 1})", "unknown key \"shine\""},
+        {R"({"size": [10, 10], )" + good + R"(, "tile": 1})", "tile must be true or false"},
+        {R"({"size": [10, 10], )" + good + R"(, "over": ""})", "over must name a picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recipe);
@@ -156,6 +158,38 @@ TEST(ProceduralArt, ABadRecipeIsReportedAndLeftOutWhileTheOthersStay) {
     EXPECT_TRUE(rt::readTextureRecipes("[1, 2]", "t.json", problems).empty());
     EXPECT_TRUE(rt::readTextureRecipes("{\"A\": ", "t.json", problems).empty());
     EXPECT_EQ(problems.size(), 2u);
+}
+
+// A tile's right edge runs on into its left and its bottom into its top, relief included,
+// where an untiled texture's far edges have nothing to do with each other.
+TEST(ProceduralArt, ATileMeetsItselfWithoutASeam) {
+    const std::string ground = R"({"T": {"size": [150, 90], "tile": true,
+        "noise": {"a": {"frequency": [0.013, 0.03], "octaves": 2, "seed": 3}},
+        "tone": {"a": 1}, "colour": {"base": [0.1, 0.1, 0.1], "range": [0.8, 0.8, 0.8]},
+        "relief": {"height": {"a": 1}, "depth": 8, "azimuth": 225, "elevation": 40, "gain": 1.2}}})";
+    std::string loose = ground;
+    loose.erase(loose.find(R"("tile": true,)"), 13);
+    // Mean luma step between two neighbouring columns (or rows): the largest inside the
+    // picture (away from its edges), and the one across its edge.
+    auto steps = [](const rt::BitmapData& bd, bool across) {
+        const int w = bd.width(), h = bd.height(), n = across ? w : h, m = across ? h : w;
+        auto at = [&](int i, int k) { return luma(across ? bd.getPixel32(i % w, k) : bd.getPixel32(k, i % h)); };
+        auto step = [&](int i) {
+            double sum = 0;
+            for (int k = 0; k < m; ++k) sum += std::abs(at(i, k) - at(i + 1, k));
+            return sum / m;
+        };
+        double inside = 0;
+        for (int i = 2; i + 3 < n; ++i) inside = std::max(inside, step(i));
+        return std::pair{inside, step(n - 1)};
+    };
+    for (bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across" : "down");
+        const auto [inside, seam] = steps(*rt::drawTexture(recipeFrom(ground)), across);
+        EXPECT_LE(seam, inside);
+        const auto [looseInside, looseSeam] = steps(*rt::drawTexture(recipeFrom(loose)), across);
+        EXPECT_GT(looseSeam, 2 * looseInside) << "the check must see a seam where there is one";
+    }
 }
 
 class LibraryTextures : public mediafx::LibraryCopy {
@@ -215,6 +249,42 @@ TEST_F(LibraryTextures, ATextureIsKeptInTheDiskCacheUntilItsRecipeChanges) {
     writeRecipes(reseeded);
     EXPECT_NE(pixelHash(*open()->picture("T")), drawn);
     EXPECT_EQ(rasters().size(), 2u);
+}
+
+// Shapes drawn over a texture come out on top of its noise; editing them draws the texture
+// again, and an overlay that does not fit is reported and left off.
+TEST_F(LibraryTextures, AnSvgDrawnOverATextureIsPartOfItAndOfItsCacheKey) {
+    auto overlay = [&](const std::string& fill) {
+        std::ofstream(assets / "art" / "Spots.svg")
+            << R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80" viewBox="0 0 120 80">)"
+            << R"(<rect x="10" y="10" width="20" height="20" fill=")" << fill << R"("/></svg>)";
+    };
+    std::string recipes = brushed;
+    recipes.insert(recipes.find(R"("noise")"), R"("over": "Spots", )");
+    writeRecipes(recipes);
+    overlay("#FF0000");
+    const std::uint32_t plain = rt::drawTexture(recipeFrom(brushed))->getPixel32(60, 60);
+    {
+        auto lib = open();
+        rt::BitmapDataPtr p = lib->picture("T");
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(lib->problems().empty()) << lib->problems().front();
+        EXPECT_EQ(p->getPixel32(20, 20), 0xFFFF0000u);
+        EXPECT_EQ(p->getPixel32(60, 60), plain);
+    }
+    overlay("#0000FF");
+    EXPECT_EQ(open()->picture("T")->getPixel32(20, 20), 0xFF0000FFu);
+
+    recipes.replace(recipes.find("Spots"), 5, "Square20");
+    writeRecipes(recipes);
+    auto lib = open();
+    rt::BitmapDataPtr p = lib->picture("T");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->getPixel32(60, 60), plain);
+    ASSERT_FALSE(lib->problems().empty());
+    EXPECT_NE(lib->problems().back().find("over \"Square20\" is not an SVG picture of the texture's size"),
+              std::string::npos)
+        << lib->problems().back();
 }
 
 } // namespace

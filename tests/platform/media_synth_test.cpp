@@ -77,7 +77,7 @@ TEST(MediaSynth, ShippedRecipesAreLoudEnoughUnderTheCeilingOfTheirLengthAndRepea
         EXPECT_GT(peakOf(*a), 32767 * 0.1);
         EXPECT_EQ(a->samples, b->samples);
     }
-    for (const char* needed : {"SFXClick", "SFXSwitch"})
+    for (const char* needed : {"SFXClick", "SFXSwitch", "SFXTapeButton", "SFXSlideButton"})
         EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
 }
 
