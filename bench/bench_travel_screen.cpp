@@ -56,11 +56,13 @@ struct TravelScene {
     }
     ~TravelScene() { game->remove(); }
 
-    // One frame as the game runs it while travelling: time moves on, the caravans turn, the
-    // day card turns every 8 frames and the pointer goes on and off the options button.
+    // One frame as the game runs it while travelling: time moves on, the player's caravan
+    // goes two map units east (so the whole view scrolls), the caravans turn, the day card
+    // turns every 8 frames and the pointer goes on and off the options button.
     void step() {
         ++frame;
         game->Time += 240;
+        game->Caravans[0]->x += 2;
         q2::MapMode& map = *game->mapMode;
         for (std::size_t i = 1; i < game->Caravans.size(); ++i)
             game->Caravans[i]->mapSymbolRotatingPart->rotation = (frame * 3 + int(i) * 17) % 360;
