@@ -57,15 +57,20 @@ struct TravelScene {
     ~TravelScene() { game->remove(); }
 
     // One frame as the game runs it while travelling: time moves on, the player's caravan
-    // goes two map units east (so the whole view scrolls), the caravans turn, the day card
-    // turns every 8 frames and the pointer goes on and off the options button.
+    // goes two map units east (so the whole view scrolls), the other caravans move and now
+    // and then turn, the day card turns every 8 frames and the pointer goes on and off the
+    // options button.
     void step() {
         ++frame;
         game->Time += 240;
         game->Caravans[0]->x += 2;
         q2::MapMode& map = *game->mapMode;
-        for (std::size_t i = 1; i < game->Caravans.size(); ++i)
-            game->Caravans[i]->mapSymbolRotatingPart->rotation = (frame * 3 + int(i) * 17) % 360;
+        for (std::size_t i = 1; i < game->Caravans.size(); ++i) {
+            q2::Caravan& caravan = *game->Caravans[i];
+            caravan.x += i % 2 ? 1 : -1;
+            caravan.mapSymbol->x = caravan.x;
+            if (frame % 30 == int(i)) caravan.mapSymbolRotatingPart->rotation += 40;
+        }
         if (frame % 8 == 0) map.setFlipper(*map.flippers[0], frame % 16 ? "12" : "13");
         if (frame % 12 == 0) stage.pointerMove(frame % 24 ? 690 : 300, frame % 24 ? 460 : 100);
         stage.dispatchFrame();
