@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,8 +60,29 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_TRUE(map->infoText->visible);
     EXPECT_FALSE(map->pausedText->visible);
     ASSERT_TRUE(runner.save(outPath("travel_running.png")));
-    rt::Headless large(stage, 1760, 990); // the panel's small print, to look at
-    ASSERT_TRUE(large.save(outPath("travel_running_2x.png")));
+    // In a full-HD window, scrolled by fractions of a pixel over a seam of the ground tiles.
+    rt::Headless large(stage, 1920, 1080);
+    for (int n = 0; n < 5; ++n) {
+        player->x += 0.7;
+        player->y += 2.3;
+        large.step();
+    }
+    ASSERT_TRUE(large.save(outPath("travel_scrolled_1080.png")));
+    // The join of two ground tiles is no darker than the ground either side of it.
+    const double scale = 1080.0 / 495;
+    const int seam = int(std::floor((map->groundBG->x + MapMode::tileWidth) * scale));
+    ASSERT_GT(seam, 10);
+    ASSERT_LT(seam, int(MapMode::viewWidth * scale) - 10);
+    auto brightness = [&](int x, int y) {
+        const std::uint32_t p = large.pixel(x, y);
+        return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+    };
+    int darker = 0;
+    for (int y = 300; y < 340; ++y) {
+        const int around = (brightness(seam - 3, y) + brightness(seam + 4, y)) / 2;
+        darker = std::max(darker, around - std::min(brightness(seam, y), brightness(seam + 1, y)));
+    }
+    EXPECT_LT(darker, 60) << "a dark line at device column " << seam;
 
     runner.key('4');
     runner.step(10);
