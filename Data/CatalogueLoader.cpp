@@ -307,6 +307,25 @@ bool catalogueLoaded = false;
 
 // --- public interface ------------------------------------------------------------------
 
+std::optional<ItemTypeEntry> CatalogueLoader::parseItem(const json& v, std::string& error) {
+    int category, row;
+    if (!v.is_array() || v.size() != 2 || !r::wholeValue(v[0], 0, 5, category) ||
+        !r::wholeValue(v[1], 0, maxRow, row)) {
+        error = "expected [category 0 to 5, row 0 to " + std::to_string(maxRow) + "], got " + r::quoted(v);
+        return std::nullopt;
+    }
+    return ItemTypeEntry{category, row};
+}
+
+std::optional<int> CatalogueLoader::parseAnimationType(const json& v, std::string& error) {
+    int type;
+    if (!r::wholeValue(v, 0, int(r::wholeLimit), type)) {
+        error = "expected an animation type, 0 or more, got " + r::quoted(v);
+        return std::nullopt;
+    }
+    return type;
+}
+
 std::optional<GoodsType> CatalogueLoader::parseGood(const json& record, std::string& error) {
     return readRow(record, goodsFields(), error);
 }
@@ -358,18 +377,7 @@ std::vector<std::string> CatalogueLoader::load(const std::string& directory) {
     std::vector<std::string> problems;
     auto put = [](auto& table, int number, auto row) { table.rawSet(number, std::move(row)); };
 
-    loadTable<ItemTypeEntry>(
-        directory, "items.json", Catalogue::Items,
-        [](const json& v, std::string& error) -> std::optional<ItemTypeEntry> {
-            int category, row;
-            if (!v.is_array() || v.size() != 2 || !r::wholeValue(v[0], 0, 5, category) ||
-                !r::wholeValue(v[1], 0, maxRow, row)) {
-                error = "expected [category 0 to 5, row 0 to " + std::to_string(maxRow) + "], got " + r::quoted(v);
-                return std::nullopt;
-            }
-            return ItemTypeEntry{category, row};
-        },
-        put, problems);
+    loadTable<ItemTypeEntry>(directory, "items.json", Catalogue::Items, parseItem, put, problems);
     loadTable<GoodsType>(directory, "goods.json", Catalogue::Goods, parseGood, put, problems);
     loadTable<ArmorType>(directory, "armor.json", Catalogue::Armor, parseArmor, put, problems);
     loadTable<WeaponType>(directory, "weapon_types.json", Catalogue::WeaponTypes, parseWeaponType, put, problems);
@@ -377,17 +385,7 @@ std::vector<std::string> CatalogueLoader::load(const std::string& directory) {
     loadTable<AmmoData>(directory, "ammo.json", Catalogue::Ammo, parseAmmo, put, problems);
     loadTable<CaliberData>(directory, "calibers.json", Catalogue::Calibers, parseCaliber, put, problems);
     loadTable<AttachmentData>(directory, "attachments.json", Catalogue::Attachments, parseAttachment, put, problems);
-    loadTable<int>(
-        directory, "animation_types.json", Catalogue::AnimationTypes,
-        [](const json& v, std::string& error) -> std::optional<int> {
-            int type;
-            if (!r::wholeValue(v, 0, int(r::wholeLimit), type)) {
-                error = "expected an animation type, 0 or more, got " + r::quoted(v);
-                return std::nullopt;
-            }
-            return type;
-        },
-        put, problems);
+    loadTable<int>(directory, "animation_types.json", Catalogue::AnimationTypes, parseAnimationType, put, problems);
 
     for (auto& p : check()) problems.push_back(std::move(p));
     return problems;

@@ -31,6 +31,10 @@ public:
 
     // One row record as the data files and extensions write it; nothing and a message
     // on an unknown key or a bad value.
+    // An Items entry, [category, row].
+    static std::optional<ItemTypeEntry> parseItem(const nlohmann::json& record, std::string& error);
+    // An AnimationTypes entry: the body animation type of a weapon sprite.
+    static std::optional<int> parseAnimationType(const nlohmann::json& record, std::string& error);
     static std::optional<GoodsType> parseGood(const nlohmann::json& record, std::string& error);
     static std::optional<ArmorType> parseArmor(const nlohmann::json& record, std::string& error);
     static std::optional<WeaponType> parseWeaponType(const nlohmann::json& record, std::string& error);

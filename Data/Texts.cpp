@@ -23,13 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Entry {
-    std::string text;
-    std::string female; // empty: no female variant
-    std::string abbr; // empty: no short form
-    std::string file;
-    int line = 0;
-};
+using Entry = Texts::Entry;
 
 struct State {
     bool loaded = false;
@@ -312,6 +306,28 @@ std::vector<std::string> Texts::check() {
         }
     }
     return problems;
+}
+
+Texts::Row Texts::row(int id) {
+    ensureLoaded();
+    Row row;
+    for (const auto& [lang, table] : state().tables)
+        if (const auto it = table.find(id); it != table.end()) row.emplace(lang, it->second);
+    return row;
+}
+
+std::vector<int> Texts::ids() {
+    ensureLoaded();
+    std::set<int> all;
+    for (const auto& [lang, table] : state().tables)
+        for (const auto& [id, entry] : table) all.insert(id);
+    return {all.begin(), all.end()};
+}
+
+void Texts::setRow(int id, const Row& row) {
+    ensureLoaded();
+    for (auto& [lang, table] : state().tables) table.erase(id);
+    for (const auto& [lang, entry] : row) state().tables[lang][id] = entry;
 }
 
 void Texts::unload() {

@@ -17,6 +17,17 @@ public:
 
     static constexpr int english = 1; // "English US / International"
 
+    // One text in one language, with its variants; file and line say where it was read.
+    struct Entry {
+        std::string text;
+        std::string female; // empty: no female variant
+        std::string abbr; // empty: no short form
+        std::string file;
+        int line = 0;
+    };
+    // Every language's entry of one id: what extensions put and remove as a whole.
+    using Row = std::map<int, Entry>; // language -> entry
+
     static int language;
     // While set, text fields given no font use the system font of this name.
     static bool useSystemFonts;
@@ -48,6 +59,13 @@ public:
     // English lacks, placeholders that differ between a text and its variants or its
     // English original. Loads the default table first when nothing is loaded.
     static std::vector<std::string> check();
+    // The id's entries in every language (loads the default table first); empty for none.
+    static Row row(int id);
+    // Every id with a text in some language, ascending.
+    static std::vector<int> ids();
+    // Replaces the id's entries in every language with the row's; an empty row deletes the id.
+    static void setRow(int id, const Row& row);
+
     // Forgets the table, so the next fetch loads the default one again (tests).
     static void unload();
 };

@@ -23,8 +23,7 @@ bool GameDataSession::load(const std::vector<std::uint8_t>& data, int stage) {
 
 void GameDataSession::finishInitialization() { game_->finishInitialization(); }
 
-// No extension can be loaded yet, so none has a start-of-game hook to run.
-void GameDataSession::executeDLCOnInit() {}
+void GameDataSession::executeDLCOnInit() { game_->executeDLCOnInit(); }
 
 void GameDataSession::setMode(int mode) { game_->setMode(mode); }
 

@@ -49,6 +49,7 @@ Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
     // The extension service's overlay; it stays hidden until that service exists.
     dlcLoadingScreen_ = std::make_shared<rt::Container>();
     dlcLoadingScreen_->visible = false;
+    startExtensions();
     for (const auto& problem : AnimationData::Initiate()) logProblem(problem);
     makeFullScreenIcons();
     openStores();

@@ -10,6 +10,7 @@
 #include "IsoEngine/game/GameHost.h"
 #include "platform/display/Container.h"
 #include "platform/serial/Value.h"
+#include "shell/ExtensionHost.h"
 #include "shell/GameSession.h"
 
 namespace rt {
@@ -124,6 +125,13 @@ public:
     // The extension service's session token; none until the service gives one.
     std::optional<std::string> ac;
 
+    // --- extensions (Qavrelin2Extensions.cpp) ---------------------------------------------
+    // The loaded modules, their hooks and their layers over the content tables.
+    std::unique_ptr<ExtensionHost> extensions;
+    // The title's overlay shows an error: text 6907 above the message, and a close button.
+    void displayDLCError(const std::string& text);
+    void closeDLCLoadingScreen();
+
     // Shows a box with a message and an OK button above everything.
     void showMessage(const std::string& text);
     // The click sound, when sound effects are on.
@@ -135,6 +143,7 @@ public:
     void remove();
 
 private:
+    void startExtensions();
     void stageAdd();
     void requestAC();
     void openStores();

@@ -122,6 +122,8 @@ void Caravan::removePerson(const Character* person, bool withEquipment) {
     }
     if (leaving->passengerIn) leaving->passengerIn->removePassenger(leaving.get());
     leaving->passengerIn = nullptr;
+    // Whoever takes the person on (a town's hiring list) must not reach this caravan through them.
+    if (leaving->caravan == this) leaving->caravan = nullptr;
     People.erase(std::find(People.begin(), People.end(), leaving));
 }
 

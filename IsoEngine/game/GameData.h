@@ -485,6 +485,19 @@ public:
     // when there are none to hand over.
     std::optional<std::vector<OpenDialogueRecord>> keepDialogues;
 
+    // --- extension hooks (GameDataExtensions.cpp) ------------------------------------------
+    // The game-start hooks: each loaded module whose id this game has not yet started runs
+    // onGameInit (when it has one) and its id is marked in initiatedDLC; a second module of
+    // the same id is skipped.
+    void executeDLCOnInit();
+    // Calls the named function of every loaded module with that id, in load order; without
+    // an argument when there is none.
+    static void executeDLCFunction(int id, const std::string& name, const std::optional<rt::Value>& argument = {});
+    // Every module is asked before the player's caravan enters the town; one true denies.
+    static bool dlcDeniesTown(int town);
+    // A caravan of category 4 stands over the town it heads for, after buying its water.
+    static void dlcMissionCaravanEntersTown(Caravan& caravan);
+
     // An empty world without screens or host.
     GameData();
     ~GameData();

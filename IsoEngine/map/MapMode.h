@@ -147,6 +147,34 @@ public:
     // The newest dialogue when it is a message or yes/no box, for its opener to fill.
     std::shared_ptr<YesNoDialogue> newestBox() const;
 
+    // --- other groups: meetings, off-screen battles, crew pay, removal and its story
+    //     consequences (MapModeMeetings.cpp, MapModeCrew.cpp, MapModeStory.cpp) ----------------
+    // Per caravan index, parallel to that caravan's nearbyCaravans: the distance to each one.
+    // The world tick fills it every sub-step; destroyCaravan keeps it in line.
+    std::vector<std::vector<double>> betweenCaravans;
+    // Above 0 when a means to attack b (the larger, the keener; +inf for a fearless group),
+    // below 0 when a means to flee from b, else 0; never NaN. Without a distance (or with NaN)
+    // the straight one between the two is taken.
+    double checkBehavior(const class Caravan& a, const Caravan& b);
+    double checkBehavior(const Caravan& a, const Caravan& b, double distance);
+    // Settles a fight of two computer groups at once, by strength and the unseeded source:
+    // the loser is left inactive for the world tick to remove, the winner keeps its losses.
+    void simulateBattle(Caravan& a, Caravan& b);
+    // The head count n as the map's labels word it.
+    static std::string manOrMen(double n);
+    // One week's salary from the caravan's money, as far as it goes.
+    void payMercenary(class Character& person, Caravan& caravan);
+    // Over a town the person leaves (a mercenary joins the town's people for hire); in the
+    // open the person travels on as one who leaves at the next town. Held by value: the
+    // caravan's list may hold the last reference.
+    void dismissPerson(std::shared_ptr<Character> person, Caravan& caravan);
+    // Takes the group out of the world: off the map, out of Caravans, out of its grid cell,
+    // and out of every other caravan's nearby and recent-contact lists and distance rows, so
+    // no plain pointer to it is left once the last owner lets it go.
+    void destroyCaravan(std::shared_ptr<Caravan> caravan);
+    // The story's reactions to the loss of a group with a story role.
+    void storyOnDestroyed(const Caravan& caravan);
+
 private:
     Caravan* player() const;
     void playSFX(const std::string& name);

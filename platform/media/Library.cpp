@@ -450,6 +450,7 @@ void Library::addPlaceholder(const std::string& name, int width, int height) {
 
 Library::Symbol* Library::find(const std::string& name) {
     if (!validName(name)) return nullptr;
+    if (auto added = added_.find(name); added != added_.end()) return added->second.get();
     auto it = pictures_.find(name);
     return it == pictures_.end() ? nullptr : symbols_[it->second].get();
 }
@@ -1187,20 +1188,16 @@ struct PngReader {
 
 } // namespace
 
-BitmapDataPtr Library::loadPng(Symbol& s) {
-    std::string bytes, error;
-    SymbolSize own;
-    if (!readFile(s.file, bytes, largestPngBytes, error)) return problems_.push_back(error), nullptr;
-    if (!pngSize(bytes, own)) {
-        problems_.push_back(s.file.string() + ": not a PNG of at most " + sizeLimits());
-        return nullptr;
-    }
+namespace {
+
+// Decodes PNG bytes whose header has given `own`, scaled to `out`; nullptr when they do not
+// decode to that size.
+BitmapDataPtr decodePngAt(const std::string& bytes, SymbolSize own, SymbolSize out) {
     PngReader reader{bytes};
     cairo_surface_t* image = cairo_image_surface_create_from_png_stream(&PngReader::read, &reader);
     BitmapDataPtr bd;
     if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) == own.width &&
         cairo_image_surface_get_height(image) == own.height) {
-        SymbolSize out = s.wanted.width > 0 ? s.wanted : own;
         bd = std::make_shared<BitmapData>(out.width, out.height, true, 0x00000000);
         Canvas c(*bd);
         cairo_scale(c.cr, double(out.width) / own.width, double(out.height) / own.height);
@@ -1209,9 +1206,51 @@ BitmapDataPtr Library::loadPng(Symbol& s) {
         cairo_paint(c.cr);
     }
     cairo_surface_destroy(image);
-    if (!bd) problems_.push_back(s.file.string() + ": not a readable PNG");
-    else bd->changed();
+    if (bd) bd->changed();
     return bd;
+}
+
+} // namespace
+
+BitmapDataPtr Library::loadPng(Symbol& s) {
+    std::string bytes, error;
+    SymbolSize own;
+    if (!readFile(s.file, bytes, largestPngBytes, error)) return problems_.push_back(error), nullptr;
+    if (!pngSize(bytes, own)) {
+        problems_.push_back(s.file.string() + ": not a PNG of at most " + sizeLimits());
+        return nullptr;
+    }
+    BitmapDataPtr bd = decodePngAt(bytes, own, s.wanted.width > 0 ? s.wanted : own);
+    if (!bd) problems_.push_back(s.file.string() + ": not a readable PNG");
+    return bd;
+}
+
+BitmapDataPtr Library::decodePng(const std::string& bytes, std::string& error) {
+    SymbolSize own;
+    if (bytes.size() > largestPngBytes || !pngSize(bytes, own)) {
+        error = "not a PNG of at most " + sizeLimits();
+        return nullptr;
+    }
+    BitmapDataPtr bd = decodePngAt(bytes, own, own);
+    if (!bd) error = "not a readable PNG";
+    return bd;
+}
+
+void Library::addPicture(const std::string& name, BitmapDataPtr picture) {
+    auto s = std::make_unique<Symbol>();
+    s->kind = Symbol::Kind::Png;
+    s->label = name;
+    s->size = {picture->width(), picture->height()};
+    s->measured = true;
+    s->picture = std::move(picture);
+    added_[name] = std::move(s);
+}
+
+void Library::removePicture(const std::string& name) { added_.erase(name); }
+
+BitmapDataPtr Library::addedPicture(const std::string& name) const {
+    const auto it = added_.find(name);
+    return it == added_.end() ? nullptr : it->second->picture;
 }
 
 namespace {

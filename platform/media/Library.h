@@ -89,6 +89,16 @@ public:
     // with its name. Names that already have art keep it.
     void addPlaceholder(const std::string& name, int width, int height);
 
+    // Pictures from outside the shipped assets (an extension's): PNG only, its size checked in
+    // the header against the limits above before anything is decoded. Nothing and the reason
+    // when the bytes are refused.
+    static BitmapDataPtr decodePng(const std::string& bytes, std::string& error);
+    // Puts a decoded picture in front of any picture of that name, until it is removed.
+    void addPicture(const std::string& name, BitmapDataPtr picture);
+    void removePicture(const std::string& name);
+    // The picture addPicture put under the name, or nullptr.
+    BitmapDataPtr addedPicture(const std::string& name) const;
+
     // The sound's samples, synthesised from its recipe on first use; nullptr when unknown
     // or the recipe is bad.
     std::shared_ptr<const SoundData> sound(const std::string& name);
@@ -166,6 +176,7 @@ private:
     std::unique_ptr<Warmup> warmup_;
     std::vector<std::unique_ptr<Symbol>> symbols_;
     std::map<std::string, std::size_t> pictures_; // picture name -> symbol
+    std::map<std::string, std::unique_ptr<Symbol>> added_; // in front of pictures_
     std::map<std::string, Clip> clips_;
     std::map<std::string, std::string> soundFiles_; // sound name -> recipe file
     std::map<std::string, std::shared_ptr<const SoundData>> sounds_;

@@ -75,6 +75,12 @@ int refuseFinalizers(lua_State* L) {
     return delegate(L);
 }
 
+// Without a seed Lua reseeds from the clock and an address; a script may only choose its own.
+int requireSeed(lua_State* L) {
+    luaL_checknumber(L, 1);
+    return delegate(L);
+}
+
 void wrap(lua_State* L, const char* name, lua_CFunction guard) {
     lua_getfield(L, -1, name);
     lua_pushcclosure(L, guard, 1);
@@ -112,6 +118,14 @@ void openSandbox(lua_State* L) {
     removeFields(L, {"dump"});
     wrap(L, "rep", chargeRepeat);
     replacePatternFunctions(L);
+    lua_pop(L, 1);
+
+    // Every state starts its random numbers from the same seed, so a run can be repeated.
+    lua_getglobal(L, LUA_MATHLIBNAME);
+    lua_getfield(L, -1, "randomseed");
+    lua_pushinteger(L, 0);
+    lua_call(L, 1, 0);
+    wrap(L, "randomseed", requireSeed);
     lua_pop(L, 1);
 
     lua_getglobal(L, LUA_TABLIBNAME);

@@ -137,6 +137,32 @@ TEST_F(MediaLibrary, ARasterFileServesItsPngNameAsItIs) {
     EXPECT_TRUE(lib->problems().empty());
 }
 
+// An extension's picture stands in front of the shipped one of that name until it goes.
+TEST_F(MediaLibrary, AnAddedPictureCoversTheShippedOneUntilRemoved) {
+    rt::BitmapData raster(3, 2, true, 0xFF0000FF);
+    const std::string file = (assets / "extension.png").string();
+    ASSERT_TRUE(raster.savePNG(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(in), {}};
+    std::string error;
+    auto added = rt::Library::decodePng(png, error);
+    ASSERT_TRUE(added) << error;
+    auto lib = open();
+    const auto shipped = lib->picture("Teal20.png");
+    lib->addPicture("Teal20.png", added);
+    EXPECT_EQ(lib->picture("Teal20.png"), added);
+    EXPECT_EQ(lib->size("Teal20.png"), (rt::SymbolSize{3, 2}));
+    lib->addPicture("Brand new.png", added);
+    EXPECT_TRUE(lib->hasPicture("Brand new.png"));
+    lib->removePicture("Teal20.png");
+    lib->removePicture("Brand new.png");
+    EXPECT_TRUE(samePixels(*lib->picture("Teal20.png"), *shipped));
+    EXPECT_FALSE(lib->hasPicture("Brand new.png"));
+
+    for (const std::string& bad : {std::string("<svg width='9' height='9'/>"), png.substr(0, 30), std::string()})
+        EXPECT_FALSE(rt::Library::decodePng(bad, error)) << bad.size();
+}
+
 TEST_F(MediaLibrary, ABadRecipeGivesNoSoundAndIsReportedOnce) {
     write(assets / "sounds" / "Croak.json", R"({"duration": 0.1, "layers": [{"source": "frog"}]})");
     auto lib = open();

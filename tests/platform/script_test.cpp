@@ -189,6 +189,16 @@ TEST(ScriptSandbox, ModulesDoNotShareGlobalsLibrariesOrMemory) {
     EXPECT_FALSE(b.state.hasFunction("f"));
 }
 
+// Every state draws the same numbers, so a run repeats; a script may seed, never from the clock.
+TEST(ScriptSandbox, RandomNumbersStartFromOneSeed) {
+    Module a, b;
+    const char* draw = "return math.random(1, 1 << 40), math.random()";
+    EXPECT_EQ(a.run(draw).values, b.run(draw).values);
+    EXPECT_EQ(a.run("math.randomseed(7) return math.random(1000)").values,
+              b.run("math.randomseed(7) return math.random(1000)").values);
+    EXPECT_EQ(a.run("math.randomseed()").failure, ScriptFailure::Runtime);
+}
+
 TEST(ScriptValues, CrossToTheHostAndBackUnchanged) {
     Module m;
     ASSERT_TRUE(m.run("function relay(...) return game.echo(...) end").ok());

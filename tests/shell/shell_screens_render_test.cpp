@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/display/Geometry.h"
+#include "platform/serial/Sha256.h"
 #include "shell/IntroVideo.h"
 #include "shell/Preloader.h"
 #include "shell_fixture.h"
@@ -131,6 +132,32 @@ TEST_F(ShellScreens, EachScreenSavedToLookAt) {
         h.save(outPath(s.file));
     }
     EXPECT_EQ(main->buttonsArray.size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A refused module shows on the title's overlay until its close button is pressed.
+TEST_F(ShellScreens, ARefusedExtensionShowsOnTheTitleUntilClosed) {
+    start();
+    main->setScreen(2);
+    const std::string text = R"({"format": 1, "id": 3, "name": "Camel bells", "version": "2", "build": 206})";
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const std::string why = main->extensions->loadFromBytes(bytes, rt::sha256Hex(bytes));
+    EXPECT_EQ(why, "package \"Camel bells\" (3): it needs build 206, this is build 205");
+    h.step();
+    h.save(outPath("shell-title-extension-error.png"));
+    EXPECT_TRUE(shows("An extension failed"));
+    ASSERT_TRUE(shows(why));
+    // The cover darkens the title around the message.
+    EXPECT_LT(luminance(h.pixel(60, 60)), 128);
+    rt::TextField* close = findText(*findText(*main, why)->parent(), "OK");
+    ASSERT_NE(close, nullptr);
+    const rt::Rect box = close->getBounds(&stage);
+    h.click(box.x + box.width / 2, box.y + box.height / 2);
+    h.step();
+    EXPECT_FALSE(shows(why));
 }
 
 } // namespace

@@ -278,9 +278,13 @@ TEST_F(Modes, CaravansAreStaticOnlyOnTheMapAndTheExtensionWarningOpensThere) {
 
 TEST_F(Modes, ExtensionsHearEverySwitchInLoadOrder) {
     std::vector<std::string> heard;
-    GameData::loadedDLC = {{1, [&](int m) { heard.push_back("a" + std::to_string(m)); }},
-                           {2, nullptr},
-                           {3, [&](int m) { heard.push_back("c" + std::to_string(m)); }}};
+    auto module = [&heard](int id, const char* name) {
+        DLCContent c;
+        c.id = id;
+        if (name) c.onSetMode = [&heard, name](int m) { heard.push_back(name + std::to_string(m)); };
+        return c;
+    };
+    GameData::loadedDLC = {module(1, "a"), module(2, nullptr), module(3, "c")};
     game->setMode(1);
     game->setMode(5);
     EXPECT_EQ(heard, (std::vector<std::string>{"a1", "c1", "a5", "c5"}));

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace rt {
+
+// The SHA-256 digest of the bytes as 64 lower-case hex digits (libcrypto).
+std::string sha256Hex(std::span<const std::uint8_t> bytes);
+
+} // namespace rt

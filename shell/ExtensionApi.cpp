@@ -1,0 +1,328 @@
+#include "shell/ExtensionApi.h"
+
+#include <cmath>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "Data/Catalogue.h"
+#include "Data/Presets.h"
+#include "Data/Texts.h"
+#include "Interface/Button.h"
+#include "Interface/Dialogue.h"
+#include "Interface/EngineText.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/game/GameData.h"
+#include "IsoEngine/map/MapMode.h"
+
+namespace q2 {
+
+namespace {
+
+using json = nlohmann::json;
+using Values = rt::ScriptValues;
+using Answer = rt::Result<Values>;
+
+Answer none() { return Answer::success({}); }
+Answer fail(std::string why) { return Answer::failure(std::move(why)); }
+
+json toJson(const rt::Value& v) {
+    switch (v.type()) {
+    case rt::Value::Type::Bool: return v.asBool();
+    case rt::Value::Type::Integer: return v.asInt();
+    case rt::Value::Type::Double: return v.asNumber();
+    case rt::Value::Type::String: return v.asString();
+    case rt::Value::Type::Array: {
+        json out = json::array();
+        for (const rt::Value& e : v.elements()) out.push_back(toJson(e));
+        if (!v.members().empty()) {
+            json object = json::object();
+            for (std::size_t i = 0; i < out.size(); ++i) object[std::to_string(i)] = out[i];
+            for (const auto& [key, value] : v.members()) object[key] = toJson(value);
+            return object;
+        }
+        return out;
+    }
+    case rt::Value::Type::Object: {
+        json out = json::object();
+        for (const auto& [key, value] : v.members()) out[key] = toJson(value);
+        return out;
+    }
+    default: return nullptr;
+    }
+}
+
+// The arguments as the interface takes them; a missing one is nil.
+struct Args {
+    const Values& values;
+
+    const rt::Value& at(std::size_t i) const {
+        static const rt::Value nil;
+        return i < values.size() && !values[i].isHandle() ? values[i].value() : nil;
+    }
+    bool given(std::size_t i) const { return i < values.size() && (values[i].isHandle() || !at(i).isNullish()); }
+    std::optional<int> whole(std::size_t i, double minimum, double maximum) const {
+        const rt::Value& v = at(i);
+        if (!v.isNumber()) return std::nullopt;
+        const double d = v.asNumber();
+        if (!(d >= minimum && d <= maximum) || d != std::floor(d)) return std::nullopt;
+        return int(d);
+    }
+    const rt::ScriptHandle* handle(std::size_t i) const { return i < values.size() ? values[i].handle() : nullptr; }
+};
+
+// Lives as long as the functions it registers: each holds it.
+class Installer : public std::enable_shared_from_this<Installer> {
+public:
+    Installer(ExtensionHost& host, ExtensionHost::Module& module) : host_(host), module_(module) {}
+
+    rt::Status run() {
+        tableOperations();
+        textOperations();
+        factories();
+        calls();
+        if (!status_) return status_;
+        return readOnlyProxy();
+    }
+
+private:
+    using Fn = std::function<Answer(const Args&)>;
+
+    void add(const char* name, Fn fn) {
+        if (!status_) return;
+        status_ = module_.script->registerFunction(
+            "game", name,
+            [self = shared_from_this(), fn = std::move(fn)](const Values& values) { return fn(Args{values}); });
+    }
+
+    ExtensionTable* table(const char* name, std::string& why) const { return host_.tables().find(name, why); }
+
+    std::optional<int> key(const Args& a, std::size_t i, const ExtensionTable& t, std::string& why) const {
+        auto k = a.whole(i, 0, t.maxKey());
+        if (!k)
+            why = t.name() + ": argument " + std::to_string(i + 1) + " is no row number from 0 to " +
+                  std::to_string(t.maxKey());
+        return k;
+    }
+
+    Answer put(const char* tableName, const Args& a, const json& row) {
+        std::string why;
+        ExtensionTable* t = table(tableName, why);
+        if (!t) return fail(why);
+        const auto k = key(a, 0, *t, why);
+        if (!k) return fail(why);
+        auto parsed = t->parse(row, why);
+        if (!parsed) return fail(t->name() + " row " + std::to_string(*k) + ": " + why);
+        host_.layers().put(module_.number, *t, *k, std::move(*parsed));
+        return none();
+    }
+
+    Answer erase(const char* tableName, const Args& a) {
+        std::string why;
+        ExtensionTable* t = table(tableName, why);
+        if (!t) return fail(why);
+        const auto k = key(a, 0, *t, why);
+        if (!k) return fail(why);
+        why = host_.layers().erase(module_.number, *t, *k);
+        return why.empty() ? none() : fail(why);
+    }
+
+    // set<Name>(id, record) / remove<Name>(id) over one table.
+    void pair(const char* setName, const char* removeName, const char* tableName) {
+        add(setName, [this, tableName](const Args& a) { return put(tableName, a, toJson(a.at(1))); });
+        if (removeName) add(removeName, [this, tableName](const Args& a) { return erase(tableName, a); });
+    }
+
+    // Operations over tables that cannot be changed yet: they fail naming the table.
+    void refused(std::initializer_list<const char*> names, const char* tableName) {
+        for (const char* name : names)
+            add(name, [this, tableName](const Args&) {
+                std::string why;
+                table(tableName, why);
+                return fail(why);
+            });
+    }
+
+    void tableOperations() {
+        refused({"setSpriteBoundaries", "removeSpriteBoundaries"}, "spriteBoundaries");
+        refused({"setSpriteDimensions", "removeSpriteDimensions"}, "spriteDimensions");
+        pair("setWeaponAnimationType", nullptr, "AnimationTypes");
+        pair("setWeapon", "removeWeapon", "Weapons");
+        add("setItem", [this](const Args& a) {
+            return put("Items", a, json::array({toJson(a.at(1)), toJson(a.at(2))}));
+        });
+        add("removeItem", [this](const Args& a) { return erase("Items", a); });
+        pair("setGood", "removeGood", "Goods");
+        pair("setCaliber", "removeCaliber", "Calibers");
+        pair("setAmmo", "removeAmmo", "Ammo");
+        pair("setAttachment", "removeAttachment", "Attachments");
+        refused({"addRecipe", "removeRecipe"}, "workshopRecipes");
+        refused({"setDialogueEntry", "removeDialogueEntry", "addResponsesToDialogueEntry",
+                 "removeResponsesFromDialogueEntry"},
+                "entries");
+        refused({"addDialogueResponse", "removeDialogueResponse"}, "responses");
+        refused({"addTownLocation", "removeTownLocation", "setLocation", "removeLocation"}, "townPresets");
+        refused({"addCharacterName", "removeCharacterName"}, "characterNames");
+        pair("setDialogueDefault", "removeDialogueDefault", "defaultDefaults");
+        pair("setCharacterFaction", "removeCharacterFaction", "defaultCharacterFactions");
+        pair("setArmor", "removeArmor", "Armor");
+        pair("setMissionDescription", "removeMissionDescription", "missionDescriptions");
+    }
+
+    void textOperations() {
+        // One language of the id's row, on top of what this module's layer sees.
+        add("setText", [this](const Args& a) -> Answer {
+            std::string why;
+            ExtensionTable* t = table("texts", why);
+            const auto k = key(a, 0, *t, why);
+            if (!k) return fail(why);
+            const auto language = a.whole(1, 1, 1000);
+            if (!language) return fail("texts row " + std::to_string(*k) + ": argument 2 is no language number");
+            if (!a.at(2).isString()) return fail("texts row " + std::to_string(*k) + ": argument 3 is not a text");
+            auto row = host_.layers().rowFor(module_.number, *t, *k);
+            Texts::Row text = row ? std::any_cast<const Texts::Row&>(*row) : Texts::Row{};
+            text[*language] = Texts::Entry{a.at(2).asString(), {}, {}, "extension", 0};
+            host_.layers().put(module_.number, *t, *k, std::move(text));
+            return none();
+        });
+        add("removeTextEntry", [this](const Args& a) { return erase("texts", a); });
+        add("fetchText", [](const Args& a) -> Answer {
+            const auto id = a.whole(0, -1e9, 1e9);
+            if (!id) return fail("argument 1 is no text id");
+            const int gender = a.given(1) ? a.whole(1, 0, 2).value_or(1) : 1;
+            const int maxLength = a.given(2) ? a.whole(2, 0, 1e9).value_or(0) : 0;
+            return Answer::success({Texts::fetch(*id, gender, maxLength)});
+        });
+    }
+
+    GameData* game() const { return host_.runningGame ? host_.runningGame() : nullptr; }
+
+    void factories() {
+        add("createCaravan", [this](const Args& a) -> Answer {
+            GameData* g = game();
+            if (!g) return fail("a caravan needs a running game");
+            const auto type = a.whole(0, 0, 1e9);
+            if (!type || !Presets::caravanType(*type)) return fail("argument 1 is no caravan type");
+            auto caravan = std::make_shared<Caravan>(*type, g->mapMode ? g->mapMode->mapSymbols : nullptr, g);
+            return Answer::success({host_.handleFor(module_, caravan, true)});
+        });
+        add("createCharacter", [](const Args&) { return fail("making people is not open to extensions"); });
+        add("createDialogue", [this](const Args& a) -> Answer {
+            const auto width = a.whole(0, 1, 4096), height = a.whole(1, 1, 4096);
+            if (!width || !height) return fail("width and height are whole numbers from 1 to 4096");
+            return Answer::success({host_.handleFor(module_, std::make_shared<Dialogue>(*width, *height), "Dialogue")});
+        });
+        add("createEngineText", [this](const Args& a) -> Answer {
+            auto text = std::make_shared<EngineText>(
+                a.at(0).isString() ? a.at(0).asString() : "", unsigned(a.whole(1, 0, 0xFFFFFF).value_or(0xFFFFFF)),
+                a.given(2) ? a.at(2).asNumber(12) : 12, a.at(3).isString() ? a.at(3).asString() : "center",
+                a.at(4).asNumber(0), a.at(5).asNumber(0), a.at(6).asNumber(), a.at(7).asNumber(), a.at(8).asBool(),
+                a.at(9).asBool(), "", a.at(11).isString() ? a.at(11).asString() : "regular");
+            return Answer::success({host_.handleFor(module_, text, "EngineText")});
+        });
+        // The click function is the name of one of the module's functions.
+        add("createButton", [this](const Args& a) -> Answer {
+            const auto style = a.whole(0, 1, 10);
+            if (!style) return fail("argument 1 is no button style from 1 to 10");
+            Button::Function click;
+            if (a.at(1).isString())
+                click = [host = &host_, number = module_.number, name = a.at(1).asString()] {
+                    for (const auto& m : host->DLCLoaders())
+                        if (m->number == number) host->callHook(*m, name);
+                };
+            ButtonLabel label;
+            if (a.at(2).isString()) label = a.at(2).asString();
+            auto button = std::make_shared<Button>(*style, std::move(click), std::move(label), nullptr, nullptr,
+                                                   a.at(5).asBool());
+            return Answer::success({host_.handleFor(module_, button, "Button")});
+        });
+        add("playerCaravan", [this](const Args&) -> Answer {
+            GameData* g = game();
+            if (!g || g->Caravans.empty() || !g->Caravans[0]) return fail("no game runs");
+            return Answer::success({host_.handleFor(module_, g->Caravans[0])});
+        });
+        add("addCargo", [this](const Args& a) -> Answer {
+            const rt::ScriptHandle* h = a.handle(0);
+            auto caravan = h ? host_.caravan(module_, *h) : nullptr;
+            if (!caravan) return fail("argument 1 is no caravan");
+            const auto type = a.whole(1, 1, 1e9);
+            if (!type || !Catalogue::hasRow(*type)) return fail("argument 2 is no item type");
+            const double amount = a.at(2).asNumber();
+            if (!(amount > 0 && amount <= 1e6)) return fail("argument 3 is no amount above 0");
+            caravan->addCargo(*type, amount);
+            return none();
+        });
+        add("place", [this](const Args& a) -> Answer {
+            const rt::ScriptHandle* h = a.handle(0);
+            auto object = h ? host_.displayObject(module_, *h) : nullptr;
+            if (!object) return fail("argument 1 is no object made by this extension");
+            GameData* g = game();
+            if (!g || !g->currentScreenContainer) return fail("no game screen is shown");
+            object->x = a.at(1).asNumber(0);
+            object->y = a.at(2).asNumber(0);
+            g->currentScreenContainer->addChild(object);
+            return none();
+        });
+    }
+
+    void calls() {
+        add("executeDLCOnInit", [this](const Args&) -> Answer {
+            if (GameData* g = game()) g->executeDLCOnInit();
+            return none();
+        });
+        add("executeDLCFunction", [](const Args& a) -> Answer {
+            const auto id = a.whole(0, 0, 1e9);
+            if (!id || !a.at(1).isString()) return fail("takes an extension id and a function name");
+            GameData::executeDLCFunction(*id, a.at(1).asString(),
+                                         a.given(2) ? std::optional<rt::Value>(a.at(2)) : std::nullopt);
+            return none();
+        });
+        add("setFullScreen", [this](const Args&) {
+            if (host_.setFullScreen) host_.setFullScreen();
+            return none();
+        });
+        add("setWindowMode", [this](const Args&) {
+            if (host_.setWindowMode) host_.setWindowMode();
+            return none();
+        });
+    }
+
+    rt::Status readOnlyProxy() {
+        auto& state = *module_.script;
+        for (auto [name, fn] : std::initializer_list<std::pair<const char*, rt::ScriptState::HostFunction>>{
+                 {"build", [this](const Values&) { return Answer::success({host_.gameBuild()}); }},
+                 {"inGame", [this](const Values&) { return Answer::success({game() != nullptr}); }},
+                 {"loadedDLC", [](const Values&) {
+                      rt::Value ids = rt::Value::array();
+                      for (const DLCContent& c : GameData::loadedDLC) ids.push(c.id);
+                      return Answer::success({ids});
+                  }}})
+            if (rt::Status s = state.registerFunction("gameFields", name, fn); !s) return s;
+        const rt::ScriptResult made = state.run(R"(
+local api, fields = game, gameFields
+gameFields = nil
+game = setmetatable({}, {
+  __index = function(_, key)
+    local field = fields[key]
+    if field then return field() end
+    return api[key]
+  end,
+  __newindex = function(_, key) error("game." .. tostring(key) .. " is read-only", 2) end,
+  __metatable = false,
+}))",
+                                                "game");
+        return made ? rt::Status::success() : rt::Status::failure(made.error);
+    }
+
+    ExtensionHost& host_;
+    ExtensionHost::Module& module_;
+    rt::Status status_ = rt::Status::success();
+};
+
+} // namespace
+
+rt::Status ExtensionApi::install(ExtensionHost& host, ExtensionHost::Module& module) {
+    return std::make_shared<Installer>(host, module)->run();
+}
+
+} // namespace q2

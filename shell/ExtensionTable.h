@@ -1,0 +1,31 @@
+#pragma once
+
+#include <any>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace q2 {
+
+// One content table as extensions see it: rows by number, read through the owner's row
+// parser, put and deleted in place. A row travels as its owner's own type inside std::any.
+class ExtensionTable {
+public:
+    virtual ~ExtensionTable() = default;
+
+    virtual const std::string& name() const = 0;
+    virtual int maxKey() const = 0;
+    // The owner's row parser; nothing and the reason for a row it refuses.
+    virtual std::optional<std::any> parse(const nlohmann::json& row, std::string& error) const = 0;
+    // The row at the key now; nothing for none.
+    virtual std::optional<std::any> current(int key) const = 0;
+    // Puts the row at the key, or deletes the key's row when there is none.
+    virtual void apply(int key, const std::any* row) = 0;
+    virtual std::vector<int> keys() const = 0;
+    // The row as one line of text: what a table dump compares.
+    virtual std::string describe(const std::any& row) const = 0;
+};
+
+} // namespace q2

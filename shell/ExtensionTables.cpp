@@ -1,0 +1,335 @@
+#include "shell/ExtensionTables.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "Data/Catalogue.h"
+#include "Data/CatalogueLoader.h"
+#include "Data/ContentRows.h"
+#include "Data/Qavrelin2MainStory.h"
+#include "Data/Texts.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/media/Library.h"
+#include "platform/text/TextUtil.h"
+
+namespace q2 {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::string numbers(std::initializer_list<double> values) {
+    std::string text;
+    for (double v : values) text += (text.empty() ? "" : " ") + rt::numberToString(v);
+    return text;
+}
+
+// A catalogue table through the catalogue's own row parser.
+template <class Row>
+class CatalogueRows : public ExtensionTable {
+public:
+    using Parse = std::function<std::optional<Row>(const json&, std::string&)>;
+    using Describe = std::function<std::string(const Row&)>;
+
+    CatalogueRows(std::string name, CatalogueTable<Row>& table, Parse parse, Describe describe)
+        : name_(std::move(name)), table_(table), parse_(std::move(parse)), describe_(std::move(describe)) {}
+
+    const std::string& name() const override { return name_; }
+    int maxKey() const override { return CatalogueTable<Row>::maxIndex; }
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        auto parsed = parse_(row, error);
+        if (!parsed) return std::nullopt;
+        return std::any(std::move(*parsed));
+    }
+    std::optional<std::any> current(int key) const override {
+        const Row* row = table_[key];
+        if (!row) return std::nullopt;
+        return std::any(*row);
+    }
+    void apply(int key, const std::any* row) override {
+        if (row) table_.set(key, std::any_cast<const Row&>(*row));
+        else table_.remove(key);
+    }
+    std::vector<int> keys() const override {
+        std::vector<int> out;
+        for (int i = 0; i < table_.size(); ++i)
+            if (table_.has(i)) out.push_back(i);
+        return out;
+    }
+    std::string describe(const std::any& row) const override { return describe_(std::any_cast<const Row&>(row)); }
+
+private:
+    std::string name_;
+    CatalogueTable<Row>& table_;
+    Parse parse_;
+    Describe describe_;
+};
+
+// A map from a number to a whole number (story defaults, quest descriptions).
+class NumberRows : public ExtensionTable {
+public:
+    NumberRows(std::string name, std::map<int, int>& table, int minimum)
+        : name_(std::move(name)), table_(table), minimum_(minimum) {}
+
+    const std::string& name() const override { return name_; }
+    int maxKey() const override { return int(rows::wholeLimit); }
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        int value;
+        if (!rows::wholeValue(row, minimum_, int(rows::wholeLimit), value)) {
+            error = "bad value " + rows::quoted(row) + " (expected " +
+                    rows::describe("a whole number", minimum_, rows::wholeLimit) + ")";
+            return std::nullopt;
+        }
+        return std::any(value);
+    }
+    std::optional<std::any> current(int key) const override {
+        const auto it = table_.find(key);
+        if (it == table_.end()) return std::nullopt;
+        return std::any(it->second);
+    }
+    void apply(int key, const std::any* row) override {
+        if (row) table_[key] = std::any_cast<int>(*row);
+        else table_.erase(key);
+    }
+    std::vector<int> keys() const override {
+        std::vector<int> out;
+        for (const auto& [key, value] : table_) out.push_back(key);
+        return out;
+    }
+    std::string describe(const std::any& row) const override { return std::to_string(std::any_cast<int>(row)); }
+
+private:
+    std::string name_;
+    std::map<int, int>& table_;
+    int minimum_;
+};
+
+// Texts by id: the row is the id's text in each language, {"1": "Salt", "2": "Sel"}.
+class TextRows : public ExtensionTable {
+public:
+    const std::string& name() const override { return name_; }
+    int maxKey() const override { return int(rows::wholeLimit); }
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        if (!row.is_object() || row.empty()) {
+            error = "a text row is an object of language number -> text";
+            return std::nullopt;
+        }
+        Texts::Row out;
+        for (const auto& [language, text] : row.items()) {
+            const auto number = ExtensionTables::parseKey(language, 1000);
+            if (!number || *number < 1) {
+                error = "\"" + language.substr(0, 40) + "\" is no language number";
+                return std::nullopt;
+            }
+            if (!text.is_string()) {
+                error = "bad text for language " + language + ": " + rows::quoted(text) + " (expected a text)";
+                return std::nullopt;
+            }
+            out[*number].text = text.get<std::string>();
+            out[*number].file = "extension";
+        }
+        return std::any(std::move(out));
+    }
+    std::optional<std::any> current(int key) const override {
+        Texts::Row row = Texts::row(key);
+        if (row.empty()) return std::nullopt;
+        return std::any(std::move(row));
+    }
+    void apply(int key, const std::any* row) override {
+        Texts::setRow(key, row ? std::any_cast<const Texts::Row&>(*row) : Texts::Row{});
+    }
+    std::vector<int> keys() const override { return Texts::ids(); }
+    std::string describe(const std::any& row) const override {
+        std::string text;
+        for (const auto& [language, entry] : std::any_cast<const Texts::Row&>(row))
+            text += std::to_string(language) + "=" + entry.text + "|" + entry.female + "|" + entry.abbr + ";";
+        return text;
+    }
+
+private:
+    std::string name_ = "texts";
+};
+
+// Standard base64, padding required; nothing for anything else.
+std::optional<std::string> fromBase64(const std::string& text) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int padding = 0;
+        if (i + 4 == text.size() && text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (int(j) >= 4 - padding) {
+                group <<= 6;
+                continue;
+            }
+            const auto at = alphabet.find(text[i + j]);
+            if (at == std::string::npos) return std::nullopt;
+            group = group << 6 | std::uint32_t(at);
+        }
+        out += char(group >> 16 & 0xFF);
+        if (padding < 2) out += char(group >> 8 & 0xFF);
+        if (padding < 1) out += char(group & 0xFF);
+    }
+    return out;
+}
+
+// Item icons by number, as base64 PNG: the picture "itemIcon<n>.png" that goods row n shows
+// (or any goods row naming n in pictureFrom). They stand in front of the shipped art; removing one shows the shipped art again.
+class ItemIconRows : public ExtensionTable {
+public:
+    static constexpr int largestSide = 1024;
+
+    const std::string& name() const override { return name_; }
+    int maxKey() const override { return CatalogueTable<int>::maxIndex; }
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        const auto bytes = row.is_string() ? fromBase64(row.get<std::string>()) : std::nullopt;
+        if (!bytes) {
+            error = "an icon is a PNG file in base64";
+            return std::nullopt;
+        }
+        rt::BitmapDataPtr picture = rt::Library::decodePng(*bytes, error);
+        if (!picture) return std::nullopt;
+        if (picture->width() > largestSide || picture->height() > largestSide) {
+            error = "the picture is larger than " + std::to_string(largestSide) + " pixels a side";
+            return std::nullopt;
+        }
+        return std::any(picture);
+    }
+    std::optional<std::any> current(int key) const override {
+        rt::BitmapDataPtr picture = rt::Library::shared().addedPicture(pictureName(key));
+        if (!picture) return std::nullopt;
+        return std::any(picture);
+    }
+    void apply(int key, const std::any* row) override {
+        if (row) {
+            rt::Library::shared().addPicture(pictureName(key), std::any_cast<const rt::BitmapDataPtr&>(*row));
+            keys_.insert(key);
+        } else {
+            rt::Library::shared().removePicture(pictureName(key));
+            keys_.erase(key);
+        }
+    }
+    std::vector<int> keys() const override { return {keys_.begin(), keys_.end()}; }
+    std::string describe(const std::any& row) const override {
+        const auto& picture = std::any_cast<const rt::BitmapDataPtr&>(row);
+        return std::to_string(picture->width()) + "x" + std::to_string(picture->height());
+    }
+
+    static std::string pictureName(int key) { return "itemIcon" + std::to_string(key) + ".png"; }
+
+private:
+    std::string name_ = "itemIcons";
+    std::set<int> keys_;
+};
+
+std::string describeGood(const GoodsType& g) {
+    return numbers({double(g.name), g.weight, g.price, double(g.description), double(g.food), g.calories}) + " " +
+           g.unit;
+}
+
+std::string describeArmor(const ArmorType& a) { return numbers({double(a.name), a.price, a.weight}); }
+std::string describeWeapon(const WeaponData& w) { return numbers({double(w.name), w.weight, w.price}); }
+std::string describeAmmo(const AmmoData& a) {
+    return numbers({double(a.type), double(a.variation), a.projectileMass, a.price, a.weight});
+}
+std::string describeCaliber(const CaliberData& c) {
+    return numbers({double(c.name), c.bulletDiameter, c.caseAndPropellantWeight, double(c.shotgun)});
+}
+std::string describeAttachment(const AttachmentData& a) { return numbers({double(a.name), a.weight, a.price}); }
+
+// Tables the extension interface names whose rows have no home here yet.
+const std::map<std::string, std::string, std::less<>>& refusedTables() {
+    static const std::map<std::string, std::string, std::less<>> refused = {
+        {"spriteBoundaries", "the animation tables take no extension frames yet"},
+        {"spriteDimensions", "the animation tables take no extension frames yet"},
+        {"storedSprites", "the animation tables take no extension frames yet"},
+        {"workshopRecipes", "workshop recipes have no row reader yet"},
+        {"entries", "the dialogue tables have not landed"},
+        {"responses", "the dialogue tables have not landed"},
+        {"characterNames", "the dialogue tables have not landed"},
+        {"townPresets", "town presets take no extension rows yet"},
+    };
+    return refused;
+}
+
+} // namespace
+
+ExtensionTables::ExtensionTables() {
+    using L = CatalogueLoader;
+    tables_.push_back(std::make_unique<CatalogueRows<ItemTypeEntry>>(
+        "Items", Catalogue::Items, L::parseItem, [](const ItemTypeEntry& e) {
+            return numbers({double(e.category), double(e.subCategory)});
+        }));
+    tables_.push_back(
+        std::make_unique<CatalogueRows<GoodsType>>("Goods", Catalogue::Goods, L::parseGood, describeGood));
+    tables_.push_back(
+        std::make_unique<CatalogueRows<ArmorType>>("Armor", Catalogue::Armor, L::parseArmor, describeArmor));
+    tables_.push_back(
+        std::make_unique<CatalogueRows<WeaponData>>("Weapons", Catalogue::Weapons, L::parseWeapon, describeWeapon));
+    tables_.push_back(std::make_unique<CatalogueRows<CaliberData>>("Calibers", Catalogue::Calibers, L::parseCaliber,
+                                                                   describeCaliber));
+    tables_.push_back(std::make_unique<CatalogueRows<AmmoData>>("Ammo", Catalogue::Ammo, L::parseAmmo, describeAmmo));
+    tables_.push_back(std::make_unique<CatalogueRows<AttachmentData>>("Attachments", Catalogue::Attachments,
+                                                                      L::parseAttachment, describeAttachment));
+    tables_.push_back(std::make_unique<CatalogueRows<int>>("AnimationTypes", Catalogue::AnimationTypes,
+                                                           L::parseAnimationType,
+                                                           [](const int& type) { return std::to_string(type); }));
+    tables_.push_back(std::make_unique<TextRows>());
+    tables_.push_back(std::make_unique<ItemIconRows>());
+    tables_.push_back(std::make_unique<NumberRows>("missionDescriptions", GameData::missionDescriptions, 1));
+    tables_.push_back(std::make_unique<NumberRows>("defaultDefaults", Qavrelin2MainStory::defaultDefaults, 1));
+    tables_.push_back(
+        std::make_unique<NumberRows>("defaultCharacterFactions", Qavrelin2MainStory::defaultCharacterFactions, 0));
+}
+
+ExtensionTables::~ExtensionTables() = default;
+
+ExtensionTable* ExtensionTables::find(std::string_view name, std::string& why) const {
+    for (const auto& table : tables_)
+        if (table->name() == name) return table.get();
+    const auto& refused = refusedTables();
+    if (const auto it = refused.find(name); it != refused.end())
+        why = "table \"" + it->first + "\" cannot be changed: " + it->second;
+    else why = "unknown table \"" + std::string(name.substr(0, 40)) + "\"";
+    return nullptr;
+}
+
+std::optional<int> ExtensionTables::parseKey(std::string_view text, int maxKey) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    if (text.size() > 1 && text[0] == '0') return std::nullopt;
+    const int number = std::stoi(std::string(text));
+    if (number > maxKey) return std::nullopt;
+    return number;
+}
+
+std::vector<std::string> ExtensionTables::check() {
+    std::vector<std::string> problems = CatalogueLoader::check();
+    for (int id : CatalogueLoader::usedTextIds())
+        if (!Texts::row(id).count(Texts::english))
+            problems.push_back("text " + std::to_string(id) + " has no English text");
+    for (const auto& [quest, text] : GameData::missionDescriptions)
+        if (!Texts::row(text).count(Texts::english))
+            problems.push_back("missionDescriptions row " + std::to_string(quest) + ": text " + std::to_string(text) +
+                               " has no English text");
+    return problems;
+}
+
+std::string ExtensionTables::dump() const {
+    std::string text;
+    for (const auto& table : tables_)
+        for (int key : table->keys())
+            if (auto row = table->current(key))
+                text += table->name() + " " + std::to_string(key) + ": " + table->describe(*row) + "\n";
+    return text;
+}
+
+} // namespace q2

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/ExtensionTable.h"
+
+namespace q2 {
+
+// The content tables extensions may change, by the names packages and scripts use. Tables
+// whose owner does not hold its rows here yet are known by name and refused with the reason.
+class ExtensionTables {
+public:
+    ExtensionTables();
+    ~ExtensionTables();
+    ExtensionTables(const ExtensionTables&) = delete;
+    ExtensionTables& operator=(const ExtensionTables&) = delete;
+
+    // Null for a table that cannot be changed; `why` then says so, naming it.
+    ExtensionTable* find(std::string_view name, std::string& why) const;
+    const std::vector<std::unique_ptr<ExtensionTable>>& all() const { return tables_; }
+
+    // A key as packages write it: plain digits, no sign, no leading zero, from 0 to maxKey.
+    static std::optional<int> parseKey(std::string_view text, int maxKey);
+
+    // The cross-table checks of the content as it stands now; a change that adds a problem
+    // is refused.
+    static std::vector<std::string> check();
+
+    // Every table as text, one row a line: tests compare it before and after.
+    std::string dump() const;
+
+private:
+    std::vector<std::unique_ptr<ExtensionTable>> tables_;
+};
+
+} // namespace q2

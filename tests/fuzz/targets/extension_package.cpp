@@ -1,0 +1,28 @@
+#include "../FuzzTarget.h"
+
+#include <string_view>
+
+#include "shell/ExtensionLayers.h"
+#include "shell/ExtensionPackage.h"
+#include "shell/ExtensionTables.h"
+
+namespace {
+
+// The input is a module file as the service hands it over. What reads well is applied to the
+// content tables in a layer of its own and taken out again, as a removal does.
+void extensionPackage(fuzz::Bytes input) {
+    static q2::ExtensionTables tables;
+    auto package = q2::ExtensionPackage::read(
+        std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), tables, 205);
+    if (!package) return;
+    q2::ExtensionLayers layers;
+    for (auto& edit : package.value.edits) {
+        if (edit.row) layers.put(1, *edit.table, edit.key, std::move(*edit.row));
+        else layers.erase(1, *edit.table, edit.key);
+    }
+    layers.drop(1);
+}
+
+} // namespace
+
+Q2_FUZZ_TARGET("extension_package", extensionPackage);

@@ -1,0 +1,144 @@
+#include "extension_fixture.h"
+
+#include "Data/Texts.h"
+
+namespace {
+
+using extfx::json;
+using extfx::package;
+
+class ExtensionApi : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(q2::CatalogueLoader::reload().empty()); }
+
+    rt::ScriptState& loadScript(int id, const std::string& script) {
+        EXPECT_EQ(extfx::load(host, package(id, json::object(), script)), "");
+        return *host.DLCLoaders().back()->script;
+    }
+    static rt::Value value(const rt::ScriptResult& r, std::size_t i = 0) {
+        EXPECT_TRUE(r.ok()) << r.error;
+        return r.ok() && i < r.values.size() ? r.values[i].value() : rt::Value();
+    }
+
+    q2::ExtensionHost host{205};
+};
+
+TEST_F(ExtensionApi, TextRowsTakeOneLanguageAtATimeAndGoAsAWhole) {
+    auto& s = loadScript(1, R"(
+function twice() game.setText(30601, 1, "Salt") game.setText(30601, 2, "Sel") end
+function drop() game.removeTextEntry(30601) end)");
+    ASSERT_TRUE(s.call("twice"));
+    const q2::Texts::Row row = q2::Texts::row(30601);
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row.at(1).text, "Salt");
+    EXPECT_EQ(row.at(2).text, "Sel");
+    ASSERT_TRUE(s.call("drop"));
+    EXPECT_TRUE(q2::Texts::row(30601).empty());
+}
+
+TEST_F(ExtensionApi, ABadRowIsAScriptErrorNamingTableKeyAndReason) {
+    auto& s = loadScript(1, R"(
+function bad(which)
+  if which == 1 then game.setGood(200, {name = 1145, unit = "stone", weight = 1, divisible = true, price = 1}) end
+  if which == 2 then game.setItem(70000, 1, 1) end
+  if which == 3 then game.addDialogueResponse(4, {}) end
+end)");
+    const std::pair<int, const char*> cases[] = {
+        {1, "game.setGood: Goods row 200: bad value for \"unit\": \"stone\""},
+        {2, "game.setItem: Items: argument 1 is no row number from 0 to 65535"},
+        {3, "table \"responses\" cannot be changed: the dialogue tables have not landed"},
+    };
+    for (const auto& [which, message] : cases) {
+        const rt::ScriptResult r = s.call("bad", {which});
+        EXPECT_EQ(r.failure, rt::ScriptFailure::Runtime);
+        EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
+    }
+}
+
+TEST_F(ExtensionApi, TheGameTableIsReadOnlyAndTellsBuildIdsAndGame) {
+    loadScript(7, "-- no hooks");
+    auto& s = loadScript(8, R"(
+function facts() return game.build, #game.loadedDLC, game.loadedDLC[1], game.inGame end
+function write() game.build = 1 end
+function replace() game.setGood = nil end)");
+    const rt::ScriptResult facts = s.call("facts");
+    EXPECT_EQ(value(facts, 0).asInt(), 205);
+    EXPECT_EQ(value(facts, 1).asInt(), 2);
+    EXPECT_EQ(value(facts, 2).asInt(), 7);
+    EXPECT_FALSE(value(facts, 3).asBool());
+    for (const char* f : {"write", "replace"}) EXPECT_NE(s.call(f).error.find("is read-only"), std::string::npos);
+    q2::GameData game;
+    host.runningGame = [&] { return &game; };
+    EXPECT_TRUE(value(s.call("facts"), 3).asBool());
+    host.runningGame = nullptr;
+}
+
+TEST_F(ExtensionApi, GameStartHooksRunOncePerGameAndId) {
+    loadScript(1, "runs = 0 function onGameInit() runs = runs + 1 end");
+    loadScript(2, "-- no hooks");
+    loadScript(1, "runs = 0 function onGameInit() runs = runs + 1 end");
+    loadScript(3, "runs = 0 function onGameInit() runs = runs + 1 end");
+    q2::GameData game;
+    game.initiatedDLC[3] = true; // a save made while extension 3 was already there
+    game.executeDLCOnInit();
+    game.executeDLCOnInit();
+    auto runs = [&](std::size_t module) {
+        return value(host.DLCLoaders()[module]->script->run("return runs", "t")).asInt();
+    };
+    EXPECT_EQ(runs(0), 1);
+    EXPECT_EQ(runs(2), 0); // the same id loaded second
+    EXPECT_EQ(runs(3), 0);
+    EXPECT_TRUE(game.initiatedDLC.at(2)); // marked without a hook
+    EXPECT_EQ(game.initiatedDLC.size(), 3u);
+}
+
+TEST_F(ExtensionApi, NamedFunctionsGetNoArgumentWhenThereIsNone) {
+    auto& s = loadScript(5, "function count(...) counts = (counts or '') .. select('#', ...) end");
+    loadScript(6, "function count(...) error('not me') end");
+    q2::GameData::executeDLCFunction(5, "count");
+    q2::GameData::executeDLCFunction(5, "count", rt::Value(4));
+    q2::GameData::executeDLCFunction(5, "missing");
+    EXPECT_EQ(value(s.run("return counts", "t")).asString(), "01");
+    EXPECT_FALSE(host.DLCLoaders()[1]->disabled);
+}
+
+TEST_F(ExtensionApi, OneTrueDeniesATownAndAFailedAnswerIsFalse) {
+    loadScript(1, "function onOverTown(town) return town == 12 end");
+    loadScript(2, "function onOverTown(town) if town == 3 then error('oops') end return 'yes' end");
+    EXPECT_TRUE(q2::GameData::dlcDeniesTown(12));
+    EXPECT_FALSE(q2::GameData::dlcDeniesTown(4)); // 'yes' is no true
+    EXPECT_FALSE(q2::GameData::dlcDeniesTown(3));
+    EXPECT_TRUE(host.DLCLoaders()[1]->disabled);
+}
+
+TEST_F(ExtensionApi, RemovalCallsRemoveOfEveryModuleOfTheIdAndKeepsTheListsMatched) {
+    loadScript(4, "function remove() game.setText(30610, 1, 'bye') end");
+    loadScript(4, "function remove() game.setText(30611, 1, 'bye') end");
+    loadScript(9, "-- no hooks");
+    ASSERT_EQ(host.removeDLC(4), "");
+    ASSERT_EQ(host.DLCLoaders().size(), 1u);
+    ASSERT_EQ(q2::GameData::loadedDLC.size(), 1u);
+    EXPECT_EQ(q2::GameData::loadedDLC[0].id, 9);
+    EXPECT_FALSE(q2::GameData::loadedExtensions[4]);
+    // What remove put went with its layers.
+    EXPECT_FALSE(q2::Texts::has(30610));
+    EXPECT_FALSE(q2::Texts::has(30611));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExtensionHandles, AModuleReachesOnlyWhatItMadeOrWasGiven) {
+    q2::ExtensionHost host(205);
+    ASSERT_EQ(extfx::load(host, package(1, json::object(), "function make() return game.createButton(5) end")), "");
+    ASSERT_EQ(extfx::load(host, package(2, json::object(), "function use(h) return pcall(game.place, h, 1, 1) end")),
+              "");
+    const rt::ScriptResult made = host.DLCLoaders()[0]->script->call("make");
+    ASSERT_TRUE(made.ok() && made.values[0].isHandle()) << made.error;
+    const rt::ScriptResult used = host.DLCLoaders()[1]->script->call("use", {made.values[0]});
+    EXPECT_FALSE(used.values[0].value().asBool());
+    EXPECT_NE(used.values[1].value().asString().find("no object made by this extension"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "extension_fixture.h"
+
+#include "platform/display/Container.h"
+
+namespace {
+
+using extfx::json;
+using extfx::package;
+
+struct Hostile {
+    const char* what;
+    std::string bytes; // what the service hands over
+    const char* reason; // the message names the package and this
+    bool wrongDigest = false;
+};
+
+std::string deep(int levels) {
+    std::string open(levels, '['), close(levels, ']');
+    return open + close;
+}
+
+// A PNG signature and header claiming 50000 x 50000 pixels, and nothing after.
+const char* const hugePngHeader = "iVBORw0KGgoAAAANSUhEUgAAw1AAAMNQCAYAAAA=";
+// A real PNG of 1025 x 1 pixels.
+const char* const widePng = "iVBORw0KGgoAAAANSUhEUgAABAEAAAABCAYAAACvzLcLAAAAHUlEQVR4nO3DAQkAAAwEoetfeuvxKFh1qqqq6v4H4+"
+                            "f9Lcln33cAAAAASUVORK5CYII=";
+
+std::string withScript(const std::string& script) { return package(9, json::object(), script).dump(); }
+
+std::vector<Hostile> hostilePackages() {
+    const std::string good = package(9, {{"texts", {{"30601", {{"1", "Ok"}}}}}}).dump();
+    json unknownKey = package(9);
+    unknownKey["author"] = "someone";
+    json laterBuild = package(9);
+    laterBuild["build"] = 206;
+    std::string oversize = package(9).dump();
+    oversize.insert(1, std::string((8 << 20) + 1, ' '));
+    return {
+        {"not JSON", "a package, honestly", "parse"},
+        {"truncated", good.substr(0, good.size() / 2), "parse"},
+        {"oversize", oversize, "larger than 8388608 bytes"},
+        {"too deep", R"({"format": 1, "id": 9, "x": )" + deep(40) + "}", "nested deeper than 32 levels"},
+        {"repeated key", R"({"format": 1, "id": 9, "id": 10})", "key \"id\" occurs twice"},
+        {"unknown key", unknownKey.dump(), "unknown key \"author\""},
+        {"unknown table", package(9, {{"Camels", json::object()}}).dump(), "unknown table \"Camels\""},
+        {"table not landed", package(9, {{"responses", {{"1", {{"text", 1}}}}}}).dump(),
+         "table \"responses\" cannot be changed"},
+        {"bad row value", package(9, {{"Goods", {{"200", {{"price", "cheap"}}}}}}).dump(), "Goods row 200"},
+        {"bad row key", package(9, {{"Goods", {{"-4", extfx::good(1145)}}}}).dump(), "row key \"-4\""},
+        {"cross-check", package(9, {{"Items", {{"300", {1, 777}}}}}).dump(), "points at a row that does not exist"},
+        {"text missing", package(9, {{"Goods", {{"200", extfx::good(30999)}}}, {"Items", {{"300", {1, 200}}}}}).dump(),
+         "text 30999 has no English text"},
+        {"svg picture", package(9, {{"itemIcons", {{"300", "PHN2ZyB3aWR0aD0iNDAiIGhlaWdodD0iNDAiLz4="}}}}).dump(),
+         "itemIcons row 300: not a PNG"},
+        {"picture header past the limits", package(9, {{"itemIcons", {{"300", hugePngHeader}}}}).dump(),
+         "not a PNG of at most"},
+        {"picture too wide", package(9, {{"itemIcons", {{"300", widePng}}}}).dump(), "larger than 1024 pixels a side"},
+        {"picture not base64", package(9, {{"itemIcons", {{"300", "iVBO!"}}}}).dump(), "PNG file in base64"},
+        {"build 206", laterBuild.dump(), "needs build 206"},
+        {"wrong digest", good, "digest does not match", true},
+        {"syntax error", withScript("function ("), "syntax error"},
+        {"bytecode", withScript("\x1bLuaT\x00 junk"), "bytecode refused"},
+        {"io", withScript("io.write('x')"), "global 'io'"},
+        {"os", withScript("os.exit(1)"), "global 'os'"},
+        {"require", withScript("require('socket')"), "global 'require'"},
+        {"string.dump", withScript("string.dump(print)"), "field 'dump'"},
+        {"endless loop", withScript("while true do end"), "out of instruction budget"},
+        {"memory bomb", withScript("local s, t = string.rep('x', 1 << 20), {} for i = 1, 100 do t[i] = s .. i end"),
+         "out of memory"},
+        {"runaway recursion", withScript("local function f() return 1 + f() end f()"), "out of"},
+        {"initialize fails", withScript("function initialize(game) game.setGood(1, {price = -1}) end"), "Goods row 1"},
+    };
+}
+
+// Every hostile package is refused with its reason, naming the package, and leaves every
+// table as it was; a hook that fails later disables only its own module.
+TEST(ExtensionHostile, EachPackageIsRefusedAndChangesNothing) {
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    q2::ExtensionHost host(205);
+    const std::string before = host.tables().dump();
+    for (const Hostile& h : hostilePackages()) {
+        SCOPED_TRACE(h.what);
+        const auto bytes = extfx::bytesOf(h.bytes);
+        const std::string why = host.loadFromBytes(bytes, h.wrongDigest ? std::string(64, '0') : rt::sha256Hex(bytes));
+        EXPECT_NE(why.find(h.reason), std::string::npos) << why;
+        EXPECT_EQ(why.rfind(h.wrongDigest ? "module file" : "package", 0), 0u) << why;
+        EXPECT_TRUE(host.DLCLoaders().empty());
+        EXPECT_TRUE(q2::GameData::loadedDLC.empty());
+        EXPECT_EQ(host.tables().dump(), before);
+    }
+    EXPECT_EQ(host.problems().size(), hostilePackages().size());
+}
+
+TEST(ExtensionHostile, ADigestThatIsNoDigestIsRefused) {
+    q2::ExtensionHost host(205);
+    const auto bytes = extfx::bytesOf(package(9).dump());
+    for (const std::string& digest : {std::string(), std::string("ABC"), rt::sha256Hex(bytes).substr(0, 63) + "G"})
+        EXPECT_NE(host.loadFromBytes(bytes, digest).find("64 lower-case hex digits"), std::string::npos) << digest;
+    std::string upper = rt::sha256Hex(bytes);
+    for (char& c : upper) c = char(std::toupper(c));
+    EXPECT_FALSE(host.loadFromBytes(bytes, upper).empty());
+}
+
+struct FailingHook {
+    const char* what;
+    const char* script;
+    const char* reason;
+};
+
+TEST(ExtensionHostile, AFailingHookDisablesItsModuleAndIsShown) {
+    const FailingHook cases[] = {
+        {"error", "function onSetMode(m) error('broken') end", "broken"},
+        {"endless loop", "function onSetMode(m) while true do end end", "out of instruction budget"},
+        {"memory bomb", "function onSetMode(m) local t = {} while true do t[#t + 1] = {} end end", "out of"},
+        {"io", "function onSetMode(m) io.open('/etc/passwd') end", "global 'io'"},
+        {"recursion through the game", "function onSetMode(m) game.executeDLCFunction(3, 'onSetMode', m) end",
+         "stack overflow"},
+    };
+    for (const FailingHook& c : cases) {
+        SCOPED_TRACE(c.what);
+        q2::ExtensionHost host(205);
+        std::vector<std::string> shown;
+        host.onError = [&](const std::string& m) { shown.push_back(m); };
+        ASSERT_EQ(extfx::load(host, package(3, json::object(), c.script)), "");
+        ASSERT_EQ(
+            extfx::load(host, package(4, json::object(), "calls = 0 function onSetMode(m) calls = calls + 1 end")), "");
+        for (int i = 0; i < 2; ++i)
+            for (const q2::DLCContent& module : q2::GameData::loadedDLC) module.onSetMode(1);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("package \"Test 3\" (3): onSetMode failed"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+        EXPECT_TRUE(host.DLCLoaders()[0]->disabled);
+        EXPECT_FALSE(host.DLCLoaders()[1]->disabled);
+        EXPECT_EQ(host.DLCLoaders()[1]->script->run("return calls", "t").values[0].value().asInt(), 2);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Rows an initialize puts pass the same cross-table checks as the package's own, and a module
+// refused after making things leaves none of them behind.
+TEST(ExtensionHostile, AnInitializeThatBreaksTheTablesIsRefusedWhole) {
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    q2::ExtensionHost host(205);
+    q2::GameData game;
+    game.currentScreenContainer = std::make_shared<rt::Container>();
+    host.runningGame = [&] { return &game; };
+    const std::string before = host.tables().dump();
+    const std::string why = extfx::load(host, package(9, json::object(), R"(
+function initialize(game)
+  game.place(game.createButton(5), 10, 10)
+  game.setItem(300, 1, 900)
+end)"));
+    EXPECT_NE(why.find("items.json row 300: points at a row that does not exist"), std::string::npos) << why;
+    EXPECT_EQ(game.currentScreenContainer->numChildren(), 0);
+    EXPECT_EQ(host.tables().dump(), before);
+}
+
+} // namespace

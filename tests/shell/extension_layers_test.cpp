@@ -1,0 +1,118 @@
+#include "extension_fixture.h"
+
+#include "Data/Catalogue.h"
+#include "Data/Texts.h"
+
+namespace {
+
+using extfx::good;
+using extfx::json;
+using extfx::package;
+using q2::Catalogue;
+
+class ExtensionLayers : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(q2::CatalogueLoader::reload().empty()); }
+
+    // Item 300 as goods row 200 at the package's own price, named by a text it brings.
+    static json item300(int id, double price) {
+        return package(id, {{"Items", {{"300", {1, 200}}}},
+                            {"Goods", {{"200", good(30601, price)}}},
+                            {"texts", {{"30601", {{"1", "Goods of " + std::to_string(id)}}}}}});
+    }
+    static double item300Price() {
+        const q2::ItemTypeEntry* item = Catalogue::Items[300];
+        return item && Catalogue::Goods[item->subCategory] ? Catalogue::Goods[item->subCategory]->price : 0;
+    }
+
+    q2::ExtensionHost host{205};
+};
+
+TEST_F(ExtensionLayers, TheLaterModuleIsInForceAndRemovalInEitherOrderRestores) {
+    const std::string shipped = host.tables().dump();
+    for (bool laterFirst : {false, true}) {
+        SCOPED_TRACE(laterFirst ? "B removed first" : "A removed first");
+        ASSERT_EQ(extfx::load(host, item300(1, 10)), "");
+        ASSERT_EQ(extfx::load(host, item300(2, 20)), "");
+        EXPECT_EQ(item300Price(), 20);
+        EXPECT_EQ(q2::Texts::fetch(30601), "Goods of 2");
+        ASSERT_EQ(host.removeDLC(laterFirst ? 2 : 1), "");
+        EXPECT_EQ(item300Price(), laterFirst ? 10 : 20);
+        EXPECT_EQ(q2::Texts::fetch(30601), laterFirst ? "Goods of 1" : "Goods of 2");
+        ASSERT_EQ(host.removeDLC(laterFirst ? 1 : 2), "");
+        EXPECT_FALSE(Catalogue::Items.has(300));
+        EXPECT_FALSE(Catalogue::Goods.has(200));
+        EXPECT_EQ(host.tables().dump(), shipped);
+    }
+}
+
+TEST_F(ExtensionLayers, ReplacedAndDeletedShippedRowsComeBackExactly) {
+    const std::string shipped = host.tables().dump();
+    const std::string done = q2::Texts::fetch(1229);
+    const double price = Catalogue::Goods[5]->price;
+    const json changedFive = json::parse(R"({"name": 1145, "unit": "Kg", "weight": 1, "price": 999, "divisible": true,
+        "food": true, "taste": 2, "calories": 810, "waterPercentage": 0.8})");
+    ASSERT_EQ(extfx::load(host, package(1, {{"Goods", {{"5", changedFive}}}, {"texts", {{"1229", nullptr}}}})), "");
+    EXPECT_EQ(Catalogue::Goods[5]->price, 999);
+    EXPECT_FALSE(q2::Texts::has(1229));
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(Catalogue::Goods[5]->price, price);
+    EXPECT_EQ(q2::Texts::fetch(1229), done);
+    EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+TEST_F(ExtensionLayers, PutsFromInitializeLandInTheModulesLayer) {
+    const std::string shipped = host.tables().dump();
+    ASSERT_EQ(extfx::load(host, package(1, json::object(), R"(
+function initialize(game)
+  game.setText(30603, 1, "Dates")
+  game.setGood(202, {name = 30603, unit = "Kg", weight = 1, divisible = true, price = 8})
+  game.setItem(302, 1, 202)
+end)")),
+              "");
+    ASSERT_EQ(extfx::load(host, item300(2, 20)), "");
+    EXPECT_EQ(Catalogue::Items[302]->subCategory, 202);
+    EXPECT_EQ(q2::Texts::fetch(30603), "Dates");
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_FALSE(Catalogue::Items.has(302));
+    EXPECT_FALSE(Catalogue::Goods.has(202));
+    EXPECT_EQ(item300Price(), 20);
+    ASSERT_EQ(host.removeDLC(2), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+TEST_F(ExtensionLayers, APackageAppliesWholeOrNotAtAll) {
+    const std::string shipped = host.tables().dump();
+    // Good rows first in the file; the item after them points nowhere.
+    const json p = package(1, {{"Goods", {{"200", good(1145)}, {"201", good(1145)}}}, {"Items", {{"300", {1, 250}}}}});
+    const std::string why = extfx::load(host, p);
+    EXPECT_NE(why.find("items.json row 300: points at a row that does not exist"), std::string::npos) << why;
+    EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+TEST_F(ExtensionLayers, DeletingWhileAGameRunsIsRefusedPutsAreNot) {
+    q2::GameData game;
+    host.runningGame = [&] { return &game; };
+    const std::string shipped = host.tables().dump();
+    const std::string why = extfx::load(host, package(1, {{"texts", {{"30601", {{"1", "x"}}}, {"1229", nullptr}}}}));
+    EXPECT_NE(why.find("deleting texts row 1229 is refused while a game runs"), std::string::npos) << why;
+    EXPECT_EQ(host.tables().dump(), shipped);
+
+    ASSERT_EQ(extfx::load(host, package(2, json::object(), R"(
+function tryRemove() return pcall(game.removeGood, 5) end
+function tryPut() return pcall(game.setText, 30601, 1, "Figs") end)")),
+              "");
+    auto& script = *host.DLCLoaders()[0]->script;
+    const rt::ScriptResult removed = script.call("tryRemove");
+    EXPECT_FALSE(removed.values[0].value().asBool());
+    EXPECT_NE(removed.values[1].value().asString().find("refused while a game runs"), std::string::npos);
+    EXPECT_TRUE(Catalogue::Goods.has(5));
+    EXPECT_TRUE(script.call("tryPut").values[0].value().asBool());
+    EXPECT_EQ(q2::Texts::fetch(30601), "Figs");
+    EXPECT_NE(host.removeDLC(2), "");
+    host.runningGame = nullptr;
+    EXPECT_EQ(host.removeDLC(2), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+} // namespace
