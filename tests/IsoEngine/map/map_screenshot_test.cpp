@@ -60,7 +60,15 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_TRUE(map->infoText->visible);
     EXPECT_FALSE(map->pausedText->visible);
     ASSERT_TRUE(runner.save(outPath("travel_running.png")));
-    // In a full-HD window, scrolled by fractions of a pixel over a seam of the ground tiles.
+    runner.key('4');
+    runner.step(10);
+    EXPECT_TRUE(map->pausedText->visible);
+    EXPECT_TRUE(map->buttons[4]->visible);
+    ASSERT_TRUE(runner.save(outPath("travel_paused.png")));
+
+    // Running again, in a full-HD window, scrolled by fractions of a pixel over a join of
+    // the ground tiles.
+    runner.key('1');
     rt::Headless large(stage, 1920, 1080);
     for (int n = 0; n < 5; ++n) {
         player->x += 0.7;
@@ -83,12 +91,6 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
         darker = std::max(darker, around - std::min(brightness(seam, y), brightness(seam + 1, y)));
     }
     EXPECT_LT(darker, 60) << "a dark line at device column " << seam;
-
-    runner.key('4');
-    runner.step(10);
-    EXPECT_TRUE(map->pausedText->visible);
-    EXPECT_TRUE(map->buttons[4]->visible);
-    ASSERT_TRUE(runner.save(outPath("travel_paused.png")));
 }
 
 } // namespace
