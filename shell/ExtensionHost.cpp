@@ -43,10 +43,10 @@ ExtensionHost::~ExtensionHost() {
     publishLoadedIds();
 }
 
-void ExtensionHost::refuse(const std::string& message) {
+void ExtensionHost::refuse(const std::string& message, bool show) {
     problems_.push_back(message);
     logProblem("extension: " + message);
-    if (onError) onError(message);
+    if (show && onError) onError(message);
 }
 
 std::string ExtensionHost::loadFromBytes(std::span<const std::uint8_t> bytes, std::string_view expectedSha256) {
@@ -54,7 +54,8 @@ std::string ExtensionHost::loadFromBytes(std::span<const std::uint8_t> bytes, st
     if (!isDigest(expectedSha256)) why = "module file: the expected digest is not 64 lower-case hex digits";
     else if (rt::sha256Hex(bytes) != expectedSha256) why = "module file: its SHA-256 digest does not match";
     else why = load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!why.empty()) refuse(why);
+    // The caller shows a refused load with its own context (the load queue's overlay).
+    if (!why.empty()) refuse(why, false);
     return why;
 }
 

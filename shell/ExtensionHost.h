@@ -47,7 +47,8 @@ public:
 
     // The game now played, or null; hooks and handles that need one ask here.
     std::function<GameData*()> runningGame;
-    // A module was refused or disabled: the message for the title's overlay.
+    // A module was disabled: the message for the title's overlay. A refused load is only
+    // returned, for its caller to show.
     std::function<void(const std::string& message)> onError;
     // The display switches modules may call.
     std::function<void()> setFullScreen, setWindowMode;
@@ -93,7 +94,7 @@ private:
     std::string load(std::string_view bytes);
     std::string start(const std::shared_ptr<Module>& module, const std::string& script);
     void disable(Module& module, std::string_view hook, const rt::ScriptResult& failure);
-    void refuse(const std::string& message);
+    void refuse(const std::string& message, bool show = true);
     DLCContent content(const std::shared_ptr<Module>& module);
     void unload(const std::shared_ptr<Module>& module);
     void publishLoadedIds();

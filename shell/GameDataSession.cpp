@@ -32,6 +32,15 @@ void GameDataSession::remove() {
     game_.reset();
 }
 
+bool GameDataSession::adopt(std::unique_ptr<GameData>& game, const rt::ContainerPtr& screenNode) {
+    if (!game) return false;
+    // The empty game made for a staged load goes; the checked one takes its place.
+    game_ = std::move(game);
+    game_->screenNode = screenNode;
+    game_->becomeCurrent();
+    return true;
+}
+
 void GameDataSession::netStatusError(const rt::StoreStatus& status) { GameData::netStatusError(status); }
 
 } // namespace q2

@@ -19,6 +19,7 @@ public:
     void setMode(int mode) override;
     void remove() override;
     void netStatusError(const rt::StoreStatus& status) override;
+    bool adopt(std::unique_ptr<GameData>& game, const rt::ContainerPtr& screenNode) override;
     GameData* game() override { return game_.get(); }
 
 private:

@@ -33,6 +33,14 @@ public:
     virtual void remove() = 0;
     // A store's flush failed while this game runs: the storage-full box.
     virtual void netStatusError(const rt::StoreStatus& status) = 0;
+    // Takes over a game already read whole from the save (by the load dialogue's check), so
+    // the save is not read a second time; the game's screens go into `screenNode`. False
+    // when this session cannot, and the save is then loaded stage by stage.
+    virtual bool adopt(std::unique_ptr<GameData>& game, const rt::ContainerPtr& screenNode) {
+        (void)game;
+        (void)screenNode;
+        return false;
+    }
     // The game object itself; none for a game that stands in for it.
     virtual GameData* game() { return nullptr; }
 };

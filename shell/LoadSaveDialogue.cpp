@@ -13,7 +13,9 @@
 #include "platform/display/Stage.h"
 #include "platform/store/LocalStore.h"
 #include "platform/text/TextField.h"
+#include "shell/PickList.h"
 #include "shell/Qavrelin2.h"
+#include "shell/SaveFilePanel.h"
 #include "shell/ScreenParts.h"
 
 namespace q2 {
@@ -22,10 +24,12 @@ using screenParts::upper;
 
 namespace {
 constexpr int saveTitleText = 1433, loadTitleText = 1434, saveButtonText = 1439, loadButtonText = 1440,
-              deleteText = 6895, cancelText = 634, newSaveText = 1442, nameTitleText = 1444, overwriteText = 1443,
-              deleteQuestionText = 6896, autoSaveText = 1445, refusedText = 9515;
+              exportText = 1437, importText = 1438, deleteText = 6895, cancelText = 634, newSaveText = 1442,
+              nameTitleText = 1444, overwriteText = 1443, deleteQuestionText = 6896, autoSaveText = 1445,
+              refusedText = 9515;
 constexpr int maxNameChars = 40;
-constexpr double panelWidth = 500, panelHeight = 340, rowHeight = 20, listTop = 50, visibleRows = 10;
+constexpr double panelWidth = 640, panelHeight = 340, rowHeight = 20, listTop = 50;
+constexpr int visibleRows = 10;
 } // namespace
 
 namespace saveslots {
@@ -43,7 +47,8 @@ std::function<std::tm()> localNow = [] {
 
 std::vector<Row> rows(const rt::LocalStore& store, bool saveMode) {
     std::vector<Row> out;
-    const auto& saves = store.get("saves").elements();
+    const rt::Value list = store.get("saves");
+    const auto& saves = list.elements();
     for (std::size_t i = saveMode ? 1 : 0; i < saves.size(); ++i) {
         const rt::Value& slot = saves[i];
         if (!slot.isObject()) continue;
@@ -61,6 +66,7 @@ int newSlotNumber(const rt::LocalStore& store) {
 }
 
 namespace {
+
 // Changes the list and flushes. A flush can fail before or after its file is moved in, so
 // on failure the list is read back from disk rather than assumed unchanged.
 rt::StoreStatus change(rt::LocalStore& store, const std::function<void(rt::Value&)>& edit) {
@@ -76,21 +82,60 @@ rt::StoreStatus change(rt::LocalStore& store, const std::function<void(rt::Value
     }
     return status;
 }
+
+// The block holding a slot's bytes; empty for a slot of an older store that holds them inline.
+std::string blockOf(const rt::Value& record) { return record.isObject() ? record.getString("file") : std::string(); }
+
+bool referenced(const rt::LocalStore& store, const std::string& key) {
+    const rt::Value list = store.get("saves");
+    for (const auto& record : list.elements())
+        if (!key.empty() && blockOf(record) == key) return true;
+    return false;
+}
+
+std::string freshBlockKey(const rt::LocalStore& store, double time) {
+    const std::string base = "slot-" + std::to_string(std::int64_t(time));
+    std::string key = base;
+    for (int n = 2; referenced(store, key); ++n) key = base + "-" + std::to_string(n);
+    return key;
+}
+
+// After a change: the block the list no longer names goes; one it still names stays.
+void dropUnlessReferenced(rt::LocalStore& store, const std::string& key) {
+    if (!key.empty() && !referenced(store, key)) store.removeBlock(key);
+}
+
 } // namespace
 
 rt::StoreStatus write(rt::LocalStore& store, int slot, const std::string& name, double time,
                       const std::vector<std::uint8_t>& bytes) {
-    return change(store, [&](rt::Value& saves) {
+    // The bytes go into a file of their own first, so the store's own flush stays small.
+    const std::string key = freshBlockKey(store, time);
+    rt::StoreStatus status = store.writeBlock(key, bytes);
+    if (!status.ok) {
+        store.removeBlock(key);
+        return status;
+    }
+    const rt::Value list = store.get("saves");
+    const auto& before = list.elements();
+    const std::string old = std::size_t(slot) < before.size() ? blockOf(before[std::size_t(slot)]) : std::string();
+    status = change(store, [&](rt::Value& saves) {
         rt::Value record = rt::Value::object("SaveSlot");
         record.set("name", name);
         record.set("time", rt::Value::date(time));
-        record.set("save", rt::Value::byteArray(bytes));
+        record.set("file", key);
         saves.set(std::size_t(slot), record);
     });
+    dropUnlessReferenced(store, status.ok ? old : key);
+    return status;
 }
 
 rt::StoreStatus remove(rt::LocalStore& store, int slot) {
-    return change(store, [&](rt::Value& saves) {
+    const rt::Value list = store.get("saves");
+    const auto& before = list.elements();
+    const std::string old =
+        slot >= 0 && std::size_t(slot) < before.size() ? blockOf(before[std::size_t(slot)]) : std::string();
+    rt::StoreStatus status = change(store, [&](rt::Value& saves) {
         if (slot == 0) {
             saves.set(std::size_t(0), rt::Value());
             return;
@@ -101,6 +146,20 @@ rt::StoreStatus remove(rt::LocalStore& store, int slot) {
         saves.resize(0);
         for (auto& v : kept) saves.push(v);
     });
+    dropUnlessReferenced(store, old);
+    return status;
+}
+
+rt::Result<rt::Bytes> bytes(rt::LocalStore& store, int slot) {
+    const rt::Value list = store.get("saves");
+    const auto& saves = list.elements();
+    if (slot < 0 || std::size_t(slot) >= saves.size() || !saves[std::size_t(slot)].isObject())
+        return rt::Result<rt::Bytes>::failure("There is no saved game in slot " + std::to_string(slot) + ".");
+    const rt::Value& record = saves[std::size_t(slot)];
+    if (record.get("save").isByteArray()) return rt::Result<rt::Bytes>::success(record.get("save").asBytes());
+    const std::string key = blockOf(record);
+    if (!rt::LocalStore::validBlockKey(key)) return rt::Result<rt::Bytes>::failure("The slot names no file.");
+    return store.readBlock(key);
 }
 
 rt::StoreStatus writeAutoSave(rt::LocalStore& store, const std::vector<std::uint8_t>& bytes, double time) {
@@ -117,12 +176,29 @@ std::string defaultName(const std::tm& local, bool forFile) {
 
 } // namespace saveslots
 
+CheckedSave::CheckedSave() = default;
+CheckedSave::CheckedSave(CheckedSave&&) noexcept = default;
+CheckedSave::~CheckedSave() = default;
+
+CheckedSave readCheckedSave(const std::vector<std::uint8_t>& bytes, GameHost& host) {
+    CheckedSave out;
+    if (bytes.empty()) {
+        out.why = "The saved game is empty.";
+        return out;
+    }
+    // The trial game makes itself the current one; the running game must stay it.
+    GameData* running = GameData::currentGame;
+    out.game = std::make_unique<GameData>(std::make_shared<rt::Container>(), &host, 1);
+    if (!out.game->load(bytes)) {
+        out.why = out.game->loadError.empty() ? "The save could not be read." : out.game->loadError;
+        out.game.reset();
+    }
+    GameData::currentGame = running;
+    return out;
+}
+
 std::string checkSave(const std::vector<std::uint8_t>& bytes, GameHost& host) {
-    if (bytes.empty()) return "The saved game is empty.";
-    auto offStage = std::make_shared<rt::Container>();
-    GameData trial(offStage, &host, 1);
-    if (trial.load(bytes)) return {};
-    return trial.loadError.empty() ? "The save could not be read." : trial.loadError;
+    return readCheckedSave(bytes, host).why;
 }
 
 // --- the dialogue ---------------------------------------------------------------------------------
@@ -131,27 +207,23 @@ LoadSaveDialogue::LoadSaveDialogue(GameData* GD, Qavrelin2* mainMovie, bool save
     : Dialogue(panelWidth, panelHeight), GD(GD), mainMovie(mainMovie) {
     x = (880 - panelWidth) / 2;
     y = (495 - panelHeight) / 2;
-    checkBytes = [this](const std::vector<std::uint8_t>& bytes) { return checkSave(bytes, *this->mainMovie); };
 
     title_ = std::make_shared<EngineText>("", 0xFFFFFF, 14, "center", 0, 12, panelWidth, NAN, false, false, "", "bold");
     addToMask(title_);
-    drawRectangle(20, listTop - 4, panelWidth - 40, rowHeight * visibleRows + 8);
-    rowLayer_ = std::make_shared<rt::Container>();
-    rowLayer_->x = 24;
-    rowLayer_->y = listTop;
-    addChild(rowLayer_);
+    list_ = PickList::framedIn(*this, listTop, visibleRows, rowHeight, [this](int row) { clickOnSlot(row); });
 
     auto guardedCall = [](const char* where, void (LoadSaveDialogue::*f)(), LoadSaveDialogue* self) {
         return [where, f, self] { Qavrelin2::guarded(where, [&] { (self->*f)(); }); };
     };
     const double buttonsY = panelHeight - 50;
     actionButton_ = std::make_shared<Button>(5, guardedCall("save action", &LoadSaveDialogue::normalAction, this), "");
+    fileButton_ = std::make_shared<Button>(5, guardedCall("file action", &LoadSaveDialogue::fileAction, this), "");
     deleteButton_ = std::make_shared<Button>(5, guardedCall("delete action", &LoadSaveDialogue::deleteAction, this),
                                              upper(deleteText));
     cancelButton_ = std::make_shared<Button>(
         5, [this] { visible = false; }, upper(cancelText));
-    double bx = 28;
-    for (auto& b : {actionButton_, deleteButton_, cancelButton_}) {
+    double bx = 22;
+    for (auto& b : {actionButton_, fileButton_, deleteButton_, cancelButton_}) {
         b->x = bx;
         b->y = buttonsY;
         bx += 151;
@@ -178,14 +250,14 @@ LoadSaveDialogue::LoadSaveDialogue(GameData* GD, Qavrelin2* mainMovie, bool save
         5, [this] { Qavrelin2::guarded("save", [&] { doSave(); }); }, upper(saveButtonText));
     auto cancel = std::make_shared<Button>(
         5, [this] { nameWriter->visible = false; }, upper(cancelText));
-    approve->x = 50;
-    cancel->x = 192;
+    approve->x = 30;
+    cancel->x = 186;
     approve->y = cancel->y = 86;
     nameWriter->addChild(approve);
     nameWriter->addChild(cancel);
     addChild(nameWriter);
 
-    confirmDialogue = std::make_shared<YesNoDialogue>(false, (panelWidth - 500) / 2 + 60, 80);
+    confirmDialogue = std::make_shared<YesNoDialogue>();
     confirmDialogue->visible = false;
     addChild(confirmDialogue);
 
@@ -194,6 +266,20 @@ LoadSaveDialogue::LoadSaveDialogue(GameData* GD, Qavrelin2* mainMovie, bool save
     overBlack->graphics.drawRect(-x, -y, 880, 495);
     overBlack->visible = false;
     addChild(overBlack);
+
+    // Above the cover, which keeps the dialogue under it still while the panel is up.
+    filePanel = std::make_shared<SaveFilePanel>();
+    filePanel->x = (panelWidth - filePanel->dialogueWidth) / 2;
+    filePanel->gender = [this] { return gender(); };
+    filePanel->saveBytes = [this] { return this->GD ? this->GD->generateSave() : rt::Bytes{}; };
+    filePanel->onDone = [this] {
+        overBlack->visible = false;
+        visible = false;
+    };
+    filePanel->onCancel = [this] { overBlack->visible = false; };
+    filePanel->onError = [this](const std::string& message) { this->mainMovie->showMessage(message); };
+    filePanel->onPicked = [this](const rt::Bytes& bytes) { handOver(bytes); };
+    addChild(filePanel);
 
     update(save);
 }
@@ -214,47 +300,28 @@ void LoadSaveDialogue::update(bool saveMode) {
     save = saveMode;
     title_->setText(upper(save ? saveTitleText : loadTitleText));
     actionButton_->buttonText->setText(upper(save ? saveButtonText : loadButtonText));
+    fileButton_->buttonText->setText(upper(save ? exportText : importText));
     overBlack->visible = false;
+    filePanel->visible = false;
     buildRows();
 }
 
 void LoadSaveDialogue::buildRows() {
     slots = saveslots::rows(store(), save);
+    std::vector<std::string> captions;
+    for (const auto& row : slots) captions.push_back(row.name);
+    list_->setRows(captions);
     selectedSlot = 0;
-    rowLayer_->removeChildren();
-    rowTexts_.clear();
-    rowBacks_.clear();
-    for (std::size_t i = 0; i < slots.size() && i < std::size_t(visibleRows); ++i) {
-        auto back = std::make_shared<rt::Shape>();
-        back->graphics.beginFill(0xE8DCC0);
-        back->graphics.drawRect(0, 0, panelWidth - 48, rowHeight);
-        back->y = double(i) * rowHeight;
-        const int row = int(i);
-        back->addEventListener(rt::events::MOUSE_DOWN,
-                               [this, row](rt::Event&) { Qavrelin2::guarded("slot", [&] { clickOnSlot(row); }); });
-        auto text = std::make_shared<EngineText>(slots[i].name, 0xFFFFFF, 12, "left", 4, back->y + 2, panelWidth - 56);
-        text->mouseEnabled = false;
-        rowLayer_->addChild(back);
-        rowLayer_->addChild(text);
-        rowBacks_.push_back(back);
-        rowTexts_.push_back(text);
-    }
     updateSelected();
 }
 
 void LoadSaveDialogue::clickOnSlot(int row) {
-    if (row < 0 || row >= int(slots.size())) return;
+    if (overBlack->visible || row < 0 || row >= int(slots.size())) return;
     selectedSlot = row;
     updateSelected();
 }
 
-void LoadSaveDialogue::updateSelected() {
-    for (std::size_t i = 0; i < rowBacks_.size(); ++i) {
-        bool on = int(i) == selectedSlot;
-        rowBacks_[i]->alpha = on ? 1 : 0.01; // still hit by the mouse when not drawn
-        rowTexts_[i]->setTextColor(on ? 0x201810 : 0xFFFFFF);
-    }
-}
+void LoadSaveDialogue::updateSelected() { list_->pick(selectedSlot); }
 
 void LoadSaveDialogue::showNameWriter(const std::string& name) {
     nameField->setText(name);
@@ -272,25 +339,37 @@ void LoadSaveDialogue::normalAction() {
         confirmDialogue->setText(Texts::fetch(overwriteText, gender()));
         confirmDialogue->onApprove = [this, name] { showNameWriter(name); };
         confirmDialogue->onCancel = [] {};
-        confirmDialogue->visible = true;
+        showQuestion();
         return;
     }
-    const auto& saves = store().get("saves").elements();
-    if (std::size_t(*row.slot) >= saves.size()) return;
-    handOver(saves[std::size_t(*row.slot)].get("save").asBytes());
+    rt::Result<rt::Bytes> bytes = saveslots::bytes(store(), *row.slot);
+    if (!bytes) {
+        mainMovie->showMessage(Texts::fetch(refusedText) + "\n" + bytes.error);
+        return;
+    }
+    handOver(bytes.value);
+}
+
+void LoadSaveDialogue::fileAction() {
+    if (overBlack->visible) return;
+    overBlack->visible = true;
+    filePanel->open(save, save ? saveslots::defaultName(saveslots::localNow(), true) : std::string());
 }
 
 void LoadSaveDialogue::handOver(const std::vector<std::uint8_t>& bytes) {
     // A bad save is refused here, before the running game or the title is torn down.
-    std::string why = checkBytes(bytes);
-    if (!why.empty()) {
-        mainMovie->showMessage(Texts::fetch(refusedText) + "\n" + why);
+    CheckedSave checked = readCheckedSave(bytes, *mainMovie);
+    if (!checked.game) {
+        mainMovie->showMessage(Texts::fetch(refusedText) + "\n" + checked.why);
         return;
     }
     overBlack->visible = true;
+    filePanel->visible = false;
     // The screen change removes this dialogue; it stays alive until the call is over.
     auto self = shared_from_this();
     mainMovie->loadData = bytes;
+    // Read whole already: screen 5 takes this game over rather than reading the save again.
+    mainMovie->checkedGame = std::move(checked.game);
     mainMovie->setScreen(5);
 }
 
@@ -302,17 +381,12 @@ void LoadSaveDialogue::doSave() {
     rt::StoreStatus status = bytes.empty()
                                  ? rt::StoreStatus{false, "The game could not be written."}
                                  : saveslots::write(store(), slot, nameField->text(), saveslots::now(), bytes);
-    afterWrite(status);
+    // The store's own listener has told the player of a failed flush; the rows show what is
+    // on disk either way, and the dialogue stays open after a failure.
+    buildRows();
     if (!status.ok) return;
     nameWriter->visible = false;
     visible = false;
-}
-
-void LoadSaveDialogue::afterWrite(const rt::StoreStatus& status) {
-    // The store's own listener has told the player of a failed flush; the rows show what is
-    // on disk either way.
-    buildRows();
-    (void)status;
 }
 
 void LoadSaveDialogue::deleteAction() {
@@ -323,19 +397,24 @@ void LoadSaveDialogue::deleteAction() {
     std::string question = Texts::fetch(deleteQuestionText, gender());
     if (auto at = question.find("@slotname@"); at != std::string::npos) question.replace(at, 10, row.name);
     confirmDialogue->setText(question);
-    confirmDialogue->onApprove = [this, slot] { afterWrite(saveslots::remove(store(), slot)); };
+    confirmDialogue->onApprove = [this, slot] {
+        saveslots::remove(store(), slot);
+        buildRows();
+    };
     confirmDialogue->onCancel = [] {};
+    showQuestion();
+}
+
+void LoadSaveDialogue::showQuestion() {
+    screenParts::alignWithStage(*confirmDialogue);
     confirmDialogue->visible = true;
 }
 
 void LoadSaveDialogue::remove() {
-    for (auto& b : rowBacks_) b->removeAllEventListeners();
-    rowLayer_->removeChildren();
-    rowBacks_.clear();
-    rowTexts_.clear();
+    list_->remove();
     confirmDialogue->remove();
+    filePanel->remove();
     removeChildren();
-    checkBytes = nullptr;
     GD = nullptr;
     mainMovie = nullptr;
     if (parent()) parent()->removeChild(this);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Interface/Dialogue.h"
+#include "platform/serial/Result.h"
 #include "platform/serial/Value.h"
 
 namespace rt {
@@ -22,12 +23,16 @@ class Button;
 class EngineText;
 class GameData;
 class GameHost;
+class PickList;
 class Qavrelin2;
+class SaveFilePanel;
 class YesNoDialogue;
 
 // The slot list in the "savedData" store: `saves`, indexed by slot number, slot 0 the
-// autosave, any index possibly a hole. Every change is flushed at once; a flush that fails
-// puts the list back as it was, so what the player sees is what is on disk.
+// autosave, any index possibly a hole. A slot's record holds its name and time and names
+// the store block (a file of its own) that holds its save bytes, so writing one slot does
+// not rewrite all the others. Every change is flushed at once; a flush that fails puts the
+// list back as it was, so what the player sees is what is on disk.
 namespace saveslots {
 
 struct Row {
@@ -47,6 +52,8 @@ rt::StoreStatus write(rt::LocalStore& store, int slot, const std::string& name, 
 rt::StoreStatus remove(rt::LocalStore& store, int slot);
 // The map's autosave: slot 0 under the autosave's name. Empty bytes write nothing.
 rt::StoreStatus writeAutoSave(rt::LocalStore& store, const std::vector<std::uint8_t>& bytes, double time);
+// A slot's save bytes, from their own file or (older stores) from the record itself.
+rt::Result<rt::Bytes> bytes(rt::LocalStore& store, int slot);
 // The default names: "2031-03-09 09:05", or for a file "2031-03-09 09-05.q2s".
 std::string defaultName(const std::tm& local, bool forFile = false);
 // Milliseconds since 1970 now, and the local calendar time now; tests replace them.
@@ -55,8 +62,18 @@ extern std::function<std::tm()> localNow;
 
 } // namespace saveslots
 
-// Why save bytes cannot be loaded; empty when they can. Reads them whole into an empty game
-// off-screen, so a bad save is refused before the running game or the title is touched.
+// Save bytes read whole into a game of their own, off-screen, so a bad save is refused
+// before the running game or the title is touched: the game when they are good, else why
+// not. The running game stays the current one either way.
+struct CheckedSave {
+    std::unique_ptr<GameData> game;
+    std::string why;
+    CheckedSave();
+    CheckedSave(CheckedSave&&) noexcept;
+    ~CheckedSave();
+};
+CheckedSave readCheckedSave(const std::vector<std::uint8_t>& bytes, GameHost& host);
+// Why save bytes cannot be loaded; empty when they can.
 std::string checkSave(const std::vector<std::uint8_t>& bytes, GameHost& host);
 
 class LoadSaveDialogue : public Dialogue {
@@ -66,6 +83,8 @@ public:
 
     void update(bool save = true);
     void normalAction();
+    // Export in save mode, import in load mode, through the game's own file panel.
+    void fileAction();
     void deleteAction();
     void doSave();
     void clickOnSlot(int row);
@@ -81,24 +100,21 @@ public:
     std::shared_ptr<Dialogue> nameWriter;
     std::shared_ptr<rt::TextField> nameField;
     std::shared_ptr<YesNoDialogue> confirmDialogue;
+    std::shared_ptr<SaveFilePanel> filePanel;
     rt::ShapePtr overBlack;
     // The player leader's gender in a game; 1 on the title.
     int gender() const;
-    // Checks bytes before they are handed over; tests replace it.
-    std::function<std::string(const std::vector<std::uint8_t>&)> checkBytes;
 
 private:
     void buildRows();
     void showNameWriter(const std::string& name);
+    void showQuestion();
     void handOver(const std::vector<std::uint8_t>& bytes);
-    void afterWrite(const rt::StoreStatus& status);
     rt::LocalStore& store();
 
     std::shared_ptr<EngineText> title_;
-    std::shared_ptr<Button> actionButton_, deleteButton_, cancelButton_;
-    std::shared_ptr<rt::Container> rowLayer_;
-    std::vector<std::shared_ptr<EngineText>> rowTexts_;
-    std::vector<rt::ShapePtr> rowBacks_;
+    std::shared_ptr<Button> actionButton_, fileButton_, deleteButton_, cancelButton_;
+    std::shared_ptr<PickList> list_;
 };
 
 } // namespace q2

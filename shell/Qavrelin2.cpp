@@ -11,10 +11,13 @@
 #include "platform/display/Event.h"
 #include "platform/display/Stage.h"
 #include "platform/media/Sound.h"
+#include "platform/net/HttpClient.h"
 #include "platform/store/LocalStore.h"
 #include "platform/text/TextField.h"
 #include "platform/text/TextUtil.h"
 #include "shell/CharacterSetupScreen.h"
+#include "shell/DLCDialogue.h"
+#include "shell/DLCLoadingScreen.h"
 #include "shell/GameDataSession.h"
 #include "shell/IntroVideo.h"
 #include "shell/ShellLog.h"
@@ -46,9 +49,8 @@ Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
     addChild(topLayer_);
 
     Texts::language = Texts::english;
-    // The extension service's overlay; it stays hidden until that service exists.
-    dlcLoadingScreen_ = std::make_shared<rt::Container>();
-    dlcLoadingScreen_->visible = false;
+    dlcLoadingScreen =
+        std::make_unique<DLCLoadingScreen>([this] { guarded("extension overlay", [&] { closeDLCLoadingScreen(); }); });
     startExtensions();
     for (const auto& problem : AnimationData::Initiate()) logProblem(problem);
     makeFullScreenIcons();
@@ -118,10 +120,6 @@ void Qavrelin2::stageAdd() {
     updateFullScreenSymbol();
 }
 
-// There is no hosting page to ask for the extension service's token; the service's own
-// sign-in gives it later, and until then `ac` stays none.
-void Qavrelin2::requestAC() {}
-
 void Qavrelin2::showMessage(const std::string& text) {
     auto box = std::make_shared<rt::Container>();
     auto cover = box->make<rt::Shape>();
@@ -167,6 +165,9 @@ void Qavrelin2::remove() {
         GD->remove();
         GD.reset();
     }
+    http_.reset();
+    if (dlcDialogue) dlcDialogue->remove();
+    dlcDialogue.reset();
     if (stage_) {
         stage_->removeEventListener(keyListener_);
         stage_->removeEventListener(fullScreenListener_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,10 +12,14 @@
 #include "IsoEngine/game/GameHost.h"
 #include "platform/display/Container.h"
 #include "platform/serial/Value.h"
+#include "shell/DLCListReply.h"
+#include "shell/DLCModuleLoader.h"
 #include "shell/ExtensionHost.h"
 #include "shell/GameSession.h"
 
 namespace rt {
+class HttpClient;
+struct HttpReply;
 class LocalStore;
 class Stage;
 struct Event;
@@ -24,6 +30,8 @@ namespace q2 {
 
 class CharacterSetupScreen;
 class Character;
+class DLCDialogue;
+class DLCLoadingScreen;
 class EngineText;
 class IntroVideo;
 class LoadSaveDialogue;
@@ -61,6 +69,9 @@ public:
     // --- the running game --------------------------------------------------------------------
     std::unique_ptr<GameSession> GD;
     std::optional<rt::Bytes> loadData; // set by the load dialogue before screen 5
+    // The game the load dialogue read whole from loadData to check it; screen 5 takes it
+    // over instead of reading the save again, where the session can.
+    std::unique_ptr<GameData> checkedGame;
     int countdown = 0; // frames left before screen 4
 
     // --- a new game (Qavrelin2NewGame.cpp) ----------------------------------------------------
@@ -122,15 +133,12 @@ public:
 
     // The intro clip while screen 11 shows it.
     std::shared_ptr<IntroVideo> intro;
-    // The extension service's session token; none until the service gives one.
+    // The extension service's session token; none until the page stand-in gives it.
     std::optional<std::string> ac;
 
     // --- extensions (Qavrelin2Extensions.cpp) ---------------------------------------------
     // The loaded modules, their hooks and their layers over the content tables.
     std::unique_ptr<ExtensionHost> extensions;
-    // The title's overlay shows an error: text 6907 above the message, and a close button.
-    void displayDLCError(const std::string& text);
-    void closeDLCLoadingScreen();
 
     // Shows a box with a message and an OK button above everything.
     void showMessage(const std::string& text);
@@ -142,10 +150,48 @@ public:
     // Tears down the screen, the listeners and the stores' listeners.
     void remove();
 
+    // --- the extension service, the load queue and the overlay (Qavrelin2Service.cpp) -------
+    // 1 until the token comes, 2 while the list is fetched, 0 once read, 3 when it could not
+    // be, the digit of an error reply, 6 after an HTTP status other than 200 and 304.
+    int dlcError = 1;
+    std::vector<DLCListEntry> DLCList; // the last list reply's, in its order
+    std::vector<int> loadedDLCIds; // the extension id of each loaded module, in load order
+    DLCModuleLoader dlcModules; // the module loader, wired by its owner
+    std::shared_ptr<DLCDialogue> dlcDialogue; // the title's extension list
+    std::unique_ptr<DLCLoadingScreen> dlcLoadingScreen; // the overlay, shown on the title only
+    void setAC(const std::string& token);
+    void requestDLCList();
+    void loadDLC(int id);
+    // Unloads the id's modules and takes it off the queue.
+    void removeLoadedDLC(int id);
+    void displayDLCError(const std::string& text);
+    void closeDLCLoadingScreen();
+    // Tells the service what the player switched ("dlcaction.php"); its reply is not read.
+    void postDLCAction(const std::string& ids, const std::string& values);
+    // Requests to the service are still under way.
+    bool serviceBusy() const;
+
 private:
     void startExtensions();
     void stageAdd();
     void requestAC();
+    // The extension service (Qavrelin2Service.cpp).
+    void loadListError(const std::string& message);
+    void onReceiveDLCList(const std::string& reply);
+    void nextDLCLoader();
+    void nextPendingLoader();
+    void onLoadDLC(const rt::HttpReply& reply);
+    void onModuleFile(const rt::HttpReply& reply, const std::string& file, const std::string& sha256);
+    void onDLCConversionComplete();
+    void onDLCProgress(double loaded, double total);
+    bool onDLChttpStatus(int status);
+    void onDLCError(const std::string& message, const std::string& file);
+    void abandonEntry();
+    void serviceFrame();
+    std::uint64_t postWithToken(const std::string& page, std::vector<std::pair<std::string, std::string>> fields,
+                                std::size_t maxBytes, long timeoutMs, std::function<void(const rt::HttpReply&)> done,
+                                std::function<void(double, double)> progress = {});
+    void refreshDLCDialogue();
     void openStores();
     void storeStatus(const rt::StoreStatus& status);
     void flushStore(rt::LocalStore& store);
@@ -180,15 +226,25 @@ private:
     SessionFactory sessions_;
     std::unique_ptr<rt::LocalStore> savedData_, savedConfig_;
     rt::ContainerPtr topLayer_;
-    rt::ContainerPtr dlcLoadingScreen_;
     std::shared_ptr<ScrollableArea> introArea_; // the intro text's
-    std::vector<rt::ContainerPtr> titleDialogues_; // the extension stand-in
     std::shared_ptr<LoadSaveDialogue> loadDialogue_; // the title's, in load mode
     std::shared_ptr<Switch> autoSaveBox_, tutorialBox_;
     int screenNumber_ = -1;
     std::optional<int> loadingStage_;
+    static constexpr int loadedStage = 7; // past the last stage: the game is read whole
     rt::Stage* stage_ = nullptr;
     rt::ListenerId frameListener_ = 0, addedListener_ = 0, keyListener_ = 0, fullScreenListener_ = 0;
+    // The extension service's state.
+    std::unique_ptr<rt::HttpClient> http_;
+    std::string serviceBase_, serviceOrigin_;
+    double lastKeepAlive_ = 0;
+    std::deque<DLCListEntry> scheduledDLC_;
+    bool dlcLoading_ = false;
+    DLCListEntry loadingEntry_; // the entry whose files load now
+    std::size_t loadedOfEntry_ = 0; // of its files, those loaded
+    std::vector<std::string> pendingRequests_; // its addresses
+    std::size_t currentPendingLoader_ = 0;
+    std::uint64_t listRequest_ = 0, moduleRequest_ = 0;
 };
 
 } // namespace q2

@@ -24,9 +24,11 @@ void Qavrelin2::EF(rt::Event*) {
         // 1. Staged loading: one stage a frame; a stage that refuses the bytes ends the load.
         if (loadingStage_ && GD) {
             int stage = *loadingStage_;
-            if (!loadStage(stage)) return failLoad();
-            loadingStage_ = stage + 1;
-            if (*loadingStage_ == 7) {
+            if (stage < loadedStage) {
+                if (!loadStage(stage)) return failLoad();
+                loadingStage_ = ++stage;
+            }
+            if (stage == loadedStage) {
                 GD->finishInitialization();
                 loadData.reset();
                 rt::collectGarbage();
@@ -35,7 +37,8 @@ void Qavrelin2::EF(rt::Event*) {
                 loadingStage_.reset();
             }
         }
-        // 2. The extension service's keep-alive comes with that service.
+        // 2. The extension service's keep-alive and transfers.
+        serviceFrame();
         // 3. The countdown to a new game.
         if (countdown > 0 && --countdown == 0) return setScreen(4);
         // 4. The credits roll.

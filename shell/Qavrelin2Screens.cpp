@@ -1,8 +1,6 @@
 #include <cmath>
 
 #include "Data/Texts.h"
-#include "Interface/Button.h"
-#include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
 #include "Interface/ScrollableArea.h"
@@ -14,6 +12,8 @@
 #include "platform/text/TextUtil.h"
 #include "shell/CharacterSetupScreen.h"
 #include "shell/CutOut.h"
+#include "shell/DLCDialogue.h"
+#include "shell/DLCLoadingScreen.h"
 #include "shell/IntroVideo.h"
 #include "shell/LoadSaveDialogue.h"
 #include "shell/Qavrelin2.h"
@@ -30,7 +30,7 @@ using screenParts::upper;
 namespace {
 
 constexpr int versionText = 1420, loadingText = 770, introText = 1432, introButtonText = 6838, headingText = 6884,
-              footerText = 6883, loadFailedText = 9504, dlcStandInText = 9514, okText = 1181;
+              footerText = 6883, loadFailedText = 9504, okText = 1181;
 
 // A window cut into a foreground layer, its caption left standing in the foreground.
 rt::ContainerPtr window(double x, double y, double width, double height, const std::string& caption, double size) {
@@ -59,7 +59,10 @@ void Qavrelin2::setScreen(int n) {
         area->reset();
     }
     buttonsArray.clear();
-    titleDialogues_.clear();
+    if (dlcDialogue) {
+        dlcDialogue->remove();
+        dlcDialogue.reset();
+    }
     if (loadDialogue_) {
         loadDialogue_->remove();
         loadDialogue_.reset();
@@ -124,7 +127,11 @@ void Qavrelin2::buildTitle() {
              setScreen(6);
          }},
         {upper(1434, 23), [this] { loadDialogue_->visible = true; }},
-        {upper(6878, 23), [this] { titleDialogues_[0]->visible = true; }},
+        {upper(6878, 23),
+         [this] {
+             dlcDialogue->resetDLCList();
+             dlcDialogue->visible = true;
+         }},
         {upper(6879, 23), [this] { setScreen(10); }},
         {upper(6880, 23), [] { WebLinks::open("guides"); }},
         {upper(6881, 23), [] { WebLinks::open("gameSite"); }},
@@ -175,29 +182,11 @@ void Qavrelin2::buildTitle() {
     loadDialogue_->visible = false;
     screen.addChild(loadDialogue_);
 
-    // The extension list comes with its own screen; until then a small panel says so.
-    for (int id : {dlcStandInText}) {
-        auto panel = std::make_shared<Dialogue>(360, 120);
-        panel->x = 260;
-        panel->y = 187;
-        panel->visible = false;
-        auto text = std::make_shared<EngineText>(Texts::fetch(id), 0xFFFFFF, 13, "center", 20, 24, 320, NAN, true, true,
-                                                 "", "bold");
-        panel->addToMask(text);
-        std::weak_ptr<Dialogue> weak = panel;
-        auto ok = std::make_shared<Button>(
-            5,
-            [weak] {
-                if (auto p = weak.lock()) p->visible = false;
-            },
-            upper(okText));
-        ok->x = 105;
-        ok->y = 80;
-        panel->addChild(ok);
-        screen.addChild(panel);
-        titleDialogues_.push_back(panel);
-    }
-    screen.addChild(dlcLoadingScreen_);
+    dlcDialogue = std::make_shared<DLCDialogue>(this);
+    dlcDialogue->visible = false;
+    screen.addChild(dlcDialogue);
+    dlcLoadingScreen->setCloseCaption(upper(okText));
+    screen.addChild(dlcLoadingScreen->disp);
 }
 
 void Qavrelin2::buildLoading() {
@@ -207,7 +196,8 @@ void Qavrelin2::buildLoading() {
     black->graphics.drawRect(0, 0, 880, 495);
     line(screen, upper(loadingText), 16, 0, 0, "center", 880)->centreGlyphsOn(247);
     GD = sessions_(currentScreen, *this, true, {});
-    loadingStage_ = 0;
+    loadingStage_ = checkedGame && GD->adopt(checkedGame, currentScreen) ? loadedStage : 0;
+    checkedGame.reset();
 }
 
 void Qavrelin2::failLoad() {

@@ -26,4 +26,10 @@ std::shared_ptr<EngineText> line(rt::Container& into, const std::string& text, d
     return t;
 }
 
+void alignWithStage(rt::DisplayObject& child) {
+    rt::Point origin = child.parent() ? child.parent()->localToGlobal({0, 0}) : rt::Point{0, 0};
+    child.x = -origin.x;
+    child.y = -origin.y;
+}
+
 } // namespace q2::screenParts

@@ -23,5 +23,9 @@ rt::ShapePtr foreground(double x, double y, double width, double height, double 
 std::shared_ptr<EngineText> line(rt::Container& into, const std::string& text, double size, double x, double y,
                                  const std::string& align = "left", double width = NAN, unsigned colour = 0xFFFFFF);
 
+// Moves a child so that its origin lies on the stage's: a question box built for stage
+// coordinates then covers the whole stage from inside a panel.
+void alignWithStage(rt::DisplayObject& child);
+
 } // namespace screenParts
 } // namespace q2

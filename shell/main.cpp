@@ -11,6 +11,7 @@
 #include "platform/media/Library.h"
 #include "platform/media/Sound.h"
 #include "platform/sdl/Window.h"
+#include "shell/DLCServiceSettings.h"
 #include "shell/Preloader.h"
 #include "shell/Qavrelin2.h"
 #include "shell/WebLinks.h"
@@ -21,6 +22,8 @@ const char* usage = "usage: qavrelin2 [options]\n"
                     "  --windowed          run in a window instead of full screen (F12 toggles)\n"
                     "  --scale N           window size as N times the 880x495 stage\n"
                     "  --data-dir DIR      where saves and settings live\n"
+                    "  --extension-service URL   the extension service's https address\n"
+                    "  --extension-ca FILE       certificates to trust for that service\n"
                     "  --headless          run without a window (the preloader proceeds by itself)\n"
                     "  --frames N          with --headless: frames to run (default 1)\n"
                     "  --screenshot FILE   with --headless: write the last frame as PNG\n"
@@ -56,6 +59,8 @@ static int runGame(int argc, char** argv) {
         else if (a == "--frames" && hasValue && wholeNumber(argv[++i], frames) && frames >= 0) {
         } else if (a == "--data-dir" && hasValue) rt::setDataDir(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
+        else if (a == "--extension-service" && hasValue) q2::DLCServiceSettings::current().address = argv[++i];
+        else if (a == "--extension-ca" && hasValue) q2::DLCServiceSettings::current().caFile = argv[++i];
         else {
             std::fprintf(stderr, "qavrelin2: bad option '%s'\n%s", a.c_str(), usage);
             return 2;

@@ -9,7 +9,8 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb
   libcairo2-dev libpango1.0-dev librsvg2-dev librsvg2-bin libfontconfig-dev
   zlib1g-dev nlohmann-json3-dev
-  liblua5.4-dev libssl-dev
+  liblua5.4-dev
+  libcurl4-openssl-dev libssl-dev python3 openssl
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = fuzz ]; then

@@ -180,6 +180,7 @@ private:
             std::uint64_t employees;
             bool operator==(const Works&) const = default;
         };
+        static Works worksOf(const Industry* industry);
         std::uint64_t content, population, GDPperCapita;
         int type;
         std::vector<Works> industries;
@@ -200,6 +201,7 @@ private:
     void spreadExpansionCost(double cost);
     ConsProdSummary buildSummary(const std::vector<const Industry*>& leaveOut) const;
     SummaryInputs summaryInputs() const;
+    bool summaryCurrent() const;
 
     // The steps of the town economy cycle, in their order (TownCycle.cpp).
     void runStoryChecks();

@@ -162,6 +162,10 @@ ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut)
     return s;
 }
 
+Town::SummaryInputs::Works Town::SummaryInputs::worksOf(const Industry* industry) {
+    return {industry, industry ? industry->type : 0, industry ? std::bit_cast<std::uint64_t>(industry->employees) : 0};
+}
+
 // Every price at the market reads the summary, and the fields it is made from are open to
 // any caller: so the cache compares those fields themselves rather than trusting anyone to
 // report a change. Stock and people do not enter the summary.
@@ -172,16 +176,27 @@ Town::SummaryInputs Town::summaryInputs() const {
                      type,
                      {}};
     in.industries.reserve(industries.size());
-    for (const auto& industry : industries)
-        in.industries.push_back({industry.get(), industry ? industry->type : 0,
-                                 industry ? std::bit_cast<std::uint64_t>(industry->employees) : 0});
+    for (const auto& industry : industries) in.industries.push_back(SummaryInputs::worksOf(industry.get()));
     return in;
 }
 
+// Every price at the market asks, so the kept inputs are compared with the fields in place.
+bool Town::summaryCurrent() const {
+    if (!summaryInputs_) return false;
+    const SummaryInputs& in = *summaryInputs_;
+    if (in.content != ContentRevision::current() || in.population != std::bit_cast<std::uint64_t>(population) ||
+        in.GDPperCapita != std::bit_cast<std::uint64_t>(GDPperCapita) || in.type != type ||
+        in.industries.size() != industries.size())
+        return false;
+    for (std::size_t i = 0; i < industries.size(); ++i)
+        if (!(in.industries[i] == SummaryInputs::worksOf(industries[i].get()))) return false;
+    return true;
+}
+
 const ConsProdSummary& Town::getConsumptionProduction() const {
-    if (SummaryInputs now = summaryInputs(); now != summaryInputs_) {
+    if (!summaryCurrent()) {
         summary_ = buildSummary({});
-        summaryInputs_ = std::move(now);
+        summaryInputs_ = summaryInputs();
     }
     return summary_;
 }

@@ -1,12 +1,15 @@
 #include "IsoEngine/entities/Item.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "Data/Catalogue.h"
+#include "Data/Categories.h"
+#include "Data/ContentRevision.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/List.h"
-#include "Data/Categories.h"
 #include "IsoEngine/entities/WeaponsData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -63,37 +66,68 @@ int CatalogueRow::description() const {
     return 0;
 }
 
-bool CatalogueRow::categoryFlag(const std::string& flag) const {
-    if (goods) {
-        if (flag == "food") return goods->food;
-        if (flag == "upperBodyClothing") return goods->upperBodyClothing;
-        if (flag == "lowerBodyClothing") return goods->lowerBodyClothing;
-        if (flag == "shoes") return goods->shoes;
-    }
-    if (armor) {
-        if (flag == "upperBodyClothing") return armor->upperBodyClothing;
-        if (flag == "hat") return armor->hat;
-    }
+bool CatalogueRow::categoryFlag(std::string_view flag) const {
+    for (std::size_t i = 0; i < consumptionCategoryNames.size(); ++i)
+        if (flag == consumptionCategoryNames[i]) return categoryFlag(i);
     return false;
 }
 
 // --- catalogue look-ups --------------------------------------------------------------
 
-CatalogueRow Item::getDataFromType(int type) {
-    const ItemTypeEntry* entry = Items[type];
+namespace {
+
+unsigned categoryBits(const CatalogueRow& row) {
+    const auto bit = [](bool flag, int index) { return flag ? 1u << index : 0u; };
+    if (row.goods)
+        return bit(row.goods->food, 0) | bit(row.goods->upperBodyClothing, 1) | bit(row.goods->lowerBodyClothing, 2) |
+               bit(row.goods->shoes, 3);
+    if (row.armor) return bit(row.armor->upperBodyClothing, 1) | bit(row.armor->hat, 4);
+    return 0;
+}
+
+CatalogueRow lookUpRow(int type) {
+    const ItemTypeEntry* entry = Item::Items[type];
     if (!entry) return {};
     CatalogueRow row;
     row.category = entry->category;
     switch (entry->category) {
-    case ItemCategory::goods: row.goods = Goods[entry->subCategory]; break;
+    case ItemCategory::goods: row.goods = Item::Goods[entry->subCategory]; break;
     case ItemCategory::weapon: row.weapon = WeaponsData::Weapons[entry->subCategory]; break;
     case ItemCategory::ammo: row.ammo = WeaponsData::Ammo[entry->subCategory]; break;
     case ItemCategory::attachment: row.attachment = WeaponsData::Attachments[entry->subCategory]; break;
-    case ItemCategory::armor: row.armor = Armor[entry->subCategory]; break;
+    case ItemCategory::armor: row.armor = Item::Armor[entry->subCategory]; break;
     default: break;
     }
     if (!row) return {};
+    row.categories = categoryBits(row);
     return row;
+}
+
+// Every type's row, read once per change of the catalogue: the economy asks for rows in its
+// innermost loops.
+struct RowTable {
+    std::uint64_t revision = 0;
+    bool built = false;
+    std::vector<CatalogueRow> rows;
+};
+
+const std::vector<CatalogueRow>& allRows() {
+    static RowTable table;
+    while (!table.built || table.revision != ContentRevision::current()) {
+        const int size = Item::Items.size(); // loads the catalogue, which counts as a change
+        table.revision = ContentRevision::current();
+        table.built = true;
+        table.rows.assign(std::size_t(size), {});
+        for (int type = 0; type < size; ++type) table.rows[std::size_t(type)] = lookUpRow(type);
+    }
+    return table.rows;
+}
+
+} // namespace
+
+CatalogueRow Item::getDataFromType(int type) {
+    const auto& rows = allRows();
+    return type >= 0 && std::size_t(type) < rows.size() ? rows[std::size_t(type)] : CatalogueRow{};
 }
 
 std::optional<int> Item::itemNumFromCatSubCat(int category, int subCategory) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "Data/ItemTypes.h"
 
@@ -9,6 +12,11 @@ namespace q2 {
 struct WeaponData;
 struct AmmoData;
 struct AttachmentData;
+
+// The town economy's consumption categories, in the order the economy walks them; bit i of a
+// row's `categories` is the flag of name i.
+inline constexpr std::array<std::string_view, 5> consumptionCategoryNames{"food", "upperBodyClothing",
+                                                                          "lowerBodyClothing", "shoes", "hat"};
 
 // The catalogue row of an item type, as getDataFromType answers it: at most one of the
 // pointers is set, matching `category`. Reads as false when the type has no row.
@@ -19,6 +27,7 @@ struct CatalogueRow {
     const AmmoData* ammo = nullptr;
     const AttachmentData* attachment = nullptr;
     const ArmorType* armor = nullptr;
+    unsigned categories = 0; // by consumptionCategoryNames, worked out once with the row
 
     explicit operator bool() const { return goods || weapon || ammo || attachment || armor; }
 
@@ -29,7 +38,9 @@ struct CatalogueRow {
 
     // A consumption category flag of the town economy by its name ("food", "hat" ...);
     // false for a name the row's kind does not carry.
-    bool categoryFlag(const std::string& flag) const;
+    bool categoryFlag(std::string_view flag) const;
+    bool categoryFlag(std::size_t index) const { return (categories >> index & 1u) != 0; }
+    bool sharesCategoryWith(const CatalogueRow& other) const { return (categories & other.categories) != 0; }
 };
 
 } // namespace q2

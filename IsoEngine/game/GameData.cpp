@@ -10,8 +10,8 @@ GameData* GameData::currentGame = nullptr;
 
 const std::vector<double> GameData::medsDosage{0, 5, 10, 20, 50};
 
-const std::vector<std::string> GameData::itemCategories{"food", "upperBodyClothing", "lowerBodyClothing", "shoes",
-                                                        "hat"};
+const std::vector<std::string> GameData::itemCategories(consumptionCategoryNames.begin(),
+                                                        consumptionCategoryNames.end());
 const std::map<std::string, int> GameData::itemCategoryNames{
     {"food", 15}, {"upperBodyClothing", 1413}, {"lowerBodyClothing", 1414}, {"shoes", 1306}, {"hat", 1003}};
 
@@ -21,11 +21,7 @@ const std::vector<ItemAmount> GameData::huntingEggs{{72, 0.5}, {74, 0.5}};
 std::vector<int> GameData::chargers;
 double GameData::foodAveragePrice = 0;
 
-bool GameData::belongToTheSameCategory(const CatalogueRow& a, const CatalogueRow& b) {
-    for (const auto& category : itemCategories)
-        if (a.categoryFlag(category) && b.categoryFlag(category)) return true;
-    return false;
-}
+bool GameData::belongToTheSameCategory(const CatalogueRow& a, const CatalogueRow& b) { return a.sharesCategoryWith(b); }
 
 void GameData::addItemToArray(std::vector<ItemAmount>& list, const ItemAmount& entry) {
     for (auto& existing : list) {
@@ -56,6 +52,11 @@ void GameData::startGame() {
 }
 
 GameData::GameData() { startGame(); }
+
+void GameData::becomeCurrent() {
+    rebuildChargers();
+    currentGame = this;
+}
 
 GameData::~GameData() {
     if (currentGame == this) currentGame = nullptr;

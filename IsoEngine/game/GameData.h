@@ -498,6 +498,12 @@ public:
     // A caravan of category 4 stands over the town it heads for, after buying its water.
     static void dlcMissionCaravanEntersTown(Caravan& caravan);
 
+    // --- handing a checked save over (GameData.cpp) -----------------------------------------
+    // A game read whole off-screen to check a save becomes the running one: it is made the
+    // current game again and the battery chargers, which the game before it cleared, are
+    // rebuilt. Its world and the class-level values are those its load set.
+    void becomeCurrent();
+
     // An empty world without screens or host.
     GameData();
     ~GameData();

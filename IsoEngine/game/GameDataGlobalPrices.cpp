@@ -77,6 +77,7 @@ void GameData::calculatePriceForItem(int itemType) {
     inProgress.insert(itemType);
 
     struct Maker {
+        std::size_t at; // in Towns
         Town* town;
         const Industry* industry;
         double output;
@@ -92,7 +93,7 @@ void GameData::calculatePriceForItem(int itemType) {
             for (const auto& industry : *list) {
                 if (!industry || !(industry->employees > 0)) continue;
                 const double output = amountIn(industry->row().production, itemType);
-                if (output > 0) makers.push_back({town, industry.get(), output});
+                if (output > 0) makers.push_back({i, town, industry.get(), output});
             }
     }
     if (makers.empty()) {
@@ -103,7 +104,9 @@ void GameData::calculatePriceForItem(int itemType) {
         return;
     }
 
-    std::map<Town*, std::pair<double, double>> weighted; // town -> (price x output, output)
+    // By the town's place in Towns, not its address: the sum below must come out the same in
+    // every run.
+    std::map<std::size_t, std::pair<double, double>> weighted; // town -> (price x output, output)
     for (const Maker& m : makers) {
         const IndustryType& type = m.industry->row();
         double inputCost = 0;
@@ -125,25 +128,25 @@ void GameData::calculatePriceForItem(int itemType) {
             cost *= sum > 0 ? cataloguePrice / sum : 1.0 / static_cast<double>(type.production.size());
         }
         const double unitPrice = cost / m.output * 3;
-        auto& w = weighted[m.town];
+        auto& w = weighted[m.at];
         w.first += unitPrice * m.output;
         w.second += m.output;
     }
     double globalSum = 0;
-    for (auto& [town, w] : weighted) {
-        town->prices[itemType] = w.first / w.second;
-        globalSum += town->prices[itemType];
+    for (auto& [at, w] : weighted) {
+        Towns[at]->prices[itemType] = w.first / w.second;
+        globalSum += Towns[at]->prices[itemType];
     }
     globalPrices[itemType] = globalSum / static_cast<double>(weighted.size());
 
     const double weight = catalogueWeight(row);
     for (std::size_t i = 0; i < Towns.size(); ++i) {
         Town* town = Towns[i].get();
-        if (!town || weighted.contains(town)) continue;
+        if (!town || weighted.contains(i)) continue;
         std::vector<Offer> offers;
         for (std::size_t j = 0; j < Towns.size(); ++j) {
             Town* maker = Towns[j].get();
-            if (!maker || !weighted.contains(maker)) continue;
+            if (!maker || !weighted.contains(j)) continue;
             const double D = std::hypot(maker->x() - town->x(), maker->y() - town->y());
             offers.push_back({maker->prices[itemType] + std::pow(D, 0.8) * weight * 0.1, surplus[j]});
         }

@@ -259,7 +259,12 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
         break;
     case routePlannerMode:
         shown = navigationMode;
-        if (navigationMode) navigationMode->stopped = false;
+        if (navigationMode) {
+            navigationMode->stopped = false;
+            navigationMode->updateInfoText();
+            navigationMode->setFocus();
+            navigationMode->updateMap();
+        }
         displayTutorial(24);
         break;
     case gameOverMode: {

@@ -37,10 +37,11 @@ std::optional<double> caloriesOf(const CatalogueRow& row) {
     return std::nullopt;
 }
 
-std::string firstCategory(const CatalogueRow& row) {
-    for (const auto& category : GameData::itemCategories)
-        if (row.categoryFlag(category)) return category;
-    return {};
+// The index of the row's first consumption category; none when it has no category.
+std::optional<std::size_t> firstCategory(const CatalogueRow& row) {
+    for (std::size_t i = 0; i < GameData::itemCategories.size(); ++i)
+        if (row.categoryFlag(i)) return i;
+    return std::nullopt;
 }
 
 // Plain goods that a place does not use fetch the least when sold: containers, devices
@@ -80,7 +81,7 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
     if (f.c < 0) f.c = 0;
     if (at.fixedConsumption) f.c = *at.fixedConsumption;
 
-    const std::string category = firstCategory(row);
+    const auto category = firstCategory(row);
     for (const auto& stack : *at.stock) {
         if (!stack) continue;
         if (stack->type == itemType) {
@@ -88,7 +89,7 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
             continue;
         }
         // An item of no category shares its stock with no other: no need to read the other rows.
-        if (category.empty()) continue;
+        if (!category) continue;
         const CatalogueRow other = stack->itemData();
         if (!other || !GameData::belongToTheSameCategory(row, other)) continue;
         const auto otherCalories = caloriesOf(other);
@@ -97,8 +98,9 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
     }
 
     if (itemType == 1) f.s = 8;
-    if (!category.empty()) {
-        const double avg = GameData::categoryAveragePrice(category) * (category == "food" ? calories.value_or(1) : 1);
+    if (category) {
+        const std::string& name = GameData::itemCategories[*category];
+        const double avg = GameData::categoryAveragePrice(name) * (name == "food" ? calories.value_or(1) : 1);
         // Without an average to compare with, the item keeps the plain curve.
         if (avg > 0) {
             const double R = f.p * at.wealthFactor / avg;

@@ -71,9 +71,10 @@ std::string GameData::formatStorageSize(double bytes) {
     return rt::numberToString(std::ceil(bytes * 10 / megabyte) / 10) + " MB";
 }
 
+// The slots' bytes sit in files of their own beside the store; they count too.
 double GameData::storedBytes(const rt::LocalStore& store) {
     const auto encoded = rt::encodeAmf3(store.data());
-    return encoded ? double(encoded.value.size()) : 0;
+    return (encoded ? double(encoded.value.size()) : 0) + double(store.blockBytes());
 }
 
 void GameData::netStatusError(const rt::StoreStatus& status) {

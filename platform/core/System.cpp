@@ -1,9 +1,11 @@
 #include "platform/core/System.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace rt {
@@ -40,5 +42,27 @@ std::uint64_t freeMemoryBytes() {
 }
 
 void collectGarbage() {}
+
+} // namespace rt
+
+namespace rt {
+
+std::string systemRandomHex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    std::size_t got = 0;
+    while (got < bytes) {
+        ssize_t n = ::getrandom(raw.data() + got, bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return "";
+        got += std::size_t(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : raw) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
 
 } // namespace rt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rt {
 
@@ -14,5 +15,9 @@ std::uint64_t freeMemoryBytes();
 // last holder lets go, so there is nothing to collect: this does nothing, and is kept so
 // the places that asked for a collection still say so.
 void collectGarbage();
+
+// `bytes` random bytes from the operating system's source, as lower-case hex; "" when the
+// system gives none.
+std::string systemRandomHex(std::size_t bytes);
 
 } // namespace rt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/display/RenderContext.h"
 #include "platform/display/RenderUtil.h"
@@ -24,6 +25,21 @@ struct ScaledCopy {
 namespace {
 
 std::uint64_t copiesMade = 0;
+
+// Paints the pixels with their corner at (x, y) of the current space, at the given alpha.
+void paintWhole(cairo_t* cr, const BitmapData& pixels, double x, double y, double alpha) {
+    cairo_surface_t* s = detail::surfaceFor(pixels);
+    cairo_set_source_surface(cr, s, x, y);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x, y, pixels.width(), pixels.height());
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_surface_destroy(s);
+}
 
 // Draws `src` through the scale-and-offset matrix `m` from a kept smoothed copy; false when
 // the copy would be too big to keep.
@@ -72,22 +88,178 @@ bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cair
         cairo_surface_destroy(s);
         c = std::move(copy);
     }
-    cairo_surface_t* s = detail::surfaceFor(*c->pixels);
-    double x = ix + c->ox, y = iy + c->oy;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, s, x, y);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, x, y, c->pixels->width(), c->pixels->height());
-    if (alpha >= 1) {
-        cairo_fill(cr);
-    } else {
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, alpha);
-    }
+    paintWhole(cr, *c->pixels, ix + c->ox, iy + c->oy, alpha);
     cairo_restore(cr);
-    cairo_surface_destroy(s);
     return true;
+}
+
+// Premultiplied ARGB: a + (b - a) * w / 256 per channel, two channels per multiply.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+    const std::uint32_t ag = ((a >> 8 & 0x00FF00FFu) * (256 - w) + (b >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Source over destination with pixman's rounding, so a pixel blended here and one blended by
+// pixman come out the same.
+inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::uint32_t t = (d >> shift & 0xFF) * ia + 0x80;
+        t = ((t >> 8) + t) >> 8;
+        out |= std::min<std::uint32_t>(t + (s >> shift & 0xFF), 255) << shift;
+    }
+    return out;
+}
+
+// Turned pictures are sampled here, not by pixman: its transformed fetch steps along each
+// clipped span from where the span starts, so a pixel came out a level apart depending on
+// where a repainted rectangle began. Here every device pixel's sample follows from its own
+// position alone. Outside the picture reads as transparent, as Cairo's EXTEND_NONE.
+class TurnedSampler {
+public:
+    TurnedSampler(const cairo_matrix_t& inverse, cairo_surface_t* src, bool smooth)
+        : data_(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(src))),
+          width_(cairo_image_surface_get_width(src)), height_(cairo_image_surface_get_height(src)),
+          stride_(cairo_image_surface_get_stride(src) / 4), smooth_(smooth) {
+        // 16.16 fixed point counted from the device origin: whole-number steps add up
+        // exactly, so a sample does not depend on where its row was begun.
+        const auto fixed = [](double v) { return std::int64_t(std::llround(v * 65536)); };
+        ux_ = fixed(inverse.xx), uy_ = fixed(inverse.xy), vx_ = fixed(inverse.yx), vy_ = fixed(inverse.yy);
+        u0_ = fixed(inverse.x0 + (inverse.xx + inverse.xy) / 2);
+        v0_ = fixed(inverse.y0 + (inverse.yx + inverse.yy) / 2);
+    }
+
+    bool valid() const { return data_ && width_ > 0 && height_ > 0; }
+
+    // Calls put(i, pixel) for the pixels (x + i, y), i from 0 to n - 1, that show the picture.
+    template <class Put>
+    void row(std::int64_t x, std::int64_t y, int n, Put&& put) const {
+        const std::int64_t lo = -65536, hiU = std::int64_t(width_ + 1) * 65536, hiV = std::int64_t(height_ + 1) * 65536;
+        std::int64_t u = u0_ + ux_ * x + uy_ * y, v = v0_ + vx_ * x + vy_ * y;
+        for (int i = 0; i < n; ++i, u += ux_, v += vx_) {
+            if (!(u > lo && v > lo && u < hiU && v < hiV)) continue;
+            const std::uint32_t p = smooth_ ? bilinear(u, v) : at(int(u >> 16), int(v >> 16));
+            if (p) put(i, p);
+        }
+    }
+
+private:
+    std::uint32_t at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width_ && y < height_ ? data_[std::size_t(y) * stride_ + x] : 0;
+    }
+
+    std::uint32_t bilinear(std::int64_t u, std::int64_t v) const {
+        const std::int64_t su = u - 32768, sv = v - 32768; // from the texel centres
+        const int tx = int(su >> 16), ty = int(sv >> 16);
+        const auto wx = std::uint32_t(su >> 8 & 0xFF), wy = std::uint32_t(sv >> 8 & 0xFF);
+        if (tx >= 0 && ty >= 0 && tx + 1 < width_ && ty + 1 < height_) {
+            const std::uint32_t* t = data_ + std::size_t(ty) * stride_ + tx;
+            return mix(mix(t[0], t[1], wx), mix(t[stride_], t[stride_ + 1], wx), wy);
+        }
+        return mix(mix(at(tx, ty), at(tx + 1, ty), wx), mix(at(tx, ty + 1), at(tx + 1, ty + 1), wx), wy);
+    }
+
+    const std::uint32_t* data_;
+    int width_, height_, stride_;
+    bool smooth_;
+    std::int64_t ux_, uy_, vx_, vy_, u0_, v0_;
+};
+
+struct PixelBox {
+    int x0, y0, x1, y1;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    PixelBox intersect(const PixelBox& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+// Blends straight into the target where the clip is whole-pixel rectangles (the repainted
+// areas, a layer's bounds); false when it is anything else.
+bool blendTurnedInto(cairo_t* cr, const TurnedSampler& sampler, const PixelBox& box) {
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    bool whole = clips->status == CAIRO_STATUS_SUCCESS;
+    const auto isWhole = [](double v) { return v == std::floor(v) && std::abs(v) < 1e8; };
+    for (int i = 0; whole && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& c = clips->rectangles[i];
+        whole = isWhole(c.x) && isWhole(c.y) && isWhole(c.width) && isWhole(c.height);
+    }
+    if (whole) {
+        cairo_surface_flush(target);
+        double ox, oy;
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        const PixelBox surface{-int(ox), -int(oy), cairo_image_surface_get_width(target) - int(ox),
+                               cairo_image_surface_get_height(target) - int(oy)};
+        auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+        const int rowPixels = cairo_image_surface_get_stride(target) / 4;
+        for (int i = 0; pixels && i < clips->num_rectangles; ++i) {
+            const cairo_rectangle_t& c = clips->rectangles[i];
+            const PixelBox r =
+                box.intersect(surface).intersect({int(c.x), int(c.y), int(c.x + c.width), int(c.y + c.height)});
+            if (r.empty()) continue;
+            for (int y = r.y0; y < r.y1; ++y) {
+                std::uint32_t* d = pixels + std::size_t(y + int(oy)) * rowPixels + (r.x0 + int(ox));
+                sampler.row(r.x0, y, r.x1 - r.x0, [d](int i, std::uint32_t p) { d[i] = over(p, d[i]); });
+            }
+        }
+        cairo_surface_mark_dirty(target);
+    }
+    cairo_rectangle_list_destroy(clips);
+    return whole;
+}
+
+void drawTurned(cairo_t* cr, const cairo_matrix_t& m, cairo_surface_t* src, double alpha, bool smooth) {
+    cairo_matrix_t inv = m;
+    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return;
+    // Shrunk to nothing, or so far off that the fixed-point steps would overflow.
+    for (double v : {inv.xx, inv.xy, inv.yx, inv.yy})
+        if (!(std::abs(v) < 1e5)) return;
+    if (!(std::abs(inv.x0) < 1e12 && std::abs(inv.y0) < 1e12)) return;
+    cairo_surface_flush(src);
+    const TurnedSampler sampler(inv, src, smooth);
+    if (!sampler.valid()) return;
+
+    double lx = 1e300, ly = 1e300, hx = -1e300, hy = -1e300;
+    for (double cy : {0.0, double(cairo_image_surface_get_height(src))})
+        for (double cx : {0.0, double(cairo_image_surface_get_width(src))}) {
+            double x = cx, y = cy;
+            cairo_matrix_transform_point(&m, &x, &y);
+            lx = std::min(lx, x), ly = std::min(ly, y), hx = std::max(hx, x), hy = std::max(hy, y);
+        }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double c0x, c0y, c1x, c1y;
+    cairo_clip_extents(cr, &c0x, &c0y, &c1x, &c1y);
+    // A smoothed edge reaches half a pixel past the picture.
+    const double x0 = std::floor(std::max(lx - 1, c0x)), y0 = std::floor(std::max(ly - 1, c0y));
+    const double x1 = std::ceil(std::min(hx + 1, c1x)), y1 = std::ceil(std::min(hy + 1, c1y));
+    if (!(x1 > x0 && y1 > y0 && x1 - x0 <= 16384 && y1 - y0 <= 16384 && std::abs(x0) < 1e8 && std::abs(y0) < 1e8)) {
+        cairo_restore(cr);
+        return;
+    }
+    const PixelBox box{int(x0), int(y0), int(x1), int(y1)};
+    if (alpha >= 1 && blendTurnedInto(cr, sampler, box)) {
+        cairo_restore(cr);
+        return;
+    }
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    BitmapData out(w, h, true, 0);
+    std::uint32_t* px = const_cast<std::uint32_t*>(out.data());
+    for (int j = 0; j < h; ++j) {
+        std::uint32_t* row = px + std::size_t(j) * std::size_t(w);
+        sampler.row(box.x0, box.y0 + j, w, [row](int i, std::uint32_t p) { row[i] = p; });
+    }
+    out.changed();
+    paintWhole(cr, out, x0, y0, alpha);
+    cairo_restore(cr);
 }
 
 } // namespace
@@ -162,11 +334,7 @@ void Bitmap::renderContent(RenderContext& ctx) const {
             cairo_paint_with_alpha(cr, alpha);
         }
     } else {
-        // Turned pictures: a plain paint takes pixman's fast transformed path, where a
-        // filled rectangle is many times slower.
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
-        cairo_set_source(cr, p);
-        cairo_paint_with_alpha(cr, alpha);
+        drawTurned(cr, m, src, alpha, smooth);
     }
     cairo_restore(cr);
     cairo_pattern_destroy(p);

@@ -3,10 +3,12 @@
 #include "platform/core/Paths.h"
 #include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
+#include "platform/store/FileFolders.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -32,8 +34,8 @@ std::uint32_t crcOf(const std::uint8_t* p, std::size_t n) {
     return std::uint32_t(crc32_z(crc32_z(0, nullptr, 0), p, n));
 }
 
-bool validName(const std::string& n) {
-    if (n.empty() || n.size() > 64) return false;
+bool validName(const std::string& n, std::size_t longest = 64) {
+    if (n.empty() || n.size() > longest) return false;
     for (char c : n)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
     return true;
@@ -205,6 +207,49 @@ Status LocalStore::copyFile(const std::string& from, const std::string& to) {
     if (!bytes) return Status::failure(bytes.error);
     if (Status s = files_->write(to, bytes.value); !s) return s;
     return files_->sync(to);
+}
+
+bool LocalStore::validBlockKey(const std::string& key) { return validName(key, 128); }
+
+std::string LocalStore::blockPath(const std::string& key) const {
+    if (!validBlockKey(key)) throw std::invalid_argument("rt::LocalStore: bad block key \"" + key + "\"");
+    return dir_ + "/" + name_ + ".blocks/" + key;
+}
+
+StoreStatus LocalStore::writeBlock(const std::string& key, std::span<const std::uint8_t> bytes) {
+    StoreStatus status;
+    try {
+        const std::string path = blockPath(key);
+        Status s = files_->makeDirs(std::filesystem::path(path).parent_path().string());
+        if (s) s = writeFileAtomically(*files_, path, bytes);
+        if (!s) status = {false, "Saving \"" + name_ + "\" failed: " + s.error};
+    } catch (const std::exception& e) {
+        status = {false, std::string("Saving \"") + name_ + "\" failed: " + e.what()};
+    }
+    if (!status.ok && onStatus) onStatus(status);
+    return status;
+}
+
+Result<Bytes> LocalStore::readBlock(const std::string& key) {
+    if (!validBlockKey(key)) return Result<Bytes>::failure("bad block key \"" + key + "\"");
+    return files_->read(blockPath(key), maxFileBytes);
+}
+
+Status LocalStore::removeBlock(const std::string& key) {
+    if (!validBlockKey(key)) return Status::failure("bad block key \"" + key + "\"");
+    return files_->remove(blockPath(key));
+}
+
+std::uint64_t LocalStore::blockBytes() const {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir_ + "/" + name_ + ".blocks", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code sizeError;
+        const auto size = it->file_size(sizeError);
+        if (!sizeError) total += size;
+    }
+    return total;
 }
 
 } // namespace rt

@@ -3,8 +3,10 @@
 #include "platform/serial/Value.h"
 #include "platform/store/StoreFiles.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,6 +63,17 @@ public:
 
     StoreStatus flush();
 
+    // Byte blocks kept beside the store, each in a file of its own (<name>.blocks/<key>),
+    // so writing one big block costs its own size rather than the whole store's. Keys are
+    // letters, digits, '_' and '-'. A block is written whole or not at all; a failure is
+    // reported to onStatus like a failed flush.
+    StoreStatus writeBlock(const std::string& key, std::span<const std::uint8_t> bytes);
+    Result<Bytes> readBlock(const std::string& key);
+    Status removeBlock(const std::string& key);
+    // Bytes held in blocks, for telling the player how much the store takes.
+    std::uint64_t blockBytes() const;
+    static bool validBlockKey(const std::string& key);
+
     bool compress = false;
     // Called after every flush with its outcome (the storage-full box listens here).
     std::function<void(const StoreStatus&)> onStatus;
@@ -74,6 +87,7 @@ private:
     StoreStatus attemptFlush();
     Status keepBackup();
     Status copyFile(const std::string& from, const std::string& to);
+    std::string blockPath(const std::string& key) const;
 
     std::string name_, dir_, path_;
     std::shared_ptr<StoreFiles> files_;

@@ -52,6 +52,8 @@ struct Scene {
     rt::ShapePtr darkened = rectShape(50, -10, 30, 30, 0x402010, 0.6);
     rt::ShapePtr blurred = rectShape(90, 30, 16, 16, 0xF0F040);
     rt::ShapePtr nestMask = rectShape(-30, -20, 150, 110, 0);
+    rt::BitmapPtr turnedPicture; // smoothed, under the turned group: sampled alike from any repaint edge
+    rt::ShapePtr overPicture = rectShape(0, 0, 8, 8, 0x20A0F0); // a small thing that cuts across it
 
     // Grain over a base colour.
     static std::shared_ptr<rt::BitmapData> noise(int w, int h, unsigned seed, unsigned base = 0x604830) {
@@ -77,9 +79,7 @@ struct Scene {
         return f;
     }
 
-    // `turned`: the whole panel scaled by fractions, so every change happens under a transform
-    // (rotated there too, a smoothed picture's samples would step differently from the edge of
-    // each repainted rectangle, a level off here and there).
+    // `turned`: the whole panel scaled by fractions, so every change happens under a transform.
     explicit Scene(bool turned) {
         stage.addChild(panel);
         panel->x = 30;
@@ -162,8 +162,14 @@ struct Scene {
         darkened->blendMode = rt::BlendMode::Darken;
         blurred->blendMode = rt::BlendMode::Difference;
         blurred->filters = {std::make_shared<rt::BlurFilter>(7, 7, 2)};
-        for (rt::DisplayObjectPtr o :
-             std::vector<rt::DisplayObjectPtr>{shadowed, inner, overlaid, lightened, darkened, blurred, nestMask})
+        turnedPicture = std::make_shared<rt::Bitmap>(noise(28, 18, 11, 0x508060), true);
+        turnedPicture->x = 78;
+        turnedPicture->y = 66;
+        turnedPicture->rotation = -7;
+        overPicture->x = 86;
+        overPicture->y = 70;
+        for (rt::DisplayObjectPtr o : std::vector<rt::DisplayObjectPtr>{shadowed, inner, overlaid, lightened, darkened,
+                                                                        blurred, turnedPicture, overPicture, nestMask})
             nest->addChild(o);
         nest->setMask(nestMask);
         panel->addChild(nest);
@@ -258,6 +264,7 @@ const std::vector<Mutation> mutations = {
     {"blurred_moved", [](Scene& s) { s.blurred->x = -30; }},
     {"nest_turned", [](Scene& s) { s.nest->rotation = 40; }},
     {"nest_mask_scaled", [](Scene& s) { s.nestMask->scaleX = 0.6; }},
+    {"across_turned_picture", [](Scene& s) { s.overPicture->x += 6; }},
 };
 
 struct Change {

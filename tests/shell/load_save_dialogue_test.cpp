@@ -1,6 +1,8 @@
 // The save slots: where a save lands, what a delete renumbers, what a failed flush leaves,
 // and the dialogue refusing bad bytes before anything is torn down.
 
+#include <set>
+
 #include "Data/CatalogueLoader.h"
 #include "Interface/Button.h"
 #include "Interface/EngineText.h"
@@ -41,6 +43,13 @@ struct FailingFiles : rt::PosixStoreFiles {
     }
 };
 
+std::set<std::string> referencedBlocks(const rt::LocalStore& s) {
+    std::set<std::string> out;
+    for (const auto& record : s.get("saves").elements())
+        if (record.isObject() && !record.getString("file").empty()) out.insert(record.getString("file"));
+    return out;
+}
+
 std::vector<int> numbers(const std::vector<slots::Row>& rows) {
     std::vector<int> out;
     for (const auto& r : rows) out.push_back(r.slot ? *r.slot : -1);
@@ -54,6 +63,13 @@ protected:
         std::error_code ec;
         shellfx::fs::remove_all(dir, ec);
         shellfx::fs::create_directories(dir);
+    }
+    std::set<std::string> blockFiles() const {
+        std::set<std::string> out;
+        std::error_code ec;
+        for (shellfx::fs::directory_iterator it(dir / "savedData.blocks", ec), end; !ec && it != end; it.increment(ec))
+            out.insert(it->path().filename().string());
+        return out;
     }
     rt::LocalStore open(std::shared_ptr<rt::StoreFiles> files = nullptr) {
         return rt::LocalStore("savedData", dir.string(), std::move(files));
@@ -143,13 +159,37 @@ TEST_F(SlotStore, RowsSkipHolesAndSaveModeHidesTheAutosave) {
     EXPECT_EQ(slots::rows(s, false).size(), 4u);
 }
 
+TEST_F(SlotStore, EachSlotKeepsItsBytesInAFileOfItsOwn) {
+    auto s = open();
+    s.set("saves", rt::Value::array());
+    // An older store holds the bytes inside the record; it still loads and can be deleted.
+    rt::Value old = rt::Value::object("SaveSlot");
+    old.set("name", "old");
+    old.set("time", rt::Value::date(1));
+    old.set("save", rt::Value::byteArray({4, 5, 6}));
+    rt::Value list = rt::Value::array();
+    list.set(std::size_t(1), old);
+    s.set("saves", list);
+    ASSERT_TRUE(s.flush().ok);
+    EXPECT_EQ(slots::bytes(s, 1).value, (rt::Bytes{4, 5, 6}));
+    ASSERT_TRUE(slots::write(s, 2, "a", 2, {1}).ok);
+    ASSERT_TRUE(slots::write(s, 3, "b", 2, {2}).ok) << "two saves in one millisecond";
+    EXPECT_EQ(blockFiles().size(), 2u);
+    ASSERT_TRUE(slots::write(s, 2, "a again", 3, {3}).ok);
+    EXPECT_EQ(blockFiles(), referencedBlocks(s)) << "an overwrite drops the old file";
+    auto reopened = open();
+    EXPECT_EQ(slots::bytes(reopened, 2).value, (rt::Bytes{3}));
+    EXPECT_EQ(slots::bytes(reopened, 3).value, (rt::Bytes{2}));
+    ASSERT_TRUE(slots::remove(s, 1).ok);
+    ASSERT_TRUE(slots::remove(s, 1).ok);
+    EXPECT_EQ(blockFiles(), referencedBlocks(s)) << "a delete drops its file";
+    auto after = open();
+    EXPECT_EQ(slots::bytes(after, 1).value, (rt::Bytes{2}));
+    EXPECT_FALSE(slots::bytes(s, 5).ok);
+}
+
 TEST(SaveNames, DefaultNamesAndTwoDigits) {
-    std::tm t{};
-    t.tm_year = 2031 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 9;
-    t.tm_hour = 9;
-    t.tm_min = 5;
+    const std::tm t = shellfx::march9th2031();
     EXPECT_EQ(slots::defaultName(t), "2031-03-09 09:05");
     EXPECT_EQ(slots::defaultName(t, true), "2031-03-09 09-05.q2s");
     EXPECT_EQ(q2::LoadSaveDialogue::twoChars(123), "23");
@@ -175,6 +215,8 @@ TEST_F(SlotStore, AFailedFlushLeavesTheListAsOnDisk) {
             EXPECT_TRUE(told) << "the store's listener shows the message";
             auto shown = numbers(slots::rows(s, false));
             EXPECT_EQ(shown, numbers(slots::rows(open(), false)));
+            EXPECT_EQ(blockFiles(), referencedBlocks(open())) << "no slot file is lost or left behind";
+            for (int n : shown) EXPECT_TRUE(slots::bytes(s, n).ok) << "slot " << n << " still reads";
             // Past the rename the new file is in place, so the change stands.
             if (std::string(step) != "syncDir") {
                 EXPECT_EQ(shown, (std::vector<int>{2, 1, 0}));
@@ -264,20 +306,45 @@ TEST_F(SaveDialogue, DeleteAsksWithTheNameThenRebuilds) {
     h.save(shellfx::outPath("slots-load-rows.png"));
 }
 
+TEST_F(SaveDialogue, ALongListScrolls) {
+    start();
+    main->setScreen(2);
+    for (int i = 1; i <= 14; ++i) slots::write(main->savedData(), i, "journey " + std::to_string(i), i, {1});
+    auto d = dialogue(nullptr, false);
+    ASSERT_EQ(d->slots.size(), 14u);
+    EXPECT_EQ(d->slots.back().name, "journey 1");
+    h.renderNow();
+    h.save(shellfx::outPath("slots-load-scrolling.png"));
+    EXPECT_TRUE(shows("journey 14"));
+    // Ten rows fit; the wheel brings the oldest into view.
+    auto rowTop = [&](const std::string& name) {
+        std::function<double(rt::DisplayObject&)> find = [&](rt::DisplayObject& o) -> double {
+            if (auto* t = dynamic_cast<rt::TextField*>(&o); t && t->text() == name)
+                return t->localToGlobal({0, 0}).y - d->y;
+            if (auto* c = dynamic_cast<rt::Container*>(&o))
+                for (auto& ch : c->children())
+                    if (double y = find(*ch); !std::isnan(y)) return y;
+            return NAN;
+        };
+        return find(*d);
+    };
+    const double listBottom = 50 + 10 * 20;
+    EXPECT_GT(rowTop("journey 1"), listBottom) << "below the visible rows at first";
+    rt::Point p = d->localToGlobal({100, 100});
+    h.wheel(p.x, p.y, -20);
+    EXPECT_LT(rowTop("journey 1"), listBottom);
+    EXPECT_LT(rowTop("journey 14"), 50) << "the newest scrolled out above";
+    h.step();
+    h.renderNow();
+    h.save(shellfx::outPath("slots-load-scrolled.png"));
+}
+
 TEST_F(SaveDialogue, SavingNamesTheSlotAndWritesTheGame) {
     start();
     main->setScreen(2);
     q2::GameData world(nullptr, main.get());
     auto realClock = slots::localNow;
-    slots::localNow = [] {
-        std::tm t{};
-        t.tm_year = 131;
-        t.tm_mon = 2;
-        t.tm_mday = 9;
-        t.tm_hour = 9;
-        t.tm_min = 5;
-        return t;
-    };
+    slots::localNow = shellfx::march9th2031;
     auto d = dialogue(&world, true);
     d->normalAction();
     EXPECT_TRUE(d->nameWriter->visible);
@@ -290,7 +357,9 @@ TEST_F(SaveDialogue, SavingNamesTheSlotAndWritesTheGame) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(*rows[0].slot, 1);
     EXPECT_EQ(rows[0].name, "2031-03-09 09:05");
-    EXPECT_TRUE(q2::checkSave(main->savedData().get("saves").at(1).get("save").asBytes(), *main).empty());
+    auto written = slots::bytes(main->savedData(), 1);
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_TRUE(q2::checkSave(written.value, *main).empty());
     slots::localNow = realClock;
 }
 

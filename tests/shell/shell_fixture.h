@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,17 @@ inline std::string outPath(const std::string& name) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     return (dir / name).string();
+}
+
+// 9 March 2031, 09:05 local time: the moment the default names are checked at.
+inline std::tm march9th2031() {
+    std::tm t{};
+    t.tm_year = 2031 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 9;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    return t;
 }
 
 // The stand-in game, keeping what it was asked after the shell has dropped it.

@@ -4,9 +4,11 @@
 #include "Data/CatalogueLoader.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/game/GameData.h"
+#include "IsoEngine/map/MapMode.h"
 #include "platform/core/SeededRandom.h"
 #include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
+#include "shell/LoadSaveDialogue.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -182,6 +184,41 @@ TEST_F(ShellLoading, TheGamesOwnSaveLoadsThroughTheShell) {
     EXPECT_EQ(g->Towns.size(), 83u);
     ASSERT_FALSE(g->Caravans.empty());
     EXPECT_EQ(g->Caravans[0]->category, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A save the load dialogue has checked is not read a second time: the checked game is
+// the one that runs, whole before the first frame, and the map shows on that frame.
+TEST_F(ShellLoading, ACheckedSaveIsHandedOverNotReadAgain) {
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    rt::Bytes bytes;
+    {
+        q2::GameData source(std::make_shared<rt::Container>(), nullptr);
+        source.Time += 7200;
+        bytes = source.generateSave();
+    }
+    main = std::make_shared<q2::Qavrelin2>();
+    stage.addChild(main);
+    main->setScreen(2);
+    ASSERT_TRUE(q2::saveslots::write(main->savedData(), 1, "checked", 1, bytes).ok);
+    auto dialogue = std::make_shared<q2::LoadSaveDialogue>(nullptr, main.get(), false);
+    main->currentScreen->addChild(dialogue);
+    dialogue->normalAction();
+    ASSERT_EQ(screen(), 5);
+    ASSERT_NE(main->GD, nullptr);
+    q2::GameData* g = main->GD->game();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Time, 2509568400.0 + 7200) << "read whole before any loading frame";
+    EXPECT_EQ(q2::GameData::currentGame, g);
+    EXPECT_FALSE(q2::GameData::chargers.empty());
+    EXPECT_EQ(g->screenNode, main->currentScreen);
+    h.step();
+    EXPECT_EQ(g->mode, 1);
+    EXPECT_FALSE(main->loadData);
+    EXPECT_EQ(g->mapMode->parent(), main->currentScreen.get());
 }
 
 } // namespace

@@ -139,25 +139,28 @@ TEST_F(ShellScreens, EachScreenSavedToLookAt) {
 namespace {
 
 // A refused module shows on the title's overlay until its close button is pressed.
-TEST_F(ShellScreens, ARefusedExtensionShowsOnTheTitleUntilClosed) {
+TEST_F(ShellScreens, ADisabledExtensionShowsOnTheTitleUntilClosed) {
     start();
     main->setScreen(2);
-    const std::string text = R"({"format": 1, "id": 3, "name": "Camel bells", "version": "2", "build": 206})";
+    const std::string text = R"({"format": 1, "id": 3, "name": "Camel bells", "version": "2", "build": 205,
+        "tables": {}, "script": "function onSetMode(m) error('the bells are cracked') end"})";
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    const std::string why = main->extensions->loadFromBytes(bytes, rt::sha256Hex(bytes));
-    EXPECT_EQ(why, "package \"Camel bells\" (3): it needs build 206, this is build 205");
+    ASSERT_EQ(main->extensions->loadFromBytes(bytes, rt::sha256Hex(bytes)), "");
+    for (const q2::DLCContent& module : q2::GameData::loadedDLC) module.onSetMode(1);
     h.step();
     h.save(outPath("shell-title-extension-error.png"));
-    EXPECT_TRUE(shows("An extension failed"));
-    ASSERT_TRUE(shows(why));
+    EXPECT_TRUE(shows("Extension problem"));
+    rt::TextField* message = findText(*main, "package \"Camel bells\" (3): onSetMode failed");
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->text().find("the bells are cracked"), std::string::npos) << message->text();
     // The cover darkens the title around the message.
     EXPECT_LT(luminance(h.pixel(60, 60)), 128);
-    rt::TextField* close = findText(*findText(*main, why)->parent(), "OK");
+    rt::TextField* close = findText(*message->parent(), "OK");
     ASSERT_NE(close, nullptr);
     const rt::Rect box = close->getBounds(&stage);
     h.click(box.x + box.width / 2, box.y + box.height / 2);
     h.step();
-    EXPECT_FALSE(shows(why));
+    EXPECT_FALSE(shows("package \"Camel bells\" (3)"));
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// The service's list reply: what each form of text reads as.
+
+#include <gtest/gtest.h>
+
+#include "shell/DLCListReply.h"
+
+namespace {
+
+using q2::DLCListReply;
+
+const std::string A = std::string(64, 'a'), B = std::string(64, 'b');
+
+TEST(DLCListReply, ReadsEachFormOfReply) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int digit; // -1: none
+        std::vector<int> ids;
+        bool refused;
+    } cases[] = {
+        {"empty", "", -1, {}, false},
+        {"error digit 4", "%4", 4, {}, false},
+        {"error digit, the rest ignored", "%5|1|x", 5, {}, false},
+        {"percent without a digit", "%x", -1, {}, true},
+        {"one record", "7|Alpha|1.0|205|1||" + A, -1, {7}, false},
+        {"two records",
+         "7|Alpha|1.0|205|1||" + A + "|8|Beta|2|206|0|https://h/a,https://h/b|" + A + "," + B,
+         -1,
+         {7, 8},
+         false},
+        {"a trailing partial record", "7|Alpha|1.0|205|1||" + A + "|9|half", -1, {7}, false},
+        {"a trailing separator", "7|Alpha|1.0|205|1||" + A + "|", -1, {7}, false},
+        {"garbage shorter than a record", "hello", -1, {}, false},
+        {"id not a number", "x|Alpha|1.0|205|1||" + A, -1, {}, true},
+        {"negative build", "7|Alpha|1.0|-1|1||" + A, -1, {}, true},
+        {"a number too long to hold", "7|Alpha|1.0|2050000000000|1||" + A, -1, {}, true},
+        {"two files, one digest", "7|Alpha|1.0|205|1|https://h/a,https://h/b|" + A, -1, {}, true},
+        {"no digest", "7|Alpha|1.0|205|1||", -1, {}, true},
+        {"digest not hex", "7|Alpha|1.0|205|1||" + std::string(64, 'g'), -1, {}, true},
+        {"an empty address among two", "7|Alpha|1.0|205|1|https://h/a,|" + A + "," + B, -1, {}, true},
+        {"a control character in a name", "7|Al\npha|1.0|205|1||" + A, -1, {}, true},
+        {"broken UTF-8 in a name", "7|Al\xC3|1.0|205|1||" + A, -1, {}, true},
+        {"a bad second record refuses the first too", "7|Alpha|1.0|205|1||" + A + "|y|B|1|205|1||" + A, -1, {}, true},
+    };
+    for (const auto& c : cases) {
+        auto reply = DLCListReply::read(c.text);
+        std::vector<int> ids;
+        for (const auto& e : reply.entries) ids.push_back(e.id);
+        EXPECT_EQ(reply.errorDigit.value_or(-1), c.digit) << c.what;
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(!reply.problem.empty(), c.refused) << c.what << ": " << reply.problem;
+    }
+}
+
+TEST(DLCListReply, KeepsFieldsAddressesAndDigestsInOrder) {
+    auto reply = DLCListReply::read("8|Beta Wells|2.1|206|1|https://h/a,files/b|" + A + "," + std::string(64, 'B') +
+                                    "|9|Gamma|3|205|yes||" + A);
+    ASSERT_EQ(reply.entries.size(), 2u);
+    const auto& beta = reply.entries[0];
+    EXPECT_EQ(beta.name, "Beta Wells");
+    EXPECT_EQ(beta.version, "2.1");
+    EXPECT_EQ(beta.build, 206);
+    EXPECT_TRUE(beta.enabled);
+    EXPECT_EQ(beta.url, (std::vector<std::string>{"https://h/a", "files/b"}));
+    EXPECT_EQ(beta.sha256, (std::vector<std::string>{A, B})); // digests are lower-cased
+    EXPECT_FALSE(reply.entries[1].enabled); // only "1" is on
+    EXPECT_TRUE(reply.entries[1].url.empty());
+    EXPECT_EQ(reply.entries[1].sha256.size(), 1u);
+}
+
+} // namespace
