@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/EngineText.h"
+#include "Interface/YesNoDialogue.h"
 #include "IsoEngine/map/map_fixture.h"
 
 namespace q2 {
@@ -65,6 +66,17 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_TRUE(map->pausedText->visible);
     EXPECT_TRUE(map->buttons[4]->visible);
     ASSERT_TRUE(runner.save(outPath("travel_paused.png")));
+
+    // The dialogues over the map: a message box over the view, and the in-game menu.
+    map->openDialogue(MapMode::messageDialogue);
+    map->newestBox()->setText("THE CARTS STAND LOOSE: THERE ARE NOT ENOUGH ANIMALS TO PULL THEM.");
+    runner.step(2);
+    ASSERT_TRUE(runner.save(outPath("travel_message.png")));
+    map->closeDialogue();
+    map->openDialogue(MapMode::optionsDialogue);
+    runner.step(2);
+    ASSERT_TRUE(runner.save(outPath("travel_options.png")));
+    map->closeDialogue();
 
     // Running again, in a full-HD window, scrolled by fractions of a pixel over a join of
     // the ground tiles.
