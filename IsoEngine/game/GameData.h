@@ -26,6 +26,7 @@
 #include "IsoEngine/game/MapPoint.h"
 #include "IsoEngine/game/MapSquare.h"
 #include "IsoEngine/game/ModeArgument.h"
+#include "IsoEngine/game/OpenDialogueRecord.h"
 #include "IsoEngine/game/StoryInterface.h"
 #include "IsoEngine/game/WorkshopRecipe.h"
 #include "platform/serial/SavedFields.h"
@@ -478,6 +479,11 @@ public:
     // Once per frame while the clock runs: every active town gathers the frame's game minutes,
     // a whole cycle more while the map forces an update, and runs each cycle now due.
     void runTownStage(bool forceTownUpdate);
+
+    // --- hand-over to the travel map ------------------------------------------------------
+    // Dialogues the map reopens, in order, on its first frame after being shown; nullopt
+    // when there are none to hand over.
+    std::optional<std::vector<OpenDialogueRecord>> keepDialogues;
 
     // --- extension hooks (GameDataExtensions.cpp) ------------------------------------------
     // The game-start hooks: each loaded module whose id this game has not yet started runs

@@ -1,67 +1,151 @@
 #pragma once
 
+#include <array>
+#include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "IsoEngine/game/GameDate.h"
+#include "IsoEngine/game/OpenDialogueRecord.h"
 #include "platform/display/Container.h"
+#include "platform/display/MovieClip.h"
+
+namespace rt {
+struct Event;
+struct KeyboardEvent;
+class Stage;
+} // namespace rt
 
 namespace q2 {
 
+class Caravan;
+class Counter;
+class EngineText;
+class Flipper;
 class GameData;
+class Indicator;
+class OptionsMenu;
+class YesNoDialogue;
 
-// One modal dialogue open over the map: the number it was opened with, and the text it
-// names where it takes one (a town, a person).
-struct OpenDialogueRecord {
-    int num = 0;
-    std::string altVar;
-    friend bool operator==(const OpenDialogueRecord&, const OpenDialogueRecord&) = default;
-};
-
-// The travel map. For now it holds only what the game object sets on it; the screen itself
-// is built with the travel map.
+// The travel screen: the scrolling map view on the left with the caravans and towns, the
+// instrument panel on the right, and the stack of modal dialogues over both. Built once per
+// game and shown and hidden by the game's screen switch.
 class MapMode : public rt::Container {
 public:
-    explicit MapMode(GameData* game) : GD(game) {}
+    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    // The player's caravan is always drawn here; the map view is the screen left of viewWidth.
+    static constexpr double centreX = 325, centreY = 248;
+    static constexpr double viewWidth = 650;
+    static constexpr double tileWidth = 1402, tileHeight = 1108;
+    // A press on the caravan this soon after the previous press is a double click's second half.
+    static constexpr double doubleClickMs = 300;
+    static constexpr int firstDialogue = 1, lastDialogue = 49;
+    // The dialogue kinds this screen builds itself.
+    static constexpr int optionsDialogue = 1, messageDialogue = 4, questionDialogue = 5, settingsDialogue = 7;
+
+    // Mouse zones: 0 nothing, 1 the map view, 2 the caravan, 10 to 32 the panel's parts.
+    static constexpr int mapZone = 1, caravanZone = 2, optionsZone = 25, speedZone1 = 26, pauseZone = 29,
+                         caravanMenuZone = 30, routePlannerZone = 31, settingsZone = 32;
+    // The zone of a screen point (the pointer's, in stage pixels).
+    static int mouseZone(double x, double y);
+    // Lamps 1 to 12 (index 0 unused) as the caravan's figures light them.
+    static std::array<bool, 13> lampStates(const Caravan& caravan, double electricityConsumption,
+                                           double electricityProduction, bool cartProblem, bool driverProblem);
+    // A counter's figure as its wheels show it: not a number or below 0 shows 0.
+    static double counterFigure(double value);
+
+    explicit MapMode(GameData* game);
+    ~MapMode() override;
 
     GameData* GD; // never owns
-    bool forceTownUpdate = false; // the next frame refreshes every town's symbol
 
-    bool stopped = false; // hidden behind another screen: the frame work stays idle
-    bool justInitiated = false; // the first frame after being shown is still to come
+    // --- the display, built by init ------------------------------------------------------
+    rt::ContainerPtr screen; // the map view and the panel; takes the pointer as a whole
+    std::array<std::shared_ptr<Counter>, 8> counters; // 1 water ... 7 money
+    std::array<std::shared_ptr<Indicator>, 3> indicators; // 1 cargo weight, 2 capacity
+    std::array<rt::ShapePtr, 4> radarSymbols; // ring, heading arrow, bearing mark, filled mark
+    std::array<std::shared_ptr<Flipper>, 4> flippers; // day, month, year, AM/PM
+    std::array<rt::DisplayObjectPtr, 5> buttons; // pressed pictures: options, speeds 1 to 3, pause
+    std::array<rt::MovieClipPtr, 3> switches; // caravan menu, route planner, settings
+    std::array<rt::ShapePtr, 6> clockParts; // minute, hour, pin; dark set then light set
+    rt::ContainerPtr groundBG;
+    rt::ShapePtr groundMask;
+    rt::ContainerPtr movingStuff; // ground, towns and caravans under the view's mask
+    std::array<rt::DisplayObjectPtr, 13> bulbs; // lamps 1 to 12
+    std::shared_ptr<EngineText> infoText; // the tooltip
+    std::shared_ptr<EngineText> pausedText;
+    rt::ContainerPtr windSymbol;
+    rt::ContainerPtr windArrow;
+    rt::ShapePtr windArrowMask;
+    std::shared_ptr<EngineText> windSpeedText;
+    std::map<int, rt::ContainerPtr> townSymbols; // by town number
+    std::map<int, std::shared_ptr<EngineText>> townNameTexts;
+    rt::ContainerPtr mapSymbols = std::make_shared<rt::Container>(); // every caravan's symbol
+    std::shared_ptr<OptionsMenu> optionsMenu;
+
+    // --- state ----------------------------------------------------------------------------
+    int infoTextFade = 0; // 1 fading in, -1 fading out, 0 still
+    GameDate date; // of the last refresh
+    double mouseLookDir = NaN; // radians from the caravan to the pointer, 0 up, clockwise
+    int mouseStatus = 0;
+    bool mouseInside = true;
     bool mousePressed = false;
-    bool saveNow = false; // the next full frame writes the autosave
-    double prevSpeed = 0; // the speed a pause on leaving a town keeps
+    bool showInfoText = false;
+    std::string cursorText;
+    double prevSpeed = 0; // the speed before the last pause; 0 when none was kept
     int speedButtonsState = 0; // 1 to 3 the speed shown, 4 paused
-    std::shared_ptr<rt::Container> mapSymbols = std::make_shared<rt::Container>(); // every caravan's symbol
-    std::vector<OpenDialogueRecord> openDialoguesData; // the open dialogues, newest last
+    double electricityConsumption = NaN;
+    double electricityProduction = NaN;
+    bool cartProblem = false, driverProblem = false; // lamp 11
+    bool justInitiated = true; // the first frame after being shown is still to come
+    double lastClick = 0; // wall-clock ms of the previous press
+    bool forceTownUpdate = false; // the next frame runs an extra cycle of every town
+    bool saveNow = false; // the next full frame writes the autosave
+    bool stopped = false; // hidden behind another screen: the frame work and the input stay idle
+    std::vector<rt::ContainerPtr> dialoguesOpen; // newest last
+    std::vector<OpenDialogueRecord> openDialoguesData; // parallel to dialoguesOpen
+    int refusedDialogues = 0; // openings with a number no dialogue has
+    // Plays an effect; only called while effects are on. Tests listen here.
+    std::function<void(const std::string&)> playSound;
 
-    void setSpeedButtons(int state) { speedButtonsState = state; }
+    // --- building and tearing down ---------------------------------------------------------
+    void init();
+    void remove();
+    void setSpeedButtons(int n);
+    void setFlipper(Flipper& clip, const std::string& value, bool atOnce = false);
     // Setting one fade clears the other; the frame handler carries it out.
     bool musicFadeIn() const { return musicFadeIn_; }
     bool musicFadeOut() const { return musicFadeOut_; }
-    void setMusicFadeIn(bool on) {
-        musicFadeIn_ = on;
-        if (on) musicFadeOut_ = false;
-    }
-    void setMusicFadeOut(bool on) {
-        musicFadeOut_ = on;
-        if (on) musicFadeIn_ = false;
-    }
-    void openDialogue(int num, std::string altVar = {}) {
-        setMusicFadeOut(true);
-        openDialoguesData.push_back({num, std::move(altVar)});
-    }
+    void setMusicFadeIn(bool on);
+    void setMusicFadeOut(bool on);
+
+    // --- input ------------------------------------------------------------------------------
+    void setFocus(rt::Event* event = nullptr);
+    void removedFromStage(rt::Event* event = nullptr);
+    void keyPressed(const rt::KeyboardEvent& event);
+    void mMove(rt::Event* event = nullptr);
+    void click(rt::Event* event = nullptr);
+    void mUp(rt::Event* event = nullptr);
+    void mOut(rt::Event* event = nullptr);
+    // The player's caravan goes into the town (a town number).
+    void enterTown(int town);
+
+    // --- frames -----------------------------------------------------------------------------
+    void frameHandler();
+    // The tooltip of a zone over the player's caravan and the date of the last refresh.
+    std::string tooltip(int zone) const;
+
+    // --- dialogues --------------------------------------------------------------------------
+    // Dialogue `num` on top of the stack; the world stands still until the last one closes.
+    void openDialogue(int num, std::string altVar = {});
     // Closes the newest dialogue; an empty stack stays as it is.
-    void closeDialogue() {
-        if (!openDialoguesData.empty()) openDialoguesData.pop_back();
-    }
-    void remove() {
-        removeChildren();
-        mapSymbols->removeChildren();
-        openDialoguesData.clear();
-        GD = nullptr;
-    }
+    void closeDialogue();
+    void closeAllDialogues();
+    // The newest dialogue when it is a message or yes/no box, for its opener to fill.
+    std::shared_ptr<YesNoDialogue> newestBox() const;
 
     // --- other groups: meetings, off-screen battles, crew pay, removal and its story
     //     consequences (MapModeMeetings.cpp, MapModeCrew.cpp, MapModeStory.cpp) ----------------
@@ -92,8 +176,46 @@ public:
     void storyOnDestroyed(const Caravan& caravan);
 
 private:
+    Caravan* player() const;
+    void playSFX(const std::string& name);
+    void changeSpeed(double speed, int button);
+    void pause();
+    void togglePause();
+    void leaveFor(int mode);
+    void openSettingsFromPanel();
+
+    void buildGround();
+    void buildTowns();
+    void buildRadar();
+    void buildWindRose();
+    void buildPanel();
+    void buildClock();
+    void buildFlippers();
+    void buildButtonsAndSwitches();
+    void buildTexts();
+    void buildBulbs();
+    void adoptCaravanSymbols();
+
+    void musicFades();
+    void refreshInstruments();
+    void scrollTo(double x, double y);
+    void placeGround(double x, double y);
+    void updateZone();
+    void updateSwitches();
+    void updateHandCursor();
+    void fadeTooltip();
+    void reopenKeptDialogues();
+    bool handAt(int zone) const;
+
+    rt::ContainerPtr buildDialogue(int num);
+    void releaseDialogue(const rt::ContainerPtr& dialogue);
+
     bool musicFadeIn_ = false;
     bool musicFadeOut_ = false;
+    rt::ListenerId frameListener_ = 0, moveListener_ = 0, downListener_ = 0, upListener_ = 0, addedListener_ = 0,
+                   removedListener_ = 0;
+    rt::ListenerId stageKeyListener_ = 0, stageLeaveListener_ = 0;
+    rt::Stage* listeningStage_ = nullptr; // the stage holding the two listeners above
 };
 
 } // namespace q2

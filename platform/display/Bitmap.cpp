@@ -24,6 +24,8 @@ struct ScaledCopy {
 
 namespace {
 
+std::uint64_t copiesMade = 0;
+
 // Paints the pixels with their corner at (x, y) of the current space, at the given alpha.
 void paintWhole(cairo_t* cr, const BitmapData& pixels, double x, double y, double alpha) {
     cairo_surface_t* s = detail::surfaceFor(pixels);
@@ -46,13 +48,19 @@ bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cair
     double ix = std::floor(m.x0), iy = std::floor(m.y0);
     double fx = m.x0 - ix, fy = m.y0 - iy;
     auto& c = cache;
-    if (!c || c->source != bd.serial() || c->revision != bd.revision() || c->xx != m.xx || c->yy != m.yy ||
-        c->fx != fx || c->fy != fy) {
+    // A picture that only moved keeps its copy, put down at the nearest whole device pixel:
+    // smoothing a big picture afresh for every step of a scroll costs far more than a frame.
+    if (c && c->source == bd.serial() && c->revision == bd.revision() && c->xx == m.xx && c->yy == m.yy &&
+        (c->fx != fx || c->fy != fy)) {
+        ix = std::floor(m.x0 - c->fx + 0.5);
+        iy = std::floor(m.y0 - c->fy + 0.5);
+    } else if (!c || c->source != bd.serial() || c->revision != bd.revision() || c->xx != m.xx || c->yy != m.yy) {
         double ex = fx + bd.width() * m.xx, ey = fy + bd.height() * m.yy;
         double lx = std::floor(std::min(fx, ex)), ly = std::floor(std::min(fy, ey));
         double hx = std::ceil(std::max(fx, ex)), hy = std::ceil(std::max(fy, ey));
         if (!(hx - lx <= 8192 && hy - ly <= 8192 && lx > -1e6 && ly > -1e6)) return false;
         auto copy = std::make_unique<detail::ScaledCopy>();
+        ++copiesMade;
         copy->source = bd.serial();
         copy->revision = bd.revision();
         copy->xx = m.xx;
@@ -259,6 +267,8 @@ void drawTurned(cairo_t* cr, const cairo_matrix_t& m, cairo_surface_t* src, doub
 Bitmap::Bitmap(BitmapDataPtr data, bool smooth) : bitmapData(std::move(data)), smoothing(smooth) {}
 
 Bitmap::~Bitmap() = default;
+
+std::uint64_t Bitmap::smoothedCopies() { return copiesMade; }
 
 const detail::PixelSurvey* Bitmap::survey() const {
     if (!bitmapData) return nullptr;

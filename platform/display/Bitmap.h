@@ -29,6 +29,8 @@ public:
     bool interactive() const override { return false; }
     // For the renderer: what the picture holds (nullptr without one).
     const detail::PixelSurvey* survey() const;
+    // Smoothed copies of pictures made so far for drawing them scaled, on every bitmap.
+    static std::uint64_t smoothedCopies();
 
 private:
     mutable std::unique_ptr<detail::TintCache> tint_; // the picture through a colour transform

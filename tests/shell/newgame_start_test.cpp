@@ -13,6 +13,7 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
+#include "IsoEngine/map/MapMode.h"
 #include "platform/core/SeededRandom.h"
 #include "shell/CharacterSetupScreen.h"
 #include "shell/GameDataSession.h"
@@ -144,6 +145,15 @@ TEST_F(NewGameStart, FromTheTitleIntoEitherModeWithTheRealGame) {
         EXPECT_EQ(main->GD->game()->mode, mode == 1 ? 9 : 1);
         EXPECT_EQ(main->GD->game()->Caravans[0]->People.at(0)->name, "Orvek Tamasin");
     }
+    // Free play opens on the travel screen, and it keeps running there.
+    q2::GameData& g = *main->GD->game();
+    ASSERT_TRUE(g.mapMode);
+    EXPECT_EQ(g.currentScreenContainer, g.mapMode);
+    EXPECT_TRUE(g.mapMode->visible && g.mapMode->onStage());
+    h.step(5);
+    EXPECT_EQ(g.mode, 1);
+    EXPECT_FALSE(g.mapMode->justInitiated);
+    ASSERT_TRUE(h.save(shellfx::outPath("new_free_game.png")));
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Interface/EngineText.h"
+#include "Interface/YesNoDialogue.h"
+#include "IsoEngine/map/map_fixture.h"
+
+namespace q2 {
+namespace {
+
+using testing::MapScreen;
+
+constexpr int jerky = 67;
+
+class MapScreenshot : public MapScreen {
+protected:
+    // What the world tick shows: the towns and caravans the player sees, placed on the map.
+    void showTown(int number, double x, double y) {
+        Town& town = addTown(number, x, y);
+        auto& symbol = map->townSymbols.at(number);
+        map->townNameTexts.at(number)->setText(town.name());
+        symbol->x = x - player->x + MapMode::centreX;
+        symbol->y = y - player->y + MapMode::centreY;
+        symbol->visible = true;
+    }
+    void showCaravan(int type, double x, double y, double heading, const std::string& count) {
+        auto caravan = std::make_shared<Caravan>(type, map->mapSymbols, game.get());
+        caravan->x = x;
+        caravan->y = y;
+        game->Caravans.push_back(caravan);
+        caravan->mapSymbol->x = x;
+        caravan->mapSymbol->y = y;
+        caravan->mapSymbolRotatingPart->rotation = heading;
+        caravan->mapSymbolText1->setText(caravan->name);
+        caravan->mapSymbolText2->setText(count);
+        caravan->mapSymbol->visible = true;
+    }
+};
+
+TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
+    showTown(1, 1160, 930);
+    showTown(2, 830, 1130);
+    showCaravan(1, 1090, 1060, 200, "(4 people)");
+    showCaravan(2, 890, 940, 45, "(2-5 people)");
+    showCaravan(3, 1230, 1140, 300, "(many)");
+    player->direction = 0.8;
+    player->moving = true;
+    player->money = 1520.75;
+    player->addCargo(jerky, player->maxCargo() + 40); // food on board, but too much of it
+    Character& leader = *player->People[0];
+    leader.setHP(leader.maxHP() * 0.05);
+
+    hover(470, 150);
+    runner.step(10);
+    EXPECT_TRUE(map->bulbs[1]->visible && map->bulbs[8]->visible && map->bulbs[12]->visible);
+    EXPECT_FALSE(map->bulbs[2]->visible);
+    EXPECT_TRUE(map->infoText->visible);
+    EXPECT_FALSE(map->pausedText->visible);
+    ASSERT_TRUE(runner.save(outPath("travel_running.png")));
+    runner.key('4');
+    runner.step(10);
+    EXPECT_TRUE(map->pausedText->visible);
+    EXPECT_TRUE(map->buttons[4]->visible);
+    ASSERT_TRUE(runner.save(outPath("travel_paused.png")));
+
+    // The dialogues over the map: a message box over the view, and the in-game menu.
+    map->openDialogue(MapMode::messageDialogue);
+    map->newestBox()->setText("THE CARTS STAND LOOSE: THERE ARE NOT ENOUGH ANIMALS TO PULL THEM.");
+    runner.step(2);
+    ASSERT_TRUE(runner.save(outPath("travel_message.png")));
+    map->closeDialogue();
+    map->openDialogue(MapMode::optionsDialogue);
+    runner.step(2);
+    ASSERT_TRUE(runner.save(outPath("travel_options.png")));
+    map->closeDialogue();
+
+    // Running again, in a full-HD window, scrolled by fractions of a pixel over a join of
+    // the ground tiles.
+    runner.key('1');
+    rt::Headless large(stage, 1920, 1080);
+    for (int n = 0; n < 5; ++n) {
+        player->x += 0.7;
+        player->y += 2.3;
+        large.step();
+    }
+    ASSERT_TRUE(large.save(outPath("travel_scrolled_1080.png")));
+    // The join of two ground tiles is no darker than the ground either side of it.
+    const double scale = 1080.0 / 495;
+    const int seam = int(std::floor((map->groundBG->x + MapMode::tileWidth) * scale));
+    ASSERT_GT(seam, 10);
+    ASSERT_LT(seam, int(MapMode::viewWidth * scale) - 10);
+    auto brightness = [&](int x, int y) {
+        const std::uint32_t p = large.pixel(x, y);
+        return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+    };
+    int darker = 0;
+    for (int y = 300; y < 340; ++y) {
+        const int around = (brightness(seam - 3, y) + brightness(seam + 4, y)) / 2;
+        darker = std::max(darker, around - std::min(brightness(seam, y), brightness(seam + 1, y)));
+    }
+    EXPECT_LT(darker, 60) << "a dark line at device column " << seam;
+}
+
+} // namespace
+} // namespace q2
