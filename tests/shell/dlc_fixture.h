@@ -46,11 +46,13 @@ protected:
         auto& s = q2::DLCServiceSettings::current();
         return s;
     }
-    // The shell with the service at `address` (the local one by default), on the title.
-    void startService(const std::string& address = "") {
+    // The shell with the service at `address` (the local one by default), on the title;
+    // with `realLoader` the game's own extension host loads what the service serves.
+    void startService(const std::string& address = "", bool realLoader = false) {
         settings().address = address.empty() ? service.address() : address;
         settings().listTimeoutMs = settings().moduleTimeoutMs = 8000;
         start();
+        if (realLoader) return main->setScreen(2);
         main->dlcModules.load = [this](const std::vector<std::uint8_t>& bytes, const std::string& sha) -> std::string {
             std::string text(bytes.begin(), bytes.end());
             if (sha256Hex(bytes) != sha) {

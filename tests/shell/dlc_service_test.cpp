@@ -3,6 +3,10 @@
 
 #include "dlc_fixture.h"
 
+#include <fstream>
+
+#include "Data/Catalogue.h"
+
 namespace {
 
 using nlohmann::json;
@@ -182,6 +186,24 @@ TEST_F(DLCService, AFailedSecondFileTakesTheFirstAway) {
     EXPECT_EQ(events, (std::vector<std::string>{"load alpha", "remove 1"}));
     EXPECT_TRUE(main->loadedDLCIds.empty());
     EXPECT_EQ(main->dlcError, 6); // the missing file's 404
+}
+
+TEST_F(DLCService, AServedPackageLoadsIntoTheGameAndSwitchesOffCleanly) {
+    std::ifstream in(std::string(Q2_ROOT_DIR) + "/tests/fixtures/extensions/trade_goods.json", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty());
+    service.package("salt.pkg", bytes);
+    service.catalogue({{"extensions", {extension(5, "Salt road goods", true, {"salt.pkg"})}}});
+    ASSERT_FALSE(q2::Catalogue::Items.has(300));
+    startService("", true);
+    settle();
+    EXPECT_FALSE(overlay().disp->visible) << overlay().textLine2->text();
+    EXPECT_EQ(main->loadedDLCIds, std::vector<int>{5});
+    ASSERT_EQ(q2::GameData::loadedDLC.size(), 1u);
+    EXPECT_TRUE(q2::Catalogue::Items.has(300));
+    main->removeLoadedDLC(5);
+    EXPECT_TRUE(q2::GameData::loadedDLC.empty());
+    EXPECT_FALSE(q2::Catalogue::Items.has(300));
 }
 
 TEST_F(DLCService, NoAddressMeansNoTokenNoRequestAndNoOverlay) {
