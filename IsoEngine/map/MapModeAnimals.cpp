@@ -99,12 +99,9 @@ void meetNeed(Caravan& caravan, TransportUnit& unit, const ItemAmount& row, doub
         return;
     }
     const double took = std::min(a, MapMode::cargoStock(caravan, row.item));
-    if (took >= a)
-        recover();
-    else if (forage)
-        unit.hunger += (1 - took / a) * 3;
-    else if (water)
-        unit.thirst += (1 - took / a) * 3;
+    if (took >= a) recover();
+    else if (forage) unit.hunger += (1 - took / a) * 3;
+    else if (water) unit.thirst += (1 - took / a) * 3;
     else {
         const double per = caloriesOf(row.item);
         const double missing = per > 0 ? makeUpMilk(caravan, row.item, per * (a - took)) : 0;
@@ -112,17 +109,15 @@ void meetNeed(Caravan& caravan, TransportUnit& unit, const ItemAmount& row, doub
         if (rel < 1) {
             unit.hunger += (1 - rel) * 2;
             unit.thirst += (1 - rel) * 2 / divisor(unit.droughtTolerance());
-        } else
-            recover();
+        } else recover();
     }
     MapMode::takeCargo(caravan, row.item, took);
 }
 
 void takeNeeds(Caravan& caravan, TransportUnit& unit) {
     const int milk = unit.row().milk.item;
-    const TransportUnit* mother = unit.agePeriod() == 1 && !caravan.milk && inCaravan(caravan, unit.mother)
-                                      ? unit.mother
-                                      : nullptr;
+    const TransportUnit* mother =
+        unit.agePeriod() == 1 && !caravan.milk && inCaravan(caravan, unit.mother) ? unit.mother : nullptr;
     for (const ItemAmount& row : unit.consumption()) {
         double a = row.amount * F;
         if (mother)
@@ -155,9 +150,8 @@ void age(TransportUnit& unit) {
 }
 
 bool hasMaleOf(const Caravan& caravan, int type) {
-    return std::any_of(caravan.Transport.begin(), caravan.Transport.end(), [&](const auto& u) {
-        return u && u->type == type && u->gender == 1 && u->agePeriod() == 3;
-    });
+    return std::any_of(caravan.Transport.begin(), caravan.Transport.end(),
+                       [&](const auto& u) { return u && u->type == type && u->gender == 1 && u->agePeriod() == 3; });
 }
 
 void mate(const Caravan& caravan, TransportUnit& unit) {
@@ -189,9 +183,9 @@ void MapMode::vehicleWear(Caravan& caravan) {
         if (!(health > 0)) continue;
         const double drain = unit->maxHealth() / health;
         if (unit->maxLubricant() > 0)
-            unit->lubricantLevel = atLeastZero(unit->lubricantLevel - unit->maxLubricant() * 0.00002 * drain *
-                                                                          (rt::Random::real() * minutes +
-                                                                           rt::Random::real() * d));
+            unit->lubricantLevel =
+                atLeastZero(unit->lubricantLevel - unit->maxLubricant() * 0.00002 * drain *
+                                                       (rt::Random::real() * minutes + rt::Random::real() * d));
         const bool radiator = category == TransportCategory::vehicle && !unit->windPowered();
         if (radiator && unit->maxWater() > 0)
             unit->waterLevel =
@@ -218,18 +212,15 @@ void MapMode::transportPass(Caravan& caravan) {
         unit->cycleCounter = soundClock(unit->cycleCounter) + step;
         if (unit->cycleCounter >= cycle) {
             unit->cycleCounter -= cycle;
-            if (unit->category() == TransportCategory::animal)
-                heals += animalCycle(caravan, *unit);
-            else
-                repairs += vehicleCycle(caravan, *unit);
+            if (unit->category() == TransportCategory::animal) heals += animalCycle(caravan, *unit);
+            else repairs += vehicleCycle(caravan, *unit);
             if (rt::Random::real() < 0.001)
                 unit->setHealth(unit->health() - unit->maxHealth() * 0.05 * rt::Random::real());
         }
         unit->normalizePassengers();
     }
     if (players && heals > 0) caravan.distributeExperience("veterinarySkill", "veterinaryExperience", heals * F);
-    if (players && repairs > 0)
-        caravan.distributeExperience("mechanicSkill", "mechanicExperience", repairs * 0.2 * F);
+    if (players && repairs > 0) caravan.distributeExperience("mechanicSkill", "mechanicExperience", repairs * 0.2 * F);
     for (std::size_t i = 0; i < caravan.Transport.size();) {
         const std::shared_ptr<TransportUnit> unit = caravan.Transport[i];
         if (unit && unit->health() > 0) {
@@ -242,10 +233,8 @@ void MapMode::transportPass(Caravan& caravan) {
                                          : replaced(Texts::fetch(1259), "@transport@", unit->name());
             openDialogue(messageBox, rt::toUpper(text));
         }
-        if (unit)
-            caravan.removeTransport(unit);
-        else
-            caravan.Transport.erase(caravan.Transport.begin() + std::ptrdiff_t(i));
+        if (unit) caravan.removeTransport(unit);
+        else caravan.Transport.erase(caravan.Transport.begin() + std::ptrdiff_t(i));
     }
 }
 
@@ -298,12 +287,10 @@ void MapMode::giveBirth(Caravan& caravan, TransportUnit& mother) {
         last->mother = &mother;
         caravan.addTransport(last);
     }
-    if (young == 1)
-        openDialogue(messageBox, rt::toUpper(replaced(Texts::fetch(1260), "@animal@", last->name())));
+    if (young == 1) openDialogue(messageBox, rt::toUpper(replaced(Texts::fetch(1260), "@animal@", last->name())));
     else if (young > 1)
-        openDialogue(messageBox,
-                     rt::toUpper(replaced(replaced(Texts::fetch(3508), "@animalname@", mother.name()), "@number@",
-                                          rt::numberToString(young))));
+        openDialogue(messageBox, rt::toUpper(replaced(replaced(Texts::fetch(3508), "@animalname@", mother.name()),
+                                                      "@number@", rt::numberToString(young))));
 }
 
 } // namespace q2

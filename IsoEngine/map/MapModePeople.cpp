@@ -89,10 +89,8 @@ Meal eat(Caravan& caravan, Character& person, double g) {
 }
 
 void updateHunger(Character& person, double eaten, double g) {
-    if (eaten < g)
-        person.hunger += g - eaten;
-    else if (person.hunger > 0)
-        person.hunger = (person.hunger - (eaten - g + 10)) / 2;
+    if (eaten < g) person.hunger += g - eaten;
+    else if (person.hunger > 0) person.hunger = (person.hunger - (eaten - g + 10)) / 2;
     person.hunger = std::max(person.hunger * 0.975, 0.0);
 }
 
@@ -100,12 +98,9 @@ void drink(Caravan& caravan, Character& person, double fromFood, double rations,
     const double need = person.waterConsumption() * F - fromFood;
     const double wanted = person.waterConsumption() * rations / 100 * F - fromFood;
     const double drink = std::max(0.0, std::min(wanted, MapMode::cargoStock(caravan, waterType)));
-    if (need > drink)
-        person.thirst += (need - drink) * 100;
-    else if (person.thirst > 0)
-        person.thirst = std::max(person.thirst - (10 + (drink - need) * 100), 0.0) / 2;
-    else
-        person.thirst -= (drink - need) * 5;
+    if (need > drink) person.thirst += (need - drink) * 100;
+    else if (person.thirst > 0) person.thirst = std::max(person.thirst - (10 + (drink - need) * 100), 0.0) / 2;
+    else person.thirst -= (drink - need) * 5;
     person.thirst *= 0.975;
     MapMode::takeCargo(caravan, waterType, drink);
     if (person.thirst > 0) person.setHP(person.HP() - person.thirst / d.thirstDamage);
@@ -116,10 +111,8 @@ void driftMorale(Character& person, double eaten, double b) {
     const double margin = std::sqrt(std::abs(eaten - b)) / 100;
     m += eaten > b ? margin : -margin;
     m -= person.hunger / 10000;
-    if (person.thirst > 0)
-        m -= std::sqrt(person.thirst) / 20;
-    else
-        m += std::pow(std::abs(person.thirst), 0.3) / 20;
+    if (person.thirst > 0) m -= std::sqrt(person.thirst) / 20;
+    else m += std::pow(std::abs(person.thirst), 0.3) / 20;
     m -= (m - 50) / 100;
     static constexpr double woundLoss[] = {0, 0.0001, 0.0002, 0.001, 0.005};
     m -= woundLoss[std::clamp(person.wounded(), 0, 4)];
@@ -215,10 +208,8 @@ bool MapMode::personCycle(Caravan& caravan, Character& person) {
         // An unset minimum salary asks for nothing, rather than reading as money short.
         const double least = std::isfinite(person.minSalary) ? person.minSalary : 0;
         if (caravan.money >= least) {
-            if (person.autoPay)
-                payMercenary(person, caravan);
-            else if (!players)
-                dismissPerson(held(caravan, person), caravan);
+            if (person.autoPay) payMercenary(person, caravan);
+            else if (!players) dismissPerson(held(caravan, person), caravan);
             else if (openDialoguesData.empty()) {
                 // The question waits while any box is open and comes again next cycle.
                 mercenaryToPayTo = held(caravan, person);

@@ -177,8 +177,9 @@ bool hasCar(const Caravan& caravan) {
 void foodShares(const Caravan& caravan, std::vector<ThrowEntry*>& food, double calories) {
     const double surplus = calories - caravan.totalFoodConsumption();
     if (surplus > 0) {
-        std::stable_sort(food.begin(), food.end(),
-                         [](const ThrowEntry* a, const ThrowEntry* b) { return a->pricePerCalorie < b->pricePerCalorie; });
+        std::stable_sort(food.begin(), food.end(), [](const ThrowEntry* a, const ThrowEntry* b) {
+            return a->pricePerCalorie < b->pricePerCalorie;
+        });
         double left = surplus;
         for (ThrowEntry* e : food) {
             const double covered = std::min(left, e->stack->amount() * e->calories);
@@ -189,8 +190,7 @@ void foodShares(const Caravan& caravan, std::vector<ThrowEntry*>& food, double c
     }
     // No average food price known: no share either way.
     const double average = GameData::foodAveragePrice;
-    for (ThrowEntry* e : food)
-        e->canThrow = average > 0 ? surplus / 500 * e->pricePerCalorie / average : 0;
+    for (ThrowEntry* e : food) e->canThrow = average > 0 ? surplus / 500 * e->pricePerCalorie / average : 0;
 }
 
 std::vector<ThrowEntry> throwList(const Caravan& caravan, const GameData& game) {
@@ -208,20 +208,15 @@ std::vector<ThrowEntry> throwList(const Caravan& caravan, const GameData& game) 
         e.pricePerKG = price / e.weight;
         const double amount = stack->amount();
         const GoodsType* g = goodsOf(stack->type);
-        if (stack->type == waterType)
-            e.canThrow = amount - caravan.totalWaterConsumption() * 10;
+        if (stack->type == waterType) e.canThrow = amount - caravan.totalWaterConsumption() * 10;
         else if (g && g->food && g->calories > 0) { // a food without calories is "anything else"
             e.calories = g->calories;
             e.pricePerCalorie = price / g->calories;
             foodCalories += amount * g->calories;
-        } else if (g && g->liquidsContainer)
-            e.canThrow = amount - stack->inUse;
-        else if (stack->type == forageType)
-            e.canThrow = amount - 10 * forageNeedOfAnimals(caravan);
-        else if (stack->type == fuelType)
-            e.canThrow = car ? 0 : amount - 10 * fuelNeedOfDevices(caravan);
-        else
-            e.canThrow = amount - stack->inUse;
+        } else if (g && g->liquidsContainer) e.canThrow = amount - stack->inUse;
+        else if (stack->type == forageType) e.canThrow = amount - 10 * forageNeedOfAnimals(caravan);
+        else if (stack->type == fuelType) e.canThrow = car ? 0 : amount - 10 * fuelNeedOfDevices(caravan);
+        else e.canThrow = amount - stack->inUse;
         list.push_back(std::move(e));
     }
     std::vector<ThrowEntry*> food;
@@ -247,10 +242,8 @@ double throwOne(Caravan& caravan, ThrowEntry& e, double overweight, bool& redist
     double n = std::min({std::max(e.canThrow, 1.0), amount, overweight / e.weight});
     if (!stack.divisible()) n = std::min(std::ceil(n), amount);
     if (const double shortfall = n - (amount - stack.inUse); shortfall > 0) {
-        if (isEquipment(stack.category()))
-            redistribute = true;
-        else
-            stack.inUse = std::max(stack.inUse - shortfall, 0.0);
+        if (isEquipment(stack.category())) redistribute = true;
+        else stack.inUse = std::max(stack.inUse - shortfall, 0.0);
     }
     caravan.reduceCargo(stack.type, n);
     return n * e.weight;

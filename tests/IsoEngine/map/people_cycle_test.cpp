@@ -224,7 +224,8 @@ TEST_F(PeopleCycle, DeathsAreReportedAndTheLeadersEndsTheFrame) {
     ASSERT_TRUE(frame());
     EXPECT_EQ(player->People.size(), 1u);
     ASSERT_EQ(map->openDialoguesData.size(), 1u);
-    EXPECT_EQ(map->openDialoguesData.back().altVar, "TESK ODVAR IS DEAD. HE DID NOT LIVE TO SEE THE END OF THE JOURNEY.");
+    EXPECT_EQ(map->openDialoguesData.back().altVar,
+              "TESK ODVAR IS DEAD. HE DID NOT LIVE TO SEE THE END OF THE JOURNEY.");
     EXPECT_EQ(other->cycleCounter, 12);
 
     person->setHP(-1);

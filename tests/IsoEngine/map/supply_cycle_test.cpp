@@ -80,8 +80,7 @@ TEST_F(SupplyCycle, ForageBudgetIsATenthWhileMovingAtTenAndFallsWithDevastation)
     };
     // S = 10: the standing budget is 1.25, a find yields 10 x 0.25 x 0.1 x 0.5 = 0.125.
     const Case cases[] = {
-        {false, false, 0, 0.125, 0.125},
-        {true, false, 0.5, 0, 0.4975}, // budget 0.125 < 0.7; the zone recovers
+        {false, false, 0, 0.125, 0.125}, {true, false, 0.5, 0, 0.4975}, // budget 0.125 < 0.7; the zone recovers
         {true, false, 0, 0, 0}, // a clean zone stays clean
         {false, true, 0, 0.125, 0.125}, // over a town forage is still collected
         {false, false, 2, 0, 2}, // budget 0.625, the first draw 0.7 is beyond it
