@@ -125,6 +125,7 @@ public:
     static double cargoStock(const Caravan& caravan, int itemType);
     // A saved clock that is not finite restarts; one past two cycles keeps only its remainder.
     static double soundClock(double minutes);
+    bool isPlayersCaravan(const Caravan& caravan) const;
 
 private:
     bool musicFadeIn_ = false;

@@ -34,12 +34,6 @@ double atLeastZero(double v) { return v > 0 ? v : 0; }
 // A figure that would divide: content or an odd state may leave it 0, negative or unset.
 double divisor(double v) { return std::isfinite(v) && v > 0 ? v : 1; }
 
-std::string replaced(std::string text, const std::string& marker, const std::string& value) {
-    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-        text.replace(at, marker.size(), value);
-    return text;
-}
-
 void recoverHunger(TransportUnit& u) {
     if (u.hunger > 0) u.hunger = atLeastZero(u.hunger - (u.hunger / 4 + 10));
 }
@@ -171,7 +165,7 @@ void mate(const Caravan& caravan, TransportUnit& unit) {
 } // namespace
 
 void MapMode::vehicleWear(Caravan& caravan) {
-    if (!GD || !caravan.moving) return;
+    if (!isPlayersCaravan(caravan) || !caravan.moving) return;
     const double minutes = GD->gameSpeed * GameData::mapModeTimeMultiplier;
     const double d = atLeastZero(minutes / 60 * caravan.speed() * caravan.distanceMultiplier);
     for (const auto& unit : caravan.Transport) {
@@ -203,7 +197,7 @@ void MapMode::vehicleWear(Caravan& caravan) {
 
 void MapMode::transportPass(Caravan& caravan) {
     const double step = GD->gameSpeed * GameData::mapModeTimeMultiplier;
-    const bool players = GD->Caravans.front().get() == &caravan;
+    const bool players = isPlayersCaravan(caravan);
     int heals = 0;
     int repairs = 0;
     const std::vector<std::shared_ptr<TransportUnit>> units = caravan.Transport; // births append
@@ -229,8 +223,8 @@ void MapMode::transportPass(Caravan& caravan) {
         }
         if (unit && players) {
             const std::string text = unit->category() == TransportCategory::animal
-                                         ? replaced(Texts::fetch(881, int(unit->gender)), "@name@", unit->name())
-                                         : replaced(Texts::fetch(1259), "@transport@", unit->name());
+                                         ? Texts::replace(Texts::fetch(881, int(unit->gender)), "@name@", unit->name())
+                                         : Texts::replace(Texts::fetch(1259), "@transport@", unit->name());
             openDialogue(messageBox, rt::toUpper(text));
         }
         if (unit) caravan.removeTransport(unit);
@@ -287,10 +281,11 @@ void MapMode::giveBirth(Caravan& caravan, TransportUnit& mother) {
         last->mother = &mother;
         caravan.addTransport(last);
     }
-    if (young == 1) openDialogue(messageBox, rt::toUpper(replaced(Texts::fetch(1260), "@animal@", last->name())));
+    if (young == 1) openDialogue(messageBox, rt::toUpper(Texts::replace(Texts::fetch(1260), "@animal@", last->name())));
     else if (young > 1)
-        openDialogue(messageBox, rt::toUpper(replaced(replaced(Texts::fetch(3508), "@animalname@", mother.name()),
-                                                      "@number@", rt::numberToString(young))));
+        openDialogue(messageBox,
+                     rt::toUpper(Texts::replace(Texts::replace(Texts::fetch(3508), "@animalname@", mother.name()),
+                                                "@number@", rt::numberToString(young))));
 }
 
 } // namespace q2

@@ -44,16 +44,7 @@ GroupSettings settingsFor(const Caravan& caravan, int category) {
 }
 
 std::string personText(int id, const Character& person) {
-    std::string text = Texts::fetch(id, person.gender);
-    const std::string::size_type at = text.find("@name@");
-    if (at != std::string::npos) text.replace(at, 6, person.name);
-    return text;
-}
-
-std::string replaced(std::string text, const std::string& marker, const std::string& value) {
-    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-        text.replace(at, marker.size(), value);
-    return text;
+    return Texts::replace(Texts::fetch(id, person.gender), "@name@", person.name);
 }
 
 std::shared_ptr<Character> held(const Caravan& caravan, const Character& person) {
@@ -161,7 +152,7 @@ bool MapMode::peoplePass(Caravan& caravan) {
         }
         if (stayed) ++i;
     }
-    const bool players = GD->Caravans.front().get() == &caravan;
+    const bool players = isPlayersCaravan(caravan);
     for (std::size_t i = 0; i < caravan.People.size();) {
         const std::shared_ptr<Character> person = caravan.People[i];
         if (!person || person->HP() > 0) {
@@ -203,7 +194,7 @@ bool MapMode::peoplePass(Caravan& caravan) {
 }
 
 bool MapMode::personCycle(Caravan& caravan, Character& person) {
-    const bool players = GD->Caravans.front().get() == &caravan;
+    const bool players = isPlayersCaravan(caravan);
     if (person.category == PersonCategory::mercenary && person.payDay <= GD->Time) {
         // An unset minimum salary asks for nothing, rather than reading as money short.
         const double least = std::isfinite(person.minSalary) ? person.minSalary : 0;
@@ -214,7 +205,7 @@ bool MapMode::personCycle(Caravan& caravan, Character& person) {
                 // The question waits while any box is open and comes again next cycle.
                 mercenaryToPayTo = held(caravan, person);
                 std::string text = personText(1289, person);
-                text = replaced(text, "@money@", rt::numberToString(person.salary) + "€");
+                text = Texts::replace(text, "@money@", rt::numberToString(person.salary) + "€");
                 openDialogue(yesNoBox, rt::toUpper(text));
             }
         } else if (players) {

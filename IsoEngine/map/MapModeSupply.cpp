@@ -284,9 +284,13 @@ double MapMode::giveCargo(Caravan& caravan, int itemType, double amount) {
     return given;
 }
 
+bool MapMode::isPlayersCaravan(const Caravan& caravan) const {
+    return GD && !GD->Caravans.empty() && GD->Caravans.front().get() == &caravan;
+}
+
 bool MapMode::caravanPass(Caravan& caravan) {
     if (!GD || !caravan.active || caravan.category == CaravanCategory::route) return true;
-    const bool players = !GD->Caravans.empty() && GD->Caravans.front().get() == &caravan;
+    const bool players = isPlayersCaravan(caravan);
     const bool full = players || isQuestCaravan(caravan);
     caravan.needsUpdate = false;
     // Guarded first, so at the game's speeds a frame completes one cycle at most.
@@ -308,7 +312,7 @@ void MapMode::supplyCycle(Caravan& caravan) {
     const double due = std::max(std::floor(caravan.cycleCounter / cycle), 1.0);
     GameData::newHistoricalPoint(caravan, GD->Time - 60 * (due - 1) * cycle);
     if (isQuestCaravan(caravan) && caravan.historicalData.size() > 3) caravan.historicalData.resize(3);
-    const bool players = GD->Caravans.front().get() == &caravan;
+    const bool players = isPlayersCaravan(caravan);
 
     chargeBatteries(caravan);
     runDevices(caravan);

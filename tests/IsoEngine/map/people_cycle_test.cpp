@@ -1,8 +1,11 @@
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Data/Texts.h"
 #include "IsoEngine/economy/Town.h"
 #include "upkeep_fixture.h"
 
@@ -256,6 +259,23 @@ TEST_F(PeopleCycle, MoraleSpreadsFromTheCleverAndTheLeaderRecovers) {
     map->peoplePass(*player);
     EXPECT_NEAR(person->morale(), 60.2, 1e-9); // the leader rises a hundredth of the gap to 80
     EXPECT_NEAR(dull->morale(), 40 + wits * (60.2 - 40) / 1000, 1e-9);
+}
+
+TEST(UpkeepTexts, EveryBoxTextResolvesWithItsPlaceholders) {
+    struct Case {
+        int id;
+        std::vector<std::string> markers;
+    };
+    const Case cases[] = {
+        {881, {"@name@"}},  {1259, {"@transport@"}}, {1260, {"@animal@"}}, {3508, {"@animalname@", "@number@"}},
+        {1274, {"@name@"}}, {1275, {"@name@"}},      {1276, {"@name@"}},   {1289, {"@name@", "@money@"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Texts::has(c.id)) << c.id;
+        for (int gender : {1, 2})
+            for (const std::string& m : c.markers)
+                EXPECT_NE(Texts::fetch(c.id, gender).find(m), std::string::npos) << c.id << " " << m;
+    }
 }
 
 } // namespace
