@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,14 +177,19 @@ bool MapMode::peoplePass(Caravan& caravan) {
         caravan.active = false;
         return true;
     }
-    if (!players) return true;
+    if (!players || !caravan.People.front()) return true;
     Character& leader = *caravan.People.front();
     if (leader.morale() < 80) leader.setMorale(leader.morale() + (80 - leader.morale()) / 100);
     std::vector<Character*> byWits;
     for (const auto& p : caravan.People)
         if (p) byWits.push_back(p.get());
+    // An unset intelligence sorts last, so the order stays a strict one.
+    const auto wits = [](const Character* p) {
+        const double v = p->intelligence();
+        return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v;
+    };
     std::stable_sort(byWits.begin(), byWits.end(),
-                     [](const Character* a, const Character* b) { return a->intelligence() > b->intelligence(); });
+                     [&](const Character* a, const Character* b) { return wits(a) > wits(b); });
     for (std::size_t a = 0; a < byWits.size(); ++a)
         for (std::size_t b = a + 1; b < byWits.size(); ++b) {
             const double change = (byWits[a]->intelligence() - byWits[b]->intelligence()) *
