@@ -78,10 +78,18 @@ TEST_F(PeopleCycle, HungerThirstAndWoundsByTheNumbers) {
         const double waterBefore = stock(*player, water);
         ASSERT_TRUE(map->personCycle(*player, *person));
         person->passengerIn = nullptr;
-        if (!std::isnan(c.hungerAfter)) EXPECT_NEAR(person->hunger, c.hungerAfter, 1e-6);
-        if (!std::isnan(c.thirstAfter)) EXPECT_NEAR(person->thirst, c.thirstAfter, 1e-6);
-        if (!std::isnan(c.hpChange)) EXPECT_NEAR(person->HP() - hp, c.hpChange, 1e-6);
-        if (c.food < 0) EXPECT_EQ(stock(*player, water), waterBefore); // none drunk
+        if (!std::isnan(c.hungerAfter)) {
+            EXPECT_NEAR(person->hunger, c.hungerAfter, 1e-6);
+        }
+        if (!std::isnan(c.thirstAfter)) {
+            EXPECT_NEAR(person->thirst, c.thirstAfter, 1e-6);
+        }
+        if (!std::isnan(c.hpChange)) {
+            EXPECT_NEAR(person->HP() - hp, c.hpChange, 1e-6);
+        }
+        if (c.food < 0) {
+            EXPECT_EQ(stock(*player, water), waterBefore); // none drunk
+        }
     }
 }
 

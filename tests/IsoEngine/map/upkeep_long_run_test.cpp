@@ -101,8 +101,12 @@ protected:
         }
         for (const auto& u : player->Transport) {
             ASSERT_TRUE(std::isfinite(u->health()));
-            if (u->maxLubricant() > 0) ASSERT_TRUE(std::isfinite(u->lubricantLevel) && u->lubricantLevel >= 0);
-            if (u->maxWater() > 0) ASSERT_TRUE(std::isfinite(u->waterLevel) && u->waterLevel >= 0);
+            if (u->maxLubricant() > 0) {
+                ASSERT_TRUE(std::isfinite(u->lubricantLevel) && u->lubricantLevel >= 0);
+            }
+            if (u->maxWater() > 0) {
+                ASSERT_TRUE(std::isfinite(u->waterLevel) && u->waterLevel >= 0);
+            }
             if (u->category() == 1) {
                 ASSERT_TRUE(std::isfinite(u->thirst) && u->thirst >= 0);
                 ASSERT_TRUE(std::isfinite(u->hunger) && u->hunger >= 0);
