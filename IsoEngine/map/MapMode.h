@@ -175,6 +175,42 @@ public:
     // The story's reactions to the loss of a group with a story role.
     void storyOnDestroyed(const Caravan& caravan);
 
+    // --- upkeep cycles: the caravan pass with its supply, people, animal and vehicle cycles
+    //     (MapModeSupply.cpp, MapModePeople.cpp, MapModeAnimals.cpp) -----------------------------
+    // The mercenary box 5 asks about; approvePay or declinePay answers it.
+    std::shared_ptr<Character> mercenaryToPayTo;
+    // One running frame of a caravan (route caravans and inactive ones are skipped): its clock,
+    // the supply cycle, people and transport, the cache, a quest caravan's dumping. False when
+    // the leader died: the game is over and nothing later in the frame may run.
+    bool caravanPass(Caravan& caravan);
+    // One six-hour cycle of equipment, gathering and the zone, opening a history point.
+    void supplyCycle(Caravan& caravan);
+    // A quest caravan above its load throws the least needed cargo away.
+    void overweightDumping(Caravan& caravan);
+    // Every person's cycles, then deaths and morale; false when the leader died.
+    bool peoplePass(Caravan& caravan);
+    // One person's cycle; false when the person left the caravan during it.
+    bool personCycle(Caravan& caravan, Character& person);
+    void approvePay();
+    void declinePay();
+    // The player's carts and cars wear with the distance of this frame (before the passes).
+    void vehicleWear(Caravan& caravan);
+    // Every unit's cycles, passengers, experience and losses.
+    void transportPass(Caravan& caravan);
+    // One unit's six-hour cycle; true when the vets treated or the mechanics repaired it.
+    bool animalCycle(Caravan& caravan, class TransportUnit& unit);
+    bool vehicleCycle(Caravan& caravan, TransportUnit& unit);
+    // The young of a pregnancy come due, with the box that reports them.
+    void giveBirth(Caravan& caravan, TransportUnit& mother);
+    // Cargo taken or given with its record in the caravan's newest history point; both
+    // return the amount that really moved.
+    static double takeCargo(Caravan& caravan, int itemType, double amount);
+    static double giveCargo(Caravan& caravan, int itemType, double amount);
+    static double cargoStock(const Caravan& caravan, int itemType);
+    // A saved clock that is not finite restarts; one past two cycles keeps only its remainder.
+    static double soundClock(double minutes);
+    bool isPlayersCaravan(const Caravan& caravan) const;
+
 private:
     Caravan* player() const;
     void playSFX(const std::string& name);
