@@ -141,6 +141,8 @@ public:
     // --- dialogues --------------------------------------------------------------------------
     // Dialogue `num` on top of the stack; the world stands still until the last one closes.
     void openDialogue(int num, std::string altVar = {});
+    // Opens message box 4 or yes/no box 5 showing `text` (also kept as the record's altVar).
+    void openBox(int num, const std::string& text);
     // Closes the newest dialogue; an empty stack stays as it is.
     void closeDialogue();
     void closeAllDialogues();

@@ -225,7 +225,7 @@ void MapMode::transportPass(Caravan& caravan) {
             const std::string text = unit->category() == TransportCategory::animal
                                          ? Texts::replace(Texts::fetch(881, int(unit->gender)), "@name@", unit->name())
                                          : Texts::replace(Texts::fetch(1259), "@transport@", unit->name());
-            openDialogue(messageBox, rt::toUpper(text));
+            openBox(messageBox, rt::toUpper(text));
         }
         if (unit) caravan.removeTransport(unit);
         else caravan.Transport.erase(caravan.Transport.begin() + std::ptrdiff_t(i));
@@ -281,11 +281,11 @@ void MapMode::giveBirth(Caravan& caravan, TransportUnit& mother) {
         last->mother = &mother;
         caravan.addTransport(last);
     }
-    if (young == 1) openDialogue(messageBox, rt::toUpper(Texts::replace(Texts::fetch(1260), "@animal@", last->name())));
+    if (young == 1) openBox(messageBox, rt::toUpper(Texts::replace(Texts::fetch(1260), "@animal@", last->name())));
     else if (young > 1)
-        openDialogue(messageBox,
-                     rt::toUpper(Texts::replace(Texts::replace(Texts::fetch(3508), "@animalname@", mother.name()),
-                                                "@number@", rt::numberToString(young))));
+        openBox(messageBox,
+                rt::toUpper(Texts::replace(Texts::replace(Texts::fetch(3508), "@animalname@", mother.name()),
+                                           "@number@", rt::numberToString(young))));
 }
 
 } // namespace q2

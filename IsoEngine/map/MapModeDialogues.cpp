@@ -54,6 +54,12 @@ void MapMode::openDialogue(int num, std::string altVar) {
     if (screen) screen->useHandCursor = false;
 }
 
+void MapMode::openBox(int num, const std::string& text) {
+    openDialogue(num, text);
+    if (auto box = newestBox(); box && !openDialoguesData.empty() && openDialoguesData.back().num == num)
+        box->setText(text);
+}
+
 void MapMode::closeDialogue() {
     if (dialoguesOpen.empty()) return;
     const rt::ContainerPtr dialogue = dialoguesOpen.back();

@@ -8,6 +8,7 @@
 #include "Data/Categories.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
+#include "Interface/YesNoDialogue.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -166,7 +167,7 @@ bool MapMode::peoplePass(Caravan& caravan) {
                 stopped = true;
                 return false;
             }
-            openDialogue(messageBox, rt::toUpper(personText(881, *person)));
+            openBox(messageBox, rt::toUpper(personText(881, *person)));
             if (person->specialPurpose == 2) GD->storyInterface.executeMajorEvent(38);
             // TODO: the story record notes the companion gone (1) and the deaths of 3, 9 and 11.
         }
@@ -212,7 +213,11 @@ bool MapMode::personCycle(Caravan& caravan, Character& person) {
                 mercenaryToPayTo = held(caravan, person);
                 std::string text = personText(1289, person);
                 text = Texts::replace(text, "@money@", rt::numberToString(person.salary) + "€");
-                openDialogue(yesNoBox, rt::toUpper(text));
+                openBox(yesNoBox, rt::toUpper(text));
+                if (auto box = newestBox()) {
+                    box->onApprove = [this] { approvePay(); };
+                    box->onCancel = [this] { declinePay(); };
+                }
             }
         } else if (players) {
             std::string text = personText(1274, person) + "\n\n";
@@ -220,10 +225,10 @@ bool MapMode::personCycle(Caravan& caravan, Character& person) {
             const double n = caravan.overTown;
             if (n >= 0 && n < double(GD->Towns.size())) town = GD->Towns[std::size_t(n)].get();
             if (!town) {
-                openDialogue(messageBox, rt::toUpper(text + personText(1275, person)));
+                openBox(messageBox, rt::toUpper(text + personText(1275, person)));
                 person.category = PersonCategory::leavingMercenary;
             } else {
-                openDialogue(messageBox, rt::toUpper(text + personText(1276, person)));
+                openBox(messageBox, rt::toUpper(text + personText(1276, person)));
                 person.salary = person.minSalary;
                 town->people.push_back(held(caravan, person));
                 caravan.removePerson(&person);

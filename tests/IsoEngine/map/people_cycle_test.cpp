@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Data/Texts.h"
+#include "Interface/EngineText.h"
+#include "Interface/YesNoDialogue.h"
 #include "IsoEngine/economy/Town.h"
 #include "upkeep_fixture.h"
 
@@ -168,7 +170,11 @@ TEST_F(Pay, TheQuestionWaitsForAnOpenBoxAndDecliningInTheFieldLeavesHimTravellin
 TEST_F(Pay, ApprovingPays) {
     mercenary->autoPay = false;
     map->personCycle(*player, *mercenary);
-    map->approvePay();
+    // The question is the box on top, showing its text; its Yes pays.
+    auto box = map->newestBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->text->text().find("100€"), std::string::npos) << box->text->text();
+    box->onApprove();
     EXPECT_EQ(player->money, 900);
     EXPECT_TRUE(map->openDialoguesData.empty());
     EXPECT_EQ(map->mercenaryToPayTo, nullptr);
