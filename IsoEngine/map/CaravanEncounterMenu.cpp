@@ -9,7 +9,6 @@
 #include "Interface/EngineText.h"
 #include "Interface/YesNoDialogue.h"
 #include "IsoEngine/entities/Caravan.h"
-#include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
 #include "platform/display/Stage.h"
@@ -40,11 +39,6 @@ const Option* findOption(const std::string& key) {
 constexpr int tradeDialogue = 6;
 constexpr double tradeFromRelation = -2;
 constexpr double rowStep = 40, buttonX = 20, captionGap = 10, margin = 15;
-
-int leaderGender(const GameData& game) {
-    if (game.Caravans.empty() || !game.Caravans[0] || game.Caravans[0]->People.empty()) return 0;
-    return game.Caravans[0]->People[0]->gender;
-}
 
 } // namespace
 
@@ -164,7 +158,7 @@ void CaravanEncounterMenu::choose(const std::string& key) {
     } else if (key == "caravan menu") {
         if (game) game->setMode(GameData::caravanMenuMode, 3);
     } else if (key == "exit game") {
-        confirmExitDialogue->setText(rt::toUpper(Texts::fetch(5637, game ? leaderGender(*game) : 0)));
+        confirmExitDialogue->setText(rt::toUpper(Texts::fetch(5637, map_->leaderGender())));
         confirmExitDialogue->visible = true;
     } else if (key == "cancel") {
         map_->closeDialogue();

@@ -189,6 +189,8 @@ public:
     rt::ContainerPtr buildGateOrEncounter(int num, const std::string& altVar, const DialogueArgs& args);
     // The banned goods the player's caravan may carry in unseen, in kg.
     double smugglingAllowance() const;
+    // The gender of the player's leader, which the texts addressed to the player follow.
+    int leaderGender() const;
 
 private:
     Caravan* player() const;

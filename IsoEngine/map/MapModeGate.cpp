@@ -37,8 +37,6 @@ constexpr double meetingOpensBefore = 3600, meetingStaysAfter = 7200;
 
 std::string kg(double weight) { return MathFunctions::NumberFormat(weight, 1, true) + " " + Texts::fetch(kgText); }
 
-int leaderGender(const Caravan& caravan) { return caravan.People.empty() ? 0 : caravan.People[0]->gender; }
-
 double specificReputation(const GameData& game, int reputation) {
     if (!game.Story) return 0;
     const auto it = game.Story->specificReputations.find(reputation);
@@ -77,6 +75,11 @@ void doSmuggle(MapMode& map, int town, double weight) {
 }
 
 } // namespace
+
+int MapMode::leaderGender() const {
+    const Caravan* caravan = player();
+    return !caravan || caravan->People.empty() ? 0 : caravan->People[0]->gender;
+}
 
 double MapMode::smugglingAllowance() const {
     const Caravan* caravan = player();
@@ -117,7 +120,7 @@ void MapMode::enterTown(int town) {
 
     const double allowance = smugglingAllowance();
     caravan->moving = false;
-    const int gender = leaderGender(*caravan);
+    const int gender = leaderGender();
     std::string text = Texts::fetch(4284, gender) + ":\n\n";
     for (const Item* stack : found) text += stack->name() + " (" + kg(stack->totalWeight()) + ")\n";
     text += "\n" + Texts::replace(Texts::fetch(4285, gender), "@weight@", kg(allowance)) + "\n\n";
@@ -175,8 +178,7 @@ rt::ContainerPtr MapMode::buildGateOrEncounter(int num, const std::string& altVa
         return box;
     }
     case entranceRefused: {
-        const Caravan* caravan = player();
-        const int gender = caravan ? leaderGender(*caravan) : 0;
+        const int gender = leaderGender();
         const auto& names = Presets::tables().factionNames;
         const auto name = names.find(int(args.number));
         const double relation = GD->getFactionRelations(args.number, 0);
