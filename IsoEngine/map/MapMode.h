@@ -213,6 +213,23 @@ public:
     static double soundClock(double minutes);
     bool isPlayersCaravan(const Caravan& caravan) const;
 
+    // --- the town gate and the encounter menus (MapModeGate.cpp, CaravanEncounterMenu.cpp) -----
+    // What a dialogue takes beside its text: the met group (2, 3, 6, 9), two numbers (18: the
+    // town and the banned weight; 20: the town's faction) and a scripted battle's set-up (9).
+    struct DialogueArgs {
+        std::shared_ptr<Caravan> group;
+        double number = NaN, number2 = NaN;
+        std::shared_ptr<const struct BattleSettings> settings;
+        std::shared_ptr<const std::vector<struct ObstaclePlacement>> obstacles;
+    };
+    void openDialogue(int num, std::string altVar, DialogueArgs args);
+    // Dialogues 2, 3, 9, 17, 18 and 20; null for the numbers built elsewhere.
+    rt::ContainerPtr buildGateOrEncounter(int num, const std::string& altVar, const DialogueArgs& args);
+    // The banned goods the player's caravan may carry in unseen, in kg.
+    double smugglingAllowance() const;
+    // The gender of the player's leader, which the texts addressed to the player follow.
+    int leaderGender() const;
+
 private:
     Caravan* player() const;
     void playSFX(const std::string& name);

@@ -1,5 +1,6 @@
 #include "Interface/YesNoDialogue.h"
 #include "IsoEngine/game/GameData.h"
+#include "IsoEngine/map/CaravanEncounterMenu.h"
 #include "IsoEngine/map/MapMode.h"
 #include "platform/display/Stage.h"
 #include "shell/OptionsMenu.h"
@@ -38,14 +39,17 @@ rt::ContainerPtr MapMode::buildDialogue(int num) {
     }
 }
 
-void MapMode::openDialogue(int num, std::string altVar) {
+void MapMode::openDialogue(int num, std::string altVar) { openDialogue(num, std::move(altVar), DialogueArgs{}); }
+
+void MapMode::openDialogue(int num, std::string altVar, DialogueArgs args) {
     if (num < firstDialogue || num > lastDialogue) {
         ++refusedDialogues;
         return;
     }
     setMusicFadeOut(true);
     if (screen) screen->useHandCursor = false;
-    rt::ContainerPtr dialogue = buildDialogue(num);
+    rt::ContainerPtr dialogue = buildGateOrEncounter(num, altVar, args);
+    if (!dialogue) dialogue = buildDialogue(num);
     if (!dialogue) return;
     dialogue->visible = true;
     dialoguesOpen.push_back(dialogue);
@@ -82,6 +86,7 @@ void MapMode::releaseDialogue(const rt::ContainerPtr& dialogue) {
     }
     if (auto box = std::dynamic_pointer_cast<YesNoDialogue>(dialogue)) box->remove();
     else if (auto settings = std::dynamic_pointer_cast<SettingsWindow>(dialogue)) settings->remove();
+    else if (auto menu = std::dynamic_pointer_cast<CaravanEncounterMenu>(dialogue)) menu->remove();
     dialogue->removeFromParent();
 }
 

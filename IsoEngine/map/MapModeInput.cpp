@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
@@ -138,21 +137,6 @@ void MapMode::mUp(rt::Event*) {
         break;
     default: break;
     }
-}
-
-// TODO: the gate of a town under entrance control and the question about banned goods come
-// with the town gate; for now every town lets the caravan in.
-void MapMode::enterTown(int town) {
-    Caravan* caravan = player();
-    if (!GD || !caravan || town < 0 || std::size_t(town) >= GD->Towns.size() || !GD->Towns[town]) return;
-    const Town& place = *GD->Towns[town];
-    const double faction = place.faction();
-    if (std::isfinite(faction)) GD->revealedFactions[int(faction)] = true;
-    caravan->x = place.x();
-    caravan->y = place.y();
-    caravan->moving = false;
-    GD->setMode(GameData::townMode, town, 1);
-    stopped = true;
 }
 
 } // namespace q2
