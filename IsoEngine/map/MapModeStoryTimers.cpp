@@ -67,7 +67,7 @@ void bunkerPhases(MapMode& map, GameData& game, Qavrelin2MainStory& s) {
         return;
     }
     bunker->population -= 1;
-    if (bunker->population <= 0 || (bunker->population < 10 && rt::Random::real() < 0.5)) hideLocation(bunker, 3);
+    if ((bunker->population < 10 && rt::Random::real() < 0.5) || bunker->population <= 0) hideLocation(bunker, 3);
     for (auto it = bunker->industries.begin(); it != bunker->industries.end(); ++it) {
         if (!*it || (*it)->type != 24) continue;
         (*it)->employees -= 1;
