@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "IsoEngine/battle/BattleSettings.h"
-#include "IsoEngine/battle/ObstaclePlacement.h"
+#include "IsoEngine/game/BattleSettings.h"
+#include "IsoEngine/game/ObstaclePlacement.h"
 #include "platform/display/Container.h"
 
 namespace q2 {

@@ -230,6 +230,41 @@ public:
     // The gender of the player's leader, which the texts addressed to the player follow.
     int leaderGender() const;
 
+    // --- story triggers: the player's arrival chain, story arrivals of groups, story timers,
+    //     the attack phases and the scripted battles (MapModeArrivals.cpp,
+    //     MapModeStoryTimers.cpp, MapModeScriptedBattles.cpp) ----------------------------------
+    // What the tick does after the player's caravan reached a town: enter it and end the
+    // frame, go on with the next nearby town, or end the frame at once.
+    enum class ArrivalOutcome { enter, nextTown, end };
+    // The player's caravan at the town, after the extensions answered (`denied`: one refused
+    // entry). Outside story mode it only passes the extensions' answer on.
+    ArrivalOutcome playerArrival(int town, bool denied);
+    // Any caravan of special purpose 6 at the town, before people leave; true when it stops.
+    bool purposeSixArrival(Caravan& caravan, int town);
+    // A mission caravan (special purpose) arrived at the town.
+    void missionArrival(Caravan& caravan, int town);
+    // A group of category 2 or 3 or of type 41 dissolving at its destination.
+    void storyOnDissolve(const Caravan& caravan);
+    void storyTimers(); // every frame of phase 10
+    void dailyStoryTimers(); // the daily tick's story step
+    void storyCycleChecks(Caravan& caravan); // each six-hour cycle of any caravan
+    void storyAttackPhases(); // every running frame of phase 23
+    enum class ScriptedBattle { A, B, C, D };
+    // Puts the battle's caravan on its town and offers it with dialogue 9; null when the
+    // world lacks the town or the caravan type.
+    std::shared_ptr<Caravan> stageScriptedBattle(ScriptedBattle battle);
+    // Story rows that met a world without their town, type or member and did nothing.
+    int storyRowsSkipped = 0;
+    // Asks for the recently visited list to be emptied after the frame's sub-steps.
+    bool resetRecentlyInteracted = false;
+    // Seams the story rows go through; left empty, the town screen, the map's dialogue stack
+    // and the game's mode switch serve.
+    std::function<void(int town)> enterTownCall;
+    std::function<void(int num, std::shared_ptr<Caravan> group, std::shared_ptr<const struct BattleSettings> settings,
+                       std::shared_ptr<const std::vector<struct ObstaclePlacement>> obstacles)>
+        openDialogueCall;
+    std::function<void(int mode, int character)> setModeCall;
+
 private:
     Caravan* player() const;
     void playSFX(const std::string& name);

@@ -296,7 +296,7 @@ bool MapMode::caravanPass(Caravan& caravan) {
     // Guarded first, so at the game's speeds a frame completes one cycle at most.
     caravan.cycleCounter = soundClock(caravan.cycleCounter) + GD->gameSpeed * GameData::mapModeTimeMultiplier;
     if (caravan.cycleCounter >= cycle) {
-        // TODO: the story's checks on where its groups stand run here, once per cycle.
+        storyCycleChecks(caravan);
         if (full) supplyCycle(caravan);
         caravan.cycleCounter -= cycle;
     }
