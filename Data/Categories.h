@@ -30,6 +30,14 @@ inline constexpr int attachment = 4;
 inline constexpr int armor = 5;
 } // namespace ItemCategory
 
+// Item types the game's own rules name: the supplies every caravan reckons with.
+namespace ItemType {
+inline constexpr int water = 1;
+inline constexpr int forage = 62;
+inline constexpr int fuel = 64;
+inline constexpr int lubricant = 79;
+} // namespace ItemType
+
 // `category` of a WeaponType: how a weapon is used.
 namespace WeaponCategory {
 inline constexpr int unarmed = 0;

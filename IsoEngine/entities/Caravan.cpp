@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Data/Categories.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/MathFunctions.h"
-#include "Data/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
@@ -15,13 +15,6 @@
 #include "platform/display/Container.h"
 
 namespace q2 {
-
-namespace {
-
-constexpr int waterType = 1;
-constexpr int fuelType = 64;
-
-} // namespace
 
 const std::array<CaravanSkillEntry, 7> Caravan::skillsList{{
     {932, "doctorSkill", 1},
@@ -140,12 +133,6 @@ void Caravan::removeEquipment(Character& person) {
 
 // --- transport -----------------------------------------------------------------------------------
 
-namespace {
-
-constexpr int lubricantType = 79;
-
-} // namespace
-
 void Caravan::addTransport(int unitType) { addTransport(std::make_shared<TransportUnit>(unitType)); }
 
 void Caravan::addTransport(std::shared_ptr<TransportUnit> unit) {
@@ -153,7 +140,7 @@ void Caravan::addTransport(std::shared_ptr<TransportUnit> unit) {
     const bool vehicle = unit->category() == TransportCategory::vehicle;
     Transport.push_back(std::move(unit));
     // A vehicle's tank adds to the room for fuel.
-    if (vehicle) arrangeLiquidsContainers(fuelType);
+    if (vehicle) arrangeLiquidsContainers(ItemType::fuel);
 }
 
 void Caravan::removeTransport(std::shared_ptr<TransportUnit> unit, bool keepLinks) {
@@ -194,11 +181,11 @@ void topUp(Caravan& c, TransportUnit& unit, double TransportUnit::*level, double
 } // namespace
 
 void Caravan::fillLubricant(TransportUnit& unit) {
-    topUp(*this, unit, &TransportUnit::lubricantLevel, unit.maxLubricant(), lubricantType);
+    topUp(*this, unit, &TransportUnit::lubricantLevel, unit.maxLubricant(), ItemType::lubricant);
 }
 
 void Caravan::fillWater(TransportUnit& unit) {
-    topUp(*this, unit, &TransportUnit::waterLevel, unit.maxWater(), waterType);
+    topUp(*this, unit, &TransportUnit::waterLevel, unit.maxWater(), ItemType::water);
 }
 
 void Caravan::removeAllPassengers() {

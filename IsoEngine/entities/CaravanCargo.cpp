@@ -12,11 +12,7 @@
 namespace q2 {
 
 namespace {
-
-constexpr int waterType = 1;
-constexpr int forageType = 62;
 constexpr int medicineType = 63;
-constexpr int fuelType = 64;
 constexpr int humanMeatType = 174;
 
 const GoodsType* goodsOf(int itemType) { return Item::getDataFromType(itemType).goods; }
@@ -129,7 +125,7 @@ double Caravan::maxLiquidAmountBeforeDistribution(int liquidType) const {
     double room = 0;
     if (auto it = liquidsContainers.find(liquidType); it != liquidsContainers.end())
         for (const auto& e : it->second) room += volumeOf(e.type) * e.amount;
-    if (liquidType == fuelType)
+    if (liquidType == ItemType::fuel)
         for (const auto& unit : Transport)
             if (unit->category() == TransportCategory::vehicle && unit->fuelTank() > 0) room += unit->fuelTank();
     const Item* stack = findCargo(liquidType);
@@ -256,13 +252,13 @@ double shownAmount(const Caravan& c, int itemType) {
 
 } // namespace
 
-double Caravan::water() const { return staticMode ? staticModeWater : shownAmount(*this, waterType); }
+double Caravan::water() const { return staticMode ? staticModeWater : shownAmount(*this, ItemType::water); }
 
-double Caravan::forage() const { return staticMode ? staticModeForage : shownAmount(*this, forageType); }
+double Caravan::forage() const { return staticMode ? staticModeForage : shownAmount(*this, ItemType::forage); }
 
 double Caravan::meds() const { return staticMode ? staticModeMeds : shownAmount(*this, medicineType); }
 
-double Caravan::fuel() const { return shownAmount(*this, fuelType); }
+double Caravan::fuel() const { return shownAmount(*this, ItemType::fuel); }
 
 double Caravan::food() const {
     if (staticMode) return staticModeFood;
@@ -557,7 +553,7 @@ CaravanConsProd Caravan::getConsumptionProduction(bool electricityOnly) const {
         waterNeed += person->waterConsumption() * s.waterRations / 100;
     }
     // Water and medicine are always listed, at 0 too.
-    GameData::addItemToArray(out.consumption, {waterType, waterNeed});
+    GameData::addItemToArray(out.consumption, {ItemType::water, waterNeed});
     GameData::addItemToArray(out.consumption, {medicineType, totalMedicineConsumption()});
 
     for (const ItemAmount& p : out.production) {

@@ -30,8 +30,6 @@ constexpr double roundsPerGun = 40;
 constexpr int smallContainer = 168; // 20 litres
 constexpr double smallContainers = 4;
 constexpr int drum = 169; // 208 litres
-constexpr int waterType = 1;
-constexpr int forageType = 62;
 constexpr double waterPerPerson = 50; // litres held after a stop
 constexpr double foragePerPerson = 20; // kg
 constexpr double foodPerPerson = 20000; // kcal
@@ -268,8 +266,8 @@ void GameData::arriveAtRoutePoint(Caravan& caravan) {
 
     consumeFromLastPoint(caravan);
     const double people = double(caravan.People.size());
-    refillSupply(caravan, waterType, waterPerPerson * people, *town);
-    refillSupply(caravan, forageType, foragePerPerson * people, *town);
+    refillSupply(caravan, ItemType::water, waterPerPerson * people, *town);
+    refillSupply(caravan, ItemType::forage, foragePerPerson * people, *town);
     refillSupply(caravan, "food", foodPerPerson * people, *town);
 
     buyAtRoutePoint(*this, caravan, point, *town);

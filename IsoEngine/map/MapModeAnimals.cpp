@@ -18,11 +18,6 @@
 namespace q2 {
 
 namespace {
-
-constexpr int waterType = 1;
-constexpr int forageType = 62;
-constexpr int fuelType = 64;
-constexpr int lubricantType = 79;
 constexpr int shornType = 87;
 constexpr double cycle = GameData::transportCycleLength;
 constexpr double F = cycle / 1440;
@@ -82,8 +77,8 @@ double makeUpMilk(Caravan& caravan, int milk, double missing) {
 }
 
 void meetNeed(Caravan& caravan, TransportUnit& unit, const ItemAmount& row, double a) {
-    const bool forage = row.item == forageType;
-    const bool water = row.item == waterType;
+    const bool forage = row.item == ItemType::forage;
+    const bool water = row.item == ItemType::water;
     const auto recover = [&] {
         if (!water) recoverHunger(unit);
         if (!forage) recoverThirst(unit);
@@ -191,7 +186,7 @@ void MapMode::vehicleWear(Caravan& caravan) {
         if (radiator && !(unit->waterLevel > 0)) damage *= 2;
         unit->setHealth(health - damage);
         if (category == TransportCategory::vehicle && unit->fuelConsumption() > 0)
-            takeCargo(caravan, fuelType, d * unit->fuelConsumption() / 100);
+            takeCargo(caravan, ItemType::fuel, d * unit->fuelConsumption() / 100);
     }
 }
 
@@ -260,9 +255,9 @@ bool MapMode::vehicleCycle(Caravan& caravan, TransportUnit& unit) {
         unit.setHealth(std::min(unit.health() + mechanics / 500, unit.maxHealth()));
     }
     if (caravan.autoFillLubricant && unit.lubricantLevel < unit.maxLubricant())
-        unit.lubricantLevel += takeCargo(caravan, lubricantType, unit.maxLubricant() - unit.lubricantLevel);
+        unit.lubricantLevel += takeCargo(caravan, ItemType::lubricant, unit.maxLubricant() - unit.lubricantLevel);
     if (unit.category() == TransportCategory::vehicle && caravan.autoFillWater && unit.waterLevel < unit.maxWater())
-        unit.waterLevel += takeCargo(caravan, waterType, unit.maxWater() - unit.waterLevel);
+        unit.waterLevel += takeCargo(caravan, ItemType::water, unit.maxWater() - unit.waterLevel);
     return repaired;
 }
 

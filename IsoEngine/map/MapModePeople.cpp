@@ -20,8 +20,6 @@
 namespace q2 {
 
 namespace {
-
-constexpr int waterType = 1;
 constexpr int medicineType = 63;
 constexpr double cycle = GameData::peopleCycleLength;
 constexpr double F = cycle / 1440;
@@ -90,12 +88,12 @@ void updateHunger(Character& person, double eaten, double g) {
 void drink(Caravan& caravan, Character& person, double fromFood, double rations, const Dividers& d) {
     const double need = person.waterConsumption() * F - fromFood;
     const double wanted = person.waterConsumption() * rations / 100 * F - fromFood;
-    const double drink = std::max(0.0, std::min(wanted, MapMode::cargoStock(caravan, waterType)));
+    const double drink = std::max(0.0, std::min(wanted, MapMode::cargoStock(caravan, ItemType::water)));
     if (need > drink) person.thirst += (need - drink) * 100;
     else if (person.thirst > 0) person.thirst = std::max(person.thirst - (10 + (drink - need) * 100), 0.0) / 2;
     else person.thirst -= (drink - need) * 5;
     person.thirst *= 0.975;
-    MapMode::takeCargo(caravan, waterType, drink);
+    MapMode::takeCargo(caravan, ItemType::water, drink);
     if (person.thirst > 0) person.setHP(person.HP() - person.thirst / d.thirstDamage);
 }
 

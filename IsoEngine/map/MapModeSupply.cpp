@@ -15,10 +15,6 @@
 namespace q2 {
 
 namespace {
-
-constexpr int waterType = 1;
-constexpr int forageType = 62;
-constexpr int fuelType = 64;
 constexpr int unchargedBattery = 218;
 constexpr int chargedBattery = 219;
 constexpr int questCaravan = 20;
@@ -97,7 +93,7 @@ void collectForage(Caravan& caravan, double s) {
     for (int i = 0; i < finds; ++i) {
         const double yield =
             s * dayShare * 0.1 / devastationDivider(caravan.zoneForageDevastation) * rt::Random::real();
-        MapMode::giveCargo(caravan, forageType, yield);
+        MapMode::giveCargo(caravan, ItemType::forage, yield);
         caravan.zoneForageDevastation += yield;
     }
 }
@@ -156,7 +152,7 @@ double fuelNeedOfDevices(const Caravan& caravan) {
     for (const auto& stack : caravan.Cargo)
         if (stack)
             for (const ItemAmount& row : stack->consumption())
-                if (row.item == fuelType) rate += row.amount;
+                if (row.item == ItemType::fuel) rate += row.amount;
     return rate;
 }
 
@@ -208,14 +204,14 @@ std::vector<ThrowEntry> throwList(const Caravan& caravan, const GameData& game) 
         e.pricePerKG = price / e.weight;
         const double amount = stack->amount();
         const GoodsType* g = goodsOf(stack->type);
-        if (stack->type == waterType) e.canThrow = amount - caravan.totalWaterConsumption() * 10;
+        if (stack->type == ItemType::water) e.canThrow = amount - caravan.totalWaterConsumption() * 10;
         else if (g && g->food && g->calories > 0) { // a food without calories is "anything else"
             e.calories = g->calories;
             e.pricePerCalorie = price / g->calories;
             foodCalories += amount * g->calories;
         } else if (g && g->liquidsContainer) e.canThrow = amount - stack->inUse;
-        else if (stack->type == forageType) e.canThrow = amount - 10 * forageNeedOfAnimals(caravan);
-        else if (stack->type == fuelType) e.canThrow = car ? 0 : amount - 10 * fuelNeedOfDevices(caravan);
+        else if (stack->type == ItemType::forage) e.canThrow = amount - 10 * forageNeedOfAnimals(caravan);
+        else if (stack->type == ItemType::fuel) e.canThrow = car ? 0 : amount - 10 * fuelNeedOfDevices(caravan);
         else e.canThrow = amount - stack->inUse;
         list.push_back(std::move(e));
     }

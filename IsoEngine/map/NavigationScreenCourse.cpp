@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "Data/Categories.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/MathFunctions.h"
@@ -14,7 +15,6 @@ namespace q2 {
 
 namespace {
 
-constexpr int waterType = 1, forageType = 62, fuelType = 64;
 constexpr double mapUnitsPerKm = 5;
 constexpr double largestTextHeight = 310;
 constexpr double textSize = 14, smallestTextSize = 7;
@@ -51,9 +51,9 @@ void NavigationScreen::readNeeds() {
     const CaravanConsProd c = player.getConsumptionProduction();
     foodNeed = std::max(c.foodConsumption - c.foodProduction, 0.0);
     fuelPer100Km = c.fuelPer100Km;
-    waterNeed = net(c, waterType);
-    forageNeed = net(c, forageType);
-    fuelNeed = net(c, fuelType);
+    waterNeed = net(c, ItemType::water);
+    forageNeed = net(c, ItemType::forage);
+    fuelNeed = net(c, ItemType::fuel);
     waterAvailable = player.water();
     foodAvailable = player.food();
     forageAvailable = player.forage();
