@@ -21,7 +21,6 @@ namespace {
 constexpr int shornType = 87;
 constexpr double cycle = GameData::transportCycleLength;
 constexpr double F = cycle / 1440;
-constexpr int messageBox = 4;
 constexpr int mostYoung = 12;
 
 double atLeastZero(double v) { return v > 0 ? v : 0; }
@@ -220,7 +219,7 @@ void MapMode::transportPass(Caravan& caravan) {
             const std::string text = unit->category() == TransportCategory::animal
                                          ? Texts::replace(Texts::fetch(881, int(unit->gender)), "@name@", unit->name())
                                          : Texts::replace(Texts::fetch(1259), "@transport@", unit->name());
-            openBox(messageBox, rt::toUpper(text));
+            openBox(messageDialogue, rt::toUpper(text));
         }
         if (unit) caravan.removeTransport(unit);
         else caravan.Transport.erase(caravan.Transport.begin() + std::ptrdiff_t(i));
@@ -276,9 +275,9 @@ void MapMode::giveBirth(Caravan& caravan, TransportUnit& mother) {
         last->mother = &mother;
         caravan.addTransport(last);
     }
-    if (young == 1) openBox(messageBox, rt::toUpper(Texts::replace(Texts::fetch(1260), "@animal@", last->name())));
+    if (young == 1) openBox(messageDialogue, rt::toUpper(Texts::replace(Texts::fetch(1260), "@animal@", last->name())));
     else if (young > 1)
-        openBox(messageBox,
+        openBox(messageDialogue,
                 rt::toUpper(Texts::replace(Texts::replace(Texts::fetch(3508), "@animalname@", mother.name()),
                                            "@number@", rt::numberToString(young))));
 }

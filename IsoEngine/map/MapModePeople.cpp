@@ -23,8 +23,6 @@ namespace {
 constexpr int medicineType = 63;
 constexpr double cycle = GameData::peopleCycleLength;
 constexpr double F = cycle / 1440;
-constexpr int messageBox = 4;
-constexpr int yesNoBox = 5;
 constexpr int gameOverMode = 6;
 constexpr int gameOverText = 2723;
 
@@ -165,7 +163,7 @@ bool MapMode::peoplePass(Caravan& caravan) {
                 stopped = true;
                 return false;
             }
-            openBox(messageBox, rt::toUpper(personText(881, *person)));
+            openBox(messageDialogue, rt::toUpper(personText(881, *person)));
             if (person->specialPurpose == 2) GD->storyInterface.executeMajorEvent(38);
             // TODO: the story record notes the companion gone (1) and the deaths of 3, 9 and 11.
         }
@@ -211,7 +209,7 @@ bool MapMode::personCycle(Caravan& caravan, Character& person) {
                 mercenaryToPayTo = held(caravan, person);
                 std::string text = personText(1289, person);
                 text = Texts::replace(text, "@money@", rt::numberToString(person.salary) + "€");
-                openBox(yesNoBox, rt::toUpper(text));
+                openBox(questionDialogue, rt::toUpper(text));
                 if (auto box = newestBox()) {
                     box->onApprove = [this] { approvePay(); };
                     box->onCancel = [this] { declinePay(); };
@@ -223,10 +221,10 @@ bool MapMode::personCycle(Caravan& caravan, Character& person) {
             const double n = caravan.overTown;
             if (n >= 0 && n < double(GD->Towns.size())) town = GD->Towns[std::size_t(n)].get();
             if (!town) {
-                openBox(messageBox, rt::toUpper(text + personText(1275, person)));
+                openBox(messageDialogue, rt::toUpper(text + personText(1275, person)));
                 person.category = PersonCategory::leavingMercenary;
             } else {
-                openBox(messageBox, rt::toUpper(text + personText(1276, person)));
+                openBox(messageDialogue, rt::toUpper(text + personText(1276, person)));
                 person.salary = person.minSalary;
                 town->people.push_back(held(caravan, person));
                 caravan.removePerson(&person);
