@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/map/NavigationScreen.h"
 
 namespace q2 {
 
@@ -60,6 +62,10 @@ void GameData::becomeCurrent() {
 
 GameData::~GameData() {
     if (currentGame == this) currentGame = nullptr;
+    // Screens can outlive a game that was never removed (their node still holds them); they
+    // must not reach back into it on the next frame.
+    if (mapMode && mapMode->GD == this) mapMode->GD = nullptr;
+    if (navigationMode && navigationMode->GD == this) navigationMode->GD = nullptr;
 }
 
 } // namespace q2

@@ -302,5 +302,16 @@ TEST_F(MapHud, ALostCaravanEndsTheGame) {
     EXPECT_EQ(game->mode, GameData::gameOverMode);
 }
 
+// A game dropped without being removed leaves its map in the screen node; the frames that
+// still reach it must not read the game that is gone.
+TEST_F(MapHud, AMapOutlivingItsGameStaysIdle) {
+    const std::shared_ptr<MapMode> kept = map;
+    map.reset();
+    game.reset();
+    EXPECT_EQ(kept->GD, nullptr);
+    runner.step(3);
+    build(); // a game for the fixture's own teardown
+}
+
 } // namespace
 } // namespace q2
