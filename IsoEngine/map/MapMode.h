@@ -265,6 +265,36 @@ public:
         openDialogueCall;
     std::function<void(int mode, int character)> setModeCall;
 
+    // --- the world tick: its phase table and the phases of time and the world
+    //     (MapModeTick.cpp) ---------------------------------------------------------------------
+    // (the spine's own declarations go here)
+
+    // --- the world tick's sub-steps: movement, grid, nearby lists, arrivals, contacts, wind;
+    //     the player's view of the others and the symbols (MapModeSubSteps.cpp,
+    //     MapModeLabels.cpp) ---------------------------------------------------------------------
+    // The frame's sub-steps (phase 7); false when one of them ended the frame.
+    bool subSteps();
+    // What the player's caravan sees of caravan index i's neighbours: symbols and labels
+    // (phase 13, before the behaviour).
+    void visibility(std::size_t i);
+    // Every shown symbol placed, then the recent contacts and towns released (phase 14, after
+    // the escorts).
+    void placeSymbolsAndRelease();
+
+    // --- the world tick's group phases (MapModeBehaviour.cpp, MapModeGroups.cpp) --------------
+    // Two computer groups within contact range: the off-screen battle when either wants it.
+    void offScreenContact(Caravan& a, Caravan& b, double distance);
+    // Caravan index i's behaviour towards what it sees, its course and heading (phase 13).
+    void groupBehaviour(std::size_t i);
+    void escortsAndMarch(); // phase 14, before the symbols
+    void despawnFar(); // phase 15
+    // Phase 16: every inactive caravan removed; false when it was the player's (game over).
+    bool destroyInactive();
+    void randomGroups(); // phase 22
+
+    // --- the daily and monthly ticks (MapModeDaily.cpp) -----------------------------------------
+    void dailyAndMonthly(); // phase 18
+
 private:
     Caravan* player() const;
     void playSFX(const std::string& name);

@@ -1,0 +1,11 @@
+#include "IsoEngine/map/MapMode.h"
+
+namespace q2 {
+
+bool MapMode::subSteps() { return true; }
+
+void MapMode::visibility(std::size_t) {}
+
+void MapMode::placeSymbolsAndRelease() {}
+
+} // namespace q2
