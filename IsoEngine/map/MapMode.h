@@ -280,6 +280,10 @@ public:
     // Every shown symbol placed, then the recent contacts and towns released (phase 14, after
     // the escorts).
     void placeSymbolsAndRelease();
+    // Every symbol hidden, then the towns the player's caravan notices shown (phase 11).
+    void discoverTowns();
+    // The route caravans' moves, route points and meetings with the player (phase 12).
+    void routeCaravans();
 
     // --- the world tick's group phases (MapModeBehaviour.cpp, MapModeGroups.cpp) --------------
     // Two computer groups within contact range: the off-screen battle when either wants it.

@@ -8,4 +8,8 @@ void MapMode::visibility(std::size_t) {}
 
 void MapMode::placeSymbolsAndRelease() {}
 
+void MapMode::discoverTowns() {}
+
+void MapMode::routeCaravans() {}
+
 } // namespace q2
