@@ -191,6 +191,8 @@ public:
     void overweightDumping(Caravan& caravan);
     // Every person's cycles, then deaths and morale; false when the leader died.
     bool peoplePass(Caravan& caravan);
+    // What a dead person's story role leaves in the story: an event, a flag set or cleared.
+    void storyOfTheDead(const Character& person);
     // One person's cycle; false when the person left the caravan during it.
     bool personCycle(Caravan& caravan, Character& person);
     void approvePay();
