@@ -99,7 +99,7 @@ void MapMode::frameHandler() {
     }
 }
 
-// --- phases 1 to 3 ---------------------------------------------------------------------------------
+// --- phases 1 to 4 ------------------------------------------------------------------------------
 
 void MapMode::deferredAutosave() {
     // The wait box stays up for one whole frame before the save holds the game up.
@@ -150,7 +150,8 @@ bool MapMode::guards() {
     }
     if (!dialoguesOpen.empty()) return false;
     showInfoText = false;
-    // Stored back, so every phase of the frame reads the same speed the game has.
+    // A speed outside 0 to 3 (an odd save or setting) counts as the nearest one; stored back,
+    // so every phase of the frame reads the same.
     GD->gameSpeed = std::isnan(GD->gameSpeed) ? 0 : std::clamp(GD->gameSpeed, 0.0, fastestSpeed);
     return true;
 }
@@ -159,7 +160,7 @@ void MapMode::pauseLabel() {
     if (pausedText) pausedText->visible = !(GD->gameSpeed > 0);
 }
 
-// --- phases 5 and 6: carts, drivers, fuel ---------------------------------------------------------------
+// --- phases 5 and 6: carts, drivers, fuel -------------------------------------------------------
 
 void MapMode::preMoveChecks() {
     for (std::size_t i = 0; i < GD->Caravans.size(); ++i) {
@@ -224,7 +225,7 @@ void MapMode::transportLamp() {
     if (bulbs[11]) bulbs[11]->visible = cartProblem || driverProblem;
 }
 
-// --- between phases 7 and 8, phases 8, 9, 13, 17, 19, 20 -------------------------------------------------
+// --- between phases 7 and 8, phases 8, 9, 13, 17, 19, 20 ----------------------------------------
 
 // A scripted battle asks for this; cleared only once done, so the town is entered on return.
 void MapMode::resetRecentTowns() {
@@ -285,7 +286,7 @@ bool MapMode::upkeepPasses() {
     return true;
 }
 
-// --- phase 25 ------------------------------------------------------------------------------------
+// --- phase 25 ----------------------------------------------------------------------------------
 
 void MapMode::pointerAndTooltip() {
     const Caravan* caravan = player();
