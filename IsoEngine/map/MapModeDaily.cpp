@@ -26,7 +26,7 @@ constexpr double counterLimit = 2 * day;
 constexpr double topSpeed = 3;
 constexpr double daysPerPriceRefresh = 30;
 constexpr double newRouteCaravanChance = 0.2;
-constexpr double fixErrorScale = 10000; // map units at a best intelligence of 1 and no practice
+constexpr double fixErrorScale = 10000; // map units: the first fix of a crew without intelligence
 constexpr int easierDifficulty = 1;
 constexpr int firstPaddedCoat = 99, paddedCoatColours = 4; // item types 99 to 102
 constexpr int coatTown = 19;
