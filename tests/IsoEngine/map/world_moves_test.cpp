@@ -538,5 +538,44 @@ TEST_F(PlayerArrival, AnEncounterOpenedASubStepEarlierHoldsTheEntryBack) {
     EXPECT_TRUE(marked(plainTown));
 }
 
+TEST_F(PlayerArrival, TheGroupsAroundThePlayerAsTheMapShowsThem) {
+    placeTown(*game, plainTown, 1040, 960);
+    fix(*player, {.sight = 1, .noticeability = 100});
+    player->direction = 0.6;
+    struct Seen {
+        double dx, dy, heading;
+        int people;
+    };
+    const Seen seen[] = {{60, 60, 4, 5}, {-120, 40, 1, 8}, {-60, -150, 2.5, 14}, {150, 170, 5.5, 3}};
+    std::vector<std::shared_ptr<Caravan>> groups;
+    for (const Seen& s : seen) {
+        auto g = std::make_shared<Caravan>(1 + int(groups.size()), map->mapSymbols, game.get());
+        g->category = CaravanCategory::randomGroup;
+        g->x = 1000 + s.dx;
+        g->y = 1000 + s.dy;
+        g->direction = s.heading;
+        g->moving = false;
+        for (int n = 0; n < s.people; ++n) g->addPerson(std::make_shared<Character>(plainSettings()));
+        fix(*g, {.noticeability = 1000});
+        game->Caravans.push_back(g);
+        groups.push_back(g);
+    }
+    game->gameSpeed = 0;
+    map->justInitiated = true;
+    ASSERT_TRUE(map->subSteps());
+    map->discoverTowns();
+    map->routeCaravans();
+    map->visibility(0);
+    map->placeSymbolsAndRelease();
+    map->closeAllDialogues();
+    runner.step();
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const rt::Point at = groups[k]->mapSymbol->localToGlobal({0, 0});
+        EXPECT_NEAR(at.x, MapMode::centreX + seen[k].dx, 1e-6);
+        EXPECT_NEAR(at.y, MapMode::centreY + seen[k].dy, 1e-6);
+    }
+    ASSERT_TRUE(runner.save(outPath("travel_groups_seen.png")));
+}
+
 } // namespace
 } // namespace q2::testing
