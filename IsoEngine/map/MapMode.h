@@ -320,6 +320,12 @@ public:
     void discoverTowns();
     // The route caravans' moves, route points and meetings with the player (phase 12).
     void routeCaravans();
+    // Per caravan index, parallel to that caravan's nearbyTowns: the distance to each town
+    // that counted in the last sub-step, NaN for one that did not.
+    std::vector<std::vector<double>> caravansToTowns;
+    // Caravan index i has distances for the phases after the sub-steps: it is active and took
+    // part in them or, a route caravan, came near the player's.
+    bool hasDistances(std::size_t i) const;
 
     // --- the world tick's group phases (MapModeBehaviour.cpp, MapModeGroups.cpp) --------------
     // Two computer groups within contact range: the off-screen battle when either wants it.
