@@ -278,6 +278,9 @@ public:
     // Queued story events run in one frame at most; the rest wait for the next one, so an
     // event that queues itself cannot hang the game.
     static constexpr std::size_t maxEventsPerFrame = 200;
+    // A saved or scripted speed past the panel's top runs as the top one; a negative or NaN
+    // one as paused.
+    static double tickSpeed(double gameSpeed);
 
 private:
     // When a phase is due: always; past the guards; while the world advances (running or

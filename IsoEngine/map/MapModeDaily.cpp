@@ -23,7 +23,6 @@ using storytriggers::townAt;
 constexpr double day = 86400;
 // A counter this far off cannot have come from the clock: it is taken from Time again.
 constexpr double counterLimit = 2 * day;
-constexpr double topSpeed = 3;
 constexpr double daysPerPriceRefresh = 30;
 constexpr double newRouteCaravanChance = 0.2;
 constexpr double fixErrorScale = 10000; // map units: the first fix of a crew without intelligence
@@ -33,9 +32,6 @@ constexpr int coatTown = 19;
 constexpr int easierMoneyTowns[] = {17, 18, 19};
 constexpr double easierTownMoney = 1000;
 constexpr int saveReminderTutorial = 34;
-
-// A speed past the top counts as the top one; a negative or NaN one as paused.
-double clockSpeed(double gameSpeed) { return gameSpeed > 0 ? std::min(gameSpeed, topSpeed) : 0; }
 
 void newRouteCaravan(GameData& game) {
     std::vector<int>& missing = game.missingRoutes;
@@ -98,7 +94,7 @@ void dailyTick(MapMode& map, GameData& game) {
 
 void MapMode::dailyAndMonthly() {
     if (!GD) return;
-    const double speed = clockSpeed(GD->gameSpeed);
+    const double speed = tickSpeed(GD->gameSpeed);
     if (!(speed > 0)) return;
     if (!(GD->globalCounter >= 0 && GD->globalCounter < counterLimit)) {
         // NaN would stop the days for good and a huge value would run them in a burst, so a

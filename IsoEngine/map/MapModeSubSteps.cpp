@@ -18,7 +18,6 @@ namespace {
 constexpr double NaN = MapMode::NaN;
 constexpr double arrivalRadius = 25; // closer than this stands over the town
 constexpr double contactRadius = 16; // this close or closer is a meeting
-constexpr double fastestSpeed = 3;
 constexpr double waterAtTown = 40; // what a group takes in at each town it reaches
 constexpr double windChange = 0.002; // per sub-step
 constexpr double calmShare = 0.75; // of new winds, the ones below 20
@@ -30,12 +29,6 @@ constexpr double purposeSix = 6;
 constexpr int purposeSixHideout = 34; // counts for purpose 6 even while inactive
 // Cells beyond this are no place on the map; it leaves room for the neighbours of a cell.
 constexpr double farthestCell = 1e9;
-
-// A saved or scripted speed outside the panel's range runs as the nearest one it has.
-double tickSpeed(const GameData& game) {
-    const double speed = game.gameSpeed;
-    return speed > 0 ? std::min(speed, fastestSpeed) : 0;
-}
 
 bool cellOf(double position, double squareSize, int& cell) {
     const double c = std::floor(position / squareSize);
@@ -280,7 +273,7 @@ private:
 
 bool MapMode::subSteps() {
     if (!GD) return true;
-    const double speed = tickSpeed(*GD);
+    const double speed = tickSpeed(GD->gameSpeed);
     // The first frame after the map is shown settles arrivals and meetings even when paused.
     const int steps = speed > 0 ? int(speed) : justInitiated ? 1 : 0;
     const bool moves = speed > 0 && !GD->keepDialogues;
@@ -298,7 +291,7 @@ bool MapMode::hasDistances(std::size_t i) const {
 void MapMode::routeCaravans() {
     if (!GD || GD->Caravans.empty() || !GD->Caravans.front()) return;
     GameData& game = *GD;
-    const double speed = tickSpeed(game);
+    const double speed = tickSpeed(game.gameSpeed);
     const bool moves = speed > 0 && !game.keepDialogues;
     const std::vector<std::shared_ptr<Caravan>> caravans = game.Caravans;
     Caravan& you = *caravans.front();
