@@ -49,7 +49,7 @@ void TradeWindow::setPartner(std::shared_ptr<Caravan> partner_, rt::DisplayObjec
 }
 
 void TradeWindow::exit() {
-    // The owner's handler may release the window: keep it until the call returns.
+    // The owner's handler may release the window, and the handler with it: run a copy.
     if (auto f = onExit) f();
 }
 
