@@ -216,14 +216,8 @@ public:
     bool isPlayersCaravan(const Caravan& caravan) const;
 
     // --- the town gate and the encounter menus (MapModeGate.cpp, CaravanEncounterMenu.cpp) -----
-    // What a dialogue takes beside its text: the met group (2, 3, 6, 9), two numbers (18: the
-    // town and the banned weight; 20: the town's faction) and a scripted battle's set-up (9).
-    struct DialogueArgs {
-        std::shared_ptr<Caravan> group;
-        double number = NaN, number2 = NaN;
-        std::shared_ptr<const struct BattleSettings> settings;
-        std::shared_ptr<const std::vector<struct ObstaclePlacement>> obstacles;
-    };
+    // What a dialogue takes beside its text (kept in its record).
+    using DialogueArgs = MapDialogueArgs;
     void openDialogue(int num, std::string altVar, DialogueArgs args);
     // Dialogues 2, 3, 9, 17, 18 and 20; null for the numbers built elsewhere.
     rt::ContainerPtr buildGateOrEncounter(int num, const std::string& altVar, const DialogueArgs& args);
@@ -343,6 +337,14 @@ public:
 
     // --- the daily and monthly ticks (MapModeDaily.cpp) -----------------------------------------
     void dailyAndMonthly(); // phase 18
+
+    // --- the story and news boxes, the barter window with a met group, and what closing a
+    //     dialogue refreshes (MapModeStoryBoxes.cpp) ------------------------------------------------
+    // Dialogues 6, 8, 10 to 16, 19 and 21 to 49; null for the numbers built elsewhere.
+    rt::ContainerPtr buildStoryBox(int num, const std::string& altVar, const DialogueArgs& args);
+    // A closed barter window (6) or peaceful encounter menu (3): the caravans it concerned get
+    // their cached figures recomputed.
+    void refreshAfterClosing(const OpenDialogueRecord& record);
 
 private:
     Caravan* player() const;
