@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -620,6 +623,160 @@ TEST_F(RandomGroups, TravellersHeadForATownNearby) {
     EXPECT_GT(destinations[4], 60);
     EXPECT_GT(placed, 60);
     EXPECT_LT(placed, 140);
+}
+
+// --- a whole world of groups over many frames --------------------------------------------
+
+// The player drives a wide circle through a ring of towns while bands of hostile factions
+// spawn, fight, go home beaten, travel to towns and fall behind. The sub-steps are a plain
+// stand-in for the tick's own: movement, grid, nearby lists, distances, arrival and contacts.
+class GroupWorld : public GroupBehaviourTest {
+protected:
+    int fought = 0, dissolved = 0, dropped = 0;
+
+    void SetUp() override {
+        GroupBehaviourTest::SetUp();
+        game.factionRelations = Presets::tables().FactionRelations;
+        for (const auto& [a, b] : {std::pair{1, 2}, {2, 3}, {3, 4}, {1, 4}, {2, 22}})
+            game.setFactionRelations(a, b, -60);
+        you->x = 3000;
+        you->y = 0;
+        you->direction = 0;
+        you->moving = true;
+        fix(*you, 1e6, 50, 6);
+        you->staticModeSight = 1;
+        you->staticModeNoticeability = 300;
+        addPerson(*you);
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * std::numbers::pi / 4;
+            town(3 + k, 3000 * std::cos(a), 3000 * std::sin(a));
+        }
+        game.gameSpeed = 3;
+        game.difficulty = 2;
+    }
+
+    void subStep() {
+        auto& all = game.Caravans;
+        for (const auto& c : all) {
+            if (!c->active) continue;
+            if (c->moving) {
+                c->x += std::sin(c->direction) * c->mapSpeed();
+                c->y -= std::cos(c->direction) * c->mapSpeed();
+            }
+            c->squareX = std::floor(c->x / game.squareSize);
+            c->squareY = std::floor(c->y / game.squareSize);
+            if (c->squareX != c->prevSquareX || c->squareY != c->prevSquareY) {
+                if (!std::isnan(c->prevSquareX))
+                    game.setSquareValue(int(c->prevSquareX), int(c->prevSquareY), "removecaravan", c);
+                game.setSquareValue(int(c->squareX), int(c->squareY), "addcaravan", c);
+                c->prevSquareX = c->squareX;
+                c->prevSquareY = c->squareY;
+            }
+        }
+        map->betweenCaravans.assign(all.size(), {});
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            Caravan& c = *all[i];
+            c.nearbyCaravans.clear();
+            c.overTown = nan;
+            if (!c.active) continue;
+            for (int x = int(c.squareX) - 1; x <= int(c.squareX) + 1; ++x)
+                for (int y = int(c.squareY) - 1; y <= int(c.squareY) + 1; ++y) {
+                    for (const auto& o : game.getSquareCaravans(x, y))
+                        if (o.get() != &c) c.nearbyCaravans.push_back(o.get());
+                    for (const int t : game.getSquareTowns(x, y))
+                        if (MathFunctions::CalcDistance(c.x, c.y, game.Towns[t]->x(), game.Towns[t]->y()) < 25)
+                            c.overTown = t;
+                }
+            for (Caravan* o : c.nearbyCaravans)
+                map->betweenCaravans[i].push_back(MathFunctions::CalcDistance(c.x, c.y, o->x, o->y));
+        }
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            Caravan& c = *all[i];
+            if (!c.active) continue;
+            for (std::size_t j = 0; j < c.nearbyCaravans.size(); ++j) {
+                Caravan* o = c.nearbyCaravans[j];
+                auto& met = c.recentlyInteractedCaravans;
+                if (!(map->betweenCaravans[i][j] <= 16) || std::find(met.begin(), met.end(), o) != met.end()) continue;
+                const bool wasActive = o->active && c.active;
+                if (o != you.get()) map->offScreenContact(c, *o, map->betweenCaravans[i][j]);
+                if (wasActive && !(o->active && c.active)) ++fought;
+                met.push_back(o);
+                o->recentlyInteractedCaravans.push_back(&c);
+            }
+        }
+    }
+
+    void release() {
+        auto& all = game.Caravans;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            Caravan& c = *all[i];
+            std::erase_if(c.recentlyInteractedCaravans, [&](Caravan* o) {
+                const auto at = std::find(c.nearbyCaravans.begin(), c.nearbyCaravans.end(), o);
+                return at == c.nearbyCaravans.end() ||
+                       !(map->betweenCaravans[i][std::size_t(at - c.nearbyCaravans.begin())] <= 16);
+            });
+        }
+    }
+
+    // The grid holds exactly the caravans of the world that have entered it, each in its cell.
+    void expectWorldAndGridAgree() {
+        std::set<const Caravan*> world;
+        for (const auto& c : game.Caravans) world.insert(c.get());
+        std::size_t listed = 0;
+        for (const auto& [sx, column] : game.Squares)
+            for (const auto& [sy, cell] : column)
+                for (const auto& c : cell.Caravans) {
+                    ++listed;
+                    ASSERT_TRUE(world.count(c.get()));
+                    ASSERT_EQ(c->squareX, sx);
+                    ASSERT_EQ(c->squareY, sy);
+                }
+        std::size_t placed = 0;
+        for (const auto& c : game.Caravans) {
+            if (!std::isnan(c->prevSquareX)) ++placed;
+            for (const Caravan* o : c->nearbyCaravans) ASSERT_TRUE(world.count(o));
+            for (const Caravan* o : c->recentlyInteractedCaravans) ASSERT_TRUE(world.count(o));
+        }
+        ASSERT_EQ(listed, placed);
+    }
+
+    // One running frame of the phases these groups live by, in the tick's order.
+    bool frame(int n) {
+        subStep();
+        for (std::size_t i = 0; i < game.Caravans.size(); ++i) map->groupBehaviour(i);
+        map->escortsAndMarch();
+        release();
+        map->despawnFar();
+        for (const auto& c : game.Caravans) {
+            if (c->active) continue;
+            if (!std::isnan(c->overTown)) ++dissolved;
+            else if (MathFunctions::CalcDistance(c->x, c->y, you->x, you->y) > 400) ++dropped;
+        }
+        if (!map->destroyInactive()) return false;
+        // Now and then a beaten band heads home, as the battle screen would send it.
+        if (n % 50 == 0 && game.Caravans.size() > 1) {
+            Caravan& beaten = *game.Caravans.back();
+            beaten.category = CaravanCategory::retreating;
+            game.directCaravanToNearestTown(beaten);
+        }
+        map->randomGroups();
+        you->direction += 0.002 * game.gameSpeed;
+        return true;
+    }
+};
+
+TEST_F(GroupWorld, BandsLiveAndDieOverThreeThousandFramesAndTheGridKeepsUp) {
+    for (const int type : {1, 2, 3, 4, 41})
+        for (int sx = -8; sx <= 8; ++sx)
+            for (int sy = -8; sy <= 8; ++sy) game.setSquareValue(sx, sy, "group", type, 0.3);
+    for (int n = 0; n < 3000; ++n) {
+        ASSERT_TRUE(frame(n));
+        expectWorldAndGridAgree();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(fought, 0);
+    EXPECT_GT(dissolved, 0);
+    EXPECT_GT(dropped, 0);
 }
 
 } // namespace
