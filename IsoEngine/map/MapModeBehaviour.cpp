@@ -12,14 +12,15 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/map/StoryTriggers.h"
 #include "platform/core/Random.h"
 
 namespace q2 {
 
 namespace {
 
-// A group of this caravan type travels from town to town and melts into the one it reaches.
-constexpr int travellersType = 41;
+using storytriggers::townAt;
+
 // A faster runaway is chased only when it is the last hope and not much faster than this.
 constexpr double chaseFasterFactor = 1.5;
 constexpr double looseGuardRadius = 300;
@@ -49,11 +50,6 @@ double bearing(const Caravan& from, double x, double y) { return MathFunctions::
 double wrapped(double angle) {
     angle = std::fmod(angle, MathFunctions::dblPI);
     return angle < 0 ? angle + MathFunctions::dblPI : angle;
-}
-
-Town* townAt(GameData& game, double number) {
-    if (!(number >= 0) || number >= double(game.Towns.size()) || number != std::floor(number)) return nullptr;
-    return game.Towns[std::size_t(number)].get();
 }
 
 // The purposes a story group of purpose p hunts, and whether it hunts the player's caravan.
@@ -157,8 +153,8 @@ void buyWater(GameData& game, Caravan& caravan, Town& town) {
 
 void MapMode::offScreenContact(Caravan& a, Caravan& b, double distance) {
     // A group beaten earlier in this step lies in the grid until the tick removes it; it
-    // fights no more.
-    if (&a == &b || !a.active || !b.active) return;
+    // fights no more. The player's caravan meets others through the encounter dialogues.
+    if (&a == &b || !a.active || !b.active || isPlayersCaravan(a) || isPlayersCaravan(b)) return;
     if (checkBehavior(a, b, distance) > 0 || checkBehavior(b, a, distance) > 0) simulateBattle(a, b);
 }
 

@@ -15,6 +15,7 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/map/StoryTriggers.h"
 #include "platform/core/Random.h"
 
 namespace q2 {
@@ -28,8 +29,6 @@ constexpr double escortOffset = 50;
 constexpr double marchRelease = 500;
 constexpr int marchArrivedEvent = 48;
 constexpr double despawnDistance = 400;
-// A group of this caravan type travels from town to town.
-constexpr int travellersType = 41;
 constexpr int townSearchRadius = 3; // squares each way: 7 x 7
 // However the chances add up, a frame brings no more groups than this.
 constexpr int maxGroupsPerFrame = 8;
@@ -192,7 +191,7 @@ void MapMode::randomGroups() {
                 for (int x = sx - townSearchRadius; x <= sx + townSearchRadius; ++x)
                     for (int y = sy - townSearchRadius; y <= sy + townSearchRadius; ++y)
                         for (const int t : game.getSquareTowns(x, y)) {
-                            const Town* town = t >= 0 && t < int(game.Towns.size()) ? game.Towns[t].get() : nullptr;
+                            const Town* town = storytriggers::townAt(game, t);
                             if (town && town->active && !town->constantPopulation() && !town->preset().storyOnly)
                                 towns.push_back(t);
                         }
@@ -203,8 +202,8 @@ void MapMode::randomGroups() {
                     if (towns.size() > 1 && rt::Random::real() < 0.5) {
                         const auto at =
                             towns.begin() + std::ptrdiff_t(MathFunctions::random(0, double(towns.size()) - 1));
-                        group->x = game.Towns[*at]->x();
-                        group->y = game.Towns[*at]->y();
+                        group->x = game.Towns[std::size_t(*at)]->x();
+                        group->y = game.Towns[std::size_t(*at)]->y();
                         towns.erase(at);
                     }
                     game.directCaravanToTown(*group,
