@@ -568,6 +568,18 @@ TEST_F(RandomGroups, NewGroupsComeFromAllSidesOrFromAhead) {
     EXPECT_EQ(ahead[1], 1);
 }
 
+TEST_F(RandomGroups, AGroupAtACornerOfTheBandIsGoneTheNextFrame) {
+    chance(1, 1);
+    while (game.Caravans.size() < 2) map->randomGroups();
+    const std::shared_ptr<Caravan> g = game.Caravans[1];
+    g->x = you->x - 325; // 414 units off, in no square the player's caravan looks at yet
+    g->y = you->y - 257;
+    map->despawnFar();
+    EXPECT_TRUE(map->destroyInactive());
+    EXPECT_EQ(game.Caravans.size(), 1u);
+    EXPECT_FALSE(g->mapSymbol->parent());
+}
+
 TEST_F(RandomGroups, AGroupIsOutfittedAndSentOnItsWay) {
     chance(1, 1);
     you->moving = true;
