@@ -325,6 +325,8 @@ public:
     bool hasDistances(std::size_t i) const;
 
     // --- the world tick's group phases (MapModeBehaviour.cpp, MapModeGroups.cpp) --------------
+    // The caravan type of travellers: they go from town to town and melt into the one they reach.
+    static constexpr int travellersType = 41;
     // Two computer groups within contact range: the off-screen battle when either wants it.
     void offScreenContact(Caravan& a, Caravan& b, double distance);
     // Caravan index i's behaviour towards what it sees, its course and heading (phase 13).
