@@ -271,7 +271,8 @@ TEST_F(StoryBoxes, TownCycleNewsNamesTheTown) {
 // Trading with a met group: live figures while the window is open, fresh caches after it and
 // again after the meeting's menu closes.
 TEST_F(StoryBoxes, BarterWithAMetGroup) {
-    auto met = group(2, 1010, 1000);
+    // Out of contact range, so the first frame meets nobody anew.
+    auto met = group(2, 1100, 1000);
     map->openDialogue(3, {}, {met});
     auto menu = std::dynamic_pointer_cast<CaravanEncounterMenu>(map->dialoguesOpen.back());
     ASSERT_TRUE(menu);
@@ -311,7 +312,8 @@ TEST_F(StoryBoxes, BarterWithAMetGroup) {
 
 // A meeting handed over to be shown again after another screen is built again with its group.
 TEST_F(StoryBoxes, AReopenedMeetingKeepsItsGroup) {
-    auto met = group(2, 1010, 1000);
+    // Out of contact range, so the first frame meets nobody anew.
+    auto met = group(2, 1100, 1000);
     map->openDialogue(3, {}, {met});
     game->keepDialogues = map->openDialoguesData;
     map->closeAllDialogues();
