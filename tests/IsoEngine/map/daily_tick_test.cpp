@@ -115,6 +115,7 @@ TEST_F(DailyTick, ResetsWorkshopsRunsStoryTimersAndRemindsOfSaving) {
 }
 
 TEST_F(DailyTick, LostRouteGetsItsCaravanOneDayInFive) {
+    game().mapMode = w->map; // a caravan made while the map is up goes straight onto it
     game().missingRoutes = {0, 1, 2};
     rt::Random::injectDraws({0.2}); // exactly the chance: not today
     runDay();
@@ -126,6 +127,7 @@ TEST_F(DailyTick, LostRouteGetsItsCaravanOneDayInFive) {
     ASSERT_EQ(game().Caravans.size(), before + 1);
     EXPECT_EQ(game().Caravans.back()->route, 1);
     EXPECT_EQ(game().Caravans.back()->category, CaravanCategory::route);
+    EXPECT_EQ(game().Caravans.back()->mapSymbol->parent(), map().mapSymbols.get());
 }
 
 TEST_F(DailyTick, ThirtiethDayQueuesEveryPricedItemRising) {
