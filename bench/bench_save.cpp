@@ -2,9 +2,11 @@
 // hundred people on the road, and the size of its save.
 #include "BenchTiming.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "Data/CatalogueLoader.h"
 #include "Data/Presets.h"
@@ -81,9 +83,23 @@ int main() {
         GameData loaded;
         ok = ok && loaded.load(bytes);
     });
+    // The same load one stage at a time, as the title screen runs it frame by frame.
+    constexpr int stages = 7;
+    std::array<std::vector<double>, stages> stageMs;
+    for (int run = 0; run < 5; ++run) {
+        GameData loaded;
+        for (int stage = 0; stage < stages; ++stage) {
+            const bench::Clock::time_point start = bench::Clock::now();
+            ok = ok && loaded.load(bytes, stage);
+            stageMs[std::size_t(stage)].push_back(bench::msSince(start));
+        }
+    }
     if (!ok || bytes.empty()) return 1;
     std::printf("save_game: %.1f ms (%zu caravans, %zu people in them)\n", saveMs, game.Caravans.size(), people);
     std::printf("load_game: %.1f ms\n", loadMs);
+    std::printf("load_stages:");
+    for (const auto& samples : stageMs) std::printf(" %.1f", bench::median(samples));
+    std::printf(" ms\n");
     std::printf("save_bytes: %zu\n", bytes.size());
 
     // Where the time goes: the codec alone on the same bytes.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string_view>
 #include <utility>
 
 #include "Data/ItemAmount.h"
@@ -9,28 +13,41 @@
 
 namespace q2::saved {
 
-// An `ItemAmount` as a record {item, amount}.
-struct ItemAmountKind {
-    using Type = ItemAmount;
-    static rt::Value write(const ItemAmount& a, rt::Unset) {
+// A key name given as a template argument; its text lives as long as the program, as
+// Amf3Stream::fixedKey asks.
+template <std::size_t n>
+struct KeyName {
+    char text[n];
+    constexpr KeyName(const char (&name)[n]) { std::copy_n(name, n, text); }
+    constexpr std::string_view view() const { return {text, n - 1}; }
+};
+
+// A record {key, amount} of a code member and a number member named amount; codes below
+// min are refused.
+template <auto code, KeyName key, int min = std::numeric_limits<int>::min()>
+struct CodeAmountKind {
+    using Type = typename rt::saved::MemberPointer<decltype(code)>::Class;
+    static rt::Value write(const Type& a, rt::Unset) {
         rt::Value e = rt::Value::object();
-        e.set("item", a.item);
+        e.set(key.view(), a.*code);
         e.set("amount", a.amount);
         return e;
     }
-    static void stream(const ItemAmount& a, rt::Unset, rt::Amf3Stream& out) {
+    static void stream(const Type& a, rt::Unset, rt::Amf3Stream& out) {
         out.beginObject();
-        out.fixedKey("item");
-        out.integer(a.item);
+        out.fixedKey(key.view());
+        out.integer(a.*code);
         out.fixedKey("amount");
         out.number(a.amount);
         out.endObject();
     }
-    static bool read(const rt::Value& v, ItemAmount& out, rt::Unset unset) {
-        return v.isObject() && rt::saved::Whole::read(v.get("item"), out.item, unset) &&
-               rt::saved::Number::read(v.get("amount"), out.amount, unset);
+    static bool read(const rt::Value& v, Type& out, rt::Unset unset) {
+        return v.isObject() && rt::saved::WholeFrom<min>::read(rt::saved::memberOf(v, key.view()), out.*code, unset) &&
+               rt::saved::Number::read(rt::saved::memberOf(v, "amount"), out.amount, unset);
     }
 };
+
+using ItemAmountKind = CodeAmountKind<&ItemAmount::item, "item">;
 using ItemAmounts = rt::saved::List<ItemAmountKind>;
 
 // A point of the map as a record {x, y}; `P` is any record with number fields x and y.
@@ -45,8 +62,8 @@ struct XYKind {
     }
     static bool read(const rt::Value& v, P& out, rt::Unset unset) {
         P p;
-        if (!v.isObject() || !rt::saved::Number::read(v.get("x"), p.x, unset) ||
-            !rt::saved::Number::read(v.get("y"), p.y, unset))
+        if (!v.isObject() || !rt::saved::Number::read(rt::saved::memberOf(v, "x"), p.x, unset) ||
+            !rt::saved::Number::read(rt::saved::memberOf(v, "y"), p.y, unset))
             return false;
         out = p;
         return true;
@@ -85,11 +102,11 @@ struct HistoryPointKind {
     }
     static bool read(const rt::Value& v, HistoryPoint& out, rt::Unset unset) {
         HistoryPoint h;
-        if (!v.isObject() || !rt::saved::Number::read(v.get("time"), h.time, unset) ||
-            !ItemAmounts::read(v.get("production"), h.production, unset) ||
-            !ItemAmounts::read(v.get("consumption"), h.consumption, unset) ||
-            !ItemAmounts::read(v.get("playersProduction"), h.playersProduction, unset) ||
-            !ItemAmounts::read(v.get("playersConsumption"), h.playersConsumption, unset))
+        if (!v.isObject() || !rt::saved::Number::read(rt::saved::memberOf(v, "time"), h.time, unset) ||
+            !ItemAmounts::read(rt::saved::memberOf(v, "production"), h.production, unset) ||
+            !ItemAmounts::read(rt::saved::memberOf(v, "consumption"), h.consumption, unset) ||
+            !ItemAmounts::read(rt::saved::memberOf(v, "playersProduction"), h.playersProduction, unset) ||
+            !ItemAmounts::read(rt::saved::memberOf(v, "playersConsumption"), h.playersConsumption, unset))
             return false;
         h.population = v.getNumber("population");
         h.GDP = v.getNumber("GDP");

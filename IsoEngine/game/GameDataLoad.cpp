@@ -61,7 +61,7 @@ void readFields(auto& object, const Value& record, auto table, std::string_view 
 }
 
 double numberAt(const Value& record, std::string_view key, std::string_view what) {
-    const Value v = record.get(key);
+    const Value& v = rt::saved::memberOf(record, key);
     if (!v.isNumber() || !std::isfinite(v.asNumber()))
         refuse(std::string(what) + ": \"" + std::string(key) + "\" is not a number");
     return v.asNumber();
@@ -89,7 +89,7 @@ std::shared_ptr<Item> stackFrom(const Value& record, bool withInUse, bool withPr
     stack->_amount = numberAt(record, "amount", what);
     if (withInUse) stack->inUse = numberAt(record, "inUse", what);
     if (withPrice) {
-        const Value price = record.get("averagePrice");
+        const Value& price = rt::saved::memberOf(record, "averagePrice");
         if (!price.isNumber()) refuse(std::string(what) + ": bad average price");
         stack->averagePrice = price.asNumber();
     }
@@ -414,7 +414,7 @@ void GameData::loadPeopleAndTransport() {
         for (const Value& e : listAt(unitRecords[i], "Passengers", "A unit")) {
             if (e.isUndefined()) continue;
             if (!e.isObject()) refuse("A passenger is not a record.");
-            const Value index = e.get("index");
+            const Value& index = rt::saved::memberOf(e, "index");
             Rider rider = e.getNumber("type") == riderUnit ? Rider(s.unit(index, "A passenger").get())
                                                            : Rider(s.person(index, "A passenger").get());
             if (rider.passengerIn() != &unit) refuse("A passenger does not ride where its seat says.");

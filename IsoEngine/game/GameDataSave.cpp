@@ -34,6 +34,9 @@ constexpr int maxCell = 1000000; // grid cells either way of the origin
 constexpr int maxKey = 65535; // item, caravan type, tutorial and extension numbers
 
 using MapPointKind = saved::XYKind<MapPoint>;
+// A shop's wares and beasts; no code is below 0.
+using AssortmentKind = saved::CodeAmountKind<&ItemAmount::item, "item", 0>;
+using TransportAssortmentKind = saved::CodeAmountKind<&TransportAssortmentEntry::type, "type", 0>;
 
 struct KnownPriceKind {
     using Type = KnownPrice;
@@ -171,38 +174,6 @@ const std::array<StaticField, 8>& staticsToSave() {
     }};
     return statics;
 }
-
-namespace {
-
-struct AssortmentKind {
-    using Type = ItemAmount;
-    static Value write(const ItemAmount& a, Unset) {
-        Value e = Value::object();
-        e.set("item", a.item);
-        e.set("amount", a.amount);
-        return e;
-    }
-    static bool read(const Value& v, ItemAmount& out, Unset unset) {
-        return v.isObject() && WholeFrom<0>::read(v.get("item"), out.item, unset) &&
-               Number::read(v.get("amount"), out.amount, unset);
-    }
-};
-
-struct TransportAssortmentKind {
-    using Type = TransportAssortmentEntry;
-    static Value write(const TransportAssortmentEntry& a, Unset) {
-        Value e = Value::object();
-        e.set("type", a.type);
-        e.set("amount", a.amount);
-        return e;
-    }
-    static bool read(const Value& v, TransportAssortmentEntry& out, Unset unset) {
-        return v.isObject() && WholeFrom<0>::read(v.get("type"), out.type, unset) &&
-               Number::read(v.get("amount"), out.amount, unset);
-    }
-};
-
-} // namespace
 
 const std::array<rt::SavedField<TownLocation>, 10> locationFields{{
     savedField<&TownLocation::visible>("visible", AsValue),

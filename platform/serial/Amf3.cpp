@@ -457,7 +457,11 @@ private:
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> in, std::size_t budget)
-        : in_(in), budget_(std::min(budget, amf3MaxDecodeBytes)), initialBudget_(budget_) {}
+        : in_(in), budget_(std::min(budget, amf3MaxDecodeBytes)), initialBudget_(budget_) {
+        // About one object or array per 16 bytes in a save: growing the table by doubling
+        // would move every entry twice over.
+        objects_.reserve(in.size() / 16);
+    }
 
     // Leaves the value's height in height_ (see Writer::value).
     Value value(std::size_t depth) {
@@ -536,7 +540,9 @@ private:
     double number() {
         if (remaining() < 8) fail(pos_, "input ends inside a double");
         std::uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits = (bits << 8) | in_[pos_++];
+        std::memcpy(&bits, in_.data() + pos_, 8);
+        pos_ += 8;
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
         return std::bit_cast<double>(bits);
     }
 

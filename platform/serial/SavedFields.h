@@ -90,6 +90,13 @@ bool readValue(const Value& v, typename K::Type& out, Unset unset, bool inList) 
     return K::read(v, out, unset);
 }
 
+// A record's member, or undefined when it has none, without copying it.
+inline const Value& memberOf(const Value& record, std::string_view key) {
+    static const Value none;
+    const Value* v = record.find(key);
+    return v ? *v : none;
+}
+
 struct Number {
     using Type = double;
     static bool holdsNothing(double v) { return std::isnan(v); }
@@ -345,8 +352,14 @@ SavedRead readSaved(C& object, const Value& record, std::span<const SavedField<s
     SavedRead result;
     if (!record.isObject()) return result;
     result.record = true;
+    // Saving writes the fields in table order, so the next member is nearly always the one
+    // asked for; the look-up by name is for records written otherwise.
+    const Value::Members& members = record.members();
+    std::size_t next = 0;
     for (const auto& field : table) {
-        const Value* v = record.find(field.name);
+        const Value* v = nullptr;
+        if (next < members.size() && members[next].first == field.name) v = &members[next++].second;
+        else v = record.find(field.name);
         if (v && !v->isUndefined() && !field.set(object, *v)) result.refused.push_back(field.name);
     }
     return result;

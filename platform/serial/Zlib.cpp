@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -155,14 +156,19 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
     z_stream s{};
     int rc = inflateInit(&s);
     if (rc != Z_OK) return Result<Bytes>::failure(zlibMessage("cannot start decompression", rc, s));
-    Bytes out;
+    // Inflated into pieces that are neither zeroed first nor moved as they grow, then joined
+    // once: growing one buffer cost more than inflating did.
+    struct Piece {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0, used = 0;
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = 0;
     try {
-        // Grow as the stream proves its size, never past the cap.
-        out.resize(std::min(maxOutput, std::max(data.size() * 4, std::size_t(4096))));
-        std::size_t inPos = 0, outPos = 0;
+        std::size_t inPos = 0;
         for (;;) {
-            if (outPos == out.size()) {
-                if (out.size() >= maxOutput) {
+            if (pieces.empty() || pieces.back().used == pieces.back().size) {
+                if (total >= maxOutput) {
                     // Full at the cap: fine only if the stream ends right here.
                     std::uint8_t probe;
                     s.next_in = const_cast<Bytef*>(data.data() + inPos);
@@ -176,16 +182,21 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
                     return Result<Bytes>::failure("zlib: data inflates past the limit of " + std::to_string(maxOutput) +
                                                   " bytes");
                 }
-                out.resize(std::min(maxOutput, out.size() + std::max(out.size(), kChunk)));
+                // Grow as the stream proves its size, never past the cap.
+                const std::size_t n = pieces.empty() ? std::min(maxOutput, std::max(data.size() * 4, std::size_t(4096)))
+                                                     : std::min(maxOutput - total, std::max(total, kChunk));
+                pieces.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(n), n, 0});
             }
+            Piece& piece = pieces.back();
             s.next_in = const_cast<Bytef*>(data.data() + inPos);
             s.avail_in = slice(data.size() - inPos);
-            s.next_out = out.data() + outPos;
-            s.avail_out = slice(out.size() - outPos);
+            s.next_out = piece.bytes.get() + piece.used;
+            s.avail_out = slice(piece.size - piece.used);
             const uInt inBefore = s.avail_in, outBefore = s.avail_out;
             rc = inflate(&s, Z_NO_FLUSH);
             inPos += inBefore - s.avail_in;
-            outPos += outBefore - s.avail_out;
+            piece.used += outBefore - s.avail_out;
+            total += outBefore - s.avail_out;
             if (rc == Z_STREAM_END) break;
             if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
                 const std::string m = zlibMessage("damaged data", rc, s);
@@ -202,7 +213,9 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
         if (inPos != data.size())
             return Result<Bytes>::failure("zlib: " + std::to_string(data.size() - inPos) +
                                           " bytes after the end of the stream");
-        out.resize(outPos);
+        Bytes out;
+        out.reserve(total);
+        for (const Piece& piece : pieces) out.insert(out.end(), piece.bytes.get(), piece.bytes.get() + piece.used);
         return Result<Bytes>::success(std::move(out));
     } catch (const std::bad_alloc&) {
         inflateEnd(&s);

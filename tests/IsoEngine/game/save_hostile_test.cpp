@@ -159,6 +159,18 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
          [] { return changed([](Value& r) { at(r, "Caravans", 1).set("randomPointer", -4); }); }},
         {"an unknown caravan type", [] { return changed([](Value& r) { at(r, "Caravans", 1).set("type", 9999); }); }},
         {"a town at another's number", [] { return changed([](Value& r) { at(r, "Towns", 15).set("type", 16); }); }},
+        {"a beast on offer with a negative type",
+         [] {
+             return changed([](Value& r) {
+                 for (const Value& town : r.get("Towns").elements())
+                     for (const Value& location : town.get("locations").elements())
+                         if (Value beasts = location.get("transportAssortment"); beasts.size() > 0) {
+                             beasts.at(0).set("type", -1);
+                             return;
+                         }
+                 FAIL() << "no place offers beasts";
+             });
+         }},
         {"no player's caravan", [] { return changed([](Value& r) { r.set("Caravans", Value::array()); }); }},
         {"a caravan met that is not there",
          [] {
