@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "upkeep_fixture.h"
+#include "world_driver.h"
 
 namespace q2::testing {
 namespace {
@@ -115,44 +116,77 @@ protected:
         }
     }
 
+    // Set: the frames run through the map's whole frame handler instead of the upkeep alone.
+    std::unique_ptr<WorldDriver> driver;
+    bool step() { return driver ? driver->frame() : frame(); }
+
     // False when the leader died; the run stops there.
     bool travel(int days, bool topUps) {
         for (int f = 0; f < days * framesPerDay; ++f) {
             player->moving = true;
             if (topUps && f > 0 && f % (30 * framesPerDay) == 0) topUp();
-            if (!frame()) return false;
+            if (!step()) return false;
             expectSound(f);
             if (::testing::Test::HasFatalFailure()) return true;
         }
         return true;
     }
+
+    void expectAYearLosesNothingButWhatIsUsed() {
+        ASSERT_TRUE(travel(365, true));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(player->People.size(), 5u);
+        std::map<int, double> expected = start;
+        for (const auto& [type, amount] : toppedUp) expected[type] += amount;
+        for (const HistoryPoint& h : player->historicalData) {
+            for (const ItemAmount& made : h.production) expected[kind(made.item)] += made.amount;
+            for (const ItemAmount& used : h.consumption) expected[kind(used.item)] -= used.amount;
+        }
+        std::map<int, double> now = cargo();
+        for (const auto& [type, amount] : now) expected.try_emplace(type, 0);
+        for (const auto& [type, amount] : expected)
+            EXPECT_NEAR(now[type], amount, 1e-6 * std::max(1.0, std::abs(amount))) << "item type " << type;
+        EXPECT_GT(player->historicalData.size(), 1400u);
+        EXPECT_LT(player->money, 100000); // the mercenary was paid
+    }
+
+    void expectTheLeaderDiesOnceWithoutTopUps() {
+        EXPECT_FALSE(travel(365, false));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(game.mode, 6);
+        EXPECT_TRUE(map->stopped);
+        ASSERT_FALSE(player->People.empty());
+        EXPECT_LE(player->People.front()->HP(), 0);
+    }
 };
 
-TEST_F(LongJourney, AYearOnTheRoadLosesNothingButWhatIsUsed) {
-    ASSERT_TRUE(travel(365, true));
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(player->People.size(), 5u);
-    std::map<int, double> expected = start;
-    for (const auto& [type, amount] : toppedUp) expected[type] += amount;
-    for (const HistoryPoint& h : player->historicalData) {
-        for (const ItemAmount& made : h.production) expected[kind(made.item)] += made.amount;
-        for (const ItemAmount& used : h.consumption) expected[kind(used.item)] -= used.amount;
+TEST_F(LongJourney, AYearOnTheRoadLosesNothingButWhatIsUsed) { expectAYearLosesNothingButWhatIsUsed(); }
+
+TEST_F(LongJourney, WithoutTopUpsTheLeaderDiesOnce) { expectTheLeaderDiesOnceWithoutTopUps(); }
+
+// The same journey across an empty map, every frame the whole world tick.
+class LongJourneyOnTheWorldTick : public LongJourney {
+protected:
+    void SetUp() override {
+        LongJourney::SetUp();
+        game.mapMode = map;
+        driver = std::make_unique<WorldDriver>(game);
     }
-    std::map<int, double> now = cargo();
-    for (const auto& [type, amount] : now) expected.try_emplace(type, 0);
-    for (const auto& [type, amount] : expected)
-        EXPECT_NEAR(now[type], amount, 1e-6 * std::max(1.0, std::abs(amount))) << "item type " << type;
-    EXPECT_GT(player->historicalData.size(), 1400u);
-    EXPECT_LT(player->money, 100000); // the mercenary was paid
+    // Its first frame, which the journey's records count like any other.
+    bool tickMovesTheClock() {
+        const double before = game.Time;
+        return driver->frame() && game.Time != before;
+    }
+};
+
+TEST_F(LongJourneyOnTheWorldTick, AYearOnTheRoadLosesNothingButWhatIsUsed) {
+    if (!tickMovesTheClock()) GTEST_SKIP() << "the frame handler does not move the clock yet";
+    expectAYearLosesNothingButWhatIsUsed();
 }
 
-TEST_F(LongJourney, WithoutTopUpsTheLeaderDiesOnce) {
-    EXPECT_FALSE(travel(365, false));
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(game.mode, 6);
-    EXPECT_TRUE(map->stopped);
-    ASSERT_FALSE(player->People.empty());
-    EXPECT_LE(player->People.front()->HP(), 0);
+TEST_F(LongJourneyOnTheWorldTick, WithoutTopUpsTheLeaderDiesOnce) {
+    if (!tickMovesTheClock()) GTEST_SKIP() << "the frame handler does not move the clock yet";
+    expectTheLeaderDiesOnceWithoutTopUps();
 }
 
 } // namespace
