@@ -11,6 +11,7 @@
 #include "Data/Categories.h"
 #include "Data/Presets.h"
 #include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/map/world_driver.h"
@@ -40,6 +41,18 @@ std::vector<int> randomGroupTypes() {
     return types;
 }
 
+// Its fighters take the type's faction, the prisoners and slaves any other.
+void takeFactions(Caravan& group) {
+    const double faction = group.faction();
+    const double others = double(Presets::tables().FactionRelations.size()) - 1;
+    for (const auto& person : group.People) {
+        const bool fighter =
+            person->category == PersonCategory::volunteer || person->category == PersonCategory::mercenary;
+        if (fighter && std::isfinite(faction)) person->faction = int(faction);
+        else if (!fighter && others >= 1) person->faction = 1 + int(rt::Random::real() * others);
+    }
+}
+
 // Groups set up as the random-group phase leaves them, spread over the disc around the
 // player and heading within a quarter turn of the player's course.
 void addRandomGroups(GameData& game) {
@@ -50,6 +63,7 @@ void addRandomGroups(GameData& game) {
         auto group = std::make_shared<Caravan>(types[std::size_t(i) % types.size()], game.mapMode->mapSymbols, &game);
         game.Caravans.push_back(group);
         game.equipRandomCaravan(*group);
+        takeFactions(*group);
         const double angle = 2 * pi * rt::Random::real();
         const double distance = groupRange * std::sqrt(rt::Random::real()) * 0.95;
         group->x = player.x + std::sin(angle) * distance;
