@@ -123,8 +123,11 @@ protected:
     // False when the leader died; the run stops there.
     bool travel(int days, bool topUps) {
         for (int f = 0; f < days * framesPerDay; ++f) {
-            player->moving = true;
-            if (topUps && f > 0 && f % (30 * framesPerDay) == 0) topUp();
+            const bool topUpDay = topUps && f > 0 && f % (30 * framesPerDay) == 0;
+            if (topUpDay) topUp();
+            // The whole tick stops a caravan whose cars ran dry; it sets off again once
+            // refuelled, as a player would, rather than meeting the fuel box every frame.
+            if (!driver || f == 0 || topUpDay) player->moving = true;
             if (!step()) return false;
             expectSound(f);
             if (::testing::Test::HasFatalFailure()) return true;
