@@ -20,6 +20,7 @@
 #include "shell/DLCLoadingScreen.h"
 #include "shell/GameDataSession.h"
 #include "shell/IntroVideo.h"
+#include "shell/LoadSaveDialogue.h"
 #include "shell/ShellLog.h"
 #include "shell/WebLinks.h"
 
@@ -87,6 +88,10 @@ void Qavrelin2::openStores() {
         if (!store->openStatus().ok) logProblem(store->name() + ": " + store->openStatus().message);
     }
     if (reset || restored) showMessage(Texts::fetch(reset ? resetText : restoredText));
+}
+
+rt::StoreStatus Qavrelin2::writeAutoSave(const std::vector<std::uint8_t>& bytes) {
+    return saveslots::writeAutoSave(*savedData_, bytes, saveslots::now());
 }
 
 void Qavrelin2::flushStore(rt::LocalStore& store) {

@@ -60,6 +60,7 @@ public:
     rt::Container& topLayer() override { return *topLayer_; }
     rt::LocalStore& savedData() override { return *savedData_; }
     rt::LocalStore& config() override { return *savedConfig_; }
+    rt::StoreStatus writeAutoSave(const std::vector<std::uint8_t>& bytes) override;
 
     // --- screens (Qavrelin2Screens.cpp) ---------------------------------------------------
     void setScreen(int n) override;

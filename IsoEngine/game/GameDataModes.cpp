@@ -245,6 +245,7 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
     case townMode:
         if (auto held = std::dynamic_pointer_cast<TownMode>(suspendedTownMode)) {
             shown = held;
+            currentScreenContainer = held; // shown before its refreshes, which extensions follow
             held->setScreen(held->currScreen);
             suspendedTownMode.reset();
             held->stopped = false;
@@ -286,6 +287,8 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
     default: break;
     }
     currentScreenContainer = built ? built : shown;
+    // A new town screen refreshed its page while it was built, before it was the one shown.
+    if (auto town = std::dynamic_pointer_cast<TownMode>(built)) town->setScreen();
 
     if (m > 0 && built && screenNode) {
         const int below = waitBox ? screenNode->getChildIndex(waitBox.get()) : -1;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace rt {
 class Container;
 class LocalStore;
+struct StoreStatus;
 } // namespace rt
 
 namespace q2 {
@@ -22,6 +24,9 @@ public:
     // The "savedData" store (save slots) and the "config" store.
     virtual rt::LocalStore& savedData() = 0;
     virtual rt::LocalStore& config() = 0;
+    // The map's autosave into slot 0 of "savedData". On failure the slot keeps what was on
+    // disk before.
+    virtual rt::StoreStatus writeAutoSave(const std::vector<std::uint8_t>& bytes) = 0;
     // Shows a shell screen; leaving the game shows the title screen (2).
     virtual void setScreen(int screen) = 0;
 };

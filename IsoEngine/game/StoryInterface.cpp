@@ -28,8 +28,8 @@ void StoryInterface::openConversation(int character) {
     if (handler_.openConversation) handler_.openConversation(character);
 }
 
-void StoryInterface::executeQueuedEvents() {
-    while (!eventsToExecute.empty()) {
+void StoryInterface::executeQueuedEvents(std::size_t most) {
+    for (std::size_t fired = 0; fired < most && !eventsToExecute.empty(); ++fired) {
         const int event = eventsToExecute.front();
         eventsToExecute.pop_front();
         executeMajorEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -31,8 +32,8 @@ public:
     std::deque<int> eventsToExecute;
     void queueEvent(int event) { eventsToExecute.push_back(event); }
     // Fires the queued events in order with no argument, also those that an event queues
-    // on the way, until the queue is empty.
-    void executeQueuedEvents();
+    // on the way, until the queue is empty or `most` have fired; the rest stay queued.
+    void executeQueuedEvents(std::size_t most);
 
 private:
     StoryRecorder recorder_;

@@ -1,10 +1,7 @@
 #include "IsoEngine/map/MapMode.h"
 
-#include <cmath>
-
 #include "Interface/Counter.h"
 #include "Interface/EngineText.h"
-#include "Interface/MathFunctions.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/Flipper.h"
@@ -14,11 +11,6 @@
 #include "shell/OptionsMenu.h"
 
 namespace q2 {
-
-namespace {
-constexpr double fadeInStep = 0.01, fadeOutStep = 0.02, fullMusicVolume = 0.6;
-constexpr int caravanGoneText = 2723;
-} // namespace
 
 MapMode::MapMode(GameData* game) : GD(game) {
     playSound = [](const std::string& name) { rt::Sound::play(name); };
@@ -92,57 +84,6 @@ void MapMode::mOut(rt::Event*) {
 }
 
 // --- the frame ---------------------------------------------------------------------------------
-
-void MapMode::frameHandler() {
-    if (!GD) return;
-    musicFades();
-    // Before the game first shows the map there is nothing to run, nor a caravan to miss.
-    if (stopped || GD->tutorialOn || GD->mode != GameData::travelMode) return;
-    const Caravan* caravan = player();
-    if (!caravan || !caravan->active) {
-        GD->setMode(GameData::gameOverMode, caravanGoneText);
-        return;
-    }
-    if (!dialoguesOpen.empty()) return;
-    showInfoText = false;
-    if (pausedText) pausedText->visible = !(GD->gameSpeed > 0);
-    if (bulbs[11]) bulbs[11]->visible = cartProblem || driverProblem;
-    if (GD->gameSpeed > 0 || justInitiated) refreshInstruments();
-
-    if (radarSymbols[1] && std::isfinite(caravan->direction))
-        radarSymbols[1]->rotation = caravan->direction * MathFunctions::Rad2Deg;
-    updateZone();
-    updateSwitches();
-    showInfoText = mouseStatus > 0 && mouseInside;
-    updateHandCursor();
-    fadeTooltip();
-    if (justInitiated) {
-        justInitiated = false;
-        reopenKeptDialogues();
-    }
-    forceTownUpdate = false;
-}
-
-void MapMode::musicFades() {
-    if (!GD->travelModeMusic || !GameData::musicOn) return;
-    double& volume = GD->travelModeMusicControl;
-    if (musicFadeIn_) {
-        volume += fadeInStep;
-        if (volume >= fullMusicVolume) {
-            volume = fullMusicVolume;
-            musicFadeIn_ = false;
-        }
-    } else if (musicFadeOut_) {
-        volume -= fadeOutStep;
-        if (volume <= 0) {
-            volume = 0;
-            musicFadeOut_ = false;
-        }
-    } else {
-        return;
-    }
-    rt::Sound::setMusicVolume(volume);
-}
 
 void MapMode::reopenKeptDialogues() {
     if (!GD->keepDialogues) return;

@@ -191,6 +191,8 @@ public:
     void overweightDumping(Caravan& caravan);
     // Every person's cycles, then deaths and morale; false when the leader died.
     bool peoplePass(Caravan& caravan);
+    // What a dead person's story role leaves in the story: an event, a flag set or cleared.
+    void storyOfTheDead(const Character& person);
     // One person's cycle; false when the person left the caravan during it.
     bool personCycle(Caravan& caravan, Character& person);
     void approvePay();
@@ -267,8 +269,42 @@ public:
 
     // --- the world tick: its phase table and the phases of time and the world
     //     (MapModeTick.cpp) ---------------------------------------------------------------------
-    // (the spine's own declarations go here)
+    // The phases of a frame, 1 to 25, run in order by frameHandler; a phase that ends the
+    // frame leaves the later ones for the next frame (justInitiated stays set until a frame
+    // runs to its end). Tests follow the frame here: called before each phase that is due,
+    // false ends the frame there as such a phase would.
+    std::function<bool(int phase)> phaseSpy;
+    bool waitedOneFrame = false; // the autosave's wait box has been up for a whole frame
+    // Queued story events run in one frame at most; the rest wait for the next one, so an
+    // event that queues itself cannot hang the game.
+    static constexpr std::size_t maxEventsPerFrame = 200;
 
+private:
+    // When a phase is due: always; past the guards; while the world advances (running or
+    // the first frame); running with no dialogues kept to reopen.
+    enum class PhaseRuns { always, pastGuards, advancing, running };
+    struct TickPhase {
+        PhaseRuns runs;
+        bool (*run)(MapMode&); // false: the frame ends here
+    };
+    static const std::array<TickPhase, 25>& tickPhases();
+    bool phaseDue(PhaseRuns runs) const;
+    void deferredAutosave(); // 1
+    bool guards(); // 3
+    void pauseLabel(); // 4
+    void preMoveChecks(); // 5
+    void preMoveCheck(Caravan& caravan);
+    void transportLamp(); // 6
+    void resetRecentTowns(); // between 7 and 8
+    void gameTimeAndWind(); // 8
+    void repricing(); // 9
+    void perCaravanVisibilityAndBehaviour(); // 13
+    void queuedEvents(); // 17
+    void playersVehicleWear(); // 19
+    bool upkeepPasses(); // 20
+    void pointerAndTooltip(); // 25
+
+public:
     // --- the world tick's sub-steps: movement, grid, nearby lists, arrivals, contacts, wind;
     //     the player's view of the others and the symbols (MapModeSubSteps.cpp,
     //     MapModeLabels.cpp) ---------------------------------------------------------------------

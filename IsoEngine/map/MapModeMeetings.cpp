@@ -28,20 +28,6 @@ constexpr double leastDistance = 1;
 constexpr double leastVictimSpeed = 0.1;
 constexpr int russian = 14;
 
-// What a dead person's story role leaves behind.
-void storyOfTheDead(GameData& game, const Character& person) {
-    if (person.specialPurpose == 2) game.storyInterface.executeMajorEvent(38);
-    Qavrelin2MainStory* story = game.Story.get();
-    if (!story) return;
-    switch (person.specialPurpose) {
-    case 1: story->accompanyedByThum = false; break;
-    case 3: story->ozrinIsDead = true; break; // the role-3 companion's death flag in the record
-    case 9: story->eliahsManDead = true; break;
-    case 11: story->noraIsDead = true; break;
-    default: break;
-    }
-}
-
 } // namespace
 
 double MapMode::checkBehavior(const Caravan& a, const Caravan& b) { return checkBehavior(a, b, Caravan::NaN); }
@@ -94,7 +80,7 @@ void MapMode::simulateBattle(Caravan& a, Caravan& b) {
     }
     for (const auto& person : people) {
         if (!(person->HP() <= 0)) continue;
-        if (GD) storyOfTheDead(*GD, *person);
+        storyOfTheDead(*person);
         winner.removePerson(person.get());
     }
     if (winner.People.empty()) winner.active = false;

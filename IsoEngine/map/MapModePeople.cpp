@@ -133,6 +133,20 @@ double treatWounds(Caravan& caravan, Character& person, const GroupSettings& gro
 
 } // namespace
 
+void MapMode::storyOfTheDead(const Character& person) {
+    if (!GD) return;
+    if (person.specialPurpose == 2) GD->storyInterface.executeMajorEvent(38);
+    Qavrelin2MainStory* story = GD->Story.get();
+    if (!story) return;
+    switch (person.specialPurpose) {
+    case 1: story->accompanyedByThum = false; break; // the companion of quest 3 is gone
+    case 3: story->ozrinIsDead = true; break;
+    case 9: story->eliahsManDead = true; break;
+    case 11: story->noraIsDead = true; break;
+    default: break;
+    }
+}
+
 bool MapMode::peoplePass(Caravan& caravan) {
     const double step = GD->gameSpeed * GameData::mapModeTimeMultiplier;
     for (std::size_t i = 0; i < caravan.People.size();) {
@@ -164,8 +178,7 @@ bool MapMode::peoplePass(Caravan& caravan) {
                 return false;
             }
             openBox(messageDialogue, rt::toUpper(personText(881, *person)));
-            if (person->specialPurpose == 2) GD->storyInterface.executeMajorEvent(38);
-            // TODO: the story record notes the companion gone (1) and the deaths of 3, 9 and 11.
+            storyOfTheDead(*person);
         }
         if (mercenaryToPayTo == person) mercenaryToPayTo = nullptr;
         caravan.removePerson(int(i));

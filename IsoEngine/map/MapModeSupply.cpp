@@ -63,11 +63,10 @@ void chargeBatteries(Caravan& caravan) {
     std::vector<double>& list = caravan.chargingBatteries;
     for (std::size_t i = 0; i < list.size() && double(i) < capacity; ++i) list[i] += cycle;
     const auto charged = std::erase_if(list, [](double m) { return m >= fullCharge; });
-    // A battery changes type only; the history records neither side of it.
-    for (std::size_t i = 0; i < charged; ++i) {
-        caravan.reduceCargo(unchargedBattery, 1);
-        caravan.addCargo(chargedBattery, 1);
-    }
+    // The history sees an uncharged battery used up and a charged one made, so each type's
+    // balance holds on its own.
+    const double taken = MapMode::takeCargo(caravan, unchargedBattery, double(charged));
+    MapMode::giveCargo(caravan, chargedBattery, taken);
 }
 
 void runDevices(Caravan& caravan) {

@@ -12,17 +12,18 @@ class GameData;
 // shops and pages come with the town screen.
 class TownMode : public rt::Container {
 public:
-    TownMode(GameData* game, int town, int page) : GD(game), town(town), currScreen(page) {}
+    // Opens on `page`, refreshing it as every page shown is.
+    TownMode(GameData* game, int town, int page);
 
     GameData* GD; // never owns
     int town;
     int currScreen; // the page shown
     bool stopped = false;
 
-    // Shows the page, or the current one again.
-    void setScreen(std::optional<int> page = std::nullopt) {
-        if (page) currScreen = *page;
-    }
+    // Shows the page, or refreshes the current one.
+    void setScreen(std::optional<int> page = std::nullopt);
+    // Refreshes the town map (page 1); extensions follow the town shown.
+    void updateTownScreen();
     void updateBottomLine() {}
     void remove() {
         removeChildren();

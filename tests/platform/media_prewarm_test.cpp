@@ -95,19 +95,25 @@ TEST_F(MediaPrewarm, DrawsTheFirstScreensArtFirst) {
 
 TEST_F(MediaPrewarm, APictureAskedForWhileTheWorkerIsBusyIsDrawnOnce) {
     auto lib = open();
-    std::promise<void> reached;
+    std::promise<void> reached, release;
+    std::shared_future<void> released = release.get_future().share();
     lib->onPrewarmSymbol = [&](const std::string& stem) {
         if (stem != "Square20") return;
         reached.set_value();
-        // Long enough for the game thread to ask for it and for a later one meanwhile.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        released.wait();
     };
     lib->prewarm();
     reached.get_future().wait();
-    // The one in the worker's hands is awaited; one it has not reached is drawn here and
-    // then skipped by the worker.
-    auto square = lib->picture("Square20.png");
+    // One the worker has not reached is drawn here and then skipped by the worker; the one in
+    // its hands is awaited. The worker is held until the first is drawn, so no load on the
+    // machine lets it overtake this thread.
     auto teal = lib->picture("Teal20.png");
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release.set_value();
+    });
+    auto square = lib->picture("Square20.png");
+    releaser.join();
     ASSERT_TRUE(square && teal);
     waitForWarmup(*lib);
     EXPECT_EQ(lib->rasterised(), svgPictures.size()); // each drawn exactly once

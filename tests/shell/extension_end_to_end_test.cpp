@@ -6,6 +6,7 @@
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/fake_host.h"
+#include "IsoEngine/town/TownMode.h"
 #include "platform/core/Random.h"
 #include "platform/core/SeededRandom.h"
 #include "platform/media/Library.h"
@@ -48,9 +49,10 @@ TEST(ExtensionEndToEnd, APackagesGoodsTravelAndAreStrippedWhenItIsGone) {
         EXPECT_TRUE(game.initiatedDLC.at(5));
 
         // The town screen asks for its button each time it lays out its locations.
-        game.currentScreenContainer = std::make_shared<rt::Container>();
-        GameData::executeDLCFunction(5, "updateChangeNameButton", rt::Value(12));
-        ASSERT_EQ(buttonsOn(*game.currentScreenContainer), 1);
+        auto town = std::make_shared<q2::TownMode>(&game, 12, 1);
+        game.currentScreenContainer = town;
+        town->setScreen();
+        ASSERT_EQ(buttonsOn(*town), 1);
         auto& script = *host.DLCLoaders()[0]->script;
         EXPECT_EQ(script.run("return lastTown", "t").values[0].value().asInt(), 12);
         auto* button = dynamic_cast<q2::Button*>(game.currentScreenContainer->getChildAt(0).get());

@@ -8,6 +8,7 @@
 #include "IsoEngine/game/GameHost.h"
 #include "platform/display/Container.h"
 #include "platform/store/LocalStore.h"
+#include "shell/LoadSaveDialogue.h"
 
 namespace q2::testing {
 
@@ -23,6 +24,9 @@ public:
     rt::LocalStore& savedData() override { return saved_; }
     rt::LocalStore& config() override { return config_; }
     void setScreen(int screen) override { screens.push_back(screen); }
+    rt::StoreStatus writeAutoSave(const std::vector<std::uint8_t>& bytes) override {
+        return saveslots::writeAutoSave(savedData(), bytes, saveslots::now());
+    }
 
     std::shared_ptr<rt::Container> top = std::make_shared<rt::Container>();
     std::vector<int> screens; // every shell screen asked for, in order

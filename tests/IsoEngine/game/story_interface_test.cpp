@@ -40,10 +40,10 @@ TEST(StoryInterface, QueuedEventsFireFirstInFirstOutWithNoArgument) {
     story.queueEvent(88);
     story.queueEvent(70);
     story.queueEvent(75);
-    story.executeQueuedEvents();
+    story.executeQueuedEvents(10);
     EXPECT_EQ(fired, (std::vector<int>{88, 70, 75, 72}));
     EXPECT_TRUE(story.eventsToExecute.empty());
-    story.executeQueuedEvents();
+    story.executeQueuedEvents(10);
     EXPECT_EQ(fired.size(), 4u);
 }
 

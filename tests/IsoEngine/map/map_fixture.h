@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/Categories.h"
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "IsoEngine/economy/Town.h"
@@ -47,7 +48,10 @@ protected:
         game->parent = &host;
         game->Story = std::make_shared<Qavrelin2MainStory>();
         player = std::make_shared<Caravan>(0, nullptr, game.get());
-        player->addPerson(std::make_shared<Character>(CharacterSettings{}));
+        // A volunteer: the frames run the upkeep, and a mercenary's pay day would open a box.
+        CharacterSettings leader;
+        leader.category = PersonCategory::volunteer;
+        player->addPerson(std::make_shared<Character>(leader));
         player->x = player->y = 1000;
         player->moving = false;
         game->Caravans.push_back(player);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "Interface/YesNoDialogue.h"
@@ -250,6 +251,42 @@ TEST_F(PeopleCycle, DeathsAreReportedAndTheLeadersEndsTheFrame) {
     EXPECT_EQ(game.mode, 6);
     EXPECT_TRUE(map->stopped);
     EXPECT_EQ(other->cycleCounter, 12); // nothing later in the frame ran
+}
+
+TEST_F(PeopleCycle, TheDeadOfThePlayersCaravanLeaveTheirStoryRoleInTheRecord) {
+    game.Story = std::make_shared<Qavrelin2MainStory>();
+    Qavrelin2MainStory& story = *game.Story;
+    auto quest = std::make_shared<Caravan>(1, nullptr, &game);
+    quest->specialPurpose = 20;
+    quest->People.clear();
+    game.Caravans.push_back(quest);
+    // A quest caravan's dead are not the player's: the record stays as it is.
+    for (int purpose : {2, 3}) {
+        auto dying = addPerson(*quest);
+        dying->specialPurpose = purpose;
+        dying->setHP(0);
+    }
+    map->peoplePass(*quest);
+    EXPECT_FALSE(story.ozrinIsDead);
+    EXPECT_TRUE(game.storyInterface.recordedCalls().empty());
+
+    story.accompanyedByThum = true;
+    for (int purpose : {1, 2, 3, 9, 11}) {
+        auto dying = addPerson(*player);
+        dying->specialPurpose = purpose;
+        dying->setHP(0);
+    }
+    ASSERT_TRUE(map->peoplePass(*player));
+    EXPECT_EQ(player->People, (std::vector<std::shared_ptr<Character>>{person}));
+    EXPECT_EQ(map->openDialoguesData.size(), 5u);
+    EXPECT_FALSE(story.accompanyedByThum);
+    EXPECT_TRUE(story.ozrinIsDead);
+    EXPECT_TRUE(story.eliahsManDead);
+    EXPECT_TRUE(story.noraIsDead);
+    std::vector<int> events;
+    for (const StoryCall& call : game.storyInterface.recordedCalls())
+        if (call.kind == StoryCall::Kind::MajorEvent) events.push_back(call.number);
+    EXPECT_EQ(events, (std::vector<int>{38}));
 }
 
 TEST_F(PeopleCycle, AnEmptyQuestCaravanFallsInactive) {

@@ -29,6 +29,12 @@ protected:
     void cycles(int n) {
         for (int i = 0; i < n; ++i) map->supplyCycle(*player);
     }
+    static double logged(const std::vector<ItemAmount>& list, int type) {
+        double total = 0;
+        for (const ItemAmount& e : list)
+            if (e.item == type) total += e.amount;
+        return total;
+    }
 };
 
 TEST_F(SupplyCycle, BatteriesChargeInFourCyclesUpToTheChargersCapacity) {
@@ -38,11 +44,17 @@ TEST_F(SupplyCycle, BatteriesChargeInFourCyclesUpToTheChargersCapacity) {
     player->addCargo(uncharged, 5);
     const std::vector<std::pair<int, double>> chargedAfter = {{3, 0}, {4, 2}, {7, 2}, {8, 4}, {11, 4}, {12, 5}};
     int done = 0;
+    double before = 0;
     for (const auto& [cycle, expected] : chargedAfter) {
         cycles(cycle - done);
         done = cycle;
         EXPECT_EQ(stock(*player, charged), expected) << "cycle " << cycle;
         EXPECT_EQ(stock(*player, uncharged), 5 - expected) << "cycle " << cycle;
+        // The cycle's own history point logs the change of type on both sides.
+        const HistoryPoint& newest = player->historicalData.front();
+        EXPECT_EQ(logged(newest.consumption, uncharged), expected - before) << "cycle " << cycle;
+        EXPECT_EQ(logged(newest.production, charged), expected - before) << "cycle " << cycle;
+        before = expected;
     }
     EXPECT_TRUE(player->chargingBatteries.empty());
 }

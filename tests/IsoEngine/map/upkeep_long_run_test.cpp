@@ -22,9 +22,6 @@ constexpr int charged = 219;
 constexpr int barrel = 170; // 500 litres
 constexpr int framesPerDay = 1440 / 12; // at speed 3
 
-// Both battery types count as one: charging only changes the type.
-int kind(int itemType) { return itemType == charged ? uncharged : itemType; }
-
 // Five people (one a mercenary on automatic pay), an adult pair of the herd not milked, a
 // cart, a car, a generator, a water maker, a charger with batteries, spare barrels, forage
 // and hunting on, one history point, crossing empty land at speed 3.
@@ -70,7 +67,7 @@ protected:
 
     std::map<int, double> cargo() const {
         std::map<int, double> out;
-        for (const auto& s : player->Cargo) out[kind(s->type)] += s->_amount;
+        for (const auto& s : player->Cargo) out[s->type] += s->_amount;
         return out;
     }
 
@@ -142,13 +139,15 @@ protected:
         std::map<int, double> expected = start;
         for (const auto& [type, amount] : toppedUp) expected[type] += amount;
         for (const HistoryPoint& h : player->historicalData) {
-            for (const ItemAmount& made : h.production) expected[kind(made.item)] += made.amount;
-            for (const ItemAmount& used : h.consumption) expected[kind(used.item)] -= used.amount;
+            for (const ItemAmount& made : h.production) expected[made.item] += made.amount;
+            for (const ItemAmount& used : h.consumption) expected[used.item] -= used.amount;
         }
         std::map<int, double> now = cargo();
         for (const auto& [type, amount] : now) expected.try_emplace(type, 0);
         for (const auto& [type, amount] : expected)
             EXPECT_NEAR(now[type], amount, 1e-6 * std::max(1.0, std::abs(amount))) << "item type " << type;
+        // Each battery type balances on its own, so the charging must have happened.
+        EXPECT_GT(now[charged], 0);
         EXPECT_GT(player->historicalData.size(), 1400u);
         EXPECT_LT(player->money, 100000); // the mercenary was paid
     }
@@ -175,22 +174,11 @@ protected:
         game.mapMode = map;
         driver = std::make_unique<WorldDriver>(game);
     }
-    // Its first frame, which the journey's records count like any other.
-    bool tickMovesTheClock() {
-        const double before = game.Time;
-        return driver->frame() && game.Time != before;
-    }
 };
 
-TEST_F(LongJourneyOnTheWorldTick, AYearOnTheRoadLosesNothingButWhatIsUsed) {
-    if (!tickMovesTheClock()) GTEST_SKIP() << "the frame handler does not move the clock yet";
-    expectAYearLosesNothingButWhatIsUsed();
-}
+TEST_F(LongJourneyOnTheWorldTick, AYearOnTheRoadLosesNothingButWhatIsUsed) { expectAYearLosesNothingButWhatIsUsed(); }
 
-TEST_F(LongJourneyOnTheWorldTick, WithoutTopUpsTheLeaderDiesOnce) {
-    if (!tickMovesTheClock()) GTEST_SKIP() << "the frame handler does not move the clock yet";
-    expectTheLeaderDiesOnceWithoutTopUps();
-}
+TEST_F(LongJourneyOnTheWorldTick, WithoutTopUpsTheLeaderDiesOnce) { expectTheLeaderDiesOnceWithoutTopUps(); }
 
 } // namespace
 } // namespace q2::testing

@@ -59,23 +59,9 @@ Copy runCopy(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// The frame handler moves the clock: until it runs the world there is nothing to compare.
-bool worldRuns(const std::vector<std::uint8_t>& bytes) {
-    GameData game(std::make_shared<rt::Container>(), nullptr, 1);
-    if (!game.load(bytes)) return true; // the copies report it
-    game.finishInitialization();
-    const double before = game.Time;
-    WorldDriver driver(game);
-    driver.frame();
-    const bool moved = game.Time != before;
-    game.remove();
-    return moved;
-}
-
 TEST(WorldDeterminism, TwoCopiesOfASavedGameRunSixtyDaysAlike) {
     const auto bytes = presetSave();
     ASSERT_FALSE(bytes.empty());
-    if (!worldRuns(bytes)) GTEST_SKIP() << "the frame handler does not move the clock yet";
 
     const Copy a = runCopy(bytes);
     const Copy b = runCopy(bytes);
