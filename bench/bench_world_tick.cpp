@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "Data/Categories.h"
@@ -20,6 +21,7 @@
 #include "platform/display/Container.h"
 
 using namespace q2;
+using std::numbers::pi;
 
 namespace {
 
@@ -27,7 +29,6 @@ constexpr int groups = 30;
 constexpr double groupRange = 400;
 constexpr int settleFrames = 120, timedFrames = 3600;
 constexpr int framesADay = 120; // at speed 3
-constexpr double pi = 3.14159265358979323846;
 
 void addEveryRouteCaravan(GameData& game) {
     game.missingRoutes.clear();
@@ -84,17 +85,16 @@ int main() {
     rt::SeededRandom::setSeed(1);
     GameData game(std::make_shared<rt::Container>(), nullptr);
     game.seed = 1;
-    Caravan& player = *game.Caravans.at(0);
-    player.moving = true;
-    q2::testing::restockPlayer(game);
+    q2::testing::WorldDriver driver(game);
+    game.Caravans.at(0)->moving = true;
+    driver.tendPlayer();
     addEveryRouteCaravan(game);
     addRandomGroups(game);
-    q2::testing::WorldDriver driver(game);
 
     MapMode& map = *game.mapMode;
     std::vector<double> samples;
     for (int frame = 0; frame < settleFrames + timedFrames; ++frame) {
-        if (frame % framesADay == 0) q2::testing::restockPlayer(game);
+        if (frame % framesADay == 0) driver.tendPlayer();
         driver.takeBackTheMap();
         const bench::Clock::time_point start = bench::Clock::now();
         map.frameHandler();

@@ -31,8 +31,7 @@ std::vector<std::uint8_t> presetSave() {
     rt::SeededRandom::setSeed(worldSeed);
     GameData built(std::make_shared<rt::Container>(), nullptr);
     built.seed = worldSeed;
-    built.Caravans.at(0)->moving = true;
-    restockPlayer(built);
+    WorldDriver(built).tendPlayer();
     auto bytes = built.generateSave();
     built.remove();
     return bytes;
@@ -50,7 +49,7 @@ Copy runCopy(const std::vector<std::uint8_t>& bytes) {
     }
     game.finishInitialization();
     WorldDriver driver(game);
-    driver.restock = true;
+    driver.tend = true;
     driver.run(days);
     out.days = driver.days;
     out.failure = driver.failure;

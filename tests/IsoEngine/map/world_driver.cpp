@@ -1,6 +1,7 @@
 #include "world_driver.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
@@ -35,15 +36,6 @@ std::string clockText(const GameData& game) {
 }
 
 } // namespace
-
-void restockPlayer(GameData& game) {
-    if (game.Caravans.empty() || !game.Caravans[0]) return;
-    Caravan& player = *game.Caravans[0];
-    for (auto [type, target] : {std::pair{liquidsContainer, 3.0}, std::pair{water, 6.0}, std::pair{jerky, 12.0}}) {
-        const double have = MapMode::cargoStock(player, type);
-        if (have < target) player.addCargo(type, target - have);
-    }
-}
 
 WorldDriver::WorldDriver(GameData& game, double speed) : game_(game), speed_(speed), start_(game.Time) {
     // Four times the frames a day takes when every frame runs through.
@@ -107,7 +99,7 @@ bool WorldDriver::day() {
         if (n == frameBudget) return fail("the day did not end within " + std::to_string(frameBudget) + " frames");
         if (!frame()) return false;
     }
-    if (restock) restockPlayer(game_);
+    if (tend) tendPlayer();
     days.push_back(summary(game_));
     return true;
 }
@@ -116,6 +108,28 @@ bool WorldDriver::run(int count) {
     for (int i = 0; i < count; ++i)
         if (!day()) return false;
     return true;
+}
+
+void WorldDriver::tendPlayer() {
+    if (game_.Caravans.empty() || !game_.Caravans[0]) return;
+    Caravan& player = *game_.Caravans[0];
+    for (auto [type, target] : {std::pair{liquidsContainer, 3.0}, std::pair{water, 6.0}, std::pair{jerky, 12.0}}) {
+        const double have = MapMode::cargoStock(player, type);
+        if (have < target) player.addCargo(type, target - have);
+    }
+    if (player.moving) return;
+    const int towns = int(game_.Towns.size());
+    for (int step = 1; step <= towns; ++step) {
+        const int n = (lastTown_ + step) % towns;
+        const Town* town = game_.Towns[std::size_t(n)].get();
+        if (!town || !town->active || n == player.overTown) continue;
+        lastTown_ = n;
+        // Headings are 0 north and clockwise, y growing downward.
+        player.direction = std::atan2(town->x() - player.x, player.y - town->y());
+        if (player.direction < 0) player.direction += 2 * std::numbers::pi;
+        player.moving = true;
+        return;
+    }
 }
 
 std::string WorldDriver::summary(const GameData& game) {

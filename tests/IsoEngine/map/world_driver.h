@@ -9,10 +9,6 @@ class GameData;
 
 namespace q2::testing {
 
-// Tops the player's water, containers and food up to a few days of a lone traveller's
-// needs, so a long run tests the world rather than ending in a death of thirst.
-void restockPlayer(GameData& game);
-
 // Runs a game's world the way the program does, without a stage or a render: every frame
 // calls the travel map's frame handler directly. It plays a player who only watches: open
 // map dialogues are closed, a screen that took over (a town, a battle, a conversation, the
@@ -38,6 +34,12 @@ public:
     // Up to `count` days; stops at the first that fails.
     bool run(int count);
 
+    // The player's part at the end of a day: water, containers and food topped up to a few
+    // days of a lone traveller's needs and, when its caravan stands (a town screen stops
+    // it), off to the next active town in number order. A long run so meets the world
+    // instead of ending in a death of thirst or standing in the first town.
+    void tendPlayer();
+
     // Time, the player's position, money and cargo, and the same folded over every caravan:
     // two games that ran alike write the same line.
     static std::string summary(const GameData& game);
@@ -45,7 +47,7 @@ public:
     std::vector<std::string> days; // one summary per finished day, in order
     std::string failure; // why the run stopped; empty while it has not
     int frameBudget; // frames one day may take
-    bool restock = false; // restockPlayer at the end of every day
+    bool tend = false; // tendPlayer at the end of every day
     long long frames = 0;
     int dialoguesClosed = 0;
     int screensLeft = 0; // times another screen was left for the map
@@ -57,6 +59,7 @@ private:
     GameData& game_;
     double speed_;
     double start_;
+    int lastTown_ = -1; // of the tour
 };
 
 } // namespace q2::testing

@@ -1,3 +1,4 @@
+#include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,28 @@ TEST_F(WorldDriverTest, AGameOverStopsTheRun) {
     ASSERT_FALSE(later.frame());
     EXPECT_EQ(later.failure.rfind("the game is over", 0), 0u) << later.failure;
     EXPECT_EQ(later.frames, 0);
+}
+
+TEST_F(WorldDriverTest, AStandingPlayerIsStockedAndSentToTheNextTown) {
+    addTown(15, 1000, 700); // north
+    addTown(16, 1400, 1000); // east
+    WorldDriver driver(*game);
+    driver.tendPlayer();
+    EXPECT_TRUE(player->moving);
+    EXPECT_NEAR(player->direction, 0, 1e-12);
+    EXPECT_GT(player->water(), 0);
+    EXPECT_GT(player->food(), 0);
+
+    player->moving = false;
+    player->overTown = 15;
+    driver.tendPlayer();
+    EXPECT_TRUE(player->moving);
+    EXPECT_NEAR(player->direction, std::numbers::pi / 2, 1e-12);
+
+    // Moving, it keeps its course.
+    player->direction = 1;
+    driver.tendPlayer();
+    EXPECT_EQ(player->direction, 1);
 }
 
 TEST_F(WorldDriverTest, TheSummaryTellsGamesApartByAnyCaravan) {
