@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,11 +26,11 @@ struct Copy {
     std::vector<std::uint8_t> save;
 };
 
-// A free game built from the shipped presets with both random sources fixed, as save bytes.
+// A story game built from the shipped presets with both random sources fixed, as save bytes.
 std::vector<std::uint8_t> presetSave() {
     rt::Random::reseed(unseededSeed);
     rt::SeededRandom::setSeed(worldSeed);
-    GameData built(std::make_shared<rt::Container>(), nullptr);
+    GameData built(std::make_shared<rt::Container>(), nullptr, {}, true);
     built.seed = worldSeed;
     WorldDriver(built).tendPlayer();
     auto bytes = built.generateSave();
@@ -64,12 +65,12 @@ TEST(WorldDeterminism, TwoCopiesOfASavedGameRunSixtyDaysAlike) {
 
     const Copy a = runCopy(bytes);
     const Copy b = runCopy(bytes);
+    for (std::size_t d = 0; d < std::min(a.days.size(), b.days.size()); ++d)
+        ASSERT_EQ(a.days[d], b.days[d]) << "the copies first differ on day " << d + 1;
     ASSERT_EQ(a.failure, "") << "first copy";
     ASSERT_EQ(b.failure, "") << "second copy";
     ASSERT_EQ(a.days.size(), std::size_t(days));
     ASSERT_EQ(b.days.size(), std::size_t(days));
-    for (std::size_t d = 0; d < a.days.size(); ++d)
-        ASSERT_EQ(a.days[d], b.days[d]) << "the copies first differ on day " << d + 1;
     ASSERT_FALSE(a.save.empty());
     EXPECT_TRUE(a.save == b.save) << "every day's summary matched, yet the saves differ";
 }
