@@ -36,6 +36,9 @@ inline constexpr int water = 1;
 inline constexpr int forage = 62;
 inline constexpr int fuel = 64;
 inline constexpr int lubricant = 79;
+// Both aboard, the player's caravan takes a position fix once a day.
+inline constexpr int sextant = 172;
+inline constexpr int compass = 191;
 } // namespace ItemType
 
 // `category` of a WeaponType: how a weapon is used.

@@ -49,8 +49,17 @@ void GameData::startGame() {
     rebuildChargers();
     currentGame = this;
     producedToday.assign(workshopRecipes.size(), 0);
-    globalCounter = std::fmod(Time, 86400) - 54000; // seconds since 15:00
-    if (globalCounter < 0) globalCounter += 86400;
+    globalCounter = secondsSinceDailyTick();
+}
+
+double GameData::secondsSinceDailyTick() const {
+    constexpr double day = 86400, dailyTickAt = 54000; // 15:00
+    // A clock before the epoch still has its time of day in [0, 86400).
+    double ofDay = std::fmod(Time, day);
+    if (ofDay < 0) ofDay += day;
+    const double since = ofDay - dailyTickAt;
+    if (!std::isfinite(since)) return 0; // a broken clock: the day starts over
+    return since < 0 ? since + day : since;
 }
 
 GameData::GameData() { startGame(); }

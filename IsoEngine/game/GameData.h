@@ -328,6 +328,11 @@ public:
     std::vector<double> lastSextantPos; // x, y of the last fix; empty when none
     double lastSextantOffset = std::numeric_limits<double>::quiet_NaN(); // map units
     double lastSextantMeasurement = std::numeric_limits<double>::quiet_NaN(); // game seconds
+
+    // --- the daily tick's clock (GameData.cpp) ---
+    // What globalCounter is at the current Time: game seconds since the last 15:00.
+    double secondsSinceDailyTick() const;
+
     bool warnedAboutAdvancedTrading = false;
     std::map<int, bool> displayedTutorials; // overlay number -> shown
     std::map<int, bool> initiatedDLC; // extension id -> its game-start hook ran

@@ -12,6 +12,7 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
+#include "IsoEngine/map/MapMode.h"
 
 namespace q2 {
 
@@ -212,8 +213,8 @@ void GameData::createCaravanOnRoute(int route) {
     const Town* first = townAt(*this, row->points.front().town);
     if (!first) return;
 
-    // TODO: the map symbol goes into the travel map's symbol layer once the map has one.
-    auto caravan = std::make_shared<Caravan>(routeCaravanType, nullptr, this);
+    // One made before the map is built gets its symbol placed when the map adopts them.
+    auto caravan = std::make_shared<Caravan>(routeCaravanType, mapMode ? mapMode->mapSymbols : nullptr, this);
     Caravans.push_back(caravan);
     caravan->x = first->x();
     caravan->y = first->y();

@@ -89,7 +89,7 @@ void MapMode::reopenKeptDialogues() {
     if (!GD->keepDialogues) return;
     const std::vector<OpenDialogueRecord> kept = std::move(*GD->keepDialogues);
     GD->keepDialogues.reset();
-    for (const OpenDialogueRecord& record : kept) openDialogue(record.num, record.altVar);
+    for (const OpenDialogueRecord& record : kept) openDialogue(record.num, record.altVar, record.args);
 }
 
 // --- tear-down ---------------------------------------------------------------------------------

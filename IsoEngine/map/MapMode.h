@@ -216,14 +216,8 @@ public:
     bool isPlayersCaravan(const Caravan& caravan) const;
 
     // --- the town gate and the encounter menus (MapModeGate.cpp, CaravanEncounterMenu.cpp) -----
-    // What a dialogue takes beside its text: the met group (2, 3, 6, 9), two numbers (18: the
-    // town and the banned weight; 20: the town's faction) and a scripted battle's set-up (9).
-    struct DialogueArgs {
-        std::shared_ptr<Caravan> group;
-        double number = NaN, number2 = NaN;
-        std::shared_ptr<const struct BattleSettings> settings;
-        std::shared_ptr<const std::vector<struct ObstaclePlacement>> obstacles;
-    };
+    // What a dialogue takes beside its text (kept in its record).
+    using DialogueArgs = MapDialogueArgs;
     void openDialogue(int num, std::string altVar, DialogueArgs args);
     // Dialogues 2, 3, 9, 17, 18 and 20; null for the numbers built elsewhere.
     rt::ContainerPtr buildGateOrEncounter(int num, const std::string& altVar, const DialogueArgs& args);
@@ -278,6 +272,9 @@ public:
     // Queued story events run in one frame at most; the rest wait for the next one, so an
     // event that queues itself cannot hang the game.
     static constexpr std::size_t maxEventsPerFrame = 200;
+    // A saved or scripted speed past the panel's top runs as the top one; a negative or NaN
+    // one as paused.
+    static double tickSpeed(double gameSpeed);
 
 private:
     // When a phase is due: always; past the guards; while the world advances (running or
@@ -320,8 +317,16 @@ public:
     void discoverTowns();
     // The route caravans' moves, route points and meetings with the player (phase 12).
     void routeCaravans();
+    // Per caravan index, parallel to that caravan's nearbyTowns: the distance to each town
+    // that counted in the last sub-step, NaN for one that did not.
+    std::vector<std::vector<double>> caravansToTowns;
+    // Caravan index i has distances for the phases after the sub-steps: it is active and took
+    // part in them or, a route caravan, came near the player's.
+    bool hasDistances(std::size_t i) const;
 
     // --- the world tick's group phases (MapModeBehaviour.cpp, MapModeGroups.cpp) --------------
+    // The caravan type of travellers: they go from town to town and melt into the one they reach.
+    static constexpr int travellersType = 41;
     // Two computer groups within contact range: the off-screen battle when either wants it.
     void offScreenContact(Caravan& a, Caravan& b, double distance);
     // Caravan index i's behaviour towards what it sees, its course and heading (phase 13).
@@ -334,6 +339,14 @@ public:
 
     // --- the daily and monthly ticks (MapModeDaily.cpp) -----------------------------------------
     void dailyAndMonthly(); // phase 18
+
+    // --- the story and news boxes, the barter window with a met group, and what closing a
+    //     dialogue refreshes (MapModeStoryBoxes.cpp) ------------------------------------------------
+    // Dialogues 6, 8, 10 to 16, 19 and 21 to 49; null for the numbers built elsewhere.
+    rt::ContainerPtr buildStoryBox(int num, const std::string& altVar, const DialogueArgs& args);
+    // A closed barter window (6) or peaceful encounter menu (3): the caravans it concerned get
+    // their cached figures recomputed.
+    void refreshAfterClosing(const OpenDialogueRecord& record);
 
 private:
     Caravan* player() const;

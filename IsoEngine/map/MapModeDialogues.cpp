@@ -2,6 +2,7 @@
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/CaravanEncounterMenu.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "platform/display/Stage.h"
 #include "shell/OptionsMenu.h"
 #include "shell/SettingsWindow.h"
@@ -49,11 +50,12 @@ void MapMode::openDialogue(int num, std::string altVar, DialogueArgs args) {
     setMusicFadeOut(true);
     if (screen) screen->useHandCursor = false;
     rt::ContainerPtr dialogue = buildGateOrEncounter(num, altVar, args);
+    if (!dialogue) dialogue = buildStoryBox(num, altVar, args);
     if (!dialogue) dialogue = buildDialogue(num);
     if (!dialogue) return;
     dialogue->visible = true;
     dialoguesOpen.push_back(dialogue);
-    openDialoguesData.push_back({num, std::move(altVar)});
+    openDialoguesData.push_back({num, std::move(altVar), std::move(args)});
     if (dialogue != optionsMenu) addChild(dialogue);
     if (screen) screen->useHandCursor = false;
 }
@@ -68,9 +70,14 @@ void MapMode::closeDialogue() {
     if (dialoguesOpen.empty()) return;
     const rt::ContainerPtr dialogue = dialoguesOpen.back();
     dialoguesOpen.pop_back();
-    if (!openDialoguesData.empty()) openDialoguesData.pop_back();
+    OpenDialogueRecord record;
+    if (!openDialoguesData.empty()) {
+        record = std::move(openDialoguesData.back());
+        openDialoguesData.pop_back();
+    }
     if (dialoguesOpen.empty() && GD && GD->mode == GameData::travelMode && GD->gameSpeed > 0) setMusicFadeIn(true);
     releaseDialogue(dialogue);
+    refreshAfterClosing(record);
     if (dialoguesOpen.empty())
         if (rt::Stage* s = stage()) s->setFocus(nullptr);
 }
@@ -87,6 +94,7 @@ void MapMode::releaseDialogue(const rt::ContainerPtr& dialogue) {
     if (auto box = std::dynamic_pointer_cast<YesNoDialogue>(dialogue)) box->remove();
     else if (auto settings = std::dynamic_pointer_cast<SettingsWindow>(dialogue)) settings->remove();
     else if (auto menu = std::dynamic_pointer_cast<CaravanEncounterMenu>(dialogue)) menu->remove();
+    else if (auto trade = std::dynamic_pointer_cast<TradeWindow>(dialogue)) trade->remove();
     dialogue->removeFromParent();
 }
 

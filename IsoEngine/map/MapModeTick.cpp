@@ -152,9 +152,11 @@ bool MapMode::guards() {
     showInfoText = false;
     // A speed outside 0 to 3 (an odd save or setting) counts as the nearest one; stored back,
     // so every phase of the frame reads the same.
-    GD->gameSpeed = std::isnan(GD->gameSpeed) ? 0 : std::clamp(GD->gameSpeed, 0.0, fastestSpeed);
+    GD->gameSpeed = tickSpeed(GD->gameSpeed);
     return true;
 }
+
+double MapMode::tickSpeed(double gameSpeed) { return gameSpeed > 0 ? std::min(gameSpeed, fastestSpeed) : 0; }
 
 void MapMode::pauseLabel() {
     if (pausedText) pausedText->visible = !(GD->gameSpeed > 0);
@@ -263,10 +265,8 @@ void MapMode::repricing() {
 // Every active caravan with distances this frame: those of the sub-steps, and route caravans
 // only near the player (farther ones have no one in their row).
 void MapMode::perCaravanVisibilityAndBehaviour() {
-    for (std::size_t i = 0; i < GD->Caravans.size() && i < betweenCaravans.size(); ++i) {
-        const Caravan* caravan = GD->Caravans[i].get();
-        if (!caravan || !caravan->active) continue;
-        if (isRouteCaravan(*caravan) && betweenCaravans[i].empty()) continue;
+    for (std::size_t i = 0; i < GD->Caravans.size(); ++i) {
+        if (!hasDistances(i)) continue;
         visibility(i);
         groupBehaviour(i);
     }

@@ -26,7 +26,9 @@ inline double distanceTo(const Caravan& c, const Town& t) { return std::hypot(c.
 
 inline void enter(MapMode& map, int town) {
     if (map.enterTownCall) map.enterTownCall(town);
-    else if (map.GD) map.GD->setMode(GameData::townMode, town);
+    // Through the gate: the faction is met, the guards look at the cargo, the caravan is put
+    // on the town and the map stops.
+    else map.enterTown(town);
 }
 
 inline void dialogue(MapMode& map, int num, std::shared_ptr<Caravan> group = nullptr,

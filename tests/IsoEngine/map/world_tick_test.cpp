@@ -258,7 +258,8 @@ TEST_F(WorldTick, ALooseCartStopsThePlayerWithOneBoxEachTimeItSetsOff) {
     map->closeDialogue();
     player->Transport.clear();
     auto other = std::make_shared<Caravan>(0, nullptr, game.get());
-    other->category = CaravanCategory::randomGroup;
+    // A story caravan far off, which no despawning takes away.
+    other->category = CaravanCategory::storyMission;
     other->addPerson(std::make_shared<Character>(CharacterSettings{}));
     other->x = other->y = 5000;
     game->Caravans.push_back(other);
