@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "upkeep_fixture.h"
+#include "world_driver.h"
 
 namespace q2::testing {
 namespace {
@@ -112,47 +113,72 @@ protected:
         }
     }
 
+    // Set: the frames run through the map's whole frame handler instead of the upkeep alone.
+    std::unique_ptr<WorldDriver> driver;
+    bool step() { return driver ? driver->frame() : frame(); }
+
     // False when the leader died; the run stops there.
     bool travel(int days, bool topUps) {
         for (int f = 0; f < days * framesPerDay; ++f) {
-            player->moving = true;
-            if (topUps && f > 0 && f % (30 * framesPerDay) == 0) topUp();
-            if (!frame()) return false;
+            const bool topUpDay = topUps && f > 0 && f % (30 * framesPerDay) == 0;
+            if (topUpDay) topUp();
+            // The whole tick stops a caravan whose cars ran dry; it sets off again once
+            // refuelled, as a player would, rather than meeting the fuel box every frame.
+            if (!driver || f == 0 || topUpDay) player->moving = true;
+            if (!step()) return false;
             expectSound(f);
             if (::testing::Test::HasFatalFailure()) return true;
         }
         return true;
     }
+
+    void expectAYearLosesNothingButWhatIsUsed() {
+        ASSERT_TRUE(travel(365, true));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(player->People.size(), 5u);
+        std::map<int, double> expected = start;
+        for (const auto& [type, amount] : toppedUp) expected[type] += amount;
+        for (const HistoryPoint& h : player->historicalData) {
+            for (const ItemAmount& made : h.production) expected[made.item] += made.amount;
+            for (const ItemAmount& used : h.consumption) expected[used.item] -= used.amount;
+        }
+        std::map<int, double> now = cargo();
+        for (const auto& [type, amount] : now) expected.try_emplace(type, 0);
+        for (const auto& [type, amount] : expected)
+            EXPECT_NEAR(now[type], amount, 1e-6 * std::max(1.0, std::abs(amount))) << "item type " << type;
+        // Each battery type balances on its own, so the charging must have happened.
+        EXPECT_GT(now[charged], 0);
+        EXPECT_GT(player->historicalData.size(), 1400u);
+        EXPECT_LT(player->money, 100000); // the mercenary was paid
+    }
+
+    void expectTheLeaderDiesOnceWithoutTopUps() {
+        EXPECT_FALSE(travel(365, false));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(game.mode, 6);
+        EXPECT_TRUE(map->stopped);
+        ASSERT_FALSE(player->People.empty());
+        EXPECT_LE(player->People.front()->HP(), 0);
+    }
 };
 
-TEST_F(LongJourney, AYearOnTheRoadLosesNothingButWhatIsUsed) {
-    ASSERT_TRUE(travel(365, true));
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(player->People.size(), 5u);
-    std::map<int, double> expected = start;
-    for (const auto& [type, amount] : toppedUp) expected[type] += amount;
-    for (const HistoryPoint& h : player->historicalData) {
-        for (const ItemAmount& made : h.production) expected[made.item] += made.amount;
-        for (const ItemAmount& used : h.consumption) expected[used.item] -= used.amount;
-    }
-    std::map<int, double> now = cargo();
-    for (const auto& [type, amount] : now) expected.try_emplace(type, 0);
-    for (const auto& [type, amount] : expected)
-        EXPECT_NEAR(now[type], amount, 1e-6 * std::max(1.0, std::abs(amount))) << "item type " << type;
-    // Each battery type balances on its own, so the charging must have happened.
-    EXPECT_GT(now[charged], 0);
-    EXPECT_GT(player->historicalData.size(), 1400u);
-    EXPECT_LT(player->money, 100000); // the mercenary was paid
-}
+TEST_F(LongJourney, AYearOnTheRoadLosesNothingButWhatIsUsed) { expectAYearLosesNothingButWhatIsUsed(); }
 
-TEST_F(LongJourney, WithoutTopUpsTheLeaderDiesOnce) {
-    EXPECT_FALSE(travel(365, false));
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(game.mode, 6);
-    EXPECT_TRUE(map->stopped);
-    ASSERT_FALSE(player->People.empty());
-    EXPECT_LE(player->People.front()->HP(), 0);
-}
+TEST_F(LongJourney, WithoutTopUpsTheLeaderDiesOnce) { expectTheLeaderDiesOnceWithoutTopUps(); }
+
+// The same journey across an empty map, every frame the whole world tick.
+class LongJourneyOnTheWorldTick : public LongJourney {
+protected:
+    void SetUp() override {
+        LongJourney::SetUp();
+        game.mapMode = map;
+        driver = std::make_unique<WorldDriver>(game);
+    }
+};
+
+TEST_F(LongJourneyOnTheWorldTick, AYearOnTheRoadLosesNothingButWhatIsUsed) { expectAYearLosesNothingButWhatIsUsed(); }
+
+TEST_F(LongJourneyOnTheWorldTick, WithoutTopUpsTheLeaderDiesOnce) { expectTheLeaderDiesOnceWithoutTopUps(); }
 
 } // namespace
 } // namespace q2::testing
