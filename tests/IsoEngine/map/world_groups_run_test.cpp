@@ -83,7 +83,12 @@ protected:
 
     // One frame; false once the world could not go on.
     bool frame() {
-        for (const auto& person : you->People) person->hunger = person->thirst = 0;
+        // The player's people are kept well: the run is about the others.
+        for (const auto& person : you->People) {
+            person->hunger = person->thirst = 0;
+            person->setWeight(person->idealWeight);
+            person->setHP(person->maxHP());
+        }
         you->moving = true;
         beforeSubSteps.clear();
         beforeSpawns.clear();
