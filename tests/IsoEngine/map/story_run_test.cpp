@@ -1,0 +1,129 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Data/Qavrelin2MainStory.h"
+#include "Data/Texts.h"
+#include "Interface/Button.h"
+#include "Interface/EngineText.h"
+#include "Interface/YesNoDialogue.h"
+#include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
+#include "IsoEngine/game/GameData.h"
+#include "IsoEngine/game/StoryIntroScreen.h"
+#include "IsoEngine/game/fake_host.h"
+#include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/story/DialogueScreen.h"
+#include "IsoEngine/town/TownMode.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Random.h"
+#include "platform/core/SeededRandom.h"
+#include "platform/display/Stage.h"
+#include "platform/headless/Headless.h"
+#include "platform/text/TextUtil.h"
+
+namespace q2 {
+namespace {
+
+using testing::FakeHost;
+
+constexpr int hutBattleDialogue = 9, bunkerDialogue = 8, bunkerText = 1609;
+constexpr int hutCaravanType = 6;
+constexpr int enoughFrames = 5;
+
+// A new story game as the shell starts it, played through the screens and the map's frames:
+// the opening screen's button, the map's boxes pressed where the player would press them.
+class StoryRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt::setClock([this] { return now; });
+        rt::Random::reseed(39);
+        rt::SeededRandom::setSeed(39);
+        stage.addChild(node);
+        game = std::make_unique<GameData>(node, &host, GameData::SavedArgument{}, true, 1, nullptr);
+        game->setMode(GameData::storyIntroMode);
+    }
+    void TearDown() override {
+        game->remove();
+        rt::setClock({});
+    }
+
+    void press(const rt::DisplayObject& target, double x = 10, double y = 10) {
+        runner.step();
+        const rt::Point at = target.localToGlobal({x, y});
+        now += 1000;
+        runner.click(at.x, at.y);
+    }
+    // Frames until a dialogue is up; its number, 0 when none came.
+    int framesUntilADialogue() {
+        for (int n = 0; n < enoughFrames && game->mapMode->openDialoguesData.empty(); ++n) runner.step();
+        return game->mapMode->openDialoguesData.empty() ? 0 : game->mapMode->openDialoguesData.back().num;
+    }
+    void setDownBy(int town) {
+        Caravan& you = *game->Caravans.front();
+        you.x = game->Towns.at(town)->x() + 10;
+        you.y = game->Towns.at(town)->y();
+        you.moving = false;
+    }
+
+    double now = 10000;
+    FakeHost host{"story_run"};
+    rt::Stage stage;
+    rt::Headless runner{stage};
+    std::shared_ptr<rt::Container> node = std::make_shared<rt::Container>();
+    std::unique_ptr<GameData> game;
+};
+
+TEST_F(StoryRun, TheBunkerThenTheHut) {
+    auto intro = std::dynamic_pointer_cast<StoryIntroScreen>(game->currentScreenContainer);
+    ASSERT_TRUE(intro);
+    press(*intro->hitArea, intro->button->x + 20, intro->button->y + 10);
+    ASSERT_EQ(game->mode, GameData::travelMode);
+    const std::shared_ptr<MapMode> map = game->mapMode;
+    const std::shared_ptr<Qavrelin2MainStory> story = game->Story;
+
+    setDownBy(15);
+    ASSERT_EQ(framesUntilADialogue(), bunkerDialogue);
+    EXPECT_EQ(game->mode, GameData::travelMode) << "the box comes before the town";
+    EXPECT_TRUE(story->enteredBunkerForTheFirstTime);
+    const std::shared_ptr<YesNoDialogue> box = map->newestBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text->text(), rt::toUpper(Texts::fetch(bunkerText, game->Caravans[0]->People[0]->gender)));
+
+    press(*box->approveButton);
+    EXPECT_TRUE(map->dialoguesOpen.empty());
+    EXPECT_EQ(game->mode, GameData::conversationMode);
+    auto talk = std::dynamic_pointer_cast<DialogueScreen>(game->currentScreenContainer);
+    ASSERT_TRUE(talk);
+    EXPECT_EQ(talk->character, 1);
+    auto town = std::dynamic_pointer_cast<TownMode>(game->suspendedTownMode);
+    ASSERT_TRUE(town) << "the conversation opened from inside the town";
+    EXPECT_EQ(town->town, 15);
+
+    // The talk ends back in the town, the town is left for the map.
+    game->setMode(*game->cameFromMode);
+    ASSERT_EQ(game->mode, GameData::townMode);
+    game->setMode(GameData::travelMode);
+    runner.step();
+    EXPECT_TRUE(map->dialoguesOpen.empty()) << "the bunker does not ask twice";
+
+    setDownBy(21);
+    ASSERT_EQ(framesUntilADialogue(), hutBattleDialogue);
+    EXPECT_TRUE(story->killedRoversAtSigurdsHut);
+    const MapDialogueArgs& offer = map->openDialoguesData.back().args;
+    ASSERT_TRUE(offer.group);
+    EXPECT_EQ(offer.group->type, hutCaravanType);
+    EXPECT_EQ(offer.group->x, game->Towns[21]->x());
+    EXPECT_EQ(offer.group->y, game->Towns[21]->y());
+    EXPECT_TRUE(offer.settings);
+    EXPECT_TRUE(offer.obstacles && !offer.obstacles->empty());
+    EXPECT_EQ(game->Caravans.back(), offer.group);
+    EXPECT_TRUE(map->resetRecentlyInteracted);
+    EXPECT_EQ(game->mode, GameData::travelMode);
+}
+
+} // namespace
+} // namespace q2
