@@ -56,13 +56,17 @@ struct TravelScene {
     }
     ~TravelScene() { game->remove(); }
 
-    // One frame as the game runs it while travelling: time moves on, the player's caravan
+    // One frame as the game draws it while travelling: time moves on, the player's caravan
     // goes two map units east (so the whole view scrolls), the other caravans move and now
     // and then turn, the day card turns every 8 frames and the pointer goes on and off the
-    // options button.
+    // options button. The world's own tick stays out (its meetings, wages and new groups
+    // would soon stop the scroll with a box): the frame runs paused, with the steps of a
+    // map just shown, so the view still follows the caravan, and the symbols stay in sight.
     void step() {
         ++frame;
         game->Time += 240;
+        game->gameSpeed = 0;
+        game->mapMode->justInitiated = true;
         game->Caravans[0]->x += 2;
         q2::MapMode& map = *game->mapMode;
         for (std::size_t i = 1; i < game->Caravans.size(); ++i) {
@@ -74,6 +78,7 @@ struct TravelScene {
         if (frame % 8 == 0) map.setFlipper(*map.flippers[0], frame % 16 ? "12" : "13");
         if (frame % 12 == 0) stage.pointerMove(frame % 24 ? 690 : 300, frame % 24 ? 460 : 100);
         stage.dispatchFrame();
+        for (std::size_t i = 1; i < game->Caravans.size(); ++i) game->Caravans[i]->mapSymbol->visible = true;
     }
 };
 

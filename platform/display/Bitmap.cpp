@@ -18,6 +18,7 @@ struct ScaledCopy {
     double xx = 0, yy = 0, fx = 0, fy = 0;
     int ox = 0, oy = 0; // where the copy's corner lies from the whole-pixel origin
     std::shared_ptr<BitmapData> pixels;
+    std::vector<PixelBox> boxes; // its painted boxes
 };
 
 } // namespace detail
@@ -25,6 +26,8 @@ struct ScaledCopy {
 namespace {
 
 std::uint64_t copiesMade = 0;
+
+bool isWholePixel(double v) { return v == std::floor(v) && std::abs(v) < 1e8; }
 
 // Paints the pixels with their corner at (x, y) of the current space, at the given alpha.
 void paintWhole(cairo_t* cr, const BitmapData& pixels, double x, double y, double alpha) {
@@ -86,11 +89,13 @@ bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cair
         cairo_destroy(lcr);
         cairo_surface_flush(s);
         cairo_surface_destroy(s);
+        copy->boxes = detail::paintedBoxes(*copy->pixels);
         c = std::move(copy);
     }
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    paintWhole(cr, *c->pixels, ix + c->ox, iy + c->oy, alpha);
+    if (alpha >= 1) detail::paintBoxes(cr, *c->pixels, c->boxes, int(ix) + c->ox, int(iy) + c->oy);
+    else paintWhole(cr, *c->pixels, ix + c->ox, iy + c->oy, alpha);
     cairo_restore(cr);
     return true;
 }
@@ -169,13 +174,7 @@ private:
     std::int64_t ux_, uy_, vx_, vy_, u0_, v0_;
 };
 
-struct PixelBox {
-    int x0, y0, x1, y1;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-    PixelBox intersect(const PixelBox& o) const {
-        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    }
-};
+using detail::PixelBox;
 
 // Blends straight into the target where the clip is whole-pixel rectangles (the repainted
 // areas, a layer's bounds); false when it is anything else.
@@ -319,6 +318,17 @@ void Bitmap::renderContent(RenderContext& ctx) const {
         return;
     }
     if (scaled_) scaled_.reset(); // not drawn that way any more
+    // Unscaled on whole pixels: only the parts of the picture that hold something.
+    if (!scaled && alpha >= 1 && !detail::changesColor(ctx.color) && isWholePixel(m.x0) && isWholePixel(m.y0)) {
+        if (!survey_) survey_ = std::make_unique<detail::SurveyCache>();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        detail::paintBoxes(cr, *bitmapData, survey_->boxes(*bitmapData), int(m.x0), int(m.y0));
+        cairo_restore(cr);
+        cairo_pattern_destroy(p);
+        if (own) cairo_surface_destroy(own);
+        return;
+    }
     cairo_save(cr);
     if (axisAligned) {
         // Edge pixels stretch to the rectangle's border, so tiles laid side by side at any

@@ -112,6 +112,75 @@ PixelSurvey survey(const BitmapData& bd) {
     return s;
 }
 
+std::vector<PixelBox> paintedBoxes(const BitmapData& bd) {
+    // Blocks of this many pixels a side: small enough to follow a frame's inner edge, large
+    // enough that a whole picture is a handful of boxes.
+    constexpr int block = 16;
+    const int w = bd.width(), h = bd.height();
+    std::vector<PixelBox> out;
+    std::vector<std::size_t> open; // boxes that reach the band above, by their place in `out`
+    std::vector<char> used((w + block - 1) / block);
+    for (int y0 = 0; y0 < h; y0 += block) {
+        const int y1 = std::min(h, y0 + block);
+        std::fill(used.begin(), used.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* row = bd.data() + std::size_t(y) * bd.stride() / 4;
+            for (std::size_t b = 0; b < used.size(); ++b) {
+                if (used[b]) continue;
+                const int x1 = std::min(w, int(b + 1) * block);
+                for (int x = int(b) * block; x < x1; ++x)
+                    if (row[x]) {
+                        used[b] = 1;
+                        break;
+                    }
+            }
+        }
+        std::vector<std::size_t> next;
+        std::size_t k = 0;
+        for (std::size_t b = 0; b < used.size();) {
+            if (!used[b]) {
+                ++b;
+                continue;
+            }
+            std::size_t e = b;
+            while (e < used.size() && used[e]) ++e;
+            const int x0 = int(b) * block, x1 = std::min(w, int(e) * block);
+            // A run under one of the same width in the band above lengthens that box.
+            while (k < open.size() && out[open[k]].x0 < x0) ++k;
+            if (k < open.size() && out[open[k]].x0 == x0 && out[open[k]].x1 == x1) {
+                out[open[k]].y1 = y1;
+                next.push_back(open[k]);
+            } else {
+                out.push_back({x0, y0, x1, y1});
+                next.push_back(out.size() - 1);
+            }
+            b = e;
+        }
+        open = std::move(next);
+    }
+    return out;
+}
+
+void paintBoxes(cairo_t* cr, const BitmapData& bd, const std::vector<PixelBox>& boxes, int x, int y) {
+    if (boxes.empty()) return;
+    cairo_surface_t* s = surfaceFor(bd);
+    cairo_set_source_surface(cr, s, x, y);
+    cairo_new_path(cr);
+    for (const PixelBox& b : boxes) cairo_rectangle(cr, x + b.x0, y + b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    cairo_fill(cr);
+    cairo_surface_destroy(s);
+}
+
+const std::vector<PixelBox>& SurveyCache::boxes(const BitmapData& bd) {
+    if (!boxesDone_ || boxesSource_ != bd.serial() || boxesRevision_ != bd.revision()) {
+        boxes_ = paintedBoxes(bd);
+        boxesSource_ = bd.serial();
+        boxesRevision_ = bd.revision();
+        boxesDone_ = true;
+    }
+    return boxes_;
+}
+
 const PixelSurvey& SurveyCache::get(const BitmapData& bd) {
     if (!done_ || source_ != bd.serial() || revision_ != bd.revision()) {
         survey_ = survey(bd);

@@ -4,8 +4,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObject.h"
@@ -52,15 +54,36 @@ struct PixelSurvey {
 };
 PixelSurvey survey(const BitmapData& bd);
 
+// Whole-pixel boxes of a picture, ends exclusive, that hold every pixel but the fully
+// transparent ones (0): composited Over, only they can change the target, so a picture that
+// is mostly empty (a frame round the screen) need not be read where it is empty.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    PixelBox intersect(const PixelBox& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+std::vector<PixelBox> paintedBoxes(const BitmapData& bd);
+
+// Paints the picture Over with its corner at the whole device pixel (x, y), where the
+// current matrix is the identity: only its painted boxes, which gives the pixels of
+// painting it whole.
+void paintBoxes(cairo_t* cr, const BitmapData& bd, const std::vector<PixelBox>& boxes, int x, int y);
+
 // A survey kept until the picture changes.
 class SurveyCache {
 public:
     const PixelSurvey& get(const BitmapData& bd);
+    const std::vector<PixelBox>& boxes(const BitmapData& bd);
 
 private:
     std::uint64_t source_ = 0, revision_ = 0;
     bool done_ = false;
     PixelSurvey survey_;
+    std::uint64_t boxesSource_ = 0, boxesRevision_ = 0;
+    bool boxesDone_ = false;
+    std::vector<PixelBox> boxes_;
 };
 
 } // namespace rt::detail

@@ -354,6 +354,10 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
+PixelRect intersection(const PixelRect& a, const PixelRect& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
 PixelRect clipTo(const PixelRect& r, int w, int h) {
     return {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, w), std::min(r.y1, h)};
 }
@@ -361,13 +365,25 @@ PixelRect clipTo(const PixelRect& r, int w, int h) {
 double area(const PixelRect& r) { return r.empty() ? 0 : double(r.x1 - r.x0) * (r.y1 - r.y0); }
 
 // Joins rectangles that overlap or lie close, so a few rectangles cover what changed
-// without painting much that did not.
+// without painting much that did not. A wide change (a scrolling view) takes in a small one
+// beside it only when that adds little: otherwise the still pixels between them, a whole
+// panel's height, would be painted again every frame.
 std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
     auto bounding = [](const std::vector<PixelRect>& v) {
         PixelRect all = v[0];
         for (auto& r : v) all = unite(all, r);
         return std::vector<PixelRect>{all};
     };
+    // What lies inside a bigger change adds nothing (the caravans within a scrolling view).
+    std::sort(rs.begin(), rs.end(), [](auto& a, auto& b) { return area(a) > area(b); });
+    std::vector<PixelRect> kept;
+    for (auto& r : rs) {
+        bool inside = std::any_of(kept.begin(), kept.end(), [&](auto& k) {
+            return r.x0 >= k.x0 && r.y0 >= k.y0 && r.x1 <= k.x1 && r.y1 <= k.y1;
+        });
+        if (!inside) kept.push_back(r);
+    }
+    rs = std::move(kept);
     if (rs.size() > 48) return bounding(rs); // many changes: one rectangle, found fast
     bool merged = true;
     while (merged) {
@@ -375,7 +391,9 @@ std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
         for (std::size_t i = 0; i < rs.size() && !merged; ++i)
             for (std::size_t j = i + 1; j < rs.size(); ++j) {
                 PixelRect u = unite(rs[i], rs[j]);
-                if (area(u) <= (area(rs[i]) + area(rs[j])) * 1.3 + 4096) {
+                bool overlap = !intersection(rs[i], rs[j]).empty();
+                double a = area(rs[i]), b = area(rs[j]);
+                if (overlap || area(u) <= a + b + 0.3 * std::min(a, b) + 4096) {
                     rs[i] = u;
                     rs.erase(rs.begin() + std::ptrdiff_t(j));
                     merged = true;

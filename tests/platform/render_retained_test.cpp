@@ -360,3 +360,36 @@ TEST(RetainedRenderArea, SmallChangePaintsLittleAndForeignWritesPaintAll) {
 }
 
 } // namespace
+
+// A view scrolling every frame beside a small instrument that changes: the instrument is
+// its own rectangle, so the still panel between them is not painted again, and the frame
+// still matches one painted whole.
+TEST(RetainedRenderArea, AWideChangeDoesNotTakeInASmallOneBesideIt) {
+    rt::Stage stage;
+    auto view = std::make_shared<rt::Container>();
+    auto ground = std::make_shared<rt::Bitmap>(Scene::noise(900, 500, 3));
+    view->addChild(ground);
+    auto viewMask = rectShape(0, 0, 600, rt::stageHeight, 0);
+    stage.addChild(viewMask);
+    stage.addChild(view);
+    view->setMask(viewMask);
+    auto panel = std::make_shared<rt::Bitmap>(Scene::noise(280, rt::stageHeight, 9, 0x403020));
+    panel->x = 600;
+    stage.addChild(panel);
+    auto needle = rectShape(-2, -16, 4, 16, 0xE0D0A0);
+    needle->x = 720;
+    needle->y = 300;
+    stage.addChild(needle);
+    rt::BitmapData frame(width, height, true, 0xFF000000u);
+    stage.renderTo(frame);
+    for (int i = 1; i <= 3; ++i) {
+        ground->x = -2.0 * i;
+        needle->rotation = 10.0 * i;
+        stage.renderTo(frame);
+        const auto& areas = stage.lastRepaintAreas();
+        ASSERT_GE(areas.size(), 2u) << "frame " << i;
+        for (auto& a : areas)
+            EXPECT_FALSE(a.x < 600 * width / 880.0 && a.right() > 690 * width / 880.0) << "frame " << i;
+    }
+    EXPECT_EQ(differing(frame, *paintedWhole(stage)), 0);
+}
