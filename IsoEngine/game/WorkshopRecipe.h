@@ -31,8 +31,6 @@ struct WorkshopRecipe {
     std::vector<int> requiredTools; // item types
     std::vector<Skill> requiredSkills;
     double perDay = 0;
-
-    bool operator==(const WorkshopRecipe&) const = default;
 };
 
 // Recipes by number; numbers an extension deleted are gaps the workshop skips.
