@@ -27,7 +27,7 @@ void ensureLoaded() {
 }
 
 // The highest row number of a preset table, and the most factions the relation table holds.
-constexpr int maxRow = 9999;
+constexpr int maxRow = Presets::maxRow;
 constexpr int maxFactions = 1000;
 // Row numbers a town location names: characters, symbols, sub-categories.
 constexpr int maxSmall = 9999;
@@ -536,6 +536,23 @@ const CaravanTypePreset* Presets::caravanType(int type) {
     const auto& rows = CaravanTypes();
     auto it = rows.find(type);
     return it == rows.end() ? nullptr : &it->second;
+}
+
+std::map<int, TownPreset>& Presets::shippedTowns() {
+    ensureLoaded();
+    return shipped.Towns();
+}
+
+std::optional<TownPreset> Presets::parseTown(const json& row, std::string& error) { return readTown(row, error); }
+
+std::optional<TownLocationPreset> Presets::parseTownLocation(const json& row, std::string& error) {
+    return readRow(row, locationFields(), error);
+}
+
+std::vector<std::string> Presets::checkTables() {
+    std::vector<std::string> problems;
+    checkReferences(tables(), problems);
+    return problems;
 }
 
 std::string Presets::defaultDirectory() { return rt::resourceRoot() + "/content/presets"; }

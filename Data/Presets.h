@@ -2,8 +2,11 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "Data/ItemAmount.h"
 
@@ -178,8 +181,8 @@ class Presets {
 public:
     Presets() = delete;
 
-    // The tables as read; a new game takes a copy (forNewGame), so nothing a game or an
-    // extension does to its tables reaches the next game.
+    // The tables as read, with the extensions' towns; a new game takes a copy (forNewGame),
+    // so nothing a game does to its tables reaches the next game.
     static const PresetTables& tables();
     static PresetTables forNewGame();
 
@@ -196,6 +199,18 @@ public:
     // catalogue as it stands.
     static std::vector<std::string> check();
     static std::string defaultDirectory(); // <resource root>/content/presets
+
+    // The extension interface changes the shipped towns in place; a game keeps the towns it
+    // built, so a changed row reaches the games started or loaded after the change.
+    static std::map<int, TownPreset>& shippedTowns();
+    // A town row as towns.json writes it, and one of its places; nothing and the reason for
+    // a row that does not read well.
+    static std::optional<TownPreset> parseTown(const nlohmann::json& row, std::string& error);
+    static std::optional<TownLocationPreset> parseTownLocation(const nlohmann::json& row, std::string& error);
+    // The numbers load() checks between the preset tables, as the tables stand now.
+    static std::vector<std::string> checkTables();
+    // The highest row number of a preset table.
+    static constexpr int maxRow = 9999;
 };
 
 } // namespace q2

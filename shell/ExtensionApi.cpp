@@ -133,6 +133,36 @@ private:
         if (removeName) add(removeName, [this, tableName](const Args& a) { return erase(tableName, a); });
     }
 
+    // Puts or removes place n of a town, on top of what this module's layer sees. Only the
+    // last place can be removed, as the places after it would change their numbers.
+    Answer townPlace(const Args& a, bool adding) {
+        std::string why;
+        ExtensionTable* t = table("townPresets", why);
+        const auto k = key(a, 0, *t, why);
+        if (!k) return fail(why);
+        const std::string row = "townPresets row " + std::to_string(*k) + ": ";
+        auto current = host_.layers().rowFor(module_.number, *t, *k);
+        if (!current) return fail(row + "there is no such town");
+        TownPreset town = std::any_cast<const TownPreset&>(*current);
+        const int places = int(town.locations.size());
+        if (!adding && places == 0) return fail(row + "the town has no place to remove");
+        const auto n = adding ? a.whole(1, 0, places) : a.whole(1, places - 1, places - 1);
+        if (!n)
+            return fail(row + "argument 2 is no place number " +
+                        (adding ? "from 0 to " + std::to_string(places) : std::to_string(places - 1) + " (the last)"));
+        if (adding) {
+            auto place = Presets::parseTownLocation(toJson(a.at(2)), why);
+            if (!place) return fail(row + "place " + std::to_string(*n) + ": " + why);
+            if (*n == places) town.locations.push_back(std::move(*place));
+            else town.locations[std::size_t(*n)] = std::move(*place);
+        } else {
+            if (host_.layers().deleting()) return fail(row + "removing a place is refused while a game runs");
+            town.locations.pop_back();
+        }
+        host_.layers().put(module_.number, *t, *k, std::move(town));
+        return none();
+    }
+
     // Operations over tables that cannot be changed yet: they fail naming the table.
     void refused(std::initializer_list<const char*> names, const char* tableName) {
         for (const char* name : names)
@@ -156,12 +186,14 @@ private:
         pair("setCaliber", "removeCaliber", "Calibers");
         pair("setAmmo", "removeAmmo", "Ammo");
         pair("setAttachment", "removeAttachment", "Attachments");
-        refused({"addRecipe", "removeRecipe"}, "workshopRecipes");
+        pair("addRecipe", "removeRecipe", "workshopRecipes");
         refused({"setDialogueEntry", "removeDialogueEntry", "addResponsesToDialogueEntry",
                  "removeResponsesFromDialogueEntry"},
                 "entries");
         refused({"addDialogueResponse", "removeDialogueResponse"}, "responses");
-        refused({"addTownLocation", "removeTownLocation", "setLocation", "removeLocation"}, "townPresets");
+        pair("setLocation", "removeLocation", "townPresets");
+        add("addTownLocation", [this](const Args& a) { return townPlace(a, true); });
+        add("removeTownLocation", [this](const Args& a) { return townPlace(a, false); });
         refused({"addCharacterName", "removeCharacterName"}, "characterNames");
         pair("setDialogueDefault", "removeDialogueDefault", "defaultDefaults");
         pair("setCharacterFaction", "removeCharacterFaction", "defaultCharacterFactions");

@@ -11,6 +11,7 @@
 #include "Data/Catalogue.h"
 #include "Data/CatalogueLoader.h"
 #include "Data/ContentRows.h"
+#include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
 #include "IsoEngine/game/GameData.h"
@@ -70,44 +71,64 @@ private:
     Describe describe_;
 };
 
-// A map from a number to a whole number (story defaults, quest descriptions).
-class NumberRows : public ExtensionTable {
+// A table kept as a map from a number to its owner's row. The owner hands the map out on
+// each use, as reloading its content may put the map elsewhere.
+template <class Row>
+class MapRows : public ExtensionTable {
 public:
-    NumberRows(std::string name, std::map<int, int>& table, int minimum)
-        : name_(std::move(name)), table_(table), minimum_(minimum) {}
+    using Table = std::function<std::map<int, Row>&()>;
+    using Parse = std::function<std::optional<Row>(const json&, std::string&)>;
+    using Describe = std::function<std::string(const Row&)>;
+
+    MapRows(std::string name, Table table, int maxKey, Parse parse, Describe describe)
+        : name_(std::move(name)), table_(std::move(table)), maxKey_(maxKey), parse_(std::move(parse)),
+          describe_(std::move(describe)) {}
 
     const std::string& name() const override { return name_; }
-    int maxKey() const override { return int(rows::wholeLimit); }
+    int maxKey() const override { return maxKey_; }
     std::optional<std::any> parse(const json& row, std::string& error) const override {
-        int value;
-        if (!rows::wholeValue(row, minimum_, int(rows::wholeLimit), value)) {
-            error = "bad value " + rows::quoted(row) + " (expected " +
-                    rows::describe("a whole number", minimum_, rows::wholeLimit) + ")";
-            return std::nullopt;
-        }
-        return std::any(value);
+        auto parsed = parse_(row, error);
+        if (!parsed) return std::nullopt;
+        return std::any(std::move(*parsed));
     }
     std::optional<std::any> current(int key) const override {
-        const auto it = table_.find(key);
-        if (it == table_.end()) return std::nullopt;
+        const auto& table = table_();
+        const auto it = table.find(key);
+        if (it == table.end()) return std::nullopt;
         return std::any(it->second);
     }
     void apply(int key, const std::any* row) override {
-        if (row) table_[key] = std::any_cast<int>(*row);
-        else table_.erase(key);
+        if (row) table_()[key] = std::any_cast<const Row&>(*row);
+        else table_().erase(key);
     }
     std::vector<int> keys() const override {
         std::vector<int> out;
-        for (const auto& [key, value] : table_) out.push_back(key);
+        for (const auto& [key, value] : table_()) out.push_back(key);
         return out;
     }
-    std::string describe(const std::any& row) const override { return std::to_string(std::any_cast<int>(row)); }
+    std::string describe(const std::any& row) const override { return describe_(std::any_cast<const Row&>(row)); }
 
 private:
     std::string name_;
-    std::map<int, int>& table_;
-    int minimum_;
+    Table table_;
+    int maxKey_;
+    Parse parse_;
+    Describe describe_;
 };
+
+// A map from a number to a whole number (story defaults, quest descriptions).
+std::unique_ptr<ExtensionTable> numberRows(std::string name, std::map<int, int>& table, int minimum) {
+    return std::make_unique<MapRows<int>>(
+        std::move(name), [&table]() -> std::map<int, int>& { return table; }, int(rows::wholeLimit),
+        [minimum](const json& row, std::string& error) -> std::optional<int> {
+            int value;
+            if (rows::wholeValue(row, minimum, int(rows::wholeLimit), value)) return value;
+            error = "bad value " + rows::quoted(row) + " (expected " +
+                    rows::describe("a whole number", minimum, rows::wholeLimit) + ")";
+            return std::nullopt;
+        },
+        [](const int& value) { return std::to_string(value); });
+}
 
 // Texts by id: the row is the id's text in each language, {"1": "Salt", "2": "Sel"}.
 class TextRows : public ExtensionTable {
@@ -245,17 +266,34 @@ std::string describeCaliber(const CaliberData& c) {
 }
 std::string describeAttachment(const AttachmentData& a) { return numbers({double(a.name), a.weight, a.price}); }
 
+std::string describeRecipe(const WorkshopRecipe& r) {
+    std::string text = numbers({double(r.outcome), r.outcomeAmount, r.perDay}) + " materials";
+    for (const auto& m : r.requiredMaterials) text += " " + numbers({double(m.type), m.amount});
+    text += " tools";
+    for (int tool : r.requiredTools) text += " " + std::to_string(tool);
+    text += " skills";
+    for (const auto& skill : r.requiredSkills) text += " " + skill.skill + " " + rt::numberToString(skill.min);
+    return text;
+}
+
+std::string describeTown(const TownPreset& t) {
+    std::string text = numbers({double(t.name), t.x, t.y, t.faction, t.tax, t.population, double(t.allowsSlaves),
+                                double(t.industries.size()), double(t.obligatoryPeople.size())}) +
+                       " places";
+    for (const auto& l : t.locations)
+        text += " " + numbers({double(l.category), double(l.subCategory), double(l.name)});
+    return text;
+}
+
 // Tables the extension interface names whose rows have no home here yet.
 const std::map<std::string, std::string, std::less<>>& refusedTables() {
     static const std::map<std::string, std::string, std::less<>> refused = {
         {"spriteBoundaries", "the animation tables take no extension frames yet"},
         {"spriteDimensions", "the animation tables take no extension frames yet"},
         {"storedSprites", "the animation tables take no extension frames yet"},
-        {"workshopRecipes", "workshop recipes have no row reader yet"},
         {"entries", "the dialogue tables have not landed"},
         {"responses", "the dialogue tables have not landed"},
         {"characterNames", "the dialogue tables have not landed"},
-        {"townPresets", "town presets take no extension rows yet"},
     };
     return refused;
 }
@@ -284,10 +322,14 @@ ExtensionTables::ExtensionTables() {
                                                            [](const int& type) { return std::to_string(type); }));
     tables_.push_back(std::make_unique<TextRows>());
     tables_.push_back(std::make_unique<ItemIconRows>());
-    tables_.push_back(std::make_unique<NumberRows>("missionDescriptions", GameData::missionDescriptions, 1));
-    tables_.push_back(std::make_unique<NumberRows>("defaultDefaults", Qavrelin2MainStory::defaultDefaults, 1));
-    tables_.push_back(
-        std::make_unique<NumberRows>("defaultCharacterFactions", Qavrelin2MainStory::defaultCharacterFactions, 0));
+    tables_.push_back(numberRows("missionDescriptions", GameData::missionDescriptions, 1));
+    tables_.push_back(numberRows("defaultDefaults", Qavrelin2MainStory::defaultDefaults, 1));
+    tables_.push_back(numberRows("defaultCharacterFactions", Qavrelin2MainStory::defaultCharacterFactions, 0));
+    tables_.push_back(std::make_unique<MapRows<WorkshopRecipe>>(
+        "workshopRecipes", []() -> WorkshopRecipes& { return GameData::workshopRecipes; }, maxWorkshopRecipe,
+        readWorkshopRecipe, describeRecipe));
+    tables_.push_back(std::make_unique<MapRows<TownPreset>>("townPresets", Presets::shippedTowns, Presets::maxRow,
+                                                            Presets::parseTown, describeTown));
 }
 
 ExtensionTables::~ExtensionTables() = default;
@@ -313,6 +355,8 @@ std::optional<int> ExtensionTables::parseKey(std::string_view text, int maxKey) 
 
 std::vector<std::string> ExtensionTables::check() {
     std::vector<std::string> problems = CatalogueLoader::check();
+    for (const auto& more : {checkWorkshopRecipes(GameData::workshopRecipes), Presets::check(), Presets::checkTables()})
+        problems.insert(problems.end(), more.begin(), more.end());
     for (int id : CatalogueLoader::usedTextIds())
         if (!Texts::row(id).count(Texts::english))
             problems.push_back("text " + std::to_string(id) + " has no English text");
@@ -320,6 +364,14 @@ std::vector<std::string> ExtensionTables::check() {
         if (!Texts::row(text).count(Texts::english))
             problems.push_back("missionDescriptions row " + std::to_string(quest) + ": text " + std::to_string(text) +
                                " has no English text");
+    for (const auto& [number, town] : Presets::tables().Towns()) {
+        std::vector<int> names{town.name};
+        for (const auto& place : town.locations) names.push_back(place.name);
+        for (int text : names)
+            if (!Texts::row(text).count(Texts::english))
+                problems.push_back("townPresets row " + std::to_string(number) + ": text " + std::to_string(text) +
+                                   " has no English text");
+    }
     return problems;
 }
 

@@ -48,7 +48,7 @@ void GameData::rebuildChargers() {
 void GameData::startGame() {
     rebuildChargers();
     currentGame = this;
-    producedToday.assign(workshopRecipes.size(), 0);
+    producedToday.assign(workshopRecipeSlots(workshopRecipes), 0);
     globalCounter = secondsSinceDailyTick();
 }
 

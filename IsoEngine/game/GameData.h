@@ -290,7 +290,7 @@ public:
     // Quest number -> text id of its description; extensions add and delete entries.
     static std::map<int, int> missionDescriptions;
     // What the caravan's workshop makes; extensions add and delete rows.
-    static std::vector<WorkshopRecipe> workshopRecipes;
+    static WorkshopRecipes workshopRecipes;
     static const std::vector<LanguageEntry> languages;
     // The scripted companion the story adds; its name is fetched when a game is built.
     static CharacterSettings LOIS_SETTINGS;

@@ -215,7 +215,8 @@ void GameData::repairLoadedGame() {
     const auto& presetRelations = Presets::tables().FactionRelations;
     for (std::size_t f = factionRelations.size(); f < presetRelations.size(); ++f)
         factionRelations.push_back(presetRelations[f]);
-    if (producedToday.size() < workshopRecipes.size()) producedToday.resize(workshopRecipes.size(), 0);
+    if (producedToday.size() < workshopRecipeSlots(workshopRecipes))
+        producedToday.resize(workshopRecipeSlots(workshopRecipes), 0);
     if (!(Story->boltsToBring >= 0)) Story->boltsToBring = 0;
     if (!savedTowns.at(34).isObject())
         if (Town* t = townAt(*this, 34)) t->active = false;

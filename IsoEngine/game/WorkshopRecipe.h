@@ -1,7 +1,11 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace q2 {
 
@@ -28,5 +32,19 @@ struct WorkshopRecipe {
     std::vector<Skill> requiredSkills;
     double perDay = 0;
 };
+
+// Recipes by number; numbers an extension deleted are gaps the workshop skips.
+using WorkshopRecipes = std::map<int, WorkshopRecipe>;
+inline constexpr int maxWorkshopRecipe = 9999;
+
+// One recipe as content and extensions write it:
+//   {"outcome": 61, "outcomeAmount": 1, "requiredMaterials": [{"type": 65, "amount": 1}],
+//    "requiredTools": [], "requiredSkills": [{"skill": "mechanic", "min": 30}], "perDay": 15}
+// Nothing and the reason for a row that does not read well.
+std::optional<WorkshopRecipe> readWorkshopRecipe(const nlohmann::json& row, std::string& error);
+// Item types the recipes name that the catalogue has no row for.
+std::vector<std::string> checkWorkshopRecipes(const WorkshopRecipes& recipes);
+// One past the highest recipe number: how many daily counts a game keeps.
+std::size_t workshopRecipeSlots(const WorkshopRecipes& recipes);
 
 } // namespace q2

@@ -1,5 +1,6 @@
 #include "extension_fixture.h"
 
+#include "Data/Presets.h"
 #include "Data/Texts.h"
 
 namespace {
@@ -42,17 +43,54 @@ function bad(which)
   if which == 1 then game.setGood(200, {name = 1145, unit = "stone", weight = 1, divisible = true, price = 1}) end
   if which == 2 then game.setItem(70000, 1, 1) end
   if which == 3 then game.addDialogueResponse(4, {}) end
+  if which == 4 then game.addRecipe(8, {outcome = 94, perDay = -1}) end
+  if which == 5 then game.addTownLocation(0, 99, {category = 1, name = 30300}) end
+  if which == 6 then game.removeTownLocation(0, 0) end
+  if which == 7 then game.addTownLocation(500, 0, {category = 1, name = 30300}) end
+  if which == 8 then game.addTownLocation(0, 0, {category = 9, name = 1}) end
 end)");
     const std::pair<int, const char*> cases[] = {
         {1, "game.setGood: Goods row 200: bad value for \"unit\": \"stone\""},
         {2, "game.setItem: Items: argument 1 is no row number from 0 to 65535"},
         {3, "table \"responses\" cannot be changed: the dialogue tables have not landed"},
+        {4, "game.addRecipe: workshopRecipes row 8: bad value for \"perDay\""},
+        {5, "townPresets row 0: argument 2 is no place number from 0 to"},
+        {6, "townPresets row 0: argument 2 is no place number 5 (the last)"},
+        {7, "townPresets row 500: there is no such town"},
+        {8, "townPresets row 0: place 0: bad value for \"category\""},
     };
     for (const auto& [which, message] : cases) {
         const rt::ScriptResult r = s.call("bad", {which});
         EXPECT_EQ(r.failure, rt::ScriptFailure::Runtime);
         EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
     }
+}
+
+TEST_F(ExtensionApi, RecipesAndTownPlacesGoThroughTheModulesLayer) {
+    const std::string shipped = host.tables().dump();
+    const auto& towns = q2::Presets::tables().Towns();
+    const std::size_t places = towns.at(0).locations.size();
+    auto& s = loadScript(1, R"(
+local market = {category = 1, subCategory = 1, name = 30300}
+function recipe() game.addRecipe(7, {outcome = 94, requiredMaterials = {{type = 109, amount = 1}}, perDay = 3}) end
+function unrecipe() game.removeRecipe(7) end
+function append(n) game.addTownLocation(0, n, market) end
+function replace() game.addTownLocation(0, 0, {category = 2, name = 30300}) end
+function unplace(n) game.removeTownLocation(0, n) end)");
+    ASSERT_TRUE(s.call("recipe"));
+    EXPECT_EQ(q2::GameData::workshopRecipes.at(7).requiredMaterials[0].type, 109);
+    ASSERT_TRUE(s.call("unrecipe"));
+    EXPECT_FALSE(q2::GameData::workshopRecipes.count(7));
+
+    ASSERT_TRUE(s.call("append", {int(places)}));
+    ASSERT_TRUE(s.call("replace"));
+    EXPECT_EQ(towns.at(0).locations.size(), places + 1);
+    EXPECT_EQ(towns.at(0).locations[0].category, 2);
+    EXPECT_EQ(towns.at(0).locations.back().category, 1);
+    ASSERT_TRUE(s.call("unplace", {int(places)}));
+    EXPECT_EQ(towns.at(0).locations.size(), places);
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
 }
 
 TEST_F(ExtensionApi, TheGameTableIsReadOnlyAndTellsBuildIdsAndGame) {

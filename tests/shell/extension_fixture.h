@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,25 @@ inline std::string load(q2::ExtensionHost& host, const json& p) { return load(ho
 // A goods row that passes the catalogue's checks, its name a text the package brings.
 inline json good(int name, double price = 10) {
     return {{"name", name}, {"unit", "Kg"}, {"weight", 1}, {"divisible", true}, {"price", price}};
+}
+
+// A town row with one market, named by a text the package brings.
+inline json town(int name, double tax = 0.1) {
+    return {{"name", name},
+            {"x", 100},
+            {"y", 200},
+            {"tax", tax},
+            {"population", 50},
+            {"obligatoryPeople", json::array()},
+            {"locations", {{{"category", 1}, {"subCategory", 1}, {"name", 30300}}}}};
+}
+
+// A workshop recipe turning one of the materials into the outcome.
+inline json recipe(int outcome, int material, const char* skill = "mechanic") {
+    return {{"outcome", outcome},
+            {"requiredMaterials", {{{"type", material}, {"amount", 0.5}}}},
+            {"requiredSkills", {{{"skill", skill}, {"min", 20}}}},
+            {"perDay", 4}};
 }
 
 } // namespace extfx

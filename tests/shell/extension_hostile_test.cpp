@@ -33,6 +33,11 @@ std::vector<Hostile> hostilePackages() {
     unknownKey["author"] = "someone";
     json laterBuild = package(9);
     laterBuild["build"] = 206;
+    json placeless = extfx::town(30601);
+    placeless.erase("locations");
+    json unknownWorks = extfx::town(30601);
+    unknownWorks["industries"] = {{{"type", 9999}, {"volume", 1}}};
+    const json okText = {{"30601", {{"1", "Ok"}}}};
     std::string oversize = package(9).dump();
     oversize.insert(1, std::string((8 << 20) + 1, ' '));
     return {
@@ -56,6 +61,25 @@ std::vector<Hostile> hostilePackages() {
          "not a PNG of at most"},
         {"picture too wide", package(9, {{"itemIcons", {{"300", widePng}}}}).dump(), "larger than 1024 pixels a side"},
         {"picture not base64", package(9, {{"itemIcons", {{"300", "iVBO!"}}}}).dump(), "PNG file in base64"},
+        {"sprite table", package(9, {{"storedSprites", {{"1", json::array()}}}}).dump(),
+         "table \"storedSprites\" cannot be changed"},
+        {"bad recipe row",
+         package(9, {{"texts", okText}, {"workshopRecipes", {{"6", extfx::recipe(61, 94, "juggling")}}}}).dump(),
+         "workshopRecipes row 6: bad value for \"requiredSkills\""},
+        {"recipe of no item", package(9, {{"workshopRecipes", {{"6", extfx::recipe(61, 9999)}}}}).dump(),
+         "workshopRecipes row 6: material item type 9999 has no row"},
+        {"recipe outcome of no item", package(9, {{"workshopRecipes", {{"3", extfx::recipe(300, 109)}}}}).dump(),
+         "workshopRecipes row 3: outcome item type 300 has no row"},
+        {"item a recipe uses deleted", package(9, {{"Items", {{"79", nullptr}}}, {"Goods", {{"24", nullptr}}}}).dump(),
+         "item type 79 has no row"},
+        {"town without places", package(9, {{"texts", okText}, {"townPresets", {{"90", placeless}}}}).dump(),
+         "townPresets row 90: missing key \"locations\""},
+        {"town of unknown works", package(9, {{"texts", okText}, {"townPresets", {{"90", unknownWorks}}}}).dump(),
+         "type 9999 is no industry type"},
+        {"town a route passes deleted", package(9, {{"townPresets", {{"5", nullptr}}}}).dump(),
+         "\"town\" 5 is no town"},
+        {"town name without text", package(9, {{"townPresets", {{"90", extfx::town(30999)}}}}).dump(),
+         "townPresets row 90: text 30999 has no English text"},
         {"build 206", laterBuild.dump(), "needs build 206"},
         {"wrong digest", good, "digest does not match", true},
         {"syntax error", withScript("function ("), "syntax error"},

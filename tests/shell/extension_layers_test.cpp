@@ -1,6 +1,7 @@
 #include "extension_fixture.h"
 
 #include "Data/Catalogue.h"
+#include "Data/Presets.h"
 #include "Data/Texts.h"
 
 namespace {
@@ -61,6 +62,54 @@ TEST_F(ExtensionLayers, ReplacedAndDeletedShippedRowsComeBackExactly) {
     EXPECT_EQ(host.tables().dump(), shipped);
 }
 
+struct TableEdit {
+    const char* what;
+    json tables;
+    std::function<bool()> applied;
+};
+
+// Each table's put of a new row, replacement and deletion is in force while the package is
+// loaded, and its removal gives back every table as it was.
+TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
+    const auto recipe = [](int n) {
+        const auto it = q2::GameData::workshopRecipes.find(n);
+        return it == q2::GameData::workshopRecipes.end() ? nullptr : &it->second;
+    };
+    const auto town = [](int n) {
+        const auto& towns = q2::Presets::tables().Towns();
+        const auto it = towns.find(n);
+        return it == towns.end() ? nullptr : &it->second;
+    };
+    const json name = {{"30601", {{"1", "Palm Well"}}}};
+    const TableEdit edits[] = {
+        {"new recipe of a new item",
+         {{"Items", {{"300", {1, 200}}}},
+          {"Goods", {{"200", good(30601)}}},
+          {"texts", name},
+          {"workshopRecipes", {{"6", extfx::recipe(300, 94)}}}},
+         [&] { return recipe(6) && recipe(6)->outcome == 300 && recipe(6)->requiredMaterials[0].amount == 0.5; }},
+        {"replaced recipe",
+         {{"workshopRecipes", {{"0", extfx::recipe(61, 65, "doctor")}}}},
+         [&] { return recipe(0)->perDay == 4 && recipe(0)->requiredSkills[0].skill == "doctor"; }},
+        {"deleted recipe", {{"workshopRecipes", {{"3", nullptr}}}}, [&] { return !recipe(3) && recipe(4); }},
+        {"new town",
+         {{"texts", name}, {"townPresets", {{"83", extfx::town(30601)}}}},
+         [&] { return town(83) && town(83)->locations.size() == 1; }},
+        {"replaced town",
+         {{"texts", name}, {"townPresets", {{"0", extfx::town(30601, 0.3)}}}},
+         [&] { return town(0)->tax == 0.3 && q2::Presets::forNewGame().Towns().at(0).tax == 0.3; }},
+        {"deleted town", {{"townPresets", {{"15", nullptr}}}}, [&] { return !town(15) && town(16); }},
+    };
+    const std::string shipped = host.tables().dump();
+    for (const TableEdit& e : edits) {
+        SCOPED_TRACE(e.what);
+        ASSERT_EQ(extfx::load(host, package(1, e.tables)), "");
+        EXPECT_TRUE(e.applied());
+        ASSERT_EQ(host.removeDLC(1), "");
+        EXPECT_EQ(host.tables().dump(), shipped);
+    }
+}
+
 TEST_F(ExtensionLayers, PutsFromInitializeLandInTheModulesLayer) {
     const std::string shipped = host.tables().dump();
     ASSERT_EQ(extfx::load(host, package(1, json::object(), R"(
@@ -110,7 +159,15 @@ function tryPut() return pcall(game.setText, 30601, 1, "Figs") end)")),
     EXPECT_TRUE(script.call("tryPut").values[0].value().asBool());
     EXPECT_EQ(q2::Texts::fetch(30601), "Figs");
     EXPECT_NE(host.removeDLC(2), "");
+
+    // A running game keeps the towns it built: a town row put now reaches the next game.
+    for (const json& tables : {json{{"townPresets", {{"15", nullptr}}}}, json{{"workshopRecipes", {{"0", nullptr}}}}})
+        EXPECT_NE(extfx::load(host, package(3, tables)).find("is refused while a game runs"), std::string::npos);
+    EXPECT_EQ(extfx::load(host, package(4, {{"townPresets", {{"83", extfx::town(1145)}}}})), "");
+    EXPECT_TRUE(q2::Presets::forNewGame().Towns().count(83));
+    EXPECT_NE(host.removeDLC(4), "");
     host.runningGame = nullptr;
+    EXPECT_EQ(host.removeDLC(4), "");
     EXPECT_EQ(host.removeDLC(2), "");
     EXPECT_EQ(host.tables().dump(), shipped);
 }

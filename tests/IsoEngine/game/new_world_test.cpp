@@ -157,7 +157,7 @@ TEST_F(NewWorld, ClockRelationsPricesAndRoutesStartAsTheNewGameNeeds) {
     EXPECT_FALSE(game->storyMode);
     EXPECT_TRUE(game->Story);
     EXPECT_EQ(GameData::currentGame, game);
-    EXPECT_EQ(game->producedToday, std::vector<double>(GameData::workshopRecipes.size(), 0));
+    EXPECT_EQ(game->producedToday, std::vector<double>(workshopRecipeSlots(GameData::workshopRecipes), 0));
     EXPECT_EQ(GameData::LOIS_SETTINGS.name, Texts::fetch(1833));
 
     EXPECT_EQ(game->factionRelations, presets().FactionRelations);
