@@ -47,8 +47,10 @@ constexpr std::size_t kMaxSealedMembers = (std::size_t(1) << 25) - 1; // shifted
 
 // What the decode budget counts for each piece, about the bytes it takes once read. Writer
 // and reader count alike, so the writer knows whether its output will read back.
-constexpr std::size_t kElementCost = sizeof(Value);
-constexpr std::size_t kMemberCost = sizeof(Value::Member); // plus the name's length
+// Fixed figures rather than sizeof, so a smaller Value never changes which files are accepted.
+constexpr std::size_t kElementCost = 32;
+constexpr std::size_t kMemberCost = 64; // plus the name's length
+static_assert(sizeof(Value) <= kElementCost && sizeof(Value::Member) <= kMemberCost);
 constexpr std::size_t kNodeCost = 144; // an array's or object's shared node and its reference-table slot
 constexpr std::size_t kStringCost = 80; // shared text, plus its length, and its table entries
 constexpr std::size_t kByteArrayCost = 72; // plus its length

@@ -246,20 +246,26 @@ bool numbersEqual(const Value& a, const Value& b) {
 
 } // namespace
 
-Value::Value(std::string s) : type_(Type::String), data_(std::make_shared<const std::string>(std::move(s))) {}
+void Value::release() noexcept {
+    if (holdsText()) text_.~shared_ptr();
+    else if (holdsNode()) node_.~shared_ptr();
+    else bytes_.~shared_ptr();
+}
+
+Value::Value(std::string s) : type_(Type::String), text_(std::make_shared<const std::string>(std::move(s))) {}
 
 Value Value::sharedString(std::shared_ptr<const std::string> text) {
     Value v;
     if (!text) return Value(std::string());
+    new (&v.text_) std::shared_ptr<const std::string>(std::move(text));
     v.type_ = Type::String;
-    v.data_ = std::move(text);
     return v;
 }
 
 Value Value::array() {
     Value v;
+    new (&v.node_) std::shared_ptr<Node>(std::allocate_shared<Node>(PoolAllocator<Node>()));
     v.type_ = Type::Array;
-    v.data_ = std::allocate_shared<Node>(PoolAllocator<Node>());
     return v;
 }
 
@@ -271,24 +277,24 @@ Value Value::array(std::initializer_list<Value> elements) {
 
 Value Value::object(std::string className) {
     Value v;
-    v.type_ = Type::Object;
     auto n = std::allocate_shared<Node>(PoolAllocator<Node>());
     n->className = std::move(className);
-    v.data_ = std::move(n);
+    new (&v.node_) std::shared_ptr<Node>(std::move(n));
+    v.type_ = Type::Object;
     return v;
 }
 
 Value Value::byteArray(Bytes bytes) {
     Value v;
+    new (&v.bytes_) std::shared_ptr<Bytes>(std::make_shared<Bytes>(std::move(bytes)));
     v.type_ = Type::ByteArray;
-    v.data_ = std::make_shared<Bytes>(std::move(bytes));
     return v;
 }
 
 Value Value::date(double msSinceEpoch) {
     Value v;
     v.type_ = Type::Date;
-    v.data_ = msSinceEpoch;
+    v.double_ = msSinceEpoch;
     return v;
 }
 
@@ -308,33 +314,29 @@ const char* Value::typeName() const {
     return "?";
 }
 
-bool Value::asBool(bool def) const { return type_ == Type::Bool ? std::get<bool>(data_) : def; }
+bool Value::asBool(bool def) const { return type_ == Type::Bool ? bool_ : def; }
 
 double Value::asNumber(double def) const {
-    if (type_ == Type::Integer) return double(std::get<std::int64_t>(data_));
-    if (type_ == Type::Double) return std::get<double>(data_);
+    if (type_ == Type::Integer) return double(int_);
+    if (type_ == Type::Double) return double_;
     return def;
 }
 
 std::int64_t Value::asInt(std::int64_t def) const {
-    if (type_ == Type::Integer) return std::get<std::int64_t>(data_);
+    if (type_ == Type::Integer) return int_;
     if (type_ == Type::Double) {
-        const double d = std::trunc(std::get<double>(data_));
+        const double d = std::trunc(double_);
         // 2^63 is exactly representable; anything at or beyond it does not fit.
         if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return std::int64_t(d);
     }
     return def;
 }
 
-const std::string& Value::asString() const {
-    return type_ == Type::String ? *std::get<std::shared_ptr<const std::string>>(data_) : emptyString;
-}
+const std::string& Value::asString() const { return type_ == Type::String ? *text_ : emptyString; }
 
-const Bytes& Value::asBytes() const {
-    return type_ == Type::ByteArray ? *std::get<std::shared_ptr<Bytes>>(data_) : emptyBytes;
-}
+const Bytes& Value::asBytes() const { return type_ == Type::ByteArray ? *bytes_ : emptyBytes; }
 
-double Value::asDate(double def) const { return type_ == Type::Date ? std::get<double>(data_) : def; }
+double Value::asDate(double def) const { return type_ == Type::Date ? double_ : def; }
 
 std::size_t Value::size() const {
     if (type_ == Type::Array) return nodeOrNull()->dense.size();
@@ -345,13 +347,13 @@ std::size_t Value::size() const {
 
 const Value::Node* Value::nodeOrNull() const {
     if (type_ != Type::Array && type_ != Type::Object) return nullptr;
-    return std::get<std::shared_ptr<Node>>(data_).get();
+    return node_.get();
 }
 
 Value::Node& Value::node(const char* op) {
     if (type_ != Type::Array && type_ != Type::Object)
         throw std::logic_error(std::string("rt::Value: ") + op + " on a " + typeName());
-    return *std::get<std::shared_ptr<Node>>(data_);
+    return *node_;
 }
 
 bool Value::has(std::string_view key) const { return find(key) != nullptr; }
@@ -478,13 +480,13 @@ Value Value::clone() const {
 }
 
 const void* Value::identity() const {
-    if (type_ == Type::ByteArray) return std::get<std::shared_ptr<Bytes>>(data_).get();
+    if (type_ == Type::ByteArray) return bytes_.get();
     return nodeOrNull();
 }
 
 bool Value::isSharedInstance() const {
-    if (type_ == Type::ByteArray) return std::get<std::shared_ptr<Bytes>>(data_).use_count() > 1;
-    if (type_ == Type::Array || type_ == Type::Object) return std::get<std::shared_ptr<Node>>(data_).use_count() > 1;
+    if (type_ == Type::ByteArray) return bytes_.use_count() > 1;
+    if (type_ == Type::Array || type_ == Type::Object) return node_.use_count() > 1;
     return false;
 }
 

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace rt {
@@ -56,17 +55,18 @@ struct PoolAllocator {
 // throws std::logic_error.
 class Value {
 public:
+    // The kinds held by a handle stay together, String to ByteArray.
     enum class Type : std::uint8_t { Undefined, Null, Bool, Integer, Double, String, Array, Object, ByteArray, Date };
     using Member = std::pair<std::string, Value>;
     using Members = std::vector<Member, PoolAllocator<Member>>;
     struct Node;
 
-    Value() = default; // undefined
+    Value() {} // undefined
     Value(std::nullptr_t) : type_(Type::Null) {}
-    Value(bool b) : type_(Type::Bool), data_(b) {}
+    Value(bool b) : type_(Type::Bool) { bool_ = b; } // over the zeroed bits, so copies copy no stray ones
     template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value(T i) { setInteger(i); }
-    Value(double d) : type_(Type::Double), data_(d) {}
+    Value(double d) : type_(Type::Double) { double_ = d; }
     Value(float f) : Value(double(f)) {}
     Value(const char* s) : Value(std::string(s)) {}
     Value(const void*) = delete; // a stray pointer must not turn into a bool
@@ -74,6 +74,23 @@ public:
     Value(std::string_view s) : Value(std::string(s)) {}
     // A string that shares its text with other values (a reader's string table).
     static Value sharedString(std::shared_ptr<const std::string> text);
+
+    Value(const Value& other) : type_(other.type_) { copyFrom(other); }
+    Value(Value&& other) noexcept : type_(other.type_) { moveFrom(other); }
+    // Through a temporary: the value given may live inside the one replaced.
+    Value& operator=(const Value& other) {
+        Value copy(other);
+        return *this = std::move(copy);
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (this == &other) return *this;
+        Value taken(std::move(other));
+        reset();
+        type_ = taken.type_;
+        moveFrom(taken);
+        return *this;
+    }
+    ~Value() { reset(); }
 
     static Value array();
     static Value array(std::initializer_list<Value> elements);
@@ -163,12 +180,12 @@ private:
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
             if (i > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
                 type_ = Type::Double;
-                data_ = double(i);
+                double_ = double(i);
                 return;
             }
         }
         type_ = Type::Integer;
-        data_ = std::int64_t(i);
+        int_ = std::int64_t(i);
     }
     template <class T>
     void setIndex(T i, Value v) {
@@ -179,11 +196,48 @@ private:
     Node& node(const char* op);
     const Node* nodeOrNull() const;
 
+    // Saves hold millions of values and move them about while reading: a hand-kept union
+    // moves and drops them without the general visiting a variant does.
+    bool holdsText() const { return type_ == Type::String; }
+    bool holdsNode() const { return type_ == Type::Array || type_ == Type::Object; }
+    bool holdsBytes() const { return type_ == Type::ByteArray; }
+    void copyFrom(const Value& other) {
+        if (other.holdsText()) new (&text_) std::shared_ptr<const std::string>(other.text_);
+        else if (other.holdsNode()) new (&node_) std::shared_ptr<Node>(other.node_);
+        else if (other.holdsBytes()) new (&bytes_) std::shared_ptr<Bytes>(other.bytes_);
+        else scalar_ = other.scalar_;
+    }
+    // Leaves the other undefined when it held shared storage; a scalar stays as it was.
+    void moveFrom(Value& other) noexcept {
+        if (other.holdsText()) new (&text_) std::shared_ptr<const std::string>(std::move(other.text_));
+        else if (other.holdsNode()) new (&node_) std::shared_ptr<Node>(std::move(other.node_));
+        else if (other.holdsBytes()) new (&bytes_) std::shared_ptr<Bytes>(std::move(other.bytes_));
+        else {
+            scalar_ = other.scalar_;
+            return;
+        }
+        other.reset();
+    }
+    void reset() noexcept {
+        if (type_ >= Type::String && type_ <= Type::ByteArray) release(); // the kinds with a handle
+        type_ = Type::Undefined;
+        scalar_ = Bits{};
+    }
+    void release() noexcept; // the handle held, kept out of line
+
+    struct Bits {
+        std::uint64_t low = 0, high = 0; // as wide as a handle, so a copy reads no unset bits
+    };
     Type type_ = Type::Undefined;
-    // Kept to 24 bytes: saves hold millions of values.
-    std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<const std::string>, std::shared_ptr<Node>,
-                 std::shared_ptr<Bytes>>
-        data_;
+    union {
+        Bits scalar_{}; // the bits of whichever scalar is held, copied as they are
+        bool bool_;
+        std::int64_t int_;
+        double double_;
+        std::shared_ptr<const std::string> text_;
+        std::shared_ptr<Node> node_;
+        std::shared_ptr<Bytes> bytes_;
+    };
 };
 
 } // namespace rt

@@ -110,6 +110,22 @@ TEST(Value, ContainersAreSharedHandlesAndCloneIsDeep) {
     EXPECT_EQ(bytes.clone(), bytes);
 }
 
+// The record replaced is the only owner of the member it is replaced by.
+TEST(Value, AValueReplacedByItsOwnMemberKeepsThatMember) {
+    const std::vector<Value> members = {Value("a text longer than any inline buffer"), Value::array({1, 2}),
+                                        Value::object("Named"), Value::byteArray({7, 8}), Value(5)};
+    for (const Value& m : members) {
+        Value record = Value::object();
+        record.set("m", m.clone());
+        record = *record.find("m");
+        EXPECT_EQ(record, m) << m.typeName();
+
+        Value list = Value::array({m.clone()});
+        list = list.elements()[0];
+        EXPECT_EQ(list, m) << m.typeName();
+    }
+}
+
 TEST(Value, MembersKeepTheirOrderThroughOverwriteAndErase) {
     // Enough keys that look-ups go through the hash index, with erasures in between.
     Value rec = Value::object();
