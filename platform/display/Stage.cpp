@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/display/RenderUtil.h"
@@ -404,6 +405,43 @@ std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
     return rs.size() > 16 ? bounding(rs) : rs;
 }
 
+constexpr int clipMargin = 2;
+
+// Calls `f(row, x0, x1)` for each span of `outer` that lies outside `inner`.
+template <class F>
+void forRing(const PixelRect& outer, const PixelRect& inner, F f) {
+    for (int y = outer.y0; y < outer.y1; ++y) {
+        if (y < inner.y0 || y >= inner.y1) {
+            f(y, outer.x0, outer.x1);
+        } else {
+            f(y, outer.x0, inner.x0);
+            f(y, inner.x1, outer.x1);
+        }
+    }
+}
+
+std::vector<std::uint32_t> saveRing(const BitmapData& bd, const PixelRect& outer, const PixelRect& inner) {
+    std::vector<std::uint32_t> out;
+    const std::size_t stride = std::size_t(bd.stride()) / 4;
+    forRing(outer, inner, [&](int y, int x0, int x1) {
+        if (x1 <= x0) return;
+        const std::uint32_t* row = bd.data() + std::size_t(y) * stride;
+        out.insert(out.end(), row + x0, row + x1);
+    });
+    return out;
+}
+
+void restoreRing(BitmapData& bd, const PixelRect& outer, const PixelRect& inner,
+                 const std::vector<std::uint32_t>& saved) {
+    const std::size_t stride = std::size_t(bd.stride()) / 4;
+    std::size_t at = 0;
+    forRing(outer, inner, [&](int y, int x0, int x1) {
+        if (x1 <= x0) return;
+        std::copy_n(saved.begin() + std::ptrdiff_t(at), x1 - x0, bd.data() + std::size_t(y) * stride + x0);
+        at += std::size_t(x1 - x0);
+    });
+}
+
 } // namespace
 
 struct Stage::Retained {
@@ -475,7 +513,15 @@ void Stage::renderTo(BitmapData& target) const {
         Rect stageArea = fit.applyRect({0, 0, double(stageWidth), double(stageHeight)});
         double ax = std::floor(stageArea.x + 0.5), ay = std::floor(stageArea.y + 0.5);
         double aw = std::floor(stageArea.width + 0.5), ah = std::floor(stageArea.height + 0.5);
-        for (auto& a : areas) {
+        for (auto& area : areas) {
+            // Cairo's rasteriser folds the coverage of edges beyond the clip into the clip's
+            // outermost pixels, so a shape cut by a repaint edge came out a few levels apart
+            // there: the clip reaches a little past the area and the pixels around it are
+            // put back as they were.
+            const PixelRect a =
+                clipTo({area.x0 - clipMargin, area.y0 - clipMargin, area.x1 + clipMargin, area.y1 + clipMargin}, w, h);
+            cairo_surface_flush(surface);
+            const std::vector<std::uint32_t> ring = saveRing(target, a, area);
             req.cull = a.x0 > 0 || a.y0 > 0 || a.x1 < w || a.y1 < h;
             cairo_save(cr);
             cairo_rectangle(cr, a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
@@ -491,6 +537,9 @@ void Stage::renderTo(BitmapData& target) const {
             cairo_paint(cr);
             detail::renderTree(cr, *this, req);
             cairo_restore(cr);
+            cairo_surface_flush(surface);
+            restoreRing(target, a, area, ring);
+            cairo_surface_mark_dirty(surface);
         }
         cairo_destroy(cr);
         cairo_surface_flush(surface);

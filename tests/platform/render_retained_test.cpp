@@ -393,3 +393,39 @@ TEST(RetainedRenderArea, AWideChangeDoesNotTakeInASmallOneBesideIt) {
     }
     EXPECT_EQ(differing(frame, *paintedWhole(stage)), 0);
 }
+
+// A lamp blinking beside a flip card's two rounded halves on a stage scaled to a 1080 screen:
+// the lamp's repaint rectangle ends a pixel or two into the cards' curved corners, and the
+// pixels there come out as a whole repaint paints them.
+TEST(RetainedRenderArea, ARepaintEdgeThroughCurvedCornersLeavesThemExact) {
+    constexpr int w = 1920, h = 1080;
+    rt::Stage stage;
+    stage.backgroundColor = 0xC0A080;
+    for (double top : {-11.0, 0.0}) {
+        auto half = std::make_shared<rt::Shape>();
+        half->graphics.beginFill(top < 0 ? 0x322A21 : 0x2A231B);
+        half->graphics.drawRoundRect(0, top, 26.2, 11, 4, 4);
+        half->graphics.endFill();
+        half->x = 809;
+        half->y = 397;
+        stage.addChild(half);
+    }
+    // Right edges whose repaint ends one and three pixels into the card, by the corners.
+    for (double right : {808.0, 808.9})
+        for (double y : {383.0, 393.0, 403.0}) {
+            auto lamp = rectShape(right - 8, y, 8, 7, 0x205020);
+            stage.addChild(lamp);
+            rt::BitmapData frame(w, h, true, 0xFF000000u);
+            stage.renderTo(frame);
+            lamp->colorTransform.greenOffset = 120;
+            stage.renderTo(frame);
+            auto whole = stage.render(w, h);
+            int bad = differing(frame, *whole);
+            if (bad) {
+                frame.savePNG(testfx::outPath("render_retained_card_corners_incremental.png"));
+                whole->savePNG(testfx::outPath("render_retained_card_corners_whole.png"));
+            }
+            EXPECT_EQ(bad, 0) << "lamp ending at " << right << ", " << y;
+            stage.removeChild(lamp);
+        }
+}
