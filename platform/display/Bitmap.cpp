@@ -18,7 +18,7 @@ struct ScaledCopy {
     double xx = 0, yy = 0, fx = 0, fy = 0;
     int ox = 0, oy = 0; // where the copy's corner lies from the whole-pixel origin
     std::shared_ptr<BitmapData> pixels;
-    std::vector<PixelBox> boxes; // its painted boxes
+    PaintedBoxes boxes; // its painted boxes
 };
 
 } // namespace detail
