@@ -17,8 +17,10 @@ struct ScaledCopy {
     std::uint64_t source = 0, revision = 0;
     double xx = 0, yy = 0, fx = 0, fy = 0;
     int ox = 0, oy = 0; // where the copy's corner lies from the whole-pixel origin
+    bool tinted = false; // made from the picture through this colour transform
+    ColorTransform tint;
     std::shared_ptr<BitmapData> pixels;
-    std::vector<PixelBox> boxes; // its painted boxes
+    PaintedBoxes boxes; // its painted boxes
 };
 
 } // namespace detail
@@ -44,20 +46,24 @@ void paintWhole(cairo_t* cr, const BitmapData& pixels, double x, double y, doubl
     cairo_surface_destroy(s);
 }
 
-// Draws `src` through the scale-and-offset matrix `m` from a kept smoothed copy; false when
-// the copy would be too big to keep.
-bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cairo_surface_t* src, double alpha,
-                std::unique_ptr<detail::ScaledCopy>& cache) {
+// Draws `src` (the picture `bd`, through `tint` when there is one) through the
+// scale-and-offset matrix `m` from a kept smoothed copy; false when the copy would be too big
+// to keep.
+bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cairo_surface_t* src,
+                const ColorTransform* tint, double alpha, std::unique_ptr<detail::ScaledCopy>& cache) {
     double ix = std::floor(m.x0), iy = std::floor(m.y0);
     double fx = m.x0 - ix, fy = m.y0 - iy;
     auto& c = cache;
+    const bool same = c && c->source == bd.serial() && c->revision == bd.revision() && c->xx == m.xx && c->yy == m.yy &&
+                      c->tinted == bool(tint) && (!tint || detail::sameTransform(*tint, c->tint));
+    const bool moved = same && (c->fx != fx || c->fy != fy);
     // A picture that only moved keeps its copy, put down at the nearest whole device pixel:
     // smoothing a big picture afresh for every step of a scroll costs far more than a frame.
-    if (c && c->source == bd.serial() && c->revision == bd.revision() && c->xx == m.xx && c->yy == m.yy &&
-        (c->fx != fx || c->fy != fy)) {
+    // A tinted one is smoothed again where it now lies, as it was before it was kept.
+    if (moved && !tint) {
         ix = std::floor(m.x0 - c->fx + 0.5);
         iy = std::floor(m.y0 - c->fy + 0.5);
-    } else if (!c || c->source != bd.serial() || c->revision != bd.revision() || c->xx != m.xx || c->yy != m.yy) {
+    } else if (!same || moved) {
         double ex = fx + bd.width() * m.xx, ey = fy + bd.height() * m.yy;
         double lx = std::floor(std::min(fx, ex)), ly = std::floor(std::min(fy, ey));
         double hx = std::ceil(std::max(fx, ex)), hy = std::ceil(std::max(fy, ey));
@@ -68,6 +74,8 @@ bool drawScaled(cairo_t* cr, const cairo_matrix_t& m, const BitmapData& bd, cair
         copy->revision = bd.revision();
         copy->xx = m.xx;
         copy->yy = m.yy;
+        copy->tinted = tint != nullptr;
+        if (tint) copy->tint = *tint;
         copy->fx = fx;
         copy->fy = fy;
         copy->ox = int(lx);
@@ -311,8 +319,10 @@ void Bitmap::renderContent(RenderContext& ctx) const {
     cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
     cairo_pattern_set_filter(p, !scaled ? CAIRO_FILTER_NEAREST : smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     bool axisAligned = (m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0);
-    if (scaled && smooth && m.xy == 0 && m.yx == 0 && !detail::changesColor(ctx.color) &&
-        drawScaled(cr, m, *bitmapData, src, alpha, scaled_)) {
+    // Through a colour transform too: Cairo's own smoothed fill came out a level apart at the
+    // edges of a repainted rectangle.
+    if (scaled && smooth && m.xy == 0 && m.yx == 0 &&
+        drawScaled(cr, m, *bitmapData, src, detail::changesColor(ctx.color) ? &ctx.color : nullptr, alpha, scaled_)) {
         cairo_pattern_destroy(p);
         if (own) cairo_surface_destroy(own);
         return;

@@ -112,7 +112,7 @@ PixelSurvey survey(const BitmapData& bd) {
     return s;
 }
 
-std::vector<PixelBox> paintedBoxes(const BitmapData& bd) {
+PaintedBoxes paintedBoxes(const BitmapData& bd) {
     // Blocks of this many pixels a side: small enough to follow a frame's inner edge, large
     // enough that a whole picture is a handful of boxes.
     constexpr int block = 16;
@@ -158,20 +158,48 @@ std::vector<PixelBox> paintedBoxes(const BitmapData& bd) {
         }
         open = std::move(next);
     }
-    return out;
+    // Where most blocks hold something, one box round them all costs less than a call for
+    // each: the transparent pixels between them leave the target as it is.
+    if (out.size() > 1) {
+        PixelBox all = out[0];
+        double held = 0;
+        for (const PixelBox& b : out) {
+            all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+            held += double(b.x1 - b.x0) * (b.y1 - b.y0);
+        }
+        if (held >= 0.75 * double(all.x1 - all.x0) * (all.y1 - all.y0)) out = {all};
+    }
+    PaintedBoxes painted{std::move(out)};
+    if (painted.boxes.size() == 1 && painted.boxes[0].x1 - painted.boxes[0].x0 == w &&
+        painted.boxes[0].y1 - painted.boxes[0].y0 == h) {
+        painted.opaque = true;
+        for (int y = 0; y < h && painted.opaque; ++y) {
+            const std::uint32_t* row = bd.data() + std::size_t(y) * bd.stride() / 4;
+            for (int x = 0; x < w; ++x)
+                if (row[x] < 0xFF000000u) {
+                    painted.opaque = false;
+                    break;
+                }
+        }
+    }
+    return painted;
 }
 
-void paintBoxes(cairo_t* cr, const BitmapData& bd, const std::vector<PixelBox>& boxes, int x, int y) {
-    if (boxes.empty()) return;
-    cairo_surface_t* s = surfaceFor(bd);
+void paintBoxes(cairo_t* cr, const BitmapData& bd, const PaintedBoxes& painted, int x, int y) {
+    if (painted.boxes.empty()) return;
+    // Seen as having no alpha, an opaque picture is copied rather than blended: the same pixels.
+    cairo_surface_t* s = painted.opaque ? cairo_image_surface_create_for_data(
+                                              reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bd.data())),
+                                              CAIRO_FORMAT_RGB24, bd.width(), bd.height(), bd.stride())
+                                        : surfaceFor(bd);
     cairo_set_source_surface(cr, s, x, y);
     cairo_new_path(cr);
-    for (const PixelBox& b : boxes) cairo_rectangle(cr, x + b.x0, y + b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    for (const PixelBox& b : painted.boxes) cairo_rectangle(cr, x + b.x0, y + b.y0, b.x1 - b.x0, b.y1 - b.y0);
     cairo_fill(cr);
     cairo_surface_destroy(s);
 }
 
-const std::vector<PixelBox>& SurveyCache::boxes(const BitmapData& bd) {
+const PaintedBoxes& SurveyCache::boxes(const BitmapData& bd) {
     if (!boxesDone_ || boxesSource_ != bd.serial() || boxesRevision_ != bd.revision()) {
         boxes_ = paintedBoxes(bd);
         boxesSource_ = bd.serial();

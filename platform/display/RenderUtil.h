@@ -64,18 +64,22 @@ struct PixelBox {
         return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     }
 };
-std::vector<PixelBox> paintedBoxes(const BitmapData& bd);
+struct PaintedBoxes {
+    std::vector<PixelBox> boxes;
+    bool opaque = false; // every pixel of the picture is opaque: Over is a plain copy
+};
+PaintedBoxes paintedBoxes(const BitmapData& bd);
 
 // Paints the picture Over with its corner at the whole device pixel (x, y), where the
 // current matrix is the identity: only its painted boxes, which gives the pixels of
 // painting it whole.
-void paintBoxes(cairo_t* cr, const BitmapData& bd, const std::vector<PixelBox>& boxes, int x, int y);
+void paintBoxes(cairo_t* cr, const BitmapData& bd, const PaintedBoxes& boxes, int x, int y);
 
 // A survey kept until the picture changes.
 class SurveyCache {
 public:
     const PixelSurvey& get(const BitmapData& bd);
-    const std::vector<PixelBox>& boxes(const BitmapData& bd);
+    const PaintedBoxes& boxes(const BitmapData& bd);
 
 private:
     std::uint64_t source_ = 0, revision_ = 0;
@@ -83,7 +87,7 @@ private:
     PixelSurvey survey_;
     std::uint64_t boxesSource_ = 0, boxesRevision_ = 0;
     bool boxesDone_ = false;
-    std::vector<PixelBox> boxes_;
+    PaintedBoxes boxes_;
 };
 
 } // namespace rt::detail

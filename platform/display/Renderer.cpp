@@ -606,7 +606,7 @@ private:
     bool limited_ = false;
     Region limit_;
 
-    void add(std::uint64_t id, std::uint64_t sig, const Rect& bounds) {
+    void add(std::uint64_t id, std::uint64_t sig, const Rect& bounds, bool turned) {
         if (!finiteRect(bounds)) return;
         // Room for antialiasing, hairlines and the miters of thin lines.
         PixelRect r = pixels(bounds, 3);
@@ -614,7 +614,14 @@ private:
             Region g = Region{r.x0, r.y0, r.x1, r.y1}.intersect(limit_);
             r = g.empty() ? PixelRect{} : PixelRect{g.x0, g.y0, g.x1, g.y1};
         }
-        out_.push_back({id, sig, r});
+        out_.push_back({id, sig, r, turned});
+    }
+
+    // Turned pictures are sampled by our own code, alike from any clip; everything else
+    // turned goes through Cairo's edges.
+    static bool rasterisedTurned(const DisplayObject& o, const Matrix& m, bool layered) {
+        if (m.b == 0 && m.c == 0) return false;
+        return layered || !dynamic_cast<const Bitmap*>(&o);
     }
 
     // `owner` tells apart the pieces of a mask from those of the same objects drawn normally.
@@ -664,7 +671,7 @@ private:
             if (b.any) {
                 Rect dev = b.rect();
                 dev = {dev.x - 2, dev.y - 2, dev.width + 4, dev.height + 4};
-                add(id * 2 + 1, h.h, growByFilters(dev, o.filters, req_.deviceScale));
+                add(id * 2 + 1, h.h, growByFilters(dev, o.filters, req_.deviceScale), rasterisedTurned(o, m, true));
             }
         } else {
             Rect own = o.contentBounds();
@@ -673,7 +680,7 @@ private:
                 h.mix(o.contentVersion());
                 h.mix(m);
                 h.mix(c);
-                add(id * 2, h.h, m.applyRect(own));
+                add(id * 2, h.h, m.applyRect(own), rasterisedTurned(o, m, false));
             }
         }
         if (mask && drawable(mm)) {

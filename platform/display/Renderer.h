@@ -41,6 +41,9 @@ struct PixelRect {
 struct Piece {
     std::uint64_t id = 0, signature = 0;
     PixelRect bounds; // conservative: every pixel the piece may touch
+    // Drawn through Cairo's rasteriser under a turn: an edge of it cut by a repaint's clip
+    // comes out a level or more apart near the cut, so a repaint takes it in whole.
+    bool turned = false;
 };
 void collectPieces(const DisplayObject& root, const DrawRequest& req, std::vector<Piece>& out);
 

@@ -363,6 +363,10 @@ PixelRect clipTo(const PixelRect& r, int w, int h) {
     return {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, w), std::min(r.y1, h)};
 }
 
+bool contains(const PixelRect& outer, const PixelRect& r) {
+    return r.x0 >= outer.x0 && r.y0 >= outer.y0 && r.x1 <= outer.x1 && r.y1 <= outer.y1;
+}
+
 double area(const PixelRect& r) { return r.empty() ? 0 : double(r.x1 - r.x0) * (r.y1 - r.y0); }
 
 // Joins rectangles that overlap or lie close, so a few rectangles cover what changed
@@ -379,9 +383,7 @@ std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
     std::sort(rs.begin(), rs.end(), [](auto& a, auto& b) { return area(a) > area(b); });
     std::vector<PixelRect> kept;
     for (auto& r : rs) {
-        bool inside = std::any_of(kept.begin(), kept.end(), [&](auto& k) {
-            return r.x0 >= k.x0 && r.y0 >= k.y0 && r.x1 <= k.x1 && r.y1 <= k.y1;
-        });
+        bool inside = std::any_of(kept.begin(), kept.end(), [&](auto& k) { return contains(k, r); });
         if (!inside) kept.push_back(r);
     }
     rs = std::move(kept);
@@ -406,6 +408,28 @@ std::vector<PixelRect> mergeAreas(std::vector<PixelRect> rs) {
 }
 
 constexpr int clipMargin = 2;
+
+// A turned edge cut by a repaint's clip is rasterised from where the cut leaves it, a quarter
+// pixel apart here and there, so the turned pieces a repaint (with its margin) would cut are
+// repainted whole.
+std::vector<PixelRect> takeInTurned(std::vector<PixelRect> areas, const std::vector<detail::Piece>& pieces, int w,
+                                    int h) {
+    for (bool grew = !areas.empty(); grew;) {
+        grew = false;
+        for (auto& a : areas) {
+            const PixelRect reach{a.x0 - clipMargin, a.y0 - clipMargin, a.x1 + clipMargin, a.y1 + clipMargin};
+            for (auto& p : pieces) {
+                if (!p.turned) continue;
+                const PixelRect b = clipTo(p.bounds, w, h);
+                if (b.empty() || intersection(reach, b).empty() || contains(reach, b)) continue;
+                a = unite(a, b);
+                grew = true;
+            }
+        }
+        if (grew) areas = mergeAreas(std::move(areas));
+    }
+    return areas;
+}
 
 // Calls `f(row, x0, x1)` for each span of `outer` that lies outside `inner`.
 template <class F>
@@ -499,6 +523,7 @@ void Stage::renderTo(BitmapData& target) const {
         if (!c.empty()) areas.push_back(c);
     }
     areas = mergeAreas(std::move(areas));
+    areas = takeInTurned(std::move(areas), pieces, w, h);
 
     ret.pieces = std::move(pieces);
     ret.repainted = {};

@@ -54,6 +54,10 @@ struct Scene {
     rt::ShapePtr nestMask = rectShape(-30, -20, 150, 110, 0);
     rt::BitmapPtr turnedPicture; // smoothed, under the turned group: sampled alike from any repaint edge
     rt::ShapePtr overPicture = rectShape(0, 0, 8, 8, 0x20A0F0); // a small thing that cuts across it
+    rt::BitmapPtr edgePicture; // smoothed and scaled, across the turned group's mask edge
+    rt::ShapePtr overEdge = rectShape(0, 0, 6, 6, 0xF040A0);
+    rt::BitmapPtr tintedPicture; // scaled, not turned, seen through a colour transform
+    rt::ShapePtr overTinted = rectShape(0, 0, 7, 7, 0x40F0A0);
 
     // Grain over a base colour.
     static std::shared_ptr<rt::BitmapData> noise(int w, int h, unsigned seed, unsigned base = 0x604830) {
@@ -79,8 +83,10 @@ struct Scene {
         return f;
     }
 
-    // `turned`: the whole panel scaled by fractions, so every change happens under a transform.
-    explicit Scene(bool turned) {
+    // How the whole panel is placed, so every change also happens under a transform.
+    enum class Pose { flat, scaled, tilted };
+
+    explicit Scene(Pose pose) {
         stage.addChild(panel);
         panel->x = 30;
         panel->y = 20;
@@ -136,9 +142,18 @@ struct Scene {
         stencil->addChild(rectShape(488, 74, 18, 40, 0));
         stencil->addChild(stencilPart);
         icon->setMask(stencil);
-        for (rt::DisplayObjectPtr o :
-             std::vector<rt::DisplayObjectPtr>{texture, clip, light, dark, box, other, outline, rows, window, tinted,
-                                               button, icon, stencil, line, foreground, letters})
+        tintedPicture = std::make_shared<rt::Bitmap>(noise(30, 20, 5, 0x806040), true);
+        tintedPicture->x = 170;
+        tintedPicture->y = 300;
+        tintedPicture->scaleX = 1.7;
+        tintedPicture->scaleY = 1.35;
+        tintedPicture->colorTransform.redMultiplier = 0.6;
+        tintedPicture->colorTransform.blueOffset = 30;
+        overTinted->x = 175;
+        overTinted->y = 305;
+        for (rt::DisplayObjectPtr o : std::vector<rt::DisplayObjectPtr>{
+                 texture, clip, light, dark, box, other, outline, rows, window, tinted, button, icon, stencil, line,
+                 foreground, letters, tintedPicture, overTinted})
             panel->addChild(o);
 
         nest->x = 440;
@@ -168,15 +183,25 @@ struct Scene {
         turnedPicture->rotation = -7;
         overPicture->x = 86;
         overPicture->y = 70;
-        for (rt::DisplayObjectPtr o : std::vector<rt::DisplayObjectPtr>{shadowed, inner, overlaid, lightened, darkened,
-                                                                        blurred, turnedPicture, overPicture, nestMask})
+        edgePicture = std::make_shared<rt::Bitmap>(noise(30, 24, 13, 0x705040), true);
+        edgePicture->x = 104;
+        edgePicture->y = 74;
+        edgePicture->scaleX = edgePicture->scaleY = 1.25;
+        overEdge->x = 112;
+        overEdge->y = 82;
+        for (rt::DisplayObjectPtr o :
+             std::vector<rt::DisplayObjectPtr>{shadowed, inner, overlaid, lightened, darkened, blurred, turnedPicture,
+                                               overPicture, edgePicture, overEdge, nestMask})
             nest->addChild(o);
         nest->setMask(nestMask);
         panel->addChild(nest);
-        if (turned) {
+        if (pose == Pose::scaled) {
             panel->scaleX = 0.85;
             panel->scaleY = 1.1;
             panel->x = 60;
+        } else if (pose == Pose::tilted) {
+            panel->rotation = 2;
+            panel->x = 45;
         }
     }
 };
@@ -185,20 +210,22 @@ struct Scene {
 constexpr int width = 1000, height = 600;
 
 // The frame painted whole, from nothing: no offscreen layer kept from earlier frames.
-rt::BitmapDataPtr paintedWhole(rt::Stage& stage) {
+rt::BitmapDataPtr paintedWhole(rt::Stage& stage, int w = width, int h = height) {
     std::function<void(rt::DisplayObject&)> drop = [&](rt::DisplayObject& o) {
         o.renderCache.reset();
         if (auto* c = dynamic_cast<rt::Container*>(&o))
             for (auto& ch : c->children()) drop(*ch);
     };
     drop(stage);
-    return stage.render(width, height);
+    return stage.render(w, h);
 }
 
 int differing(const rt::BitmapData& a, const rt::BitmapData& b) {
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += a.getPixel32(x, y) != b.getPixel32(x, y);
+        for (int x = 0; x < a.width(); ++x) {
+            n += a.getPixel32(x, y) != b.getPixel32(x, y);
+        }
     return n;
 }
 
@@ -265,19 +292,33 @@ const std::vector<Mutation> mutations = {
     {"nest_turned", [](Scene& s) { s.nest->rotation = 40; }},
     {"nest_mask_scaled", [](Scene& s) { s.nestMask->scaleX = 0.6; }},
     {"across_turned_picture", [](Scene& s) { s.overPicture->x += 6; }},
+    {"across_mask_edge", [](Scene& s) { s.overEdge->x += 9; }},
+    {"across_tinted_picture", [](Scene& s) { s.overTinted->x += 11; }},
 };
 
 struct Change {
-    bool turned;
+    Scene::Pose pose;
+    int width, height;
     Mutation mutation;
+    std::string name() const {
+        static const char* poses[] = {"flat_", "turned_", "tilted_"};
+        return poses[int(pose)] + (width == ::width ? "" : std::to_string(width) + "_") + mutation.name;
+    }
 };
 
-void PrintTo(const Change& c, std::ostream* os) { *os << (c.turned ? "turned_" : "flat_") << c.mutation.name; }
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name(); }
 
+// The tilted panel at window sizes where repaint edges cut its edges at other places.
 std::vector<Change> changes() {
+    struct Placing {
+        Scene::Pose pose;
+        int width, height;
+    };
     std::vector<Change> out;
-    for (bool turned : {false, true})
-        for (auto& m : mutations) out.push_back({turned, m});
+    for (auto [pose, w, h] : {Placing{Scene::Pose::flat, width, height}, Placing{Scene::Pose::scaled, width, height},
+                              Placing{Scene::Pose::tilted, width, height}, Placing{Scene::Pose::tilted, 1280, 720},
+                              Placing{Scene::Pose::tilted, 1920, 1080}})
+        for (auto& m : mutations) out.push_back({pose, w, h, m});
     return out;
 }
 
@@ -285,15 +326,15 @@ class RetainedRender : public ::testing::TestWithParam<Change> {};
 
 TEST_P(RetainedRender, IncrementalFrameMatchesWholeRepaint) {
     const Mutation& mutation = GetParam().mutation;
-    const std::string name = std::string(GetParam().turned ? "turned_" : "flat_") + mutation.name;
-    Scene scene(GetParam().turned);
-    rt::BitmapData frame(width, height, true, 0xFF000000u);
+    const std::string name = GetParam().name();
+    Scene scene(GetParam().pose);
+    rt::BitmapData frame(GetParam().width, GetParam().height, true, 0xFF000000u);
     scene.stage.renderTo(frame);
     scene.stage.renderTo(frame);
     EXPECT_TRUE(scene.stage.lastRepaint().width == 0) << "a still frame paints nothing";
     mutation.apply(scene);
     scene.stage.renderTo(frame);
-    auto whole = paintedWhole(scene.stage);
+    auto whole = paintedWhole(scene.stage, frame.width(), frame.height());
     int bad = differing(frame, *whole);
     if (bad) {
         frame.savePNG(testfx::outPath("render_retained_" + name + "_incremental.png"));
@@ -305,13 +346,12 @@ TEST_P(RetainedRender, IncrementalFrameMatchesWholeRepaint) {
     EXPECT_EQ(differing(frame, *whole), 0) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Mutations, RetainedRender, ::testing::ValuesIn(changes()), [](const auto& info) {
-    return std::string(info.param.turned ? "turned_" : "flat_") + info.param.mutation.name;
-});
+INSTANTIATE_TEST_SUITE_P(Mutations, RetainedRender, ::testing::ValuesIn(changes()),
+                         [](const auto& info) { return info.param.name(); });
 
 // Several changes in one frame, far apart, and several frames in a row.
 TEST(RetainedRenderSequence, ManyFramesStayExact) {
-    Scene scene(false);
+    Scene scene(Scene::Pose::flat);
     rt::BitmapData frame(width, height, true, 0xFF000000u);
     scene.stage.renderTo(frame);
     for (int i = 0; i < 8; ++i) {
@@ -329,7 +369,7 @@ TEST(RetainedRenderSequence, ManyFramesStayExact) {
 // A small change repaints about its own area; a picture written by someone else meanwhile
 // is painted whole again.
 TEST(RetainedRenderArea, SmallChangePaintsLittleAndForeignWritesPaintAll) {
-    Scene scene(false);
+    Scene scene(Scene::Pose::flat);
     rt::BitmapData frame(width, height, true, 0xFF000000u);
     scene.stage.renderTo(frame);
     scene.line->setText("WATER: 41");
