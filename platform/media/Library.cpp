@@ -1,9 +1,11 @@
 #include "platform/media/Library.h"
 
 #include "platform/core/Paths.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/media/ProceduralArt.h"
 #include "platform/media/SoundSynth.h"
 #include "platform/serial/JsonReader.h"
+#include "platform/text/FontLibrary.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1056,17 +1058,45 @@ double Library::svgCostMs(std::string_view text, SymbolSize size) {
 
 namespace {
 
+// librsvg and the stack under it are opened with the first SVG actually parsed: a start whose
+// pictures all come from the raster cache never needs them.
+struct RsvgApi {
+    decltype(&::rsvg_handle_new_from_data) rsvg_handle_new_from_data;
+    decltype(&::rsvg_handle_get_intrinsic_size_in_pixels) rsvg_handle_get_intrinsic_size_in_pixels;
+    decltype(&::rsvg_handle_get_intrinsic_dimensions) rsvg_handle_get_intrinsic_dimensions;
+    decltype(&::rsvg_handle_render_document) rsvg_handle_render_document;
+};
+
+constexpr const char* rsvgName = "librsvg-2.so.2";
+
+// Null when the library cannot be used (said once on stderr). Safe on any thread.
+const RsvgApi* rsvg() {
+    static const RsvgApi* loaded = []() -> const RsvgApi* {
+        static SharedLibrary lib(rsvgName);
+        static RsvgApi api;
+        lib.bind(api.rsvg_handle_new_from_data, "rsvg_handle_new_from_data");
+        lib.bind(api.rsvg_handle_get_intrinsic_size_in_pixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+        lib.bind(api.rsvg_handle_get_intrinsic_dimensions, "rsvg_handle_get_intrinsic_dimensions");
+        lib.bind(api.rsvg_handle_render_document, "rsvg_handle_render_document");
+        return lib.usable("SVG pictures cannot be drawn") ? &api : nullptr;
+    }();
+    return loaded;
+}
+
+std::string rsvgMissing() { return std::string("cannot be drawn without ") + rsvgName; }
+
 // The size an SVG asks for: its width and height in pixels, else its viewBox.
 SymbolSize svgSize(const std::string& bytes) {
+    const RsvgApi* r = rsvg();
     RsvgHandle* handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), nullptr);
+        r->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), nullptr);
     if (!handle) return {};
     double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+    if (!r->rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
         gboolean hasW, hasH, hasBox;
         RsvgLength lw, lh;
         RsvgRectangle box;
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
+        r->rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
         if (hasBox) w = box.width, h = box.height;
     }
     g_object_unref(handle);
@@ -1077,6 +1107,7 @@ SymbolSize svgSize(const std::string& bytes) {
 // What the picture's size does not decide is checked before librsvg parses it.
 std::string measureSvg(const std::string& bytes, SymbolSize wanted, SymbolSize& size) {
     if (std::string why = Library::svgBudgetProblem(bytes, {}); !why.empty()) return why;
+    if (wanted.width <= 0 && !rsvg()) return rsvgMissing();
     size = wanted.width > 0 ? wanted : svgSize(bytes);
     return sensibleSize(size.width, size.height) ? std::string() : noUsableSize();
 }
@@ -1137,8 +1168,9 @@ BitmapDataPtr Library::draw(Symbol& s) {
         cairo_set_line_width(c.cr, 1);
         cairo_rectangle(c.cr, 0.5, 0.5, s.size.width - 1, s.size.height - 1);
         cairo_stroke(c.cr);
-        PangoLayout* layout = pango_cairo_create_layout(c.cr);
-        PangoFontDescription* font = pango_font_description_from_string("Monospace");
+        // Set in our own font, from the one setup every text uses (fontconfig holds only ours).
+        PangoLayout* layout = pango_layout_new(FontLibrary::context());
+        PangoFontDescription* font = pango_font_description_from_string(FontLibrary::familyFor("").c_str());
         pango_font_description_set_absolute_size(font, 8 * PANGO_SCALE);
         pango_layout_set_font_description(layout, font);
         pango_layout_set_width(layout, std::max(1, s.size.width - 4) * PANGO_SCALE);
@@ -1329,14 +1361,19 @@ BitmapDataPtr renderSvg(const std::string& bytes, SymbolSize size, std::string& 
         return nullptr;
     }
     if (!(error = Library::svgBudgetProblem(bytes, size)).empty()) return nullptr;
+    const RsvgApi* r = rsvg();
+    if (!r) {
+        error = rsvgMissing();
+        return nullptr;
+    }
     auto bd = std::make_shared<BitmapData>(size.width, size.height, true, 0x00000000);
     GError* e = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &e);
+    RsvgHandle* handle = r->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &e);
     bool ok = false;
     if (handle) {
         Canvas c(*bd);
         RsvgRectangle viewport{0, 0, double(size.width), double(size.height)};
-        ok = rsvg_handle_render_document(handle, c.cr, &viewport, &e);
+        ok = r->rsvg_handle_render_document(handle, c.cr, &viewport, &e);
         g_object_unref(handle);
     }
     if (!ok) {

@@ -20,13 +20,18 @@ struct Library {
     bool bundledLoaded = true;
 
     Library() {
-        // Our fonts join the fontconfig setup that Pango reads, before our font map is made.
-        FcConfig* config = FcConfigGetCurrent();
+        // Every text is set in the fonts we ship, so fontconfig gets a setup holding only them:
+        // the system's (dozens of rule files, every installed font's cache) took longer to read
+        // than the whole first frame takes to draw. It becomes the current one before any font
+        // map exists, so Pango and Cairo both look fonts up in it.
+        FcConfig* config = FcConfigCreate();
         std::string dir = resourceRoot() + "/assets/fonts/";
         for (const char* file : bundledFiles) {
             std::string path = dir + file;
             if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) bundledLoaded = false;
         }
+        FcConfigSetCurrent(config);
+        FcConfigDestroy(config); // fontconfig keeps its own reference to the current setup
         // A font map of our own, so its cache sees the fonts just added.
         PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!map) map = pango_cairo_font_map_new();
