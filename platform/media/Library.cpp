@@ -853,7 +853,7 @@ Box transformed(Box box, std::string_view transform) {
 }
 
 // The box a shape spans, from its attributes or the points of its path data; unknown when
-// the text alone cannot tell (relative path commands, other transforms).
+// the text alone cannot tell (transforms other than a translation or a rotation).
 Box shapeBox(const SvgTag& tag) {
     auto length = [&](const char* key) { return std::max(userLength(tag.attribute(key)), 0.0); };
     auto coord = [&](const char* key) {
@@ -876,7 +876,10 @@ Box shapeBox(const SvgTag& tag) {
     std::string_view d = tag.attribute(points ? "points" : "d");
     Box seen;
     // Numbers a path command takes, and which of them are x (1) and y (2); points are pairs.
+    // A relative command's numbers count from where its segment starts.
     std::string_view roles = "12";
+    bool relative = false, moving = false;
+    double at[2] = {0, 0}, subpath[2] = {0, 0}, end[2] = {0, 0};
     std::size_t next = 0;
     for (std::size_t p = 0; p < d.size();) {
         const char c = d[p];
@@ -885,33 +888,47 @@ Box shapeBox(const SvgTag& tag) {
             continue;
         }
         if (!points && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
-            switch (c) {
-            case 'M':
-            case 'L':
-            case 'T': roles = "12"; break;
-            case 'C': roles = "121212"; break;
-            case 'S':
-            case 'Q': roles = "1212"; break;
-            case 'H': roles = "1"; break;
-            case 'V': roles = "2"; break;
-            case 'A': roles = "0000012"; break;
-            case 'Z':
-            case 'z': roles = ""; break;
-            default: box.known = false; return box; // relative commands: no bounds from the text alone
+            relative = c >= 'a';
+            moving = c == 'M' || c == 'm';
+            switch (c | 0x20) {
+            case 'm':
+            case 'l':
+            case 't': roles = "12"; break;
+            case 'c': roles = "121212"; break;
+            case 's':
+            case 'q': roles = "1212"; break;
+            case 'h': roles = "1"; break;
+            case 'v': roles = "2"; break;
+            case 'a': roles = "0000012"; break;
+            case 'z':
+                roles = "";
+                at[0] = subpath[0], at[1] = subpath[1];
+                break;
+            default: box.known = false; return box;
             }
             next = 0, ++p;
             continue;
         }
         double v;
-        auto [end, ec] = std::from_chars(d.data() + p, d.data() + d.size(), v);
+        auto [stop, ec] = std::from_chars(d.data() + p, d.data() + d.size(), v);
         if (ec != std::errc() || roles.empty()) {
             box.known = false;
             return box;
         }
-        p = std::size_t(end - d.data());
-        const int axis = roles[next % roles.size()] - '1';
-        if (axis >= 0) seen.lo[axis] = std::min(seen.lo[axis], v), seen.hi[axis] = std::max(seen.hi[axis], v);
+        p = std::size_t(stop - d.data());
+        const std::size_t role = next % roles.size();
+        if (role == 0) end[0] = at[0], end[1] = at[1];
+        const int axis = roles[role] - '1';
+        if (axis >= 0) {
+            if (relative) v += at[axis];
+            seen.lo[axis] = std::min(seen.lo[axis], v), seen.hi[axis] = std::max(seen.hi[axis], v);
+            end[axis] = v;
+        }
         ++next;
+        if (role + 1 == roles.size()) {
+            at[0] = end[0], at[1] = end[1];
+            if (moving) subpath[0] = at[0], subpath[1] = at[1], moving = false; // then lines follow
+        }
     }
     if (seen.empty()) box.known = false;
     else box = seen;
