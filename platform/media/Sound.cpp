@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include <SDL.h>
+#include "platform/sdl/Sdl.h"
 #include <SDL_mixer.h>
 
 namespace rt {
@@ -115,7 +115,7 @@ Mix_Chunk* makeChunk(const SoundData& data) {
     text("data");
     put(bytes, 4);
     for (std::int16_t v : data.samples) put(std::uint16_t(v), 2);
-    return mix().Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    return mix().Mix_LoadWAV_RW(sdlApi().SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
 }
 
 Mix_Chunk* chunkFor(const std::string& name) {
@@ -216,9 +216,9 @@ void Sound::open(bool silent) {
     Mixer& m = mixer();
     if (m.opened) return;
     m.opened = true;
-    if (silent || !mixLibrary() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (silent || !sdlLibrary() || !mixLibrary() || sdlApi().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     if (mix().Mix_OpenAudio(SoundData::sampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlApi().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     mix().Mix_AllocateChannels(channelCount);
@@ -237,7 +237,7 @@ void Sound::shutdown() {
         mix().Mix_ChannelFinished(nullptr);
         for (auto& [key, entry] : m.chunks) mix().Mix_FreeChunk(entry.second);
         mix().Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlApi().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     // Handles from before must never reach a channel of the next device.
     for (auto& g : generations) g.fetch_add(1);

@@ -1,6 +1,6 @@
 #include "platform/sdl/KeyMap.h"
 
-#include <SDL.h>
+#include "platform/sdl/Sdl.h"
 
 #include "platform/display/Event.h"
 
@@ -119,6 +119,8 @@ unsigned classicCharCode(int sdlKey, bool shift, bool numLock) {
     return 0;
 }
 
-int sdlKeyFromName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()); }
+int sdlKeyFromName(const std::string& name) {
+    return sdlLibrary() ? sdlApi().SDL_GetKeyFromName(name.c_str()) : SDLK_UNKNOWN;
+}
 
 } // namespace rt
