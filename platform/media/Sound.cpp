@@ -3,6 +3,7 @@
 #include "platform/core/SharedLibrary.h"
 #include "platform/media/Library.h"
 #include "platform/media/SoundSynth.h"
+#include "platform/sdl/Sdl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 
-#include "platform/sdl/Sdl.h"
 #include <SDL_mixer.h>
 
 namespace rt {

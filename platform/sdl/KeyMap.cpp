@@ -1,8 +1,7 @@
 #include "platform/sdl/KeyMap.h"
 
-#include "platform/sdl/Sdl.h"
-
 #include "platform/display/Event.h"
+#include "platform/sdl/Sdl.h"
 
 namespace rt {
 

@@ -1,7 +1,5 @@
 #include "platform/sdl/Window.h"
 
-#include "platform/sdl/Sdl.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "platform/display/Event.h"
 #include "platform/sdl/KeyMap.h"
+#include "platform/sdl/Sdl.h"
 #include "platform/sdl/WindowScreen.h"
 
 namespace rt {

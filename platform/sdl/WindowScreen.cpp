@@ -1,6 +1,7 @@
 #include "platform/sdl/WindowScreen.h"
 
 #include "platform/sdl/Sdl.h"
+
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
