@@ -1,9 +1,11 @@
 #include "platform/media/Library.h"
 
 #include "platform/core/Paths.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/media/ProceduralArt.h"
 #include "platform/media/SoundSynth.h"
 #include "platform/serial/JsonReader.h"
+#include "platform/text/FontLibrary.h"
 
 #include <algorithm>
 #include <charconv>
@@ -851,7 +853,7 @@ Box transformed(Box box, std::string_view transform) {
 }
 
 // The box a shape spans, from its attributes or the points of its path data; unknown when
-// the text alone cannot tell (relative path commands, other transforms).
+// the text alone cannot tell (transforms other than a translation or a rotation).
 Box shapeBox(const SvgTag& tag) {
     auto length = [&](const char* key) { return std::max(userLength(tag.attribute(key)), 0.0); };
     auto coord = [&](const char* key) {
@@ -874,7 +876,10 @@ Box shapeBox(const SvgTag& tag) {
     std::string_view d = tag.attribute(points ? "points" : "d");
     Box seen;
     // Numbers a path command takes, and which of them are x (1) and y (2); points are pairs.
+    // A relative command's numbers count from where its segment starts.
     std::string_view roles = "12";
+    bool relative = false, moving = false;
+    double at[2] = {0, 0}, subpath[2] = {0, 0}, end[2] = {0, 0};
     std::size_t next = 0;
     for (std::size_t p = 0; p < d.size();) {
         const char c = d[p];
@@ -883,33 +888,47 @@ Box shapeBox(const SvgTag& tag) {
             continue;
         }
         if (!points && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
-            switch (c) {
-            case 'M':
-            case 'L':
-            case 'T': roles = "12"; break;
-            case 'C': roles = "121212"; break;
-            case 'S':
-            case 'Q': roles = "1212"; break;
-            case 'H': roles = "1"; break;
-            case 'V': roles = "2"; break;
-            case 'A': roles = "0000012"; break;
-            case 'Z':
-            case 'z': roles = ""; break;
-            default: box.known = false; return box; // relative commands: no bounds from the text alone
+            relative = c >= 'a';
+            moving = c == 'M' || c == 'm';
+            switch (c | 0x20) {
+            case 'm':
+            case 'l':
+            case 't': roles = "12"; break;
+            case 'c': roles = "121212"; break;
+            case 's':
+            case 'q': roles = "1212"; break;
+            case 'h': roles = "1"; break;
+            case 'v': roles = "2"; break;
+            case 'a': roles = "0000012"; break;
+            case 'z':
+                roles = "";
+                at[0] = subpath[0], at[1] = subpath[1];
+                break;
+            default: box.known = false; return box;
             }
             next = 0, ++p;
             continue;
         }
         double v;
-        auto [end, ec] = std::from_chars(d.data() + p, d.data() + d.size(), v);
+        auto [stop, ec] = std::from_chars(d.data() + p, d.data() + d.size(), v);
         if (ec != std::errc() || roles.empty()) {
             box.known = false;
             return box;
         }
-        p = std::size_t(end - d.data());
-        const int axis = roles[next % roles.size()] - '1';
-        if (axis >= 0) seen.lo[axis] = std::min(seen.lo[axis], v), seen.hi[axis] = std::max(seen.hi[axis], v);
+        p = std::size_t(stop - d.data());
+        const std::size_t role = next % roles.size();
+        if (role == 0) end[0] = at[0], end[1] = at[1];
+        const int axis = roles[role] - '1';
+        if (axis >= 0) {
+            if (relative) v += at[axis];
+            seen.lo[axis] = std::min(seen.lo[axis], v), seen.hi[axis] = std::max(seen.hi[axis], v);
+            end[axis] = v;
+        }
         ++next;
+        if (role + 1 == roles.size()) {
+            at[0] = end[0], at[1] = end[1];
+            if (moving) subpath[0] = at[0], subpath[1] = at[1], moving = false; // then lines follow
+        }
     }
     if (seen.empty()) box.known = false;
     else box = seen;
@@ -1056,17 +1075,45 @@ double Library::svgCostMs(std::string_view text, SymbolSize size) {
 
 namespace {
 
+// librsvg and the stack under it are opened with the first SVG actually parsed: a start whose
+// pictures all come from the raster cache never needs them.
+struct RsvgApi {
+    decltype(&::rsvg_handle_new_from_data) rsvg_handle_new_from_data;
+    decltype(&::rsvg_handle_get_intrinsic_size_in_pixels) rsvg_handle_get_intrinsic_size_in_pixels;
+    decltype(&::rsvg_handle_get_intrinsic_dimensions) rsvg_handle_get_intrinsic_dimensions;
+    decltype(&::rsvg_handle_render_document) rsvg_handle_render_document;
+};
+
+constexpr const char* rsvgName = "librsvg-2.so.2";
+
+// Null when the library cannot be used (said once on stderr). Safe on any thread.
+const RsvgApi* rsvg() {
+    static const RsvgApi* loaded = []() -> const RsvgApi* {
+        static SharedLibrary lib(rsvgName);
+        static RsvgApi api;
+        lib.bind(api.rsvg_handle_new_from_data, "rsvg_handle_new_from_data");
+        lib.bind(api.rsvg_handle_get_intrinsic_size_in_pixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+        lib.bind(api.rsvg_handle_get_intrinsic_dimensions, "rsvg_handle_get_intrinsic_dimensions");
+        lib.bind(api.rsvg_handle_render_document, "rsvg_handle_render_document");
+        return lib.usable("SVG pictures cannot be drawn") ? &api : nullptr;
+    }();
+    return loaded;
+}
+
+std::string rsvgMissing() { return std::string("cannot be drawn without ") + rsvgName; }
+
 // The size an SVG asks for: its width and height in pixels, else its viewBox.
 SymbolSize svgSize(const std::string& bytes) {
+    const RsvgApi* r = rsvg();
     RsvgHandle* handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), nullptr);
+        r->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), nullptr);
     if (!handle) return {};
     double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+    if (!r->rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
         gboolean hasW, hasH, hasBox;
         RsvgLength lw, lh;
         RsvgRectangle box;
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
+        r->rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
         if (hasBox) w = box.width, h = box.height;
     }
     g_object_unref(handle);
@@ -1077,6 +1124,7 @@ SymbolSize svgSize(const std::string& bytes) {
 // What the picture's size does not decide is checked before librsvg parses it.
 std::string measureSvg(const std::string& bytes, SymbolSize wanted, SymbolSize& size) {
     if (std::string why = Library::svgBudgetProblem(bytes, {}); !why.empty()) return why;
+    if (wanted.width <= 0 && !rsvg()) return rsvgMissing();
     size = wanted.width > 0 ? wanted : svgSize(bytes);
     return sensibleSize(size.width, size.height) ? std::string() : noUsableSize();
 }
@@ -1137,8 +1185,9 @@ BitmapDataPtr Library::draw(Symbol& s) {
         cairo_set_line_width(c.cr, 1);
         cairo_rectangle(c.cr, 0.5, 0.5, s.size.width - 1, s.size.height - 1);
         cairo_stroke(c.cr);
-        PangoLayout* layout = pango_cairo_create_layout(c.cr);
-        PangoFontDescription* font = pango_font_description_from_string("Monospace");
+        // Set in our own font, from the one setup every text uses (fontconfig holds only ours).
+        PangoLayout* layout = pango_layout_new(FontLibrary::context());
+        PangoFontDescription* font = pango_font_description_from_string(FontLibrary::familyFor("").c_str());
         pango_font_description_set_absolute_size(font, 8 * PANGO_SCALE);
         pango_layout_set_font_description(layout, font);
         pango_layout_set_width(layout, std::max(1, s.size.width - 4) * PANGO_SCALE);
@@ -1329,14 +1378,19 @@ BitmapDataPtr renderSvg(const std::string& bytes, SymbolSize size, std::string& 
         return nullptr;
     }
     if (!(error = Library::svgBudgetProblem(bytes, size)).empty()) return nullptr;
+    const RsvgApi* r = rsvg();
+    if (!r) {
+        error = rsvgMissing();
+        return nullptr;
+    }
     auto bd = std::make_shared<BitmapData>(size.width, size.height, true, 0x00000000);
     GError* e = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &e);
+    RsvgHandle* handle = r->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &e);
     bool ok = false;
     if (handle) {
         Canvas c(*bd);
         RsvgRectangle viewport{0, 0, double(size.width), double(size.height)};
-        ok = rsvg_handle_render_document(handle, c.cr, &viewport, &e);
+        ok = r->rsvg_handle_render_document(handle, c.cr, &viewport, &e);
         g_object_unref(handle);
     }
     if (!ok) {

@@ -1,7 +1,9 @@
 #include "platform/media/Sound.h"
 
+#include "platform/core/SharedLibrary.h"
 #include "platform/media/Library.h"
 #include "platform/media/SoundSynth.h"
+#include "platform/sdl/Sdl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,12 +11,56 @@
 #include <map>
 #include <memory>
 
-#include <SDL.h>
 #include <SDL_mixer.h>
 
 namespace rt {
 
 namespace {
+
+// SDL_mixer and its codecs are opened with the first sound, not at start: a scripted or
+// silent run never plays one.
+struct MixApi {
+    decltype(&::Mix_OpenAudio) Mix_OpenAudio;
+    decltype(&::Mix_CloseAudio) Mix_CloseAudio;
+    decltype(&::Mix_AllocateChannels) Mix_AllocateChannels;
+    decltype(&::Mix_ReserveChannels) Mix_ReserveChannels;
+    decltype(&::Mix_GroupChannels) Mix_GroupChannels;
+    decltype(&::Mix_GroupAvailable) Mix_GroupAvailable;
+    decltype(&::Mix_ChannelFinished) Mix_ChannelFinished;
+    decltype(&::Mix_LoadWAV_RW) Mix_LoadWAV_RW;
+    decltype(&::Mix_FreeChunk) Mix_FreeChunk;
+    decltype(&::Mix_Volume) Mix_Volume;
+    decltype(&::Mix_SetPanning) Mix_SetPanning;
+    decltype(&::Mix_PlayChannel) Mix_PlayChannel;
+    decltype(&::Mix_HaltChannel) Mix_HaltChannel;
+    decltype(&::Mix_Playing) Mix_Playing;
+};
+
+const MixApi* mixLibrary() {
+    static const MixApi* loaded = []() -> const MixApi* {
+        static SharedLibrary lib("libSDL2_mixer-2.0.so.0");
+        static MixApi api;
+        lib.bind(api.Mix_OpenAudio, "Mix_OpenAudio");
+        lib.bind(api.Mix_CloseAudio, "Mix_CloseAudio");
+        lib.bind(api.Mix_AllocateChannels, "Mix_AllocateChannels");
+        lib.bind(api.Mix_ReserveChannels, "Mix_ReserveChannels");
+        lib.bind(api.Mix_GroupChannels, "Mix_GroupChannels");
+        lib.bind(api.Mix_GroupAvailable, "Mix_GroupAvailable");
+        lib.bind(api.Mix_ChannelFinished, "Mix_ChannelFinished");
+        lib.bind(api.Mix_LoadWAV_RW, "Mix_LoadWAV_RW");
+        lib.bind(api.Mix_FreeChunk, "Mix_FreeChunk");
+        lib.bind(api.Mix_Volume, "Mix_Volume");
+        lib.bind(api.Mix_SetPanning, "Mix_SetPanning");
+        lib.bind(api.Mix_PlayChannel, "Mix_PlayChannel");
+        lib.bind(api.Mix_HaltChannel, "Mix_HaltChannel");
+        lib.bind(api.Mix_Playing, "Mix_Playing");
+        return lib.usable("the game stays silent") ? &api : nullptr;
+    }();
+    return loaded;
+}
+
+// Only once the device is open, which needed the library.
+const MixApi& mix() { return *mixLibrary(); }
 
 constexpr int channelCount = 32;
 constexpr int musicChannel = 0; // reserved; effects use the rest
@@ -69,7 +115,7 @@ Mix_Chunk* makeChunk(const SoundData& data) {
     text("data");
     put(bytes, 4);
     for (std::int16_t v : data.samples) put(std::uint16_t(v), 2);
-    return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    return mix().Mix_LoadWAV_RW(sdlApi().SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
 }
 
 Mix_Chunk* chunkFor(const std::string& name) {
@@ -92,25 +138,26 @@ std::pair<int, std::uint64_t> start(const std::string& name, double volume, doub
     if (!mixer().audible) return none;
     Mix_Chunk* chunk = chunkFor(name);
     if (!chunk) return none;
-    int channel = Mix_GroupAvailable(effectsGroup);
+    int channel = mix().Mix_GroupAvailable(effectsGroup);
     if (channel < 0) return none; // every channel busy: the sound is dropped
     // Volume and pan go on before the first sample plays.
-    Mix_Volume(channel, mixVolume(volume));
+    mix().Mix_Volume(channel, mixVolume(volume));
     double p = std::isnan(pan) ? 0 : std::clamp(pan, -1.0, 1.0);
-    Mix_SetPanning(channel, std::uint8_t(std::floor(std::min(1.0, 1 - p) * 255 + 0.5)),
-                   std::uint8_t(std::floor(std::min(1.0, 1 + p) * 255 + 0.5)));
-    if (Mix_PlayChannel(channel, chunk, looping ? -1 : 0) < 0) return none;
+    mix().Mix_SetPanning(channel, std::uint8_t(std::floor(std::min(1.0, 1 - p) * 255 + 0.5)),
+                         std::uint8_t(std::floor(std::min(1.0, 1 + p) * 255 + 0.5)));
+    if (mix().Mix_PlayChannel(channel, chunk, looping ? -1 : 0) < 0) return none;
     return {channel, generations[channel].load()};
 }
 
 } // namespace
 
 void SoundChannel::stop() {
-    if (playing()) Mix_HaltChannel(channel_);
+    if (playing()) mix().Mix_HaltChannel(channel_);
 }
 
 bool SoundChannel::playing() const {
-    return channel_ >= 0 && mixer().audible && generations[channel_].load() == generation_ && Mix_Playing(channel_);
+    return channel_ >= 0 && mixer().audible && generations[channel_].load() == generation_ &&
+           mix().Mix_Playing(channel_);
 }
 
 SoundChannel Sound::play(const std::string& name, double volume, double pan) {
@@ -136,8 +183,8 @@ void Sound::playMusic(const std::string& name, double volume) {
     if (!data || data->samples.empty()) return;
     if (m.audible) {
         Mix_Chunk* chunk = chunkFor(name);
-        Mix_Volume(musicChannel, mixVolume(m.musicVolume));
-        if (!chunk || Mix_PlayChannel(musicChannel, chunk, -1) < 0) return;
+        mix().Mix_Volume(musicChannel, mixVolume(m.musicVolume));
+        if (!chunk || mix().Mix_PlayChannel(musicChannel, chunk, -1) < 0) return;
     }
     m.musicName = name;
     m.music = data;
@@ -146,14 +193,14 @@ void Sound::playMusic(const std::string& name, double volume) {
 void Sound::setMusicVolume(double volume) {
     Mixer& m = mixer();
     m.musicVolume = clamp01(volume);
-    if (m.audible) Mix_Volume(musicChannel, mixVolume(m.musicVolume));
+    if (m.audible) mix().Mix_Volume(musicChannel, mixVolume(m.musicVolume));
 }
 
 double Sound::musicVolume() { return mixer().musicVolume; }
 
 void Sound::stopMusic() {
     Mixer& m = mixer();
-    if (m.audible) Mix_HaltChannel(musicChannel);
+    if (m.audible) mix().Mix_HaltChannel(musicChannel);
     m.music.reset();
     m.musicName.clear();
 }
@@ -162,22 +209,22 @@ void Sound::stopMusic() {
 // fades and switches behave the same on a machine without sound.
 bool Sound::musicPlaying() {
     Mixer& m = mixer();
-    return m.music && (!m.audible || Mix_Playing(musicChannel));
+    return m.music && (!m.audible || mix().Mix_Playing(musicChannel));
 }
 
 void Sound::open(bool silent) {
     Mixer& m = mixer();
     if (m.opened) return;
     m.opened = true;
-    if (silent || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    if (Mix_OpenAudio(SoundData::sampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (silent || !sdlLibrary() || !mixLibrary() || sdlApi().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (mix().Mix_OpenAudio(SoundData::sampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        sdlApi().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    Mix_AllocateChannels(channelCount);
-    Mix_ReserveChannels(1);
-    Mix_GroupChannels(1, channelCount - 1, effectsGroup);
-    Mix_ChannelFinished(channelFinished);
+    mix().Mix_AllocateChannels(channelCount);
+    mix().Mix_ReserveChannels(1);
+    mix().Mix_GroupChannels(1, channelCount - 1, effectsGroup);
+    mix().Mix_ChannelFinished(channelFinished);
     m.audible = true;
 }
 
@@ -186,11 +233,11 @@ bool Sound::audible() { return mixer().audible; }
 void Sound::shutdown() {
     Mixer& m = mixer();
     if (m.audible) {
-        Mix_HaltChannel(-1);
-        Mix_ChannelFinished(nullptr);
-        for (auto& [key, entry] : m.chunks) Mix_FreeChunk(entry.second);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        mix().Mix_HaltChannel(-1);
+        mix().Mix_ChannelFinished(nullptr);
+        for (auto& [key, entry] : m.chunks) mix().Mix_FreeChunk(entry.second);
+        mix().Mix_CloseAudio();
+        sdlApi().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     // Handles from before must never reach a channel of the next device.
     for (auto& g : generations) g.fetch_add(1);

@@ -1,6 +1,6 @@
 #include "platform/net/Address.h"
 
-#include <curl/curl.h>
+#include "platform/net/Curl.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,19 +9,22 @@ namespace rt {
 
 namespace {
 
-using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using Url = std::unique_ptr<CURLU, decltype(&::curl_url_cleanup)>;
 
 Url parse(const std::string& address) {
-    Url url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return Url(nullptr, nullptr);
+    const CurlApi* c = curl();
+    if (!c) return Url(nullptr, nullptr);
+    Url url(c->curl_url(), c->curl_url_cleanup);
+    if (!url || c->curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+        return Url(nullptr, nullptr);
     return url;
 }
 
 std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
     char* out = nullptr;
-    if (curl_url_get(url, which, &out, flags) != CURLUE_OK || !out) return "";
+    if (curl()->curl_url_get(url, which, &out, flags) != CURLUE_OK || !out) return "";
     std::string s = out;
-    curl_free(out);
+    curl()->curl_free(out);
     return s;
 }
 
@@ -34,7 +37,7 @@ bool plain(const std::string& s) {
 std::string resolveAddress(const std::string& base, const std::string& reference) {
     if (!plain(base) || !plain(reference) || reference.empty()) return "";
     Url url = parse(base);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) return "";
+    if (!url || curl()->curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) return "";
     return part(url.get(), CURLUPART_URL);
 }
 

@@ -1,9 +1,8 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
+#include "platform/net/Curl.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/net/Address.h"
 
@@ -49,12 +48,12 @@ std::size_t received(char* data, std::size_t size, std::size_t count, void* user
 std::string formBody(CURL* easy, const std::vector<std::pair<std::string, std::string>>& form) {
     std::string out;
     for (const auto& [key, value] : form) {
-        char* k = curl_easy_escape(easy, key.data(), int(key.size()));
-        char* v = curl_easy_escape(easy, value.data(), int(value.size()));
+        char* k = curl()->curl_easy_escape(easy, key.data(), int(key.size()));
+        char* v = curl()->curl_easy_escape(easy, value.data(), int(value.size()));
         if (!out.empty()) out += '&';
         out += std::string(k ? k : "") + "=" + (v ? v : "");
-        curl_free(k);
-        curl_free(v);
+        curl()->curl_free(k);
+        curl()->curl_free(v);
     }
     return out;
 }
@@ -64,14 +63,12 @@ std::string tooLongText(std::size_t cap) { return "the reply is longer than " + 
 } // namespace
 
 HttpClient::HttpClient(std::string caFile) : caFile_(std::move(caFile)) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_ = curl_multi_init();
+    if (const CurlApi* c = curl()) multi_ = c->curl_multi_init();
 }
 
 HttpClient::~HttpClient() {
     cancelAll();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) curl()->curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 std::uint64_t HttpClient::send(const HttpRequest& request, Handlers handlers) {
@@ -80,35 +77,37 @@ std::uint64_t HttpClient::send(const HttpRequest& request, Handlers handlers) {
     t->handlers = std::move(handlers);
     t->maxBytes = request.maxBytes;
     std::uint64_t id = t->id;
-    if (httpsOrigin(request.url).empty()) t->refused = "not an https address";
-    else if (!(t->easy = curl_easy_init())) t->refused = "the transfer could not be set up";
+    if (!multi_) t->refused = "the transfer library is missing";
+    else if (httpsOrigin(request.url).empty()) t->refused = "not an https address";
+    else if (!(t->easy = curl()->curl_easy_init())) t->refused = "the transfer could not be set up";
     if (t->refused.empty()) {
+        const CurlApi& c = *curl();
         CURL* e = t->easy;
-        curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        c.curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+        c.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+        c.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        c.curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        c.curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!caFile_.empty()) {
-            curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
-            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+            c.curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
+            c.curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
         }
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, request.timeoutMs);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(request.timeoutMs, 10000L));
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "qavrelin2");
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, static_cast<HttpClientTransferBody*>(t.get()));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, received);
+        c.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        c.curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, request.timeoutMs);
+        c.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(request.timeoutMs, 10000L));
+        c.curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
+        c.curl_easy_setopt(e, CURLOPT_USERAGENT, "qavrelin2");
+        c.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+        c.curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        c.curl_easy_setopt(e, CURLOPT_WRITEDATA, static_cast<HttpClientTransferBody*>(t.get()));
+        c.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, received);
         if (request.post) {
             t->postFields = formBody(e, request.form);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, long(t->postFields.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->postFields.c_str());
+            c.curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, long(t->postFields.size()));
+            c.curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->postFields.c_str());
         }
-        if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
-            curl_easy_cleanup(e);
+        if (c.curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
+            c.curl_easy_cleanup(e);
             t->easy = nullptr;
             t->refused = "the transfer could not be started";
         }
@@ -122,8 +121,8 @@ void HttpClient::cancel(std::uint64_t id) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
     if (CURL* e = it->second->easy) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), e);
-        curl_easy_cleanup(e);
+        curl()->curl_multi_remove_handle(static_cast<CURLM*>(multi_), e);
+        curl()->curl_easy_cleanup(e);
     }
     transfers_.erase(it);
 }
@@ -137,11 +136,11 @@ void HttpClient::finish(Transfer& t, int result, std::vector<Event>& events) {
     done.id = t.id;
     done.done = t.handlers.onDone;
     long status = 0;
-    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (t.easy) curl()->curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     done.reply.status = int(status);
     if (!t.refused.empty()) done.reply.error = t.refused;
     else if (t.tooLong || result == CURLE_FILESIZE_EXCEEDED) done.reply.error = tooLongText(t.maxBytes);
-    else if (result != CURLE_OK) done.reply.error = t.error[0] ? t.error : curl_easy_strerror(CURLcode(result));
+    else if (result != CURLE_OK) done.reply.error = t.error[0] ? t.error : curl()->curl_easy_strerror(CURLcode(result));
     if (done.reply.error.empty()) {
         auto size = curl_off_t(t.body.size());
         if (t.reportedNow != size && t.handlers.onProgress) {
@@ -161,7 +160,7 @@ void HttpClient::poll() {
     if (transfers_.empty()) return;
     auto* multi = static_cast<CURLM*>(multi_);
     int running = 0;
-    curl_multi_perform(multi, &running);
+    if (multi) curl()->curl_multi_perform(multi, &running);
 
     std::vector<Event> events;
     std::vector<std::uint64_t> ended;
@@ -174,8 +173,8 @@ void HttpClient::poll() {
             continue;
         }
         curl_off_t now = 0, total = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &now);
-        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        curl()->curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &now);
+        curl()->curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
         if (total < 0) total = 0;
         auto report = [&](curl_off_t loaded, curl_off_t of) {
             if (!t->handlers.onProgress) return;
@@ -193,10 +192,10 @@ void HttpClient::poll() {
         t->reportedTotal = total;
     }
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = multi ? curl()->curl_multi_info_read(multi, &left) : nullptr) {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        curl()->curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
         if (!t) continue;
         finish(*t, msg->data.result, events);
         ended.push_back(t->id);

@@ -1,8 +1,7 @@
 #include "platform/sdl/KeyMap.h"
 
-#include <SDL.h>
-
 #include "platform/display/Event.h"
+#include "platform/sdl/Sdl.h"
 
 namespace rt {
 
@@ -119,6 +118,8 @@ unsigned classicCharCode(int sdlKey, bool shift, bool numLock) {
     return 0;
 }
 
-int sdlKeyFromName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()); }
+int sdlKeyFromName(const std::string& name) {
+    return sdlLibrary() ? sdlApi().SDL_GetKeyFromName(name.c_str()) : SDLK_UNKNOWN;
+}
 
 } // namespace rt

@@ -1,7 +1,5 @@
 #include "platform/sdl/Window.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "platform/display/Event.h"
 #include "platform/sdl/KeyMap.h"
+#include "platform/sdl/Sdl.h"
 #include "platform/sdl/WindowScreen.h"
 
 namespace rt {
@@ -81,15 +80,16 @@ int Window::fitScale(int areaWidth, int areaHeight) {
 void Window::quit() { quitRequested = true; }
 
 int Window::run(Stage& stage, const WindowOptions& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-        std::fprintf(stderr, "qavrelin2: cannot open a window: %s\n", SDL_GetError());
+    if (!sdlLibrary()) return 1;
+    if (sdlApi().SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        std::fprintf(stderr, "qavrelin2: cannot open a window: %s\n", sdlApi().SDL_GetError());
         return 1;
     }
     quitRequested = false;
     int scale = options.scale;
     if (scale <= 0) {
         SDL_Rect usable{0, 0, stageWidth, stageHeight};
-        SDL_GetDisplayUsableBounds(0, &usable);
+        sdlApi().SDL_GetDisplayUsableBounds(0, &usable);
         scale = fitScale(usable.w, usable.h - 40); // room for the title bar
     }
     int result = 0;
@@ -110,20 +110,20 @@ int Window::run(Stage& stage, const WindowOptions& options) {
             stage.onFullScreenRequest = [&](bool on) {
                 if (screen.setFullScreen(on)) stage.fullScreen = on;
             };
-            SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-            SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+            SDL_Cursor* arrow = sdlApi().SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+            SDL_Cursor* hand = sdlApi().SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
             bool handShown = false;
-            SDL_StartTextInput();
+            sdlApi().SDL_StartTextInput();
 
             const double frameMs = 1000.0 / frameRate;
-            const double ticksPerMs = SDL_GetPerformanceFrequency() / 1000.0;
-            auto nowMs = [&] { return SDL_GetPerformanceCounter() / ticksPerMs; };
+            const double ticksPerMs = sdlApi().SDL_GetPerformanceFrequency() / 1000.0;
+            auto nowMs = [&] { return sdlApi().SDL_GetPerformanceCounter() / ticksPerMs; };
             double next = nowMs();
             bool running = true;
             long frames = 0;
             while (running && !quitRequested) {
                 SDL_Event ev;
-                while (SDL_PollEvent(&ev)) handle(ev, screen, stage, running);
+                while (sdlApi().SDL_PollEvent(&ev)) handle(ev, screen, stage, running);
                 stage.dispatchFrame();
                 screen.present(stage);
                 // A refused full screen is given up, and a change the desktop made by itself
@@ -135,7 +135,7 @@ int Window::run(Stage& stage, const WindowOptions& options) {
                 }
                 bool wantHand = stage.handCursor();
                 if (wantHand != handShown && arrow && hand) {
-                    SDL_SetCursor(wantHand ? hand : arrow);
+                    sdlApi().SDL_SetCursor(wantHand ? hand : arrow);
                     handShown = wantHand;
                 }
                 if (options.maxFrames > 0 && ++frames >= options.maxFrames) break;
@@ -144,15 +144,15 @@ int Window::run(Stage& stage, const WindowOptions& options) {
                 next += frameMs;
                 double now = nowMs();
                 if (now > next + 5 * frameMs) next = now;
-                else if (next > now) SDL_Delay(Uint32(std::floor(next - now)));
+                else if (next > now) sdlApi().SDL_Delay(Uint32(std::floor(next - now)));
             }
-            SDL_StopTextInput();
+            sdlApi().SDL_StopTextInput();
             stage.onFullScreenRequest = nullptr;
-            if (arrow) SDL_FreeCursor(arrow);
-            if (hand) SDL_FreeCursor(hand);
+            if (arrow) sdlApi().SDL_FreeCursor(arrow);
+            if (hand) sdlApi().SDL_FreeCursor(hand);
         }
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    sdlApi().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
     return result;
 }
 

@@ -20,13 +20,28 @@ struct Library {
     bool bundledLoaded = true;
 
     Library() {
-        // Our fonts join the fontconfig setup that Pango reads, before our font map is made.
-        FcConfig* config = FcConfigGetCurrent();
-        std::string dir = resourceRoot() + "/assets/fonts/";
-        for (const char* file : bundledFiles) {
-            std::string path = dir + file;
-            if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) bundledLoaded = false;
+        // Every text is set in the fonts we ship, so fontconfig gets a setup holding only them:
+        // the system's (dozens of rule files, every installed font's cache) took longer to read
+        // than the whole first frame takes to draw. It becomes the current one before any font
+        // map exists, so Pango and Cairo both look fonts up in it.
+        const std::string dir = resourceRoot() + "/assets/fonts/";
+        auto addBundled = [&](FcConfig* config) {
+            bool all = true;
+            for (const char* file : bundledFiles) {
+                std::string path = dir + file;
+                if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) all = false;
+            }
+            return all;
+        };
+        FcConfig* own = FcConfigCreate();
+        if (addBundled(own)) {
+            FcConfigSetCurrent(own);
+        } else {
+            // A damaged install still shows its texts, in what the system has.
+            bundledLoaded = false;
+            addBundled(FcConfigGetCurrent());
         }
+        FcConfigDestroy(own); // the current setup is held by fontconfig itself
         // A font map of our own, so its cache sees the fonts just added.
         PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!map) map = pango_cairo_font_map_new();

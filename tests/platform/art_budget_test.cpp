@@ -156,8 +156,12 @@ TEST(ArtBudget, TheCostModelChargesWhatLibrsvgSpends) {
     const double rotated =
         extra(blur, R"x(<ellipse cx="30" cy="30" rx="10" ry="4" transform="rotate(45 30 30)" filter="url(#f)"/>)x");
     EXPECT_LT(rotated, 2 * one);
-    // Relative path data cannot be bounded from the text: the whole picture is charged.
-    EXPECT_NEAR(extra(blur, R"x(<path d="m30,30 l5,5 z" filter="url(#f)"/>)x"), fine, 0.01);
+    // Relative path data is bounded where it lands, as its absolute form is.
+    auto path = [&](const std::string& d) { return extra(blur, R"x(<path d=")x" + d + R"x(" filter="url(#f)"/>)x"); };
+    const double absolute = path("M30,30 L35,35 45,33 H49 V36 C50,37 51,38 52,39 Z M20,30 L21,31");
+    EXPECT_LT(absolute, fine / 10);
+    EXPECT_NEAR(path("m30,30 l5,5 10-2 h4 v3 c1,1 2,2 3,3 z m-10,0 l1,1"), absolute, 0.005);
+    EXPECT_NEAR(path("m30,30 5,5 L45,33 h4 V36 c1,1 2,2 3,3 Z m-10,0 1,1"), absolute, 0.005);
 
     std::string strands;
     for (int i = 0; i < 200; ++i) strands += R"x(<path d="M10,10 L20,20" stroke="blue"/>)x";

@@ -1,0 +1,53 @@
+#pragma once
+
+// Internal to rt: SDL, opened when a window, a sound or a key name first needs it rather than
+// at start. It brings three dozen libraries of its own (audio servers, Wayland, codecs),
+// which a headless run would map and relocate for nothing.
+
+#include <SDL.h>
+
+struct SDL_SysWMinfo;
+
+namespace rt {
+
+struct SdlApi {
+    decltype(&::SDL_InitSubSystem) SDL_InitSubSystem;
+    decltype(&::SDL_QuitSubSystem) SDL_QuitSubSystem;
+    decltype(&::SDL_GetError) SDL_GetError;
+    decltype(&::SDL_GetDisplayUsableBounds) SDL_GetDisplayUsableBounds;
+    decltype(&::SDL_CreateSystemCursor) SDL_CreateSystemCursor;
+    decltype(&::SDL_StartTextInput) SDL_StartTextInput;
+    decltype(&::SDL_StopTextInput) SDL_StopTextInput;
+    decltype(&::SDL_GetPerformanceFrequency) SDL_GetPerformanceFrequency;
+    decltype(&::SDL_GetPerformanceCounter) SDL_GetPerformanceCounter;
+    decltype(&::SDL_PollEvent) SDL_PollEvent;
+    decltype(&::SDL_SetCursor) SDL_SetCursor;
+    decltype(&::SDL_Delay) SDL_Delay;
+    decltype(&::SDL_FreeCursor) SDL_FreeCursor;
+    decltype(&::SDL_DestroyTexture) SDL_DestroyTexture;
+    decltype(&::SDL_DestroyRenderer) SDL_DestroyRenderer;
+    decltype(&::SDL_DestroyWindow) SDL_DestroyWindow;
+    decltype(&::SDL_GetRendererOutputSize) SDL_GetRendererOutputSize;
+    SDL_bool(SDLCALL* SDL_GetWindowWMInfo)(SDL_Window*, SDL_SysWMinfo*); // declared by SDL_syswm.h, with X11
+    decltype(&::SDL_CreateTexture) SDL_CreateTexture;
+    decltype(&::SDL_CreateWindow) SDL_CreateWindow;
+    decltype(&::SDL_CreateRenderer) SDL_CreateRenderer;
+    decltype(&::SDL_SetWindowMinimumSize) SDL_SetWindowMinimumSize;
+    decltype(&::SDL_GetWindowFlags) SDL_GetWindowFlags;
+    decltype(&::SDL_SetWindowFullscreen) SDL_SetWindowFullscreen;
+    decltype(&::SDL_SetWindowSize) SDL_SetWindowSize;
+    decltype(&::SDL_UpdateTexture) SDL_UpdateTexture;
+    decltype(&::SDL_RenderClear) SDL_RenderClear;
+    decltype(&::SDL_RenderCopy) SDL_RenderCopy;
+    decltype(&::SDL_RenderPresent) SDL_RenderPresent;
+    decltype(&::SDL_GetWindowSize) SDL_GetWindowSize;
+    decltype(&::SDL_GetKeyFromName) SDL_GetKeyFromName;
+    decltype(&::SDL_RWFromConstMem) SDL_RWFromConstMem;
+};
+
+// Null when the library cannot be loaded (said once on stderr).
+const SdlApi* sdlLibrary();
+// Only where sdlLibrary() has been seen to succeed.
+inline const SdlApi& sdlApi() { return *sdlLibrary(); }
+
+} // namespace rt
