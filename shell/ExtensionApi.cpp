@@ -1,5 +1,6 @@
 #include "shell/ExtensionApi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -98,11 +99,33 @@ private:
     ExtensionTable* table(const char* name, std::string& why) const { return host_.tables().find(name, why); }
 
     std::optional<int> key(const Args& a, std::size_t i, const ExtensionTable& t, std::string& why) const {
-        auto k = a.whole(i, 0, t.maxKey());
+        auto k = a.whole(i, t.minKey(), t.maxKey());
         if (!k)
-            why = t.name() + ": argument " + std::to_string(i + 1) + " is no row number from 0 to " +
-                  std::to_string(t.maxKey());
+            why = t.name() + ": argument " + std::to_string(i + 1) + " is no row number from " +
+                  std::to_string(t.minKey()) + " to " + std::to_string(t.maxKey());
         return k;
+    }
+
+    bool loading() const {
+        const auto& loaded = host_.DLCLoaders();
+        return std::none_of(loaded.begin(), loaded.end(), [this](const auto& m) { return m.get() == &module_; });
+    }
+
+    // Puts the row, or deletes with none, in this module's layer. While the module loads, its
+    // rows are checked across tables together once initialize returns; later, each change is
+    // checked alone, and one that breaks a check is taken back and fails.
+    Answer commit(ExtensionTable& t, int k, std::optional<std::any> row) {
+        auto& layers = host_.layers();
+        const bool checked = !loading();
+        const std::vector<std::string> before = checked ? ExtensionTables::check() : std::vector<std::string>{};
+        ExtensionLayers::Own saved = layers.own(module_.number, t, k);
+        if (row) layers.put(module_.number, t, k, std::move(*row));
+        else if (std::string why = layers.erase(module_.number, t, k); !why.empty()) return fail(why);
+        if (!checked) return none();
+        std::string problem = ExtensionTables::newProblem(before);
+        if (problem.empty()) return none();
+        layers.restore(module_.number, t, k, std::move(saved));
+        return fail(std::move(problem));
     }
 
     Answer put(const char* tableName, const Args& a, const json& row) {
@@ -112,9 +135,9 @@ private:
         const auto k = key(a, 0, *t, why);
         if (!k) return fail(why);
         auto parsed = t->parse(row, why);
+        if (parsed) parsed = t->merge(std::move(*parsed), host_.layers().rowFor(module_.number, *t, *k), why);
         if (!parsed) return fail(t->name() + " row " + std::to_string(*k) + ": " + why);
-        host_.layers().put(module_.number, *t, *k, std::move(*parsed));
-        return none();
+        return commit(*t, *k, std::move(*parsed));
     }
 
     Answer erase(const char* tableName, const Args& a) {
@@ -123,8 +146,7 @@ private:
         if (!t) return fail(why);
         const auto k = key(a, 0, *t, why);
         if (!k) return fail(why);
-        why = host_.layers().erase(module_.number, *t, *k);
-        return why.empty() ? none() : fail(why);
+        return commit(*t, *k, std::nullopt);
     }
 
     // set<Name>(id, record) / remove<Name>(id) over one table.
@@ -159,8 +181,7 @@ private:
             if (host_.layers().deleting()) return fail(row + "removing a place is refused while a game runs");
             town.locations.pop_back();
         }
-        host_.layers().put(module_.number, *t, *k, std::move(town));
-        return none();
+        return commit(*t, *k, std::move(town));
     }
 
     // Operations over tables that cannot be changed yet: they fail naming the table.
@@ -187,14 +208,18 @@ private:
         pair("setAmmo", "removeAmmo", "Ammo");
         pair("setAttachment", "removeAttachment", "Attachments");
         pair("addRecipe", "removeRecipe", "workshopRecipes");
-        refused({"setDialogueEntry", "removeDialogueEntry", "addResponsesToDialogueEntry",
-                 "removeResponsesFromDialogueEntry"},
-                "entries");
-        refused({"addDialogueResponse", "removeDialogueResponse"}, "responses");
+        pair("setDialogueEntry", "removeDialogueEntry", "entries");
+        add("addResponsesToDialogueEntry", [this](const Args& a) {
+            return put("entries", a, json{{"add", toJson(a.at(1))}});
+        });
+        add("removeResponsesFromDialogueEntry", [this](const Args& a) {
+            return put("entries", a, json{{"remove", toJson(a.at(1))}});
+        });
+        pair("addDialogueResponse", "removeDialogueResponse", "responses");
         pair("setLocation", "removeLocation", "townPresets");
         add("addTownLocation", [this](const Args& a) { return townPlace(a, true); });
         add("removeTownLocation", [this](const Args& a) { return townPlace(a, false); });
-        refused({"addCharacterName", "removeCharacterName"}, "characterNames");
+        pair("addCharacterName", "removeCharacterName", "characterNames");
         pair("setDialogueDefault", "removeDialogueDefault", "defaultDefaults");
         pair("setCharacterFaction", "removeCharacterFaction", "defaultCharacterFactions");
         pair("setArmor", "removeArmor", "Armor");
@@ -214,8 +239,7 @@ private:
             auto row = host_.layers().rowFor(module_.number, *t, *k);
             Texts::Row text = row ? std::any_cast<const Texts::Row&>(*row) : Texts::Row{};
             text[*language] = Texts::Entry{a.at(2).asString(), {}, {}, "extension", 0};
-            host_.layers().put(module_.number, *t, *k, std::move(text));
-            return none();
+            return commit(*t, *k, std::move(text));
         });
         add("removeTextEntry", [this](const Args& a) { return erase("texts", a); });
         add("fetchText", [](const Args& a) -> Answer {

@@ -42,6 +42,27 @@ std::optional<std::any> ExtensionLayers::rowFor(int module, ExtensionTable& tabl
     return t.shipped;
 }
 
+ExtensionLayers::Own ExtensionLayers::own(int module, const ExtensionTable& table, int key) const {
+    const auto it = touched_.find(Key{table.name(), key});
+    if (it == touched_.end()) return std::nullopt;
+    for (const Layer& layer : it->second.layers)
+        if (layer.module == module) return layer.row;
+    return std::nullopt;
+}
+
+void ExtensionLayers::restore(int module, ExtensionTable& table, int key, Own layer) {
+    if (layer) {
+        setLayer(module, table, key, std::move(*layer));
+        return;
+    }
+    const auto it = touched_.find(Key{table.name(), key});
+    if (it == touched_.end()) return;
+    Touched& t = it->second;
+    std::erase_if(t.layers, [module](const Layer& l) { return l.module == module; });
+    enforce(t);
+    if (t.layers.empty()) touched_.erase(it);
+}
+
 void ExtensionLayers::drop(int module) {
     for (auto it = touched_.begin(); it != touched_.end();) {
         Touched& t = it->second;

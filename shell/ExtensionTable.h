@@ -16,9 +16,19 @@ public:
     virtual ~ExtensionTable() = default;
 
     virtual const std::string& name() const = 0;
+    virtual int minKey() const { return 0; }
     virtual int maxKey() const = 0;
     // The owner's row parser; nothing and the reason for a row it refuses.
     virtual std::optional<std::any> parse(const nlohmann::json& row, std::string& error) const = 0;
+    // The row a parsed edit puts over the row below it: the edit itself, or the row below
+    // changed where the edit names only a part of a row. Nothing and the reason when the
+    // part has no row to go into.
+    virtual std::optional<std::any> merge(std::any edit, const std::optional<std::any>& below,
+                                          std::string& error) const {
+        (void)below;
+        (void)error;
+        return edit;
+    }
     // The row at the key now; nothing for none.
     virtual std::optional<std::any> current(int key) const = 0;
     // Puts the row at the key, or deletes the key's row when there is none.

@@ -11,6 +11,7 @@
 #include "Data/Catalogue.h"
 #include "Data/CatalogueLoader.h"
 #include "Data/ContentRows.h"
+#include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
@@ -80,11 +81,12 @@ public:
     using Parse = std::function<std::optional<Row>(const json&, std::string&)>;
     using Describe = std::function<std::string(const Row&)>;
 
-    MapRows(std::string name, Table table, int maxKey, Parse parse, Describe describe)
-        : name_(std::move(name)), table_(std::move(table)), maxKey_(maxKey), parse_(std::move(parse)),
+    MapRows(std::string name, Table table, int maxKey, Parse parse, Describe describe, int minKey = 0)
+        : name_(std::move(name)), table_(std::move(table)), minKey_(minKey), maxKey_(maxKey), parse_(std::move(parse)),
           describe_(std::move(describe)) {}
 
     const std::string& name() const override { return name_; }
+    int minKey() const override { return minKey_; }
     int maxKey() const override { return maxKey_; }
     std::optional<std::any> parse(const json& row, std::string& error) const override {
         auto parsed = parse_(row, error);
@@ -111,6 +113,7 @@ public:
 private:
     std::string name_;
     Table table_;
+    int minKey_;
     int maxKey_;
     Parse parse_;
     Describe describe_;
@@ -142,8 +145,8 @@ public:
         }
         Texts::Row out;
         for (const auto& [language, text] : row.items()) {
-            const auto number = ExtensionTables::parseKey(language, 1000);
-            if (!number || *number < 1) {
+            const auto number = rows::rowNumber(language, 1, 1000);
+            if (!number) {
                 error = "\"" + language.substr(0, 40) + "\" is no language number";
                 return std::nullopt;
             }
@@ -285,15 +288,60 @@ std::string describeTown(const TownPreset& t) {
     return text;
 }
 
+// Responses added to or taken from an entry's list: {"add": [ids]} or {"remove": [ids]}.
+struct ResponseListChange {
+    bool add = true;
+    std::vector<int> ids;
+};
+
+// Dialogue entries, put whole or changed in their response lists. Added ids go below the
+// ones there, repeats included; a removed id goes wherever it stands, as often as it does.
+class EntryRows : public MapRows<DialogueEntry> {
+public:
+    EntryRows() : MapRows("entries", Dialogues::entries, Dialogues::maxId, Dialogues::parseEntry, describeEntry, 1) {}
+
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        if (!row.is_object() || row.size() != 1 || (!row.contains("add") && !row.contains("remove")))
+            return MapRows::parse(row, error);
+        ResponseListChange change{row.contains("add"), {}};
+        const json& ids = row.begin().value();
+        bool good = ids.is_array();
+        for (std::size_t i = 0; good && i < ids.size(); ++i)
+            good = rows::wholeValue(ids[i], 1, Dialogues::maxId, change.ids.emplace_back());
+        if (good) return std::any(std::move(change));
+        error = "bad value for \"" + row.begin().key() + "\": " + rows::quoted(ids) + " (expected a list of " +
+                rows::describe("whole numbers", 1, Dialogues::maxId) + ")";
+        return std::nullopt;
+    }
+    std::optional<std::any> merge(std::any edit, const std::optional<std::any>& below,
+                                  std::string& error) const override {
+        const auto* change = std::any_cast<ResponseListChange>(&edit);
+        if (!change) return edit;
+        if (!below) {
+            error = "there is no such entry to change";
+            return std::nullopt;
+        }
+        DialogueEntry entry = std::any_cast<const DialogueEntry&>(*below);
+        for (int id : change->ids)
+            if (change->add) entry.responses.push_back(id);
+            else std::erase(entry.responses, id);
+        return std::any(std::move(entry));
+    }
+
+private:
+    static std::string describeEntry(const DialogueEntry& e) {
+        std::string text = std::to_string(e.text) + " responses";
+        for (int r : e.responses) text += " " + std::to_string(r);
+        return text;
+    }
+};
+
 // Tables the extension interface names whose rows have no home here yet.
 const std::map<std::string, std::string, std::less<>>& refusedTables() {
     static const std::map<std::string, std::string, std::less<>> refused = {
         {"spriteBoundaries", "the animation tables take no extension frames yet"},
         {"spriteDimensions", "the animation tables take no extension frames yet"},
         {"storedSprites", "the animation tables take no extension frames yet"},
-        {"entries", "the dialogue tables have not landed"},
-        {"responses", "the dialogue tables have not landed"},
-        {"characterNames", "the dialogue tables have not landed"},
     };
     return refused;
 }
@@ -330,6 +378,16 @@ ExtensionTables::ExtensionTables() {
         readWorkshopRecipe, describeRecipe));
     tables_.push_back(std::make_unique<MapRows<TownPreset>>("townPresets", Presets::shippedTowns, Presets::maxRow,
                                                             Presets::parseTown, describeTown));
+    tables_.push_back(std::make_unique<EntryRows>());
+    tables_.push_back(std::make_unique<MapRows<DialogueResponse>>(
+        "responses", Dialogues::responses, Dialogues::maxId, Dialogues::parseResponse,
+        [](const DialogueResponse& r) {
+            return numbers({double(r.text), double(r.goTo)});
+        },
+        1));
+    tables_.push_back(std::make_unique<MapRows<std::string>>(
+        "characterNames", Dialogues::characterNames, Dialogues::maxId, Dialogues::parseCharacterName,
+        [](const std::string& name) { return name; }, 1));
 }
 
 ExtensionTables::~ExtensionTables() = default;
@@ -344,18 +402,10 @@ ExtensionTable* ExtensionTables::find(std::string_view name, std::string& why) c
     return nullptr;
 }
 
-std::optional<int> ExtensionTables::parseKey(std::string_view text, int maxKey) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    if (text.size() > 1 && text[0] == '0') return std::nullopt;
-    const int number = std::stoi(std::string(text));
-    if (number > maxKey) return std::nullopt;
-    return number;
-}
-
 std::vector<std::string> ExtensionTables::check() {
     std::vector<std::string> problems = CatalogueLoader::check();
-    for (const auto& more : {checkWorkshopRecipes(GameData::workshopRecipes), Presets::check(), Presets::checkTables()})
+    for (const auto& more : {checkWorkshopRecipes(GameData::workshopRecipes), Presets::check(), Presets::checkTables(),
+                             Dialogues::check()})
         problems.insert(problems.end(), more.begin(), more.end());
     for (int id : CatalogueLoader::usedTextIds())
         if (!Texts::row(id).count(Texts::english))
@@ -373,6 +423,12 @@ std::vector<std::string> ExtensionTables::check() {
                                    " has no English text");
     }
     return problems;
+}
+
+std::string ExtensionTables::newProblem(const std::vector<std::string>& before) {
+    for (std::string& problem : check())
+        if (std::find(before.begin(), before.end(), problem) == before.end()) return std::move(problem);
+    return {};
 }
 
 std::string ExtensionTables::dump() const {

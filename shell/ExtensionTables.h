@@ -23,12 +23,11 @@ public:
     ExtensionTable* find(std::string_view name, std::string& why) const;
     const std::vector<std::unique_ptr<ExtensionTable>>& all() const { return tables_; }
 
-    // A key as packages write it: plain digits, no sign, no leading zero, from 0 to maxKey.
-    static std::optional<int> parseKey(std::string_view text, int maxKey);
-
     // The cross-table checks of the content as it stands now; a change that adds a problem
     // is refused.
     static std::vector<std::string> check();
+    // The first problem of check() that `before` does not hold; empty for none.
+    static std::string newProblem(const std::vector<std::string>& before);
 
     // Every table as text, one row a line: tests compare it before and after.
     std::string dump() const;

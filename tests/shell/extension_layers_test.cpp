@@ -1,6 +1,7 @@
 #include "extension_fixture.h"
 
 #include "Data/Catalogue.h"
+#include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
 
@@ -110,6 +111,35 @@ TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
     }
 }
 
+// A talks with its own character; B adds an answer to A's entry and renames a shipped
+// character. B may not take away what A's entry lists, and the graph comes back as it was.
+TEST_F(ExtensionLayers, DialogueRowsLayerOverEachOther) {
+    const std::string shipped = host.tables().dump();
+    const std::string name = q2::Dialogues::characterName(3);
+    const json a =
+        package(1, {{"texts", {{"30601", {{"1", "Salt?"}}}, {"30602", {{"1", "No"}}}, {"30603", {{"1", "Aru"}}}}},
+                    {"entries", {{"2100", {{"text", 30601}, {"responses", {3400}}}}}},
+                    {"responses", {{"3400", {{"text", 30602}, {"goTo", 0}}}}},
+                    {"characterNames", {{"38", "30603"}}}});
+    const json b = package(2, {{"texts", {{"30604", {{"1", "Yes"}}}}},
+                               {"responses", {{"3401", {{"text", 30604}, {"goTo", 2100}}}}},
+                               {"entries", {{"2100", {{"add", {3401, 3400}}}}}},
+                               {"characterNames", {{"3", "30604"}}}});
+    ASSERT_EQ(extfx::load(host, a), "");
+    EXPECT_NE(extfx::load(host, package(3, {{"responses", {{"3400", nullptr}}}}))
+                  .find("entries row 2100: response 3400 does not exist"),
+              std::string::npos);
+    ASSERT_EQ(extfx::load(host, b), "");
+    EXPECT_EQ(q2::Dialogues::entry(2100)->responses, (std::vector<int>{3400, 3401, 3400}));
+    EXPECT_EQ(q2::Dialogues::response(3401)->goTo, 2100);
+    EXPECT_EQ(q2::Dialogues::characterName(3), "30604");
+    ASSERT_EQ(host.removeDLC(2), "");
+    EXPECT_EQ(q2::Dialogues::entry(2100)->responses, std::vector<int>{3400});
+    EXPECT_EQ(q2::Dialogues::characterName(3), name);
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
+}
+
 TEST_F(ExtensionLayers, PutsFromInitializeLandInTheModulesLayer) {
     const std::string shipped = host.tables().dump();
     ASSERT_EQ(extfx::load(host, package(1, json::object(), R"(
@@ -161,7 +191,8 @@ function tryPut() return pcall(game.setText, 30601, 1, "Figs") end)")),
     EXPECT_NE(host.removeDLC(2), "");
 
     // A running game keeps the towns it built: a town row put now reaches the next game.
-    for (const json& tables : {json{{"townPresets", {{"15", nullptr}}}}, json{{"workshopRecipes", {{"0", nullptr}}}}})
+    for (const json& tables : {json{{"townPresets", {{"15", nullptr}}}}, json{{"workshopRecipes", {{"0", nullptr}}}},
+                               json{{"characterNames", {{"1", nullptr}}}}})
         EXPECT_NE(extfx::load(host, package(3, tables)).find("is refused while a game runs"), std::string::npos);
     EXPECT_EQ(extfx::load(host, package(4, {{"townPresets", {{"83", extfx::town(1145)}}}})), "");
     EXPECT_TRUE(q2::Presets::forNewGame().Towns().count(83));

@@ -16,10 +16,7 @@ void extensionPackage(fuzz::Bytes input) {
         std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), tables, 205);
     if (!package) return;
     q2::ExtensionLayers layers;
-    for (auto& edit : package.value.edits) {
-        if (edit.row) layers.put(1, *edit.table, edit.key, std::move(*edit.row));
-        else layers.erase(1, *edit.table, edit.key);
-    }
+    package.value.applyTo(layers, 1);
     layers.drop(1);
 }
 
