@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Data/AnimationData.h"
 #include "Data/Catalogue.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
@@ -128,16 +129,64 @@ private:
         return fail(std::move(problem));
     }
 
+    Answer putAt(ExtensionTable& t, int k, const json& row) {
+        std::string why;
+        auto parsed = t.parse(row, why);
+        if (parsed) parsed = t.merge(std::move(*parsed), host_.layers().rowFor(module_.number, t, k), why);
+        if (!parsed) return fail(t.name() + " row " + t.keyText(k) + ": " + why);
+        return commit(t, k, std::move(*parsed));
+    }
+
     Answer put(const char* tableName, const Args& a, const json& row) {
         std::string why;
         ExtensionTable* t = table(tableName, why);
         if (!t) return fail(why);
         const auto k = key(a, 0, *t, why);
         if (!k) return fail(why);
-        auto parsed = t->parse(row, why);
-        if (parsed) parsed = t->merge(std::move(*parsed), host_.layers().rowFor(module_.number, *t, *k), why);
-        if (!parsed) return fail(t->name() + " row " + std::to_string(*k) + ": " + why);
-        return commit(*t, *k, std::move(*parsed));
+        return putAt(*t, *k, row);
+    }
+
+    // The sprite tables take an atlas name and a sprite type as their first two arguments.
+    std::optional<int> spriteKey(const Args& a, ExtensionTable& t, std::string& why) const {
+        const auto type = a.whole(1, 1, AnimationData::maxSpriteType);
+        auto k = a.at(0).isString() && type ? t.key(a.at(0).asString() + "/" + std::to_string(*type)) : std::nullopt;
+        if (!k) why = t.name() + ": arguments 1 and 2 are no atlas and sprite type, " + t.keyForm();
+        return k;
+    }
+
+    void spriteOperations() {
+        add("setSpriteBoundaries", [this](const Args& a) -> Answer {
+            std::string why;
+            ExtensionTable& t = *table("spriteBoundaries", why);
+            const auto k = spriteKey(a, t, why);
+            if (!k) return fail(why);
+            const auto direction = a.whole(2, 0, 3), frame = a.whole(3, 1, AnimationData::maxFrame);
+            const auto bounds = AnimationData::parseBoundary(toJson(a.at(4)));
+            const std::string row = "spriteBoundaries row " + t.keyText(*k) + ": ";
+            if (!direction || !frame)
+                return fail(row + "arguments 3 and 4 are no direction 0 to 3 and frame 1 to 9999");
+            if (!bounds) return fail(row + "argument 5 is no {x, y, width, height} with a size of 0 or more");
+            // A type without frames yet starts empty: a new atlas gets this one frame.
+            auto current = host_.layers().rowFor(module_.number, t, *k);
+            SpriteTypeBoundaries type =
+                current ? std::any_cast<const SpriteTypeBoundaries&>(*current) : SpriteTypeBoundaries{};
+            type.frames[{*direction, *frame}] = *bounds;
+            return commit(t, *k, std::move(type));
+        });
+        add("setSpriteDimensions", [this](const Args& a) -> Answer {
+            std::string why;
+            ExtensionTable& t = *table("spriteDimensions", why);
+            const auto k = spriteKey(a, t, why);
+            return k ? putAt(t, *k, toJson(a.at(2))) : fail(why);
+        });
+        for (const auto& [name, tableName] : {std::pair{"removeSpriteBoundaries", "spriteBoundaries"},
+                                              std::pair{"removeSpriteDimensions", "spriteDimensions"}})
+            add(name, [this, tableName = tableName](const Args& a) -> Answer {
+                std::string why;
+                ExtensionTable& t = *table(tableName, why);
+                const auto k = spriteKey(a, t, why);
+                return k ? commit(t, *k, std::nullopt) : fail(why);
+            });
     }
 
     Answer erase(const char* tableName, const Args& a) {
@@ -184,19 +233,8 @@ private:
         return commit(*t, *k, std::move(town));
     }
 
-    // Operations over tables that cannot be changed yet: they fail naming the table.
-    void refused(std::initializer_list<const char*> names, const char* tableName) {
-        for (const char* name : names)
-            add(name, [this, tableName](const Args&) {
-                std::string why;
-                table(tableName, why);
-                return fail(why);
-            });
-    }
-
     void tableOperations() {
-        refused({"setSpriteBoundaries", "removeSpriteBoundaries"}, "spriteBoundaries");
-        refused({"setSpriteDimensions", "removeSpriteDimensions"}, "spriteDimensions");
+        spriteOperations();
         pair("setWeaponAnimationType", nullptr, "AnimationTypes");
         pair("setWeapon", "removeWeapon", "Weapons");
         add("setItem", [this](const Args& a) {

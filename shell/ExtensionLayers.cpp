@@ -28,7 +28,7 @@ void ExtensionLayers::put(int module, ExtensionTable& table, int key, std::any r
 }
 
 std::string ExtensionLayers::erase(int module, ExtensionTable& table, int key) {
-    if (deleting()) return "deleting " + table.name() + " row " + std::to_string(key) + " is refused while a game runs";
+    if (deleting()) return "deleting " + table.name() + " row " + table.keyText(key) + " is refused while a game runs";
     setLayer(module, table, key, std::nullopt);
     return {};
 }

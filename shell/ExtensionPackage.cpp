@@ -56,10 +56,8 @@ void readTables(const json& tablesDoc, const ExtensionTables& tables, ExtensionP
         if (!table) refuse(why);
         if (!rowsDoc.is_object()) refuse("table \"" + name + "\" is not an object of rows");
         for (const auto& [keyText, row] : rowsDoc.items()) {
-            const auto key = rows::rowNumber(keyText, table->minKey(), table->maxKey());
-            if (!key)
-                refuse(name + ": row key \"" + keyText.substr(0, 40) + "\" is not a row number from " +
-                       std::to_string(table->minKey()) + " to " + std::to_string(table->maxKey()));
+            const auto key = table->key(keyText);
+            if (!key) refuse(name + ": row key \"" + keyText.substr(0, 40) + "\" is not " + table->keyForm());
             ExtensionPackage::Edit edit{table, *key, std::nullopt};
             if (!row.is_null()) {
                 std::string error;
@@ -105,7 +103,7 @@ std::string ExtensionPackage::applyTo(ExtensionLayers& layers, int module) {
         if (!edit.row) why = layers.erase(module, *edit.table, edit.key);
         else if (auto row = edit.table->merge(std::move(*edit.row), layers.rowFor(module, *edit.table, edit.key), why))
             layers.put(module, *edit.table, edit.key, std::move(*row));
-        else why = edit.table->name() + " row " + std::to_string(edit.key) + ": " + why;
+        else why = edit.table->name() + " row " + edit.table->keyText(edit.key) + ": " + why;
         if (!why.empty()) return why;
     }
     return {};

@@ -10,8 +10,7 @@
 
 namespace q2 {
 
-// The content tables extensions may change, by the names packages and scripts use. Tables
-// whose owner does not hold its rows here yet are known by name and refused with the reason.
+// The content tables extensions may change, by the names packages and scripts use.
 class ExtensionTables {
 public:
     ExtensionTables();

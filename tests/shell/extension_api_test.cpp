@@ -1,5 +1,6 @@
 #include "extension_fixture.h"
 
+#include "Data/AnimationData.h"
 #include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
@@ -132,6 +133,47 @@ end)");
     }
     ASSERT_EQ(host.removeDLC(1), "");
     EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+// Boundaries go in frame by frame, making what is missing: a new atlas holds exactly the one
+// frame; a shipped type keeps its box for the other frames until the type is removed whole.
+TEST_F(ExtensionApi, SpriteBoundariesMakeTheLevelsTheyNeed) {
+    using q2::AnimationData;
+    const std::string shipped = host.tables().dump();
+    auto& s = loadScript(1, "-- sprites");
+    ASSERT_TRUE(s.run("game.setSpriteBoundaries('Tail', 2, 1, 5, {x = 1, y = 2, width = 30, height = 40})", "new"));
+    ASSERT_NE(AnimationData::spriteBoundaries("Tail", 2, 1, 5), nullptr);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Tail", 2, 1, 5)->height, 40);
+    for (auto [type, direction, frame] : {std::tuple{2, 1, 4}, {2, 1, 6}, {2, 0, 5}, {1, 1, 5}, {3, 1, 5}})
+        EXPECT_EQ(AnimationData::spriteBoundaries("Tail", type, direction, frame), nullptr);
+
+    ASSERT_TRUE(s.run("game.setSpriteBoundaries('Head', 3, 1, 12, {1, 2, 3, 4})", "shipped"));
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 12)->width, 3);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 11)->width, 100);
+    ASSERT_TRUE(s.run("game.removeSpriteBoundaries('Head', 3)", "remove"));
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 12), nullptr);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 0, 1), nullptr);
+    EXPECT_NE(AnimationData::spriteBoundaries("Head", 4, 0, 1), nullptr);
+
+    ASSERT_TRUE(s.run("game.setSpriteDimensions('Tail', 2, {width = 40, height = 30})", "dimensions"));
+    ASSERT_NE(AnimationData::spriteDimensions("Tail", 2), nullptr);
+    EXPECT_EQ(AnimationData::spriteDimensions("Tail", 2)->width, 40);
+    ASSERT_TRUE(s.run("game.removeSpriteDimensions('Tail', 2)", "no dimensions"));
+    EXPECT_EQ(AnimationData::spriteDimensions("Tail", 2), nullptr);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"game.setSpriteBoundaries('Tail', 0, 1, 5, {1, 2, 3, 4})", "arguments 1 and 2 are no atlas and sprite type"},
+        {"game.setSpriteBoundaries('T/1', 1, 1, 5, {1, 2, 3, 4})", "arguments 1 and 2 are no atlas and sprite type"},
+        {"game.setSpriteBoundaries('Tail', 1, 4, 5, {1, 2, 3, 4})", "arguments 3 and 4 are no direction"},
+        {"game.setSpriteBoundaries('Tail', 1, 1, 5, {x = 1, y = 2})", "argument 5 is no {x, y, width, height}"},
+        {"game.setSpriteDimensions('Tail', 1, {width = 0, height = 3})", "bad value for \"width\""},
+    };
+    for (const auto& [code, message] : refused)
+        EXPECT_NE(s.run(code, "case").error.find(message), std::string::npos) << code;
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Tail", 2, 1, 5), nullptr);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 12)->width, 100);
 }
 
 TEST_F(ExtensionApi, TheGameTableIsReadOnlyAndTellsBuildIdsAndGame) {

@@ -1,9 +1,11 @@
 #include "extension_fixture.h"
 
+#include "Data/AnimationData.h"
 #include "Data/Catalogue.h"
 #include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
+#include "platform/media/Library.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ struct TableEdit {
 
 // Each table's put of a new row, replacement and deletion is in force while the package is
 // loaded, and its removal gives back every table as it was.
-TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
+TEST_F(ExtensionLayers, RowsArePutReplacedAndDeletedAndComeBack) {
     const auto recipe = [](int n) {
         const auto it = q2::GameData::workshopRecipes.find(n);
         return it == q2::GameData::workshopRecipes.end() ? nullptr : &it->second;
@@ -82,6 +84,10 @@ TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
         return it == towns.end() ? nullptr : &it->second;
     };
     const json name = {{"30601", {{"1", "Palm Well"}}}};
+    using Sprites = q2::AnimationData;
+    // A 40 by 40 picture.
+    const std::string icon = "iVBORw0KGgoAAAANSUhEUgAAACgAAAAoCAYAAACM/rhtAAAARUlEQVR4nO3OMREAIAAAIXPbyy620RTeOzCwM/"
+                             "aa52ejDggK1gFBwTogKFgHBAXrgKBgHRAUrAOCgnVAULAOCArWAcHXLv/d5o9BjX7hAAAAAElFTkSuQmCC";
     const TableEdit edits[] = {
         {"new recipe of a new item",
          {{"Items", {{"300", {1, 200}}}},
@@ -100,6 +106,21 @@ TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
          {{"texts", name}, {"townPresets", {{"0", extfx::town(30601, 0.3)}}}},
          [&] { return town(0)->tax == 0.3 && q2::Presets::forNewGame().Towns().at(0).tax == 0.3; }},
         {"deleted town", {{"townPresets", {{"15", nullptr}}}}, [&] { return !town(15) && town(16); }},
+        {"sprite type of a new atlas with its picture and size",
+         {{"spriteBoundaries", {{"Tail/1", {{"0", {nullptr, {1, 2, 3, 4}}}}}}},
+          {"storedSprites", {{"Tail/1/0/2", icon}}},
+          {"spriteDimensions", {{"Tail/1", {{"width", 3}, {"height", 4}}}}}},
+         [&] {
+             return !Sprites::spriteBoundaries("Tail", 1, 0, 1) && Sprites::spriteBoundaries("Tail", 1, 0, 2)->y == 2 &&
+                    rt::Library::shared().addedPicture("SpriteTail1_0_2.png") &&
+                    Sprites::spriteDimensions("Tail", 1)->height == 4;
+         }},
+        {"replaced and deleted shipped sprite types",
+         {{"spriteBoundaries", {{"Head/3", {{"1", {{5, 5, 5, 5}}}}}, {"Beard/2", nullptr}}}},
+         [&] {
+             return Sprites::spriteBoundaries("Head", 3, 1, 1)->x == 5 && !Sprites::spriteBoundaries("Head", 3, 1, 2) &&
+                    !Sprites::spriteBoundaries("Beard", 2, 0, 1) && Sprites::spriteBoundaries("Beard", 3, 0, 1);
+         }},
     };
     const std::string shipped = host.tables().dump();
     for (const TableEdit& e : edits) {

@@ -11,7 +11,8 @@ namespace {
 // The input is a module file as the service hands it over. What reads well is applied to the
 // content tables in a layer of its own and taken out again, as a removal does.
 void extensionPackage(fuzz::Bytes input) {
-    static q2::ExtensionTables tables;
+    // Fresh tables each time: the sprite tables number every key they read.
+    q2::ExtensionTables tables;
     auto package = q2::ExtensionPackage::read(
         std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), tables, 205);
     if (!package) return;
