@@ -173,6 +173,7 @@ private:
             type.frames[{*direction, *frame}] = *bounds;
             return commit(t, *k, std::move(type));
         });
+        // The frame pictures need no list made for them: they are library pictures by name.
         add("setSpriteDimensions", [this](const Args& a) -> Answer {
             std::string why;
             ExtensionTable& t = *table("spriteDimensions", why);

@@ -96,8 +96,9 @@ function unplace(n) game.removeTownLocation(0, n) end)");
 }
 
 // Answers added to an entry keep their repeats and a removed id goes everywhere it stands.
-// After loading, each change is checked alone: one that would break the graph is taken back.
-TEST_F(ExtensionApi, DialogueRowsKeepTheGraphWhole) {
+// After loading, each change is checked alone: one that would break the graph or another
+// table is taken back.
+TEST_F(ExtensionApi, DialogueRowsAndLaterChangesKeepTheTablesWhole) {
     const std::string shipped = host.tables().dump();
     auto& s = loadScript(1, R"(
 function initialize(game)
@@ -125,6 +126,7 @@ end)");
         {"game.removeTextEntry(30601)", "entries row 2100: text 30601 has no English text"},
         {"game.addCharacterName(38, '30999')", "characterNames row 38: text 30999 has no English text"},
         {"game.removeCharacterName(0)", "characterNames: argument 1 is no row number from 1 to 999999"},
+        {"game.setItem(300, 1, 900)", "items.json row 300: points at a row that does not exist"},
     };
     for (const auto& [code, message] : refused) {
         const rt::ScriptResult r = s.run(code, "case");
