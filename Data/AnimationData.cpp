@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "Data/ContentRows.h"
@@ -25,8 +26,8 @@ constexpr std::array<const char*, 5> groupNames{"body", "arms", "legs", "weapon"
 
 // Counts an atlas may declare: the box covers every frame without storing one, but a
 // count is still checked before anything is built from it.
-constexpr int maxSpriteTypes = 999;
-constexpr int maxSheetFrames = 9999;
+constexpr int maxSpriteTypes = AnimationData::maxSpriteType;
+constexpr int maxSheetFrames = AnimationData::maxFrame;
 constexpr std::size_t maxPhaseFrames = 999;
 
 // An atlas: sprite types 1 to types, directions 0 to 3, frames 1 to frames, each framed by
@@ -36,12 +37,16 @@ struct Sheets {
     int frames = 0;
     SpriteBoundary box;
     std::map<std::array<int, 3>, SpriteBoundary> bounds;
+    std::set<int> offSheet; // types of the sheet whose box frames nothing (deleted by extensions)
+
+    bool boxFrames(int type) const { return type >= 1 && type <= types && !offSheet.count(type); }
 };
 
 struct Tables {
     std::vector<std::vector<std::vector<AnimationFrame>>> frames; // [type][phase][frame]
     AnimationFrame vehicleGun;
     std::map<std::string, Sheets, std::less<>> atlases;
+    std::map<std::pair<std::string, int>, SpriteDimensions, std::less<>> dimensions;
 };
 
 Tables tables;
@@ -303,8 +308,8 @@ const SpriteBoundary* AnimationData::spriteBoundaries(std::string_view atlas, in
     if (it == tables.atlases.end()) return nullptr;
     const Sheets& sheets = it->second;
     if (const auto own = sheets.bounds.find({type, direction, frame}); own != sheets.bounds.end()) return &own->second;
-    const bool onSheet = type >= 1 && type <= sheets.types && direction >= 0 && direction < directionCount &&
-                         frame >= 1 && frame <= sheets.frames;
+    const bool onSheet =
+        sheets.boxFrames(type) && direction >= 0 && direction < directionCount && frame >= 1 && frame <= sheets.frames;
     return onSheet ? &sheets.box : nullptr;
 }
 
@@ -315,6 +320,124 @@ void AnimationData::setSpriteBoundaries(std::string_view atlas, int type, int di
     auto it = tables.atlases.find(atlas);
     if (it == tables.atlases.end()) it = tables.atlases.emplace(std::string(atlas), Sheets{}).first;
     it->second.bounds[{type, direction, frame}] = bounds;
+}
+
+std::optional<SpriteTypeBoundaries> AnimationData::typeBoundaries(std::string_view atlas, int type) {
+    ensureLoaded();
+    const auto it = tables.atlases.find(atlas);
+    if (it == tables.atlases.end()) return std::nullopt;
+    SpriteTypeBoundaries out;
+    out.onSheet = it->second.boxFrames(type) && it->second.frames > 0;
+    const auto& bounds = it->second.bounds;
+    for (auto b = bounds.lower_bound({type, 0, 0}); b != bounds.end() && b->first[0] == type; ++b)
+        out.frames[{b->first[1], b->first[2]}] = b->second;
+    if (!out.onSheet && out.frames.empty()) return std::nullopt;
+    return out;
+}
+
+void AnimationData::setTypeBoundaries(std::string_view atlas, int type, const SpriteTypeBoundaries* bounds) {
+    ensureLoaded();
+    auto it = tables.atlases.find(atlas);
+    if (it == tables.atlases.end()) {
+        if (!bounds) return;
+        it = tables.atlases.emplace(std::string(atlas), Sheets{}).first;
+    }
+    Sheets& sheets = it->second;
+    std::erase_if(sheets.bounds, [type](const auto& b) { return b.first[0] == type; });
+    if (bounds && bounds->onSheet) sheets.offSheet.erase(type);
+    else if (type >= 1 && type <= sheets.types) sheets.offSheet.insert(type);
+    if (bounds)
+        for (const auto& [at, b] : bounds->frames) sheets.bounds[{type, at.first, at.second}] = b;
+    // An atlas that only extensions made goes with its last frame.
+    if (sheets.types == 0 && sheets.bounds.empty()) tables.atlases.erase(it);
+}
+
+std::vector<std::pair<std::string, int>> AnimationData::boundedTypes() {
+    ensureLoaded();
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& [name, sheets] : tables.atlases) {
+        std::set<int> types;
+        for (int t = 1; t <= sheets.types && sheets.frames > 0; ++t)
+            if (sheets.boxFrames(t)) types.insert(t);
+        for (const auto& [at, b] : sheets.bounds) types.insert(at[0]);
+        for (int t : types) out.emplace_back(name, t);
+    }
+    return out;
+}
+
+const SpriteDimensions* AnimationData::spriteDimensions(std::string_view atlas, int type) {
+    ensureLoaded();
+    const auto it = tables.dimensions.find(std::pair{std::string(atlas), type});
+    return it == tables.dimensions.end() ? nullptr : &it->second;
+}
+
+void AnimationData::setSpriteDimensions(std::string_view atlas, int type, const SpriteDimensions* dimensions) {
+    ensureLoaded();
+    const std::pair<std::string, int> key{std::string(atlas), type};
+    if (dimensions) tables.dimensions[key] = *dimensions;
+    else tables.dimensions.erase(key);
+}
+
+std::vector<std::pair<std::string, int>> AnimationData::dimensionedTypes() {
+    ensureLoaded();
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& [key, d] : tables.dimensions) out.push_back(key);
+    return out;
+}
+
+std::optional<SpriteBoundary> AnimationData::parseBoundary(const json& v) {
+    if (!v.is_object()) return parseBox(v);
+    static const char* const keys[] = {"x", "y", "width", "height"};
+    json box = json::array();
+    for (const char* key : keys) {
+        if (!v.contains(key)) return std::nullopt;
+        box.push_back(v[key]);
+    }
+    return v.size() == 4 ? parseBox(box) : std::nullopt;
+}
+
+std::optional<SpriteTypeBoundaries> AnimationData::parseTypeBoundaries(const json& row, std::string& error) {
+    if (!row.is_object() || row.empty()) {
+        error = "a sprite type's frames are an object of directions 0 to 3";
+        return std::nullopt;
+    }
+    SpriteTypeBoundaries out;
+    for (const auto& [directionKey, list] : row.items()) {
+        const auto direction = rows::rowNumber(directionKey, 0, directionCount - 1);
+        if (!direction) {
+            error = "\"" + directionKey.substr(0, 40) + "\" is no direction from 0 to 3";
+            return std::nullopt;
+        }
+        if (!list.is_array() || list.size() > std::size_t(maxSheetFrames)) {
+            error =
+                "direction " + directionKey + " is not a list of at most " + std::to_string(maxSheetFrames) + " frames";
+            return std::nullopt;
+        }
+        for (std::size_t f = 0; f < list.size(); ++f) {
+            if (list[f].is_null()) continue;
+            const auto b = parseBoundary(list[f]);
+            if (!b) {
+                error = "bad bounds " + rows::quoted(list[f]) + " at direction " + directionKey + " frame " +
+                        std::to_string(f + 1) + " (expected [x, y, width, height] with a size of 0 or more)";
+                return std::nullopt;
+            }
+            out.frames[{*direction, int(f) + 1}] = *b;
+        }
+    }
+    if (out.frames.empty()) {
+        error = "the sprite type has no frame";
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<SpriteDimensions> AnimationData::parseDimensions(const json& row, std::string& error) {
+    using D = SpriteDimensions;
+    static const RowSchema<D> fields{
+        rows::whole("width", &D::width, 1, maxSheetFrames).required(),
+        rows::whole("height", &D::height, 1, maxSheetFrames).required(),
+    };
+    return readRow(row, fields, error);
 }
 
 std::string AnimationData::spriteName(std::string_view atlas, int type, int direction, int frame) {

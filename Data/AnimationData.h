@@ -1,8 +1,13 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace q2 {
 
@@ -13,6 +18,18 @@ struct SpriteBoundary {
     double y = 0;
     double width = 0;
     double height = 0;
+};
+
+// Every frame of one sprite type of an atlas, as extensions put and delete it whole.
+struct SpriteTypeBoundaries {
+    bool onSheet = false; // the atlas's box frames each frame of its sheet without its own
+    std::map<std::pair<int, int>, SpriteBoundary> frames; // (direction, frame) -> its own bounds
+};
+
+// The size of a sprite type's frames.
+struct SpriteDimensions {
+    int width = 0;
+    int height = 0;
 };
 
 // The sheet frames one animation frame shows, per group of parts.
@@ -57,7 +74,28 @@ public:
     static void setSpriteBoundaries(std::string_view atlas, int type, int direction, int frame,
                                     const SpriteBoundary& bounds);
 
+    // A sprite type's frames whole; nothing for a type without any. Putting none deletes the
+    // type with every direction and frame, including those the atlas's box framed.
+    static std::optional<SpriteTypeBoundaries> typeBoundaries(std::string_view atlas, int type);
+    static void setTypeBoundaries(std::string_view atlas, int type, const SpriteTypeBoundaries* bounds);
+    // (atlas, type) of every type with frames, by atlas name.
+    static std::vector<std::pair<std::string, int>> boundedTypes();
+
+    // Dimensions at [atlas][type]; the shipped sheets set none, extensions may.
+    static const SpriteDimensions* spriteDimensions(std::string_view atlas, int type);
+    static void setSpriteDimensions(std::string_view atlas, int type, const SpriteDimensions* dimensions);
+    static std::vector<std::pair<std::string, int>> dimensionedTypes();
+
     static std::string spriteName(std::string_view atlas, int type, int direction, int frame);
+
+    // Row readers for extensions. Bounds are [x, y, width, height] or {x, y, width, height};
+    // a type's frames are {"<direction>": [bounds of frame 1, of frame 2, ...]}, null for a
+    // frame without; dimensions are {"width", "height"}.
+    static std::optional<SpriteBoundary> parseBoundary(const nlohmann::json& v);
+    static std::optional<SpriteTypeBoundaries> parseTypeBoundaries(const nlohmann::json& row, std::string& error);
+    static std::optional<SpriteDimensions> parseDimensions(const nlohmann::json& row, std::string& error);
+    static constexpr int maxSpriteType = 999;
+    static constexpr int maxFrame = 9999;
 
     AnimationData() = delete;
 };

@@ -83,6 +83,15 @@ std::string quoted(const json& v) {
     return text;
 }
 
+std::optional<int> rowNumber(std::string_view key, int minRow, int maxRow) {
+    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    if (key.size() > 1 && key[0] == '0') return std::nullopt;
+    const int number = std::stoi(std::string(key));
+    if (number < minRow || number > maxRow) return std::nullopt;
+    return number;
+}
+
 } // namespace rows
 
 std::optional<json> readContentFile(const std::string& path, const std::string& name,
@@ -107,19 +116,6 @@ std::optional<json> readContentFile(const std::string& path, const std::string& 
     return std::move(doc.value);
 }
 
-namespace {
-
-// A row key as the files write it: plain digits, no sign, no leading zero.
-std::optional<int> rowNumber(const std::string& key, int minRow, int maxRow) {
-    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    if (key.size() > 1 && key[0] == '0') return std::nullopt;
-    const int number = std::stoi(key);
-    if (number < minRow || number > maxRow) return std::nullopt;
-    return number;
-}
-
-} // namespace
-
 std::optional<RowFile> readRowFile(const std::string& path, const std::string& name, int minRow, int maxRow,
                                    std::vector<std::string>& problems) {
     auto doc = readContentFile(path, name, problems);
@@ -136,7 +132,7 @@ std::optional<RowFile> readRowFile(const std::string& path, const std::string& n
         if (key != "//" && key != "rows") problems.push_back(name + ": unknown key \"" + key + "\"");
     for (const auto& [key, value] : d["rows"].items()) {
         if (key == "//") continue;
-        const auto number = rowNumber(key, minRow, maxRow);
+        const auto number = rows::rowNumber(key, minRow, maxRow);
         if (!number) {
             problems.push_back(name + ": row key \"" + key.substr(0, 40) + "\" is not a row number from " +
                                std::to_string(minRow) + " to " + std::to_string(maxRow));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,9 @@ RowField<Row> custom(const char* key, const char* expected, std::function<bool(R
 
 // A value as messages quote it, cut short.
 std::string quoted(const nlohmann::json& v);
+
+// A row number as files write it: plain digits, no sign, no leading zero, from minRow to maxRow.
+std::optional<int> rowNumber(std::string_view key, int minRow, int maxRow);
 
 } // namespace rows
 

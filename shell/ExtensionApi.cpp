@@ -1,10 +1,12 @@
 #include "shell/ExtensionApi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
+#include "Data/AnimationData.h"
 #include "Data/Catalogue.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
@@ -98,11 +100,41 @@ private:
     ExtensionTable* table(const char* name, std::string& why) const { return host_.tables().find(name, why); }
 
     std::optional<int> key(const Args& a, std::size_t i, const ExtensionTable& t, std::string& why) const {
-        auto k = a.whole(i, 0, t.maxKey());
+        auto k = a.whole(i, t.minKey(), t.maxKey());
         if (!k)
-            why = t.name() + ": argument " + std::to_string(i + 1) + " is no row number from 0 to " +
-                  std::to_string(t.maxKey());
+            why = t.name() + ": argument " + std::to_string(i + 1) + " is no row number from " +
+                  std::to_string(t.minKey()) + " to " + std::to_string(t.maxKey());
         return k;
+    }
+
+    bool loading() const {
+        const auto& loaded = host_.DLCLoaders();
+        return std::none_of(loaded.begin(), loaded.end(), [this](const auto& m) { return m.get() == &module_; });
+    }
+
+    // Puts the row, or deletes with none, in this module's layer. While the module loads, its
+    // rows are checked across tables together once initialize returns; later, each change is
+    // checked alone, and one that breaks a check is taken back and fails.
+    Answer commit(ExtensionTable& t, int k, std::optional<std::any> row) {
+        auto& layers = host_.layers();
+        const bool checked = !loading();
+        const std::vector<std::string> before = checked ? ExtensionTables::check() : std::vector<std::string>{};
+        ExtensionLayers::Own saved = layers.own(module_.number, t, k);
+        if (row) layers.put(module_.number, t, k, std::move(*row));
+        else if (std::string why = layers.erase(module_.number, t, k); !why.empty()) return fail(why);
+        if (!checked) return none();
+        std::string problem = ExtensionTables::newProblem(before);
+        if (problem.empty()) return none();
+        layers.restore(module_.number, t, k, std::move(saved));
+        return fail(std::move(problem));
+    }
+
+    Answer putAt(ExtensionTable& t, int k, const json& row) {
+        std::string why;
+        auto parsed = t.parse(row, why);
+        if (parsed) parsed = t.merge(std::move(*parsed), host_.layers().rowFor(module_.number, t, k), why);
+        if (!parsed) return fail(t.name() + " row " + t.keyText(k) + ": " + why);
+        return commit(t, k, std::move(*parsed));
     }
 
     Answer put(const char* tableName, const Args& a, const json& row) {
@@ -111,10 +143,51 @@ private:
         if (!t) return fail(why);
         const auto k = key(a, 0, *t, why);
         if (!k) return fail(why);
-        auto parsed = t->parse(row, why);
-        if (!parsed) return fail(t->name() + " row " + std::to_string(*k) + ": " + why);
-        host_.layers().put(module_.number, *t, *k, std::move(*parsed));
-        return none();
+        return putAt(*t, *k, row);
+    }
+
+    // The sprite tables take an atlas name and a sprite type as their first two arguments.
+    std::optional<int> spriteKey(const Args& a, ExtensionTable& t, std::string& why) const {
+        const auto type = a.whole(1, 1, AnimationData::maxSpriteType);
+        auto k = a.at(0).isString() && type ? t.key(a.at(0).asString() + "/" + std::to_string(*type)) : std::nullopt;
+        if (!k) why = t.name() + ": arguments 1 and 2 are no atlas and sprite type, " + t.keyForm();
+        return k;
+    }
+
+    void spriteOperations() {
+        add("setSpriteBoundaries", [this](const Args& a) -> Answer {
+            std::string why;
+            ExtensionTable& t = *table("spriteBoundaries", why);
+            const auto k = spriteKey(a, t, why);
+            if (!k) return fail(why);
+            const auto direction = a.whole(2, 0, 3), frame = a.whole(3, 1, AnimationData::maxFrame);
+            const auto bounds = AnimationData::parseBoundary(toJson(a.at(4)));
+            const std::string row = "spriteBoundaries row " + t.keyText(*k) + ": ";
+            if (!direction || !frame)
+                return fail(row + "arguments 3 and 4 are no direction 0 to 3 and frame 1 to 9999");
+            if (!bounds) return fail(row + "argument 5 is no {x, y, width, height} with a size of 0 or more");
+            // A type without frames yet starts empty: a new atlas gets this one frame.
+            auto current = host_.layers().rowFor(module_.number, t, *k);
+            SpriteTypeBoundaries type =
+                current ? std::any_cast<const SpriteTypeBoundaries&>(*current) : SpriteTypeBoundaries{};
+            type.frames[{*direction, *frame}] = *bounds;
+            return commit(t, *k, std::move(type));
+        });
+        // The frame pictures need no list made for them: they are library pictures by name.
+        add("setSpriteDimensions", [this](const Args& a) -> Answer {
+            std::string why;
+            ExtensionTable& t = *table("spriteDimensions", why);
+            const auto k = spriteKey(a, t, why);
+            return k ? putAt(t, *k, toJson(a.at(2))) : fail(why);
+        });
+        for (const auto& [name, tableName] : {std::pair{"removeSpriteBoundaries", "spriteBoundaries"},
+                                              std::pair{"removeSpriteDimensions", "spriteDimensions"}})
+            add(name, [this, tableName = tableName](const Args& a) -> Answer {
+                std::string why;
+                ExtensionTable& t = *table(tableName, why);
+                const auto k = spriteKey(a, t, why);
+                return k ? commit(t, *k, std::nullopt) : fail(why);
+            });
     }
 
     Answer erase(const char* tableName, const Args& a) {
@@ -123,8 +196,7 @@ private:
         if (!t) return fail(why);
         const auto k = key(a, 0, *t, why);
         if (!k) return fail(why);
-        why = host_.layers().erase(module_.number, *t, *k);
-        return why.empty() ? none() : fail(why);
+        return commit(*t, *k, std::nullopt);
     }
 
     // set<Name>(id, record) / remove<Name>(id) over one table.
@@ -159,23 +231,11 @@ private:
             if (host_.layers().deleting()) return fail(row + "removing a place is refused while a game runs");
             town.locations.pop_back();
         }
-        host_.layers().put(module_.number, *t, *k, std::move(town));
-        return none();
-    }
-
-    // Operations over tables that cannot be changed yet: they fail naming the table.
-    void refused(std::initializer_list<const char*> names, const char* tableName) {
-        for (const char* name : names)
-            add(name, [this, tableName](const Args&) {
-                std::string why;
-                table(tableName, why);
-                return fail(why);
-            });
+        return commit(*t, *k, std::move(town));
     }
 
     void tableOperations() {
-        refused({"setSpriteBoundaries", "removeSpriteBoundaries"}, "spriteBoundaries");
-        refused({"setSpriteDimensions", "removeSpriteDimensions"}, "spriteDimensions");
+        spriteOperations();
         pair("setWeaponAnimationType", nullptr, "AnimationTypes");
         pair("setWeapon", "removeWeapon", "Weapons");
         add("setItem", [this](const Args& a) {
@@ -187,14 +247,18 @@ private:
         pair("setAmmo", "removeAmmo", "Ammo");
         pair("setAttachment", "removeAttachment", "Attachments");
         pair("addRecipe", "removeRecipe", "workshopRecipes");
-        refused({"setDialogueEntry", "removeDialogueEntry", "addResponsesToDialogueEntry",
-                 "removeResponsesFromDialogueEntry"},
-                "entries");
-        refused({"addDialogueResponse", "removeDialogueResponse"}, "responses");
+        pair("setDialogueEntry", "removeDialogueEntry", "entries");
+        add("addResponsesToDialogueEntry", [this](const Args& a) {
+            return put("entries", a, json{{"add", toJson(a.at(1))}});
+        });
+        add("removeResponsesFromDialogueEntry", [this](const Args& a) {
+            return put("entries", a, json{{"remove", toJson(a.at(1))}});
+        });
+        pair("addDialogueResponse", "removeDialogueResponse", "responses");
         pair("setLocation", "removeLocation", "townPresets");
         add("addTownLocation", [this](const Args& a) { return townPlace(a, true); });
         add("removeTownLocation", [this](const Args& a) { return townPlace(a, false); });
-        refused({"addCharacterName", "removeCharacterName"}, "characterNames");
+        pair("addCharacterName", "removeCharacterName", "characterNames");
         pair("setDialogueDefault", "removeDialogueDefault", "defaultDefaults");
         pair("setCharacterFaction", "removeCharacterFaction", "defaultCharacterFactions");
         pair("setArmor", "removeArmor", "Armor");
@@ -214,8 +278,7 @@ private:
             auto row = host_.layers().rowFor(module_.number, *t, *k);
             Texts::Row text = row ? std::any_cast<const Texts::Row&>(*row) : Texts::Row{};
             text[*language] = Texts::Entry{a.at(2).asString(), {}, {}, "extension", 0};
-            host_.layers().put(module_.number, *t, *k, std::move(text));
-            return none();
+            return commit(*t, *k, std::move(text));
         });
         add("removeTextEntry", [this](const Args& a) { return erase("texts", a); });
         add("fetchText", [](const Args& a) -> Answer {

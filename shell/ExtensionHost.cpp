@@ -72,22 +72,12 @@ std::string ExtensionHost::load(std::string_view bytes) {
     module->label = p.label();
     module->build = p.build;
 
-    const std::vector<std::string> before = ExtensionTables::check();
     // A row that breaks a cross-table check refuses the module, from its file or its initialize.
-    auto newProblem = [&]() -> std::string {
-        for (const std::string& problem : ExtensionTables::check())
-            if (std::find(before.begin(), before.end(), problem) == before.end()) return problem;
-        return {};
-    };
-    std::string why;
-    for (ExtensionPackage::Edit& edit : p.edits) {
-        if (edit.row) layers_.put(module->number, *edit.table, edit.key, std::move(*edit.row));
-        else why = layers_.erase(module->number, *edit.table, edit.key);
-        if (!why.empty()) break;
-    }
-    if (why.empty()) why = newProblem();
+    const std::vector<std::string> before = ExtensionTables::check();
+    std::string why = p.applyTo(layers_, module->number);
+    if (why.empty()) why = ExtensionTables::newProblem(before);
     if (why.empty()) why = start(module, p.script);
-    if (why.empty()) why = newProblem();
+    if (why.empty()) why = ExtensionTables::newProblem(before);
     if (!why.empty()) {
         unload(module);
         return module->label + ": " + why;

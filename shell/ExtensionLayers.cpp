@@ -28,7 +28,7 @@ void ExtensionLayers::put(int module, ExtensionTable& table, int key, std::any r
 }
 
 std::string ExtensionLayers::erase(int module, ExtensionTable& table, int key) {
-    if (deleting()) return "deleting " + table.name() + " row " + std::to_string(key) + " is refused while a game runs";
+    if (deleting()) return "deleting " + table.name() + " row " + table.keyText(key) + " is refused while a game runs";
     setLayer(module, table, key, std::nullopt);
     return {};
 }
@@ -40,6 +40,27 @@ std::optional<std::any> ExtensionLayers::rowFor(int module, ExtensionTable& tabl
     for (auto layer = t.layers.rbegin(); layer != t.layers.rend(); ++layer)
         if (layer->module <= module) return layer->row;
     return t.shipped;
+}
+
+ExtensionLayers::Own ExtensionLayers::own(int module, const ExtensionTable& table, int key) const {
+    const auto it = touched_.find(Key{table.name(), key});
+    if (it == touched_.end()) return std::nullopt;
+    for (const Layer& layer : it->second.layers)
+        if (layer.module == module) return layer.row;
+    return std::nullopt;
+}
+
+void ExtensionLayers::restore(int module, ExtensionTable& table, int key, Own layer) {
+    if (layer) {
+        setLayer(module, table, key, std::move(*layer));
+        return;
+    }
+    const auto it = touched_.find(Key{table.name(), key});
+    if (it == touched_.end()) return;
+    Touched& t = it->second;
+    std::erase_if(t.layers, [module](const Layer& l) { return l.module == module; });
+    enforce(t);
+    if (t.layers.empty()) touched_.erase(it);
 }
 
 void ExtensionLayers::drop(int module) {

@@ -28,6 +28,11 @@ public:
     // The row as the module's own layer sees it: its own, else the layers below it, else the
     // shipped one.
     std::optional<std::any> rowFor(int module, ExtensionTable& table, int key) const;
+    // The module's own layer at the key, to give back to restore: none when it has none,
+    // else its row or its deletion.
+    using Own = std::optional<std::optional<std::any>>;
+    Own own(int module, const ExtensionTable& table, int key) const;
+    void restore(int module, ExtensionTable& table, int key, Own layer);
     // Takes every layer of the module out and restores what lies below.
     void drop(int module);
     bool touches(int module) const;

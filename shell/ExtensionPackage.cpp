@@ -6,6 +6,7 @@
 
 #include "Data/ContentRows.h"
 #include "platform/serial/JsonReader.h"
+#include "shell/ExtensionLayers.h"
 #include "shell/ExtensionTables.h"
 
 namespace q2 {
@@ -55,10 +56,8 @@ void readTables(const json& tablesDoc, const ExtensionTables& tables, ExtensionP
         if (!table) refuse(why);
         if (!rowsDoc.is_object()) refuse("table \"" + name + "\" is not an object of rows");
         for (const auto& [keyText, row] : rowsDoc.items()) {
-            const auto key = ExtensionTables::parseKey(keyText, table->maxKey());
-            if (!key)
-                refuse(name + ": row key \"" + keyText.substr(0, 40) + "\" is not a row number from 0 to " +
-                       std::to_string(table->maxKey()));
+            const auto key = table->key(keyText);
+            if (!key) refuse(name + ": row key \"" + keyText.substr(0, 40) + "\" is not " + table->keyForm());
             ExtensionPackage::Edit edit{table, *key, std::nullopt};
             if (!row.is_null()) {
                 std::string error;
@@ -96,6 +95,18 @@ void readDocument(const json& doc, const ExtensionTables& tables, int gameBuild,
 std::string ExtensionPackage::label() const {
     if (name.empty()) return id ? "package " + std::to_string(id) : "package";
     return "package \"" + name + "\" (" + std::to_string(id) + ")";
+}
+
+std::string ExtensionPackage::applyTo(ExtensionLayers& layers, int module) {
+    for (Edit& edit : edits) {
+        std::string why;
+        if (!edit.row) why = layers.erase(module, *edit.table, edit.key);
+        else if (auto row = edit.table->merge(std::move(*edit.row), layers.rowFor(module, *edit.table, edit.key), why))
+            layers.put(module, *edit.table, edit.key, std::move(*row));
+        else why = edit.table->name() + " row " + edit.table->keyText(edit.key) + ": " + why;
+        if (!why.empty()) return why;
+    }
+    return {};
 }
 
 rt::Result<ExtensionPackage> ExtensionPackage::read(std::string_view bytes, const ExtensionTables& tables,

@@ -3,6 +3,7 @@
 #include <any>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -16,9 +17,25 @@ public:
     virtual ~ExtensionTable() = default;
 
     virtual const std::string& name() const = 0;
+    virtual int minKey() const { return 0; }
     virtual int maxKey() const = 0;
+    // A key as packages write it, to the number the table keeps it under: plain digits from
+    // minKey to maxKey unless the table says otherwise. Nothing for a key it does not take;
+    // keyForm says what it takes, keyText writes a key back for messages and dumps.
+    virtual std::optional<int> key(std::string_view text) const;
+    virtual std::string keyForm() const;
+    virtual std::string keyText(int key) const { return std::to_string(key); }
     // The owner's row parser; nothing and the reason for a row it refuses.
     virtual std::optional<std::any> parse(const nlohmann::json& row, std::string& error) const = 0;
+    // The row a parsed edit puts over the row below it: the edit itself, or the row below
+    // changed where the edit names only a part of a row. Nothing and the reason when the
+    // part has no row to go into.
+    virtual std::optional<std::any> merge(std::any edit, const std::optional<std::any>& below,
+                                          std::string& error) const {
+        (void)below;
+        (void)error;
+        return edit;
+    }
     // The row at the key now; nothing for none.
     virtual std::optional<std::any> current(int key) const = 0;
     // Puts the row at the key, or deletes the key's row when there is none.

@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Data/AnimationData.h"
 #include "Data/Catalogue.h"
 #include "Data/CatalogueLoader.h"
 #include "Data/ContentRows.h"
+#include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
@@ -80,11 +82,12 @@ public:
     using Parse = std::function<std::optional<Row>(const json&, std::string&)>;
     using Describe = std::function<std::string(const Row&)>;
 
-    MapRows(std::string name, Table table, int maxKey, Parse parse, Describe describe)
-        : name_(std::move(name)), table_(std::move(table)), maxKey_(maxKey), parse_(std::move(parse)),
+    MapRows(std::string name, Table table, int maxKey, Parse parse, Describe describe, int minKey = 0)
+        : name_(std::move(name)), table_(std::move(table)), minKey_(minKey), maxKey_(maxKey), parse_(std::move(parse)),
           describe_(std::move(describe)) {}
 
     const std::string& name() const override { return name_; }
+    int minKey() const override { return minKey_; }
     int maxKey() const override { return maxKey_; }
     std::optional<std::any> parse(const json& row, std::string& error) const override {
         auto parsed = parse_(row, error);
@@ -111,6 +114,7 @@ public:
 private:
     std::string name_;
     Table table_;
+    int minKey_;
     int maxKey_;
     Parse parse_;
     Describe describe_;
@@ -142,8 +146,8 @@ public:
         }
         Texts::Row out;
         for (const auto& [language, text] : row.items()) {
-            const auto number = ExtensionTables::parseKey(language, 1000);
-            if (!number || *number < 1) {
+            const auto number = rows::rowNumber(language, 1, 1000);
+            if (!number) {
                 error = "\"" + language.substr(0, 40) + "\" is no language number";
                 return std::nullopt;
             }
@@ -202,18 +206,19 @@ std::optional<std::string> fromBase64(const std::string& text) {
     return out;
 }
 
-// Item icons by number, as base64 PNG: the picture "itemIcon<n>.png" that goods row n shows
-// (or any goods row naming n in pictureFrom). They stand in front of the shipped art; removing one shows the shipped art again.
-class ItemIconRows : public ExtensionTable {
+// Pictures as base64 PNG under library names, in front of the shipped art; removing one
+// shows the shipped art again. No SVG: a small one can take a minute and gigabytes to draw.
+class PictureRows : public ExtensionTable {
 public:
     static constexpr int largestSide = 1024;
 
+    explicit PictureRows(std::string name) : name_(std::move(name)) {}
+
     const std::string& name() const override { return name_; }
-    int maxKey() const override { return CatalogueTable<int>::maxIndex; }
     std::optional<std::any> parse(const json& row, std::string& error) const override {
         const auto bytes = row.is_string() ? fromBase64(row.get<std::string>()) : std::nullopt;
         if (!bytes) {
-            error = "an icon is a PNG file in base64";
+            error = "a picture is a PNG file in base64";
             return std::nullopt;
         }
         rt::BitmapDataPtr picture = rt::Library::decodePng(*bytes, error);
@@ -244,11 +249,184 @@ public:
         return std::to_string(picture->width()) + "x" + std::to_string(picture->height());
     }
 
-    static std::string pictureName(int key) { return "itemIcon" + std::to_string(key) + ".png"; }
+protected:
+    virtual std::string pictureName(int key) const = 0;
 
 private:
-    std::string name_ = "itemIcons";
+    std::string name_;
     std::set<int> keys_;
+};
+
+// Item icons by number: the picture "itemIcon<n>.png" that goods row n shows (or any goods
+// row naming n in pictureFrom).
+class ItemIconRows : public PictureRows {
+public:
+    ItemIconRows() : PictureRows("itemIcons") {}
+    int maxKey() const override { return CatalogueTable<int>::maxIndex; }
+
+private:
+    std::string pictureName(int key) const override { return "itemIcon" + std::to_string(key) + ".png"; }
+};
+
+// Keys of the sprite tables: an atlas name of letters, then numbers, "Head/3" (a sprite type)
+// or "Head/3/1/12" (a frame: type, direction, frame). Each key read gets a number of its own.
+class SpriteKeys {
+public:
+    struct Parts {
+        std::string atlas;
+        std::vector<int> numbers;
+    };
+
+    explicit SpriteKeys(bool frames) : frames_(frames) {}
+
+    std::string form() const {
+        return frames_ ? "\"<atlas>/<type>/<direction>/<frame>\" (letters, 1 to 999, 0 to 3, 1 to 9999)"
+                       : "\"<atlas>/<type>\" (letters, then a sprite type from 1 to 999)";
+    }
+    std::optional<int> read(std::string_view text) const {
+        Parts parts;
+        std::size_t at = text.find('/');
+        parts.atlas = std::string(text.substr(0, at));
+        const bool letters = !parts.atlas.empty() && parts.atlas.size() <= 40 &&
+                             std::all_of(parts.atlas.begin(), parts.atlas.end(),
+                                         [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+        if (!letters) return std::nullopt;
+        const std::vector<std::pair<int, int>> ranges =
+            frames_ ? std::vector<std::pair<int, int>>{{1, AnimationData::maxSpriteType},
+                                                       {0, 3},
+                                                       {1, AnimationData::maxFrame}}
+                    : std::vector<std::pair<int, int>>{{1, AnimationData::maxSpriteType}};
+        for (const auto& [minimum, maximum] : ranges) {
+            if (at == std::string_view::npos) return std::nullopt;
+            const std::size_t next = text.find('/', at + 1);
+            const auto number = rows::rowNumber(text.substr(at + 1, next - (at + 1)), minimum, maximum);
+            if (!number) return std::nullopt;
+            parts.numbers.push_back(*number);
+            at = next;
+        }
+        if (at != std::string_view::npos) return std::nullopt;
+        return number(std::move(parts));
+    }
+    int number(Parts parts) const {
+        std::string text = parts.atlas;
+        for (int n : parts.numbers) text += "/" + std::to_string(n);
+        const auto [it, fresh] = numbers_.try_emplace(text, int(parts_.size()));
+        if (fresh) parts_.push_back(std::move(parts));
+        return it->second;
+    }
+    const Parts& parts(int key) const { return parts_.at(std::size_t(key)); }
+    std::string text(int key) const {
+        std::string out = parts(key).atlas;
+        for (int n : parts(key).numbers) out += "/" + std::to_string(n);
+        return out;
+    }
+
+private:
+    bool frames_;
+    mutable std::map<std::string, int> numbers_;
+    mutable std::vector<Parts> parts_;
+};
+
+// A table keyed by atlas and numbers.
+class SpriteRows : public ExtensionTable {
+public:
+    SpriteRows(std::string name, bool frames) : name_(std::move(name)), keys_(frames) {}
+
+    const std::string& name() const override { return name_; }
+    int maxKey() const override { return int(rows::wholeLimit); }
+    std::optional<int> key(std::string_view text) const override { return keys_.read(text); }
+    std::string keyForm() const override { return keys_.form(); }
+    std::string keyText(int key) const override { return keys_.text(key); }
+    int keyOf(std::string atlas, std::vector<int> numbers) const { return keys_.number({std::move(atlas), numbers}); }
+
+protected:
+    const SpriteKeys::Parts& parts(int key) const { return keys_.parts(key); }
+    std::vector<int> keysOf(const std::vector<std::pair<std::string, int>>& types) const {
+        std::vector<int> out;
+        for (const auto& [atlas, type] : types) out.push_back(keyOf(atlas, {type}));
+        return out;
+    }
+
+private:
+    std::string name_;
+    SpriteKeys keys_;
+};
+
+std::string describeBoundary(const SpriteBoundary& b) { return numbers({b.x, b.y, b.width, b.height}); }
+
+// Every frame of a sprite type, by "atlas/type".
+class SpriteBoundaryRows : public SpriteRows {
+public:
+    SpriteBoundaryRows() : SpriteRows("spriteBoundaries", false) {}
+
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        auto parsed = AnimationData::parseTypeBoundaries(row, error);
+        if (!parsed) return std::nullopt;
+        return std::any(std::move(*parsed));
+    }
+    std::optional<std::any> current(int key) const override {
+        auto bounds = AnimationData::typeBoundaries(parts(key).atlas, parts(key).numbers[0]);
+        if (!bounds) return std::nullopt;
+        return std::any(std::move(*bounds));
+    }
+    void apply(int key, const std::any* row) override {
+        AnimationData::setTypeBoundaries(parts(key).atlas, parts(key).numbers[0],
+                                         row ? &std::any_cast<const SpriteTypeBoundaries&>(*row) : nullptr);
+    }
+    std::vector<int> keys() const override { return keysOf(AnimationData::boundedTypes()); }
+    std::string describe(const std::any& row) const override {
+        const auto& bounds = std::any_cast<const SpriteTypeBoundaries&>(row);
+        std::string text = bounds.onSheet ? "box" : "own";
+        for (const auto& [at, b] : bounds.frames)
+            text += " " + std::to_string(at.first) + "/" + std::to_string(at.second) + " " + describeBoundary(b);
+        return text;
+    }
+};
+
+// The dimensions of a sprite type, by "atlas/type".
+class SpriteDimensionRows : public SpriteRows {
+public:
+    SpriteDimensionRows() : SpriteRows("spriteDimensions", false) {}
+
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        auto parsed = AnimationData::parseDimensions(row, error);
+        if (!parsed) return std::nullopt;
+        return std::any(*parsed);
+    }
+    std::optional<std::any> current(int key) const override {
+        const SpriteDimensions* d = AnimationData::spriteDimensions(parts(key).atlas, parts(key).numbers[0]);
+        if (!d) return std::nullopt;
+        return std::any(*d);
+    }
+    void apply(int key, const std::any* row) override {
+        AnimationData::setSpriteDimensions(parts(key).atlas, parts(key).numbers[0],
+                                           row ? &std::any_cast<const SpriteDimensions&>(*row) : nullptr);
+    }
+    std::vector<int> keys() const override { return keysOf(AnimationData::dimensionedTypes()); }
+    std::string describe(const std::any& row) const override {
+        const auto& d = std::any_cast<const SpriteDimensions&>(row);
+        return std::to_string(d.width) + "x" + std::to_string(d.height);
+    }
+};
+
+// The pictures of sprite frames, by "atlas/type/direction/frame": the library pictures the
+// figures draw (AnimationData::spriteName).
+class StoredSpriteRows : public PictureRows {
+public:
+    StoredSpriteRows() : PictureRows("storedSprites"), keys_(true) {}
+
+    int maxKey() const override { return int(rows::wholeLimit); }
+    std::optional<int> key(std::string_view text) const override { return keys_.read(text); }
+    std::string keyForm() const override { return keys_.form(); }
+    std::string keyText(int key) const override { return keys_.text(key); }
+
+private:
+    std::string pictureName(int key) const override {
+        const SpriteKeys::Parts& p = keys_.parts(key);
+        return AnimationData::spriteName(p.atlas, p.numbers[0], p.numbers[1], p.numbers[2]);
+    }
+
+    SpriteKeys keys_;
 };
 
 std::string describeGood(const GoodsType& g) {
@@ -285,18 +463,53 @@ std::string describeTown(const TownPreset& t) {
     return text;
 }
 
-// Tables the extension interface names whose rows have no home here yet.
-const std::map<std::string, std::string, std::less<>>& refusedTables() {
-    static const std::map<std::string, std::string, std::less<>> refused = {
-        {"spriteBoundaries", "the animation tables take no extension frames yet"},
-        {"spriteDimensions", "the animation tables take no extension frames yet"},
-        {"storedSprites", "the animation tables take no extension frames yet"},
-        {"entries", "the dialogue tables have not landed"},
-        {"responses", "the dialogue tables have not landed"},
-        {"characterNames", "the dialogue tables have not landed"},
-    };
-    return refused;
-}
+// Responses added to or taken from an entry's list: {"add": [ids]} or {"remove": [ids]}.
+struct ResponseListChange {
+    bool add = true;
+    std::vector<int> ids;
+};
+
+// Dialogue entries, put whole or changed in their response lists. Added ids go below the
+// ones there, repeats included; a removed id goes wherever it stands, as often as it does.
+class EntryRows : public MapRows<DialogueEntry> {
+public:
+    EntryRows() : MapRows("entries", Dialogues::entries, Dialogues::maxId, Dialogues::parseEntry, describeEntry, 1) {}
+
+    std::optional<std::any> parse(const json& row, std::string& error) const override {
+        if (!row.is_object() || row.size() != 1 || (!row.contains("add") && !row.contains("remove")))
+            return MapRows::parse(row, error);
+        ResponseListChange change{row.contains("add"), {}};
+        const json& ids = row.begin().value();
+        bool good = ids.is_array();
+        for (std::size_t i = 0; good && i < ids.size(); ++i)
+            good = rows::wholeValue(ids[i], 1, Dialogues::maxId, change.ids.emplace_back());
+        if (good) return std::any(std::move(change));
+        error = "bad value for \"" + row.begin().key() + "\": " + rows::quoted(ids) + " (expected a list of " +
+                rows::describe("whole numbers", 1, Dialogues::maxId) + ")";
+        return std::nullopt;
+    }
+    std::optional<std::any> merge(std::any edit, const std::optional<std::any>& below,
+                                  std::string& error) const override {
+        const auto* change = std::any_cast<ResponseListChange>(&edit);
+        if (!change) return edit;
+        if (!below) {
+            error = "there is no such entry to change";
+            return std::nullopt;
+        }
+        DialogueEntry entry = std::any_cast<const DialogueEntry&>(*below);
+        for (int id : change->ids)
+            if (change->add) entry.responses.push_back(id);
+            else std::erase(entry.responses, id);
+        return std::any(std::move(entry));
+    }
+
+private:
+    static std::string describeEntry(const DialogueEntry& e) {
+        std::string text = std::to_string(e.text) + " responses";
+        for (int r : e.responses) text += " " + std::to_string(r);
+        return text;
+    }
+};
 
 } // namespace
 
@@ -330,6 +543,19 @@ ExtensionTables::ExtensionTables() {
         readWorkshopRecipe, describeRecipe));
     tables_.push_back(std::make_unique<MapRows<TownPreset>>("townPresets", Presets::shippedTowns, Presets::maxRow,
                                                             Presets::parseTown, describeTown));
+    tables_.push_back(std::make_unique<SpriteBoundaryRows>());
+    tables_.push_back(std::make_unique<SpriteDimensionRows>());
+    tables_.push_back(std::make_unique<StoredSpriteRows>());
+    tables_.push_back(std::make_unique<EntryRows>());
+    tables_.push_back(std::make_unique<MapRows<DialogueResponse>>(
+        "responses", Dialogues::responses, Dialogues::maxId, Dialogues::parseResponse,
+        [](const DialogueResponse& r) {
+            return numbers({double(r.text), double(r.goTo)});
+        },
+        1));
+    tables_.push_back(std::make_unique<MapRows<std::string>>(
+        "characterNames", Dialogues::characterNames, Dialogues::maxId, Dialogues::parseCharacterName,
+        [](const std::string& name) { return name; }, 1));
 }
 
 ExtensionTables::~ExtensionTables() = default;
@@ -337,25 +563,14 @@ ExtensionTables::~ExtensionTables() = default;
 ExtensionTable* ExtensionTables::find(std::string_view name, std::string& why) const {
     for (const auto& table : tables_)
         if (table->name() == name) return table.get();
-    const auto& refused = refusedTables();
-    if (const auto it = refused.find(name); it != refused.end())
-        why = "table \"" + it->first + "\" cannot be changed: " + it->second;
-    else why = "unknown table \"" + std::string(name.substr(0, 40)) + "\"";
+    why = "unknown table \"" + std::string(name.substr(0, 40)) + "\"";
     return nullptr;
-}
-
-std::optional<int> ExtensionTables::parseKey(std::string_view text, int maxKey) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    if (text.size() > 1 && text[0] == '0') return std::nullopt;
-    const int number = std::stoi(std::string(text));
-    if (number > maxKey) return std::nullopt;
-    return number;
 }
 
 std::vector<std::string> ExtensionTables::check() {
     std::vector<std::string> problems = CatalogueLoader::check();
-    for (const auto& more : {checkWorkshopRecipes(GameData::workshopRecipes), Presets::check(), Presets::checkTables()})
+    for (const auto& more : {checkWorkshopRecipes(GameData::workshopRecipes), Presets::check(), Presets::checkTables(),
+                             Dialogues::check()})
         problems.insert(problems.end(), more.begin(), more.end());
     for (int id : CatalogueLoader::usedTextIds())
         if (!Texts::row(id).count(Texts::english))
@@ -375,12 +590,18 @@ std::vector<std::string> ExtensionTables::check() {
     return problems;
 }
 
+std::string ExtensionTables::newProblem(const std::vector<std::string>& before) {
+    for (std::string& problem : check())
+        if (std::find(before.begin(), before.end(), problem) == before.end()) return std::move(problem);
+    return {};
+}
+
 std::string ExtensionTables::dump() const {
     std::string text;
     for (const auto& table : tables_)
         for (int key : table->keys())
             if (auto row = table->current(key))
-                text += table->name() + " " + std::to_string(key) + ": " + table->describe(*row) + "\n";
+                text += table->name() + " " + table->keyText(key) + ": " + table->describe(*row) + "\n";
     return text;
 }
 

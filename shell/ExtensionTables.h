@@ -10,8 +10,7 @@
 
 namespace q2 {
 
-// The content tables extensions may change, by the names packages and scripts use. Tables
-// whose owner does not hold its rows here yet are known by name and refused with the reason.
+// The content tables extensions may change, by the names packages and scripts use.
 class ExtensionTables {
 public:
     ExtensionTables();
@@ -23,12 +22,11 @@ public:
     ExtensionTable* find(std::string_view name, std::string& why) const;
     const std::vector<std::unique_ptr<ExtensionTable>>& all() const { return tables_; }
 
-    // A key as packages write it: plain digits, no sign, no leading zero, from 0 to maxKey.
-    static std::optional<int> parseKey(std::string_view text, int maxKey);
-
     // The cross-table checks of the content as it stands now; a change that adds a problem
     // is refused.
     static std::vector<std::string> check();
+    // The first problem of check() that `before` does not hold; empty for none.
+    static std::string newProblem(const std::vector<std::string>& before);
 
     // Every table as text, one row a line: tests compare it before and after.
     std::string dump() const;

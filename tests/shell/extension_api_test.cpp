@@ -1,5 +1,7 @@
 #include "extension_fixture.h"
 
+#include "Data/AnimationData.h"
+#include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
 
@@ -52,7 +54,7 @@ end)");
     const std::pair<int, const char*> cases[] = {
         {1, "game.setGood: Goods row 200: bad value for \"unit\": \"stone\""},
         {2, "game.setItem: Items: argument 1 is no row number from 0 to 65535"},
-        {3, "table \"responses\" cannot be changed: the dialogue tables have not landed"},
+        {3, "game.addDialogueResponse: responses row 4: the row is not an object"},
         {4, "game.addRecipe: workshopRecipes row 8: bad value for \"perDay\""},
         {5, "townPresets row 0: argument 2 is no place number from 0 to"},
         {6, "townPresets row 0: argument 2 is no place number 5 (the last)"},
@@ -91,6 +93,89 @@ function unplace(n) game.removeTownLocation(0, n) end)");
     EXPECT_EQ(towns.at(0).locations.size(), places);
     ASSERT_EQ(host.removeDLC(1), "");
     EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+// Answers added to an entry keep their repeats and a removed id goes everywhere it stands.
+// After loading, each change is checked alone: one that would break the graph or another
+// table is taken back.
+TEST_F(ExtensionApi, DialogueRowsAndLaterChangesKeepTheTablesWhole) {
+    const std::string shipped = host.tables().dump();
+    auto& s = loadScript(1, R"(
+function initialize(game)
+  game.setText(30601, 1, "Water?") game.setText(30602, 1, "Yes") game.setText(30603, 1, "No")
+  game.setDialogueEntry(2100, {text = 30601, responses = {3401}})
+  game.addDialogueResponse(3401, {text = 30602, goTo = 0})
+  game.addDialogueResponse(3402, {text = 30603, goTo = 0})
+end)");
+    ASSERT_TRUE(s.run("game.addResponsesToDialogueEntry(2100, {3402, 3401, 3402})", "add"));
+    EXPECT_EQ(q2::Dialogues::entry(2100)->responses, (std::vector<int>{3401, 3402, 3401, 3402}));
+    ASSERT_TRUE(s.run("game.removeResponsesFromDialogueEntry(2100, {3401})", "remove"));
+    EXPECT_EQ(q2::Dialogues::entry(2100)->responses, (std::vector<int>{3402, 3402}));
+    ASSERT_TRUE(s.run("game.addCharacterName(38, 30602)", "name"));
+    EXPECT_EQ(q2::Dialogues::characterName(38), "30602");
+
+    const std::string held = host.tables().dump();
+    const std::pair<const char*, const char*> refused[] = {
+        {"game.addDialogueResponse(3403, {text = 30603, goTo = 999})", "responses row 3403: goTo 999 is no entry"},
+        {"game.addDialogueResponse(3403, {text = 30603, goTo = 0, conditions = 'true'})",
+         "responses row 3403: \"conditions\" cannot be given"},
+        {"game.removeDialogueResponse(3402)", "entries row 2100: response 3402 does not exist"},
+        {"game.addResponsesToDialogueEntry(2100, {3999})", "response 3999 does not exist"},
+        {"game.removeResponsesFromDialogueEntry(2100, {3402})", "entries row 2100: lists no response"},
+        {"game.addResponsesToDialogueEntry(2101, {3401})", "entries row 2101: there is no such entry"},
+        {"game.removeTextEntry(30601)", "entries row 2100: text 30601 has no English text"},
+        {"game.addCharacterName(38, '30999')", "characterNames row 38: text 30999 has no English text"},
+        {"game.removeCharacterName(0)", "characterNames: argument 1 is no row number from 1 to 999999"},
+        {"game.setItem(300, 1, 900)", "items.json row 300: points at a row that does not exist"},
+    };
+    for (const auto& [code, message] : refused) {
+        const rt::ScriptResult r = s.run(code, "case");
+        EXPECT_NE(r.error.find(message), std::string::npos) << code << ": " << r.error;
+        EXPECT_EQ(host.tables().dump(), held) << code;
+    }
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+// Boundaries go in frame by frame, making what is missing: a new atlas holds exactly the one
+// frame; a shipped type keeps its box for the other frames until the type is removed whole.
+TEST_F(ExtensionApi, SpriteBoundariesMakeTheLevelsTheyNeed) {
+    using q2::AnimationData;
+    const std::string shipped = host.tables().dump();
+    auto& s = loadScript(1, "-- sprites");
+    ASSERT_TRUE(s.run("game.setSpriteBoundaries('Tail', 2, 1, 5, {x = 1, y = 2, width = 30, height = 40})", "new"));
+    ASSERT_NE(AnimationData::spriteBoundaries("Tail", 2, 1, 5), nullptr);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Tail", 2, 1, 5)->height, 40);
+    for (auto [type, direction, frame] : {std::tuple{2, 1, 4}, {2, 1, 6}, {2, 0, 5}, {1, 1, 5}, {3, 1, 5}})
+        EXPECT_EQ(AnimationData::spriteBoundaries("Tail", type, direction, frame), nullptr);
+
+    ASSERT_TRUE(s.run("game.setSpriteBoundaries('Head', 3, 1, 12, {1, 2, 3, 4})", "shipped"));
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 12)->width, 3);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 11)->width, 100);
+    ASSERT_TRUE(s.run("game.removeSpriteBoundaries('Head', 3)", "remove"));
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 12), nullptr);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 0, 1), nullptr);
+    EXPECT_NE(AnimationData::spriteBoundaries("Head", 4, 0, 1), nullptr);
+
+    ASSERT_TRUE(s.run("game.setSpriteDimensions('Tail', 2, {width = 40, height = 30})", "dimensions"));
+    ASSERT_NE(AnimationData::spriteDimensions("Tail", 2), nullptr);
+    EXPECT_EQ(AnimationData::spriteDimensions("Tail", 2)->width, 40);
+    ASSERT_TRUE(s.run("game.removeSpriteDimensions('Tail', 2)", "no dimensions"));
+    EXPECT_EQ(AnimationData::spriteDimensions("Tail", 2), nullptr);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"game.setSpriteBoundaries('Tail', 0, 1, 5, {1, 2, 3, 4})", "arguments 1 and 2 are no atlas and sprite type"},
+        {"game.setSpriteBoundaries('T/1', 1, 1, 5, {1, 2, 3, 4})", "arguments 1 and 2 are no atlas and sprite type"},
+        {"game.setSpriteBoundaries('Tail', 1, 4, 5, {1, 2, 3, 4})", "arguments 3 and 4 are no direction"},
+        {"game.setSpriteBoundaries('Tail', 1, 1, 5, {x = 1, y = 2})", "argument 5 is no {x, y, width, height}"},
+        {"game.setSpriteDimensions('Tail', 1, {width = 0, height = 3})", "bad value for \"width\""},
+    };
+    for (const auto& [code, message] : refused)
+        EXPECT_NE(s.run(code, "case").error.find(message), std::string::npos) << code;
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Tail", 2, 1, 5), nullptr);
+    EXPECT_EQ(AnimationData::spriteBoundaries("Head", 3, 1, 12)->width, 100);
 }
 
 TEST_F(ExtensionApi, TheGameTableIsReadOnlyAndTellsBuildIdsAndGame) {

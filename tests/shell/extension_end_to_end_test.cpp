@@ -1,6 +1,7 @@
 #include "extension_fixture.h"
 
 #include "Data/Catalogue.h"
+#include "Data/Dialogues.h"
 #include "Data/Texts.h"
 #include "Interface/Button.h"
 #include "IsoEngine/entities/Caravan.h"
@@ -40,6 +41,12 @@ TEST(ExtensionEndToEnd, APackagesGoodsTravelAndAreStrippedWhenItIsGone) {
         const rt::BitmapDataPtr icon = rt::Library::shared().picture("itemIcon200.png");
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->getPixel32(20, 20), 0xFFD8B57Au);
+        // A character of its own, who says one thing and takes one answer.
+        EXPECT_EQ(q2::Texts::fetch(std::stoi(q2::Dialogues::characterName(38))), "Hesmer the salt cutter");
+        const q2::DialogueEntry* entry = q2::Dialogues::entry(2100);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->responses, std::vector<int>{3400});
+        EXPECT_EQ(q2::Texts::fetch(q2::Dialogues::response(3400)->text), "I will think about it.");
 
         GameData game(nullptr, &gameHost);
         host.runningGame = [&] { return &game; };
@@ -65,6 +72,8 @@ TEST(ExtensionEndToEnd, APackagesGoodsTravelAndAreStrippedWhenItIsGone) {
         EXPECT_EQ(buttonsOn(*game.currentScreenContainer), 0);
         EXPECT_EQ(host.tables().dump(), shipped);
         EXPECT_EQ(rt::Library::shared().addedPicture("itemIcon200.png"), nullptr);
+        EXPECT_EQ(q2::Dialogues::entry(2100), nullptr);
+        EXPECT_EQ(q2::Dialogues::characterName(38), "");
     }
     // A later run without the package.
     q2::ExtensionHost host(205);

@@ -38,6 +38,11 @@ std::vector<Hostile> hostilePackages() {
     json unknownWorks = extfx::town(30601);
     unknownWorks["industries"] = {{{"type", 9999}, {"volume", 1}}};
     const json okText = {{"30601", {{"1", "Ok"}}}};
+    // One row of a dialogue table, beside a text it may name.
+    auto dialogue = [&](const char* table, const char* key, json row) {
+        return package(9, {{"texts", okText}, {table, {{key, std::move(row)}}}}).dump();
+    };
+    const json withLogic = {{"text", 30601}, {"goTo", 0}, {"actions", "leave()"}};
     std::string oversize = package(9).dump();
     oversize.insert(1, std::string((8 << 20) + 1, ' '));
     return {
@@ -48,8 +53,25 @@ std::vector<Hostile> hostilePackages() {
         {"repeated key", R"({"format": 1, "id": 9, "id": 10})", "key \"id\" occurs twice"},
         {"unknown key", unknownKey.dump(), "unknown key \"author\""},
         {"unknown table", package(9, {{"Camels", json::object()}}).dump(), "unknown table \"Camels\""},
-        {"table not landed", package(9, {{"responses", {{"1", {{"text", 1}}}}}}).dump(),
-         "table \"responses\" cannot be changed"},
+        {"response with story logic", dialogue("responses", "1", withLogic),
+         "responses row 1: \"actions\" cannot be given"},
+        {"response to no entry", dialogue("responses", "1", {{"text", 30601}, {"goTo", 900}}),
+         "responses row 1: goTo 900 is no entry"},
+        {"entry listing no response", dialogue("entries", "1", {{"text", 30601}, {"responses", {77}}}),
+         "entries row 1: response 77 does not exist"},
+        {"entry without answers", dialogue("entries", "1", {{"text", 30601}, {"responses", json::array()}}),
+         "entries row 1: lists no response"},
+        {"entry without text", dialogue("entries", "1", {{"text", 30999}, {"responses", json::array()}}),
+         "entries row 1: text 30999 has no English text"},
+        {"entry 0", dialogue("entries", "0", {{"text", 30601}, {"responses", json::array()}}),
+         "row key \"0\" is not a row number from 1 to 999999"},
+        {"answers for no entry", dialogue("entries", "5", {{"add", {1}}}),
+         "entries row 5: there is no such entry to change"},
+        {"bad answer list", dialogue("entries", "5", {{"remove", {1, -2}}}), "entries row 5: bad value for \"remove\""},
+        {"name without text", dialogue("characterNames", "40", "30999"),
+         "characterNames row 40: text 30999 has no English text"},
+        {"name that is no text id", dialogue("characterNames", "40", "Hesmer"),
+         "characterNames row 40: bad name \"Hesmer\""},
         {"bad row value", package(9, {{"Goods", {{"200", {{"price", "cheap"}}}}}}).dump(), "Goods row 200"},
         {"bad row key", package(9, {{"Goods", {{"-4", extfx::good(1145)}}}}).dump(), "row key \"-4\""},
         {"cross-check", package(9, {{"Items", {{"300", {1, 777}}}}}).dump(), "points at a row that does not exist"},
@@ -61,8 +83,24 @@ std::vector<Hostile> hostilePackages() {
          "not a PNG of at most"},
         {"picture too wide", package(9, {{"itemIcons", {{"300", widePng}}}}).dump(), "larger than 1024 pixels a side"},
         {"picture not base64", package(9, {{"itemIcons", {{"300", "iVBO!"}}}}).dump(), "PNG file in base64"},
-        {"sprite table", package(9, {{"storedSprites", {{"1", json::array()}}}}).dump(),
-         "table \"storedSprites\" cannot be changed"},
+        {"sprite frame key of numbers", package(9, {{"storedSprites", {{"1", widePng}}}}).dump(),
+         "storedSprites: row key \"1\" is not \"<atlas>/<type>/<direction>/<frame>\""},
+        {"sprite frame in a fifth direction", package(9, {{"storedSprites", {{"Head/1/4/1", widePng}}}}).dump(),
+         "row key \"Head/1/4/1\" is not"},
+        {"sprite frame key too long", package(9, {{"storedSprites", {{"Head/1/0/1/2", widePng}}}}).dump(),
+         "row key \"Head/1/0/1/2\" is not"},
+        {"sprite picture too wide", package(9, {{"storedSprites", {{"Head/1/0/1", widePng}}}}).dump(),
+         "storedSprites row Head/1/0/1: the picture is larger than 1024 pixels a side"},
+        {"sprite type 0", package(9, {{"spriteBoundaries", {{"Head/0", {{"0", {{0, 0, 1, 1}}}}}}}}).dump(),
+         "spriteBoundaries: row key \"Head/0\" is not \"<atlas>/<type>\""},
+        {"atlas of no letters", package(9, {{"spriteDimensions", {{"He4d/1", {{"width", 1}, {"height", 1}}}}}}).dump(),
+         "row key \"He4d/1\" is not"},
+        {"sprite bounds of negative size",
+         package(9, {{"spriteBoundaries", {{"Head/1", {{"2", {nullptr, {0, 0, -1, 1}}}}}}}}).dump(),
+         "spriteBoundaries row Head/1: bad bounds [0,0,-1,1] at direction 2 frame 2"},
+        {"sprite dimensions of nothing",
+         package(9, {{"spriteDimensions", {{"Head/1", {{"width", 0}, {"height", 1}}}}}}).dump(),
+         "spriteDimensions row Head/1: bad value for \"width\""},
         {"bad recipe row",
          package(9, {{"texts", okText}, {"workshopRecipes", {{"6", extfx::recipe(61, 94, "juggling")}}}}).dump(),
          "workshopRecipes row 6: bad value for \"requiredSkills\""},

@@ -1,8 +1,11 @@
 #include "extension_fixture.h"
 
+#include "Data/AnimationData.h"
 #include "Data/Catalogue.h"
+#include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
+#include "platform/media/Library.h"
 
 namespace {
 
@@ -70,7 +73,7 @@ struct TableEdit {
 
 // Each table's put of a new row, replacement and deletion is in force while the package is
 // loaded, and its removal gives back every table as it was.
-TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
+TEST_F(ExtensionLayers, RowsArePutReplacedAndDeletedAndComeBack) {
     const auto recipe = [](int n) {
         const auto it = q2::GameData::workshopRecipes.find(n);
         return it == q2::GameData::workshopRecipes.end() ? nullptr : &it->second;
@@ -81,6 +84,10 @@ TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
         return it == towns.end() ? nullptr : &it->second;
     };
     const json name = {{"30601", {{"1", "Palm Well"}}}};
+    using Sprites = q2::AnimationData;
+    // A 40 by 40 picture.
+    const std::string icon = "iVBORw0KGgoAAAANSUhEUgAAACgAAAAoCAYAAACM/rhtAAAARUlEQVR4nO3OMREAIAAAIXPbyy620RTeOzCwM/"
+                             "aa52ejDggK1gFBwTogKFgHBAXrgKBgHRAUrAOCgnVAULAOCArWAcHXLv/d5o9BjX7hAAAAAElFTkSuQmCC";
     const TableEdit edits[] = {
         {"new recipe of a new item",
          {{"Items", {{"300", {1, 200}}}},
@@ -99,6 +106,21 @@ TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
          {{"texts", name}, {"townPresets", {{"0", extfx::town(30601, 0.3)}}}},
          [&] { return town(0)->tax == 0.3 && q2::Presets::forNewGame().Towns().at(0).tax == 0.3; }},
         {"deleted town", {{"townPresets", {{"15", nullptr}}}}, [&] { return !town(15) && town(16); }},
+        {"sprite type of a new atlas with its picture and size",
+         {{"spriteBoundaries", {{"Tail/1", {{"0", {nullptr, {1, 2, 3, 4}}}}}}},
+          {"storedSprites", {{"Tail/1/0/2", icon}}},
+          {"spriteDimensions", {{"Tail/1", {{"width", 3}, {"height", 4}}}}}},
+         [&] {
+             return !Sprites::spriteBoundaries("Tail", 1, 0, 1) && Sprites::spriteBoundaries("Tail", 1, 0, 2)->y == 2 &&
+                    rt::Library::shared().addedPicture("SpriteTail1_0_2.png") &&
+                    Sprites::spriteDimensions("Tail", 1)->height == 4;
+         }},
+        {"replaced and deleted shipped sprite types",
+         {{"spriteBoundaries", {{"Head/3", {{"1", {{5, 5, 5, 5}}}}}, {"Beard/2", nullptr}}}},
+         [&] {
+             return Sprites::spriteBoundaries("Head", 3, 1, 1)->x == 5 && !Sprites::spriteBoundaries("Head", 3, 1, 2) &&
+                    !Sprites::spriteBoundaries("Beard", 2, 0, 1) && Sprites::spriteBoundaries("Beard", 3, 0, 1);
+         }},
     };
     const std::string shipped = host.tables().dump();
     for (const TableEdit& e : edits) {
@@ -108,6 +130,35 @@ TEST_F(ExtensionLayers, RecipeAndTownRowsArePutReplacedAndDeletedAndComeBack) {
         ASSERT_EQ(host.removeDLC(1), "");
         EXPECT_EQ(host.tables().dump(), shipped);
     }
+}
+
+// A talks with its own character; B adds an answer to A's entry and renames a shipped
+// character. B may not take away what A's entry lists, and the graph comes back as it was.
+TEST_F(ExtensionLayers, DialogueRowsLayerOverEachOther) {
+    const std::string shipped = host.tables().dump();
+    const std::string name = q2::Dialogues::characterName(3);
+    const json a =
+        package(1, {{"texts", {{"30601", {{"1", "Salt?"}}}, {"30602", {{"1", "No"}}}, {"30603", {{"1", "Aru"}}}}},
+                    {"entries", {{"2100", {{"text", 30601}, {"responses", {3400}}}}}},
+                    {"responses", {{"3400", {{"text", 30602}, {"goTo", 0}}}}},
+                    {"characterNames", {{"38", "30603"}}}});
+    const json b = package(2, {{"texts", {{"30604", {{"1", "Yes"}}}}},
+                               {"responses", {{"3401", {{"text", 30604}, {"goTo", 2100}}}}},
+                               {"entries", {{"2100", {{"add", {3401, 3400}}}}}},
+                               {"characterNames", {{"3", "30604"}}}});
+    ASSERT_EQ(extfx::load(host, a), "");
+    EXPECT_NE(extfx::load(host, package(3, {{"responses", {{"3400", nullptr}}}}))
+                  .find("entries row 2100: response 3400 does not exist"),
+              std::string::npos);
+    ASSERT_EQ(extfx::load(host, b), "");
+    EXPECT_EQ(q2::Dialogues::entry(2100)->responses, (std::vector<int>{3400, 3401, 3400}));
+    EXPECT_EQ(q2::Dialogues::response(3401)->goTo, 2100);
+    EXPECT_EQ(q2::Dialogues::characterName(3), "30604");
+    ASSERT_EQ(host.removeDLC(2), "");
+    EXPECT_EQ(q2::Dialogues::entry(2100)->responses, std::vector<int>{3400});
+    EXPECT_EQ(q2::Dialogues::characterName(3), name);
+    ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
 }
 
 TEST_F(ExtensionLayers, PutsFromInitializeLandInTheModulesLayer) {
@@ -161,7 +212,8 @@ function tryPut() return pcall(game.setText, 30601, 1, "Figs") end)")),
     EXPECT_NE(host.removeDLC(2), "");
 
     // A running game keeps the towns it built: a town row put now reaches the next game.
-    for (const json& tables : {json{{"townPresets", {{"15", nullptr}}}}, json{{"workshopRecipes", {{"0", nullptr}}}}})
+    for (const json& tables : {json{{"townPresets", {{"15", nullptr}}}}, json{{"workshopRecipes", {{"0", nullptr}}}},
+                               json{{"characterNames", {{"1", nullptr}}}}})
         EXPECT_NE(extfx::load(host, package(3, tables)).find("is refused while a game runs"), std::string::npos);
     EXPECT_EQ(extfx::load(host, package(4, {{"townPresets", {{"83", extfx::town(1145)}}}})), "");
     EXPECT_TRUE(q2::Presets::forNewGame().Towns().count(83));

@@ -11,15 +11,13 @@ namespace {
 // The input is a module file as the service hands it over. What reads well is applied to the
 // content tables in a layer of its own and taken out again, as a removal does.
 void extensionPackage(fuzz::Bytes input) {
-    static q2::ExtensionTables tables;
+    // Fresh tables each time: the sprite tables number every key they read.
+    q2::ExtensionTables tables;
     auto package = q2::ExtensionPackage::read(
         std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), tables, 205);
     if (!package) return;
     q2::ExtensionLayers layers;
-    for (auto& edit : package.value.edits) {
-        if (edit.row) layers.put(1, *edit.table, edit.key, std::move(*edit.row));
-        else layers.erase(1, *edit.table, edit.key);
-    }
+    package.value.applyTo(layers, 1);
     layers.drop(1);
 }
 
