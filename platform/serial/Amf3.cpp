@@ -545,8 +545,16 @@ private:
         bool complete = false;
     };
 
-    [[noreturn]] void fail(std::size_t at, const std::string& what) {
+    // Out of line, so the paths that read each byte keep their registers for reading.
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(std::size_t at, const std::string& what) {
         throw Failure{"AMF3: " + what + " at byte " + std::to_string(at)};
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(std::size_t at, const char* what) { fail(at, std::string(what)); }
+    [[noreturn, gnu::cold, gnu::noinline]] void failOutOfRange(std::size_t at, const char* what, std::size_t index) {
+        fail(at, std::string(what) + " " + std::to_string(index) + " out of range");
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void failTooDeep(std::size_t at) {
+        fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth));
     }
 
     static std::string hex(std::uint8_t b) {
@@ -583,9 +591,12 @@ private:
     // Every element takes at least one byte, so a count past the input is a lie.
     std::size_t count(std::uint32_t header, std::size_t at, std::size_t bytesEach, const char* what) {
         const std::size_t n = header >> 1;
-        if (n > remaining() / bytesEach)
-            fail(at, std::string(what) + " of " + std::to_string(n) + " runs past the input");
+        if (n > remaining() / bytesEach) failRunsPast(at, what, n);
         return n;
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void failRunsPast(std::size_t at, const char* what, std::size_t n) {
+        fail(at, std::string(what) + " of " + std::to_string(n) + " runs past the input");
     }
 
     // Reads a string; its table entry, or null for the empty string (never in the table).
@@ -596,7 +607,7 @@ private:
         const std::uint32_t header = u29();
         if (!(header & 1)) {
             const std::size_t index = header >> 1;
-            if (index >= strings_.size()) fail(at, "string reference " + std::to_string(index) + " out of range");
+            if (index >= strings_.size()) failOutOfRange(at, "string reference", index);
             lastId_ = stringIds_[index];
             return &strings_[index];
         }
@@ -667,14 +678,17 @@ private:
         budget_ -= bytes;
     }
 
-    [[noreturn]] void overBudget(std::size_t at, const std::string& what) {
+    [[noreturn, gnu::cold, gnu::noinline]] void overBudget(std::size_t at, const char* what) {
+        overBudget(at, std::string(what));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void overBudget(std::size_t at, const std::string& what) {
         fail(at, what + " would take more memory than the input justifies (budget " + std::to_string(initialBudget_) +
                      " bytes)");
     }
 
     Value referenced(std::uint32_t header, std::size_t depth, std::size_t at, Value::Type expected) {
         const std::size_t index = header >> 1;
-        if (index >= objects_.size()) fail(at, "object reference " + std::to_string(index) + " out of range");
+        if (index >= objects_.size()) failOutOfRange(at, "object reference", index);
         const Entry& e = objects_[index];
         if (!e.complete) fail(at, "reference to a value that is still being read (a cycle)");
         if (e.type != expected)
@@ -703,7 +717,7 @@ private:
     }
 
     void checkDepth(std::size_t depth, std::size_t at) {
-        if (depth >= amf3MaxDepth) fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth));
+        if (depth >= amf3MaxDepth) failTooDeep(at);
     }
 
     Value date(std::size_t depth, std::size_t at) {
@@ -811,7 +825,7 @@ private:
     const Traits& traits(std::uint32_t header, std::size_t at) {
         if (!(header & 2)) {
             const std::size_t index = header >> 2;
-            if (index >= traits_.size()) fail(at, "traits reference " + std::to_string(index) + " out of range");
+            if (index >= traits_.size()) failOutOfRange(at, "traits reference", index);
             return traits_[index];
         }
         if (header & 4) fail(at, "externalizable objects are not supported");

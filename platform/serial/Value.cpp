@@ -163,7 +163,7 @@ void deallocate(void* p, std::size_t bytes) noexcept {
 // get a hash index on first look-up so loading stays linear.
 struct Value::Node {
     std::atomic<std::size_t> holders{1};
-    std::string className;
+    std::unique_ptr<std::string> className; // none for an anonymous object, as nearly all are
     std::vector<Value> dense;
     Members members;
 
@@ -312,7 +312,7 @@ Value Value::object(std::string className) {
     Value v;
     v.node_ = new (valuePool::allocate(sizeof(Node))) Node;
     v.type_ = Type::Object;
-    v.node_->className = std::move(className);
+    if (!className.empty()) v.node_->className = std::make_unique<std::string>(std::move(className));
     return v;
 }
 
@@ -491,18 +491,20 @@ void Value::reserve(std::size_t n) {
 
 const std::vector<Value>& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }
 
-const std::string& Value::className() const { return type_ == Type::Object ? nodeOrNull()->className : emptyString; }
+const std::string& Value::className() const {
+    return type_ == Type::Object && node_->className ? *node_->className : emptyString;
+}
 
 void Value::setClassName(std::string name) {
     if (type_ != Type::Object) throw std::logic_error(std::string("rt::Value: setClassName on a ") + typeName());
-    node("setClassName").className = std::move(name);
+    node("setClassName").className = name.empty() ? nullptr : std::make_unique<std::string>(std::move(name));
 }
 
 Value Value::clone() const {
     if (type_ == Type::ByteArray) return byteArray(asBytes());
     const Node* n = nodeOrNull();
     if (!n) return *this;
-    Value copy = type_ == Type::Array ? array() : object(n->className);
+    Value copy = type_ == Type::Array ? array() : object(className());
     Node& c = copy.node("clone");
     c.dense.reserve(n->dense.size());
     for (const Value& e : n->dense) c.dense.push_back(e.clone());
