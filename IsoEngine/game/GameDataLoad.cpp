@@ -272,10 +272,9 @@ bool GameData::loadStage(int stage, const std::vector<std::uint8_t>& data) {
                 s.statics[i] = statics[i].number ? Value(*statics[i].number) : Value(*statics[i].flag);
             loadError.clear();
 
-            const std::vector<std::uint8_t> bytes(data); // the caller's bytes stay as they are
-            rt::Result<rt::Bytes> unpacked = rt::zlibUncompress(bytes);
+            rt::Result<rt::Bytes> unpacked = rt::zlibUncompress(data);
             if (!unpacked) refuse("The save is damaged: " + unpacked.error);
-            rt::Result<Value> record = rt::decodeAmf3(unpacked.value, rt::amf3PackedBudget(bytes.size()));
+            rt::Result<Value> record = rt::decodeAmf3(unpacked.value, rt::amf3PackedBudget(data.size()));
             if (!record) refuse("The save is damaged: " + record.error);
             if (!record.value.isObject()) refuse("The save holds no game.");
             s.record = std::move(record.value);

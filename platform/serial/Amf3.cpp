@@ -456,14 +456,42 @@ private:
 
 // ---- reading -----------------------------------------------------------------------------
 
+// The reader's reference table, in pieces from the value pool: a save enters an object or
+// array every twenty bytes or so, and a table in one piece would be fresh memory, faulted in
+// page by page, on every load.
+template <class T>
+class EntryTable {
+public:
+    EntryTable() = default;
+    EntryTable(const EntryTable&) = delete;
+    EntryTable& operator=(const EntryTable&) = delete;
+    ~EntryTable() {
+        for (std::size_t i = 0; i < size_; ++i) (*this)[i].~T();
+        for (T* chunk : chunks_) valuePool::deallocate(chunk, kChunkBytes);
+    }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return chunks_[i / kPerChunk][i % kPerChunk]; }
+    void push_back(T entry) {
+        if (size_ == chunks_.size() * kPerChunk) {
+            if (chunks_.size() == chunks_.capacity())
+                chunks_.reserve(chunks_.size() * 2 + 16); // then the push cannot throw
+            chunks_.push_back(static_cast<T*>(valuePool::allocate(kChunkBytes)));
+        }
+        new (&chunks_[size_ / kPerChunk][size_ % kPerChunk]) T(std::move(entry));
+        ++size_;
+    }
+
+private:
+    static constexpr std::size_t kChunkBytes = 2048; // the pool's largest piece
+    static constexpr std::size_t kPerChunk = kChunkBytes / sizeof(T);
+    std::vector<T*> chunks_;
+    std::size_t size_ = 0;
+};
+
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> in, std::size_t budget)
-        : in_(in), budget_(std::min(budget, amf3MaxDecodeBytes)), initialBudget_(budget_) {
-        // About one object or array per 16 bytes in a save: growing the table by doubling
-        // would move every entry twice over.
-        objects_.reserve(in.size() / 16);
-    }
+        : in_(in), budget_(std::min(budget, amf3MaxDecodeBytes)), initialBudget_(budget_) {}
 
     // Leaves the value's height in height_ (see Writer::value).
     Value value(std::size_t depth) {
@@ -507,14 +535,26 @@ private:
         std::vector<std::uint32_t> sealedIds;
         bool dynamic = false;
     };
+    // An array or object is held by the tree being read (or by kept_, once a repeated name
+    // drops it), so the table keeps its identity only, not a share to take and give back for
+    // each. Dates and byte arrays, which have no such identity, are kept in kept_.
     struct Entry {
-        Value value;
+        const void* instance = nullptr; // identity(), or the Value in kept_
         std::uint32_t height = 0;
+        Value::Type type = Value::Type::Undefined;
         bool complete = false;
     };
 
-    [[noreturn]] void fail(std::size_t at, const std::string& what) {
+    // Out of line, so the paths that read each byte keep their registers for reading.
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(std::size_t at, const std::string& what) {
         throw Failure{"AMF3: " + what + " at byte " + std::to_string(at)};
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(std::size_t at, const char* what) { fail(at, std::string(what)); }
+    [[noreturn, gnu::cold, gnu::noinline]] void failOutOfRange(std::size_t at, const char* what, std::size_t index) {
+        fail(at, std::string(what) + " " + std::to_string(index) + " out of range");
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void failTooDeep(std::size_t at) {
+        fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth));
     }
 
     static std::string hex(std::uint8_t b) {
@@ -551,9 +591,12 @@ private:
     // Every element takes at least one byte, so a count past the input is a lie.
     std::size_t count(std::uint32_t header, std::size_t at, std::size_t bytesEach, const char* what) {
         const std::size_t n = header >> 1;
-        if (n > remaining() / bytesEach)
-            fail(at, std::string(what) + " of " + std::to_string(n) + " runs past the input");
+        if (n > remaining() / bytesEach) failRunsPast(at, what, n);
         return n;
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void failRunsPast(std::size_t at, const char* what, std::size_t n) {
+        fail(at, std::string(what) + " of " + std::to_string(n) + " runs past the input");
     }
 
     // Reads a string; its table entry, or null for the empty string (never in the table).
@@ -564,7 +607,7 @@ private:
         const std::uint32_t header = u29();
         if (!(header & 1)) {
             const std::size_t index = header >> 1;
-            if (index >= strings_.size()) fail(at, "string reference " + std::to_string(index) + " out of range");
+            if (index >= strings_.size()) failOutOfRange(at, "string reference", index);
             lastId_ = stringIds_[index];
             return &strings_[index];
         }
@@ -575,13 +618,16 @@ private:
         strings_.push_back(std::make_shared<const std::string>(reinterpret_cast<const char*>(in_.data() + pos_), n));
         pos_ += n;
         auto [id, added] = idOf_.tryEmplace(*strings_.back(), std::uint32_t(seenIn_.size()));
-        if (added) seenIn_.push_back(0);
+        if (added) {
+            seenIn_.push_back(0);
+            expected_.push_back(0);
+        }
         lastId_ = *id;
         stringIds_.push_back(lastId_);
         return &strings_.back();
     }
 
-    // A name or class name: a copy of its own.
+    // A class name or a sealed member's: a copy of its own.
     std::string name() {
         const std::size_t at = pos_;
         const std::shared_ptr<const std::string>* entry = stringEntry();
@@ -596,28 +642,33 @@ private:
         return entry ? Value::sharedString(*entry) : Value("");
     }
 
-    // Members, and the ids of their names, are collected on stacks shared by all open
-    // member lists; a nested list pops its own before the outer one goes on, so each list
-    // stays contiguous and ends up in one allocation of the right size.
-    std::size_t beginMembers() const { return pending_.size(); }
-    // After the value is read, so nested lists never see this member half-added.
-    void addMember(std::uint32_t id, std::string key, Value v) {
+    // Each member list is built where it ends up, in one allocation when its size is known:
+    // a class's traits give it, and an anonymous record is expected to be as long as the
+    // last one that began with the same name (records of a kind share their fields).
+    // The ids of the names go on a stack shared by all open lists, to check for repeats
+    // once a list is complete.
+    static constexpr std::size_t kExpectedMax = 256; // what one open list may hold in reserve
+    void addMember(Value::Members& members, std::uint32_t id, const std::string& key, Value&& v) {
         memberIds_.push_back(id);
-        pending_.emplace_back(std::move(key), std::move(v));
+        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(v)));
     }
-    void endMembers(Value& target, std::size_t start) {
+    void endMembers(Value& target, Value::Members& members, std::size_t idsStart, std::uint32_t firstId) {
         const std::uint64_t serial = ++listSerial_;
         bool repeats = false;
-        for (std::size_t i = start; i < memberIds_.size(); ++i) {
+        for (std::size_t i = idsStart; i < memberIds_.size(); ++i) {
             std::uint64_t& seen = seenIn_[memberIds_[i]];
             repeats = repeats || seen == serial;
             seen = serial;
         }
-        memberIds_.resize(start);
-        if (pending_.size() == start) return;
-        Value::Members members(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(start)),
-                               std::make_move_iterator(pending_.end()));
-        pending_.resize(start);
+        memberIds_.resize(idsStart);
+        if (members.empty()) return;
+        // Merging repeats drops values the table may still be asked for.
+        if (repeats)
+            for (const Value::Member& m : members)
+                if (m.second.identity()) kept_.push_back(m.second);
+        expected_[firstId] = std::uint16_t(std::min(members.size(), kExpectedMax));
+        // A list that guessed wrong keeps no more room than the budget counted for it.
+        if (members.capacity() > members.size() + members.size() / 8 + 1) members.shrink_to_fit();
         target.assignMembers(std::move(members), !repeats);
     }
 
@@ -627,27 +678,46 @@ private:
         budget_ -= bytes;
     }
 
-    [[noreturn]] void overBudget(std::size_t at, const std::string& what) {
+    [[noreturn, gnu::cold, gnu::noinline]] void overBudget(std::size_t at, const char* what) {
+        overBudget(at, std::string(what));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void overBudget(std::size_t at, const std::string& what) {
         fail(at, what + " would take more memory than the input justifies (budget " + std::to_string(initialBudget_) +
                      " bytes)");
     }
 
-    const Value& referenced(std::uint32_t header, std::size_t depth, std::size_t at, Value::Type expected) {
+    Value referenced(std::uint32_t header, std::size_t depth, std::size_t at, Value::Type expected) {
         const std::size_t index = header >> 1;
-        if (index >= objects_.size()) fail(at, "object reference " + std::to_string(index) + " out of range");
+        if (index >= objects_.size()) failOutOfRange(at, "object reference", index);
         const Entry& e = objects_[index];
         if (!e.complete) fail(at, "reference to a value that is still being read (a cycle)");
-        if (e.value.type() != expected)
-            fail(at, std::string("reference to a ") + e.value.typeName() + " where another kind was marked");
+        if (e.type != expected)
+            fail(at, std::string("reference to a ") + kindName(e.type) + " where another kind was marked");
         // The shared branch goes as deep here as where it was first read.
         if (depth + e.height > amf3MaxDepth)
             fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth) + " through a reference");
         height_ = e.height;
-        return e.value;
+        if (e.type == Value::Type::Array || e.type == Value::Type::Object)
+            return Value::sharedInstance(e.type, e.instance);
+        return *static_cast<const Value*>(e.instance);
+    }
+
+    static const char* kindName(Value::Type type) {
+        switch (type) {
+        case Value::Type::Date: return "date";
+        case Value::Type::ByteArray: return "byte array";
+        case Value::Type::Array: return "array";
+        default: return "object";
+        }
+    }
+
+    void keep(const Value& v) {
+        kept_.push_back(v);
+        objects_.push_back({&kept_.back(), 0, v.type(), true});
     }
 
     void checkDepth(std::size_t depth, std::size_t at) {
-        if (depth >= amf3MaxDepth) fail(at, "values nested deeper than " + std::to_string(amf3MaxDepth));
+        if (depth >= amf3MaxDepth) failTooDeep(at);
     }
 
     Value date(std::size_t depth, std::size_t at) {
@@ -655,7 +725,7 @@ private:
         if (!(header & 1)) return referenced(header, depth, at, Value::Type::Date);
         charge(kDateCost, at, "dates");
         Value d = Value::date(number());
-        objects_.push_back({d, 0, true});
+        keep(d);
         return d;
     }
 
@@ -666,22 +736,29 @@ private:
         charge(kByteArrayCost + n, at, "byte arrays");
         Value b = Value::byteArray(Bytes(in_.begin() + std::ptrdiff_t(pos_), in_.begin() + std::ptrdiff_t(pos_ + n)));
         pos_ += n;
-        objects_.push_back({b, 0, true});
+        keep(b);
         return b;
     }
 
-    // Dynamic members up to the empty name that ends them; gives the greatest height among them.
-    std::size_t dynamicMembers(std::size_t depth) {
+    // Dynamic members up to the empty name that ends them; gives the greatest height among
+    // them. The name is charged as if copied out of the table, as it is once placed.
+    std::size_t dynamicMembers(std::size_t depth, Value::Members& members, std::uint32_t& firstId) {
         std::size_t height = 0;
         for (;;) {
             const std::size_t at = pos_;
-            std::string key = name();
-            if (key.empty()) return height;
+            const std::shared_ptr<const std::string>* entry = stringEntry();
+            if (!entry) return height;
+            charge((*entry)->size(), at, "names copied from the string table");
             charge(kMemberCost, at, "members");
             const std::uint32_t id = lastId_;
+            if (members.empty()) {
+                firstId = id;
+                members.reserve(std::max<std::size_t>(expected_[id], 2));
+            }
+            const std::size_t index = std::size_t(entry - strings_.data()); // the table grows while the value is read
             Value v = value(depth + 1);
             height = std::max(height, height_);
-            addMember(id, std::move(key), std::move(v));
+            addMember(members, id, *strings_[index], std::move(v));
         }
     }
 
@@ -695,13 +772,15 @@ private:
         budget_ -= cost;
         Value a = Value::array();
         const std::size_t slot = objects_.size();
-        objects_.push_back({a, 0, false});
-        const std::size_t names = beginMembers();
-        std::size_t height = dynamicMembers(depth);
-        endMembers(a, names);
-        a.resize(n);
+        objects_.push_back({a.identity(), 0, Value::Type::Array, false});
+        const std::size_t ids = memberIds_.size();
+        Value::Members members;
+        std::uint32_t firstId = 0;
+        std::size_t height = dynamicMembers(depth, members, firstId);
+        endMembers(a, members, ids, firstId);
+        a.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            a.set(i, value(depth + 1));
+            a.push(value(depth + 1));
             height = std::max(height, height_);
         }
         return completed(slot, std::move(a), height + 1);
@@ -715,17 +794,21 @@ private:
         charge(kNodeCost + t.className.size(), at, "objects");
         Value o = Value::object(t.className);
         const std::size_t slot = objects_.size();
-        objects_.push_back({o, 0, false});
-        const std::size_t names = beginMembers();
+        objects_.push_back({o.identity(), 0, Value::Type::Object, false});
+        const std::size_t ids = memberIds_.size();
+        Value::Members members;
+        std::uint32_t firstId = t.sealed.empty() ? 0 : t.sealedIds[0];
+        if (!t.sealed.empty())
+            members.reserve(t.dynamic ? std::max<std::size_t>(t.sealed.size(), expected_[firstId]) : t.sealed.size());
         std::size_t height = 0;
         for (std::size_t i = 0; i < t.sealed.size(); ++i) {
             charge(kMemberCost + t.sealed[i].size(), at, "members");
             Value v = value(depth + 1);
             height = std::max(height, height_);
-            addMember(t.sealedIds[i], t.sealed[i], std::move(v));
+            addMember(members, t.sealedIds[i], t.sealed[i], std::move(v));
         }
-        if (t.dynamic) height = std::max(height, dynamicMembers(depth));
-        endMembers(o, names);
+        if (t.dynamic) height = std::max(height, dynamicMembers(depth, members, firstId));
+        endMembers(o, members, ids, firstId);
         // The writer lists a named class's members in its traits.
         if (!t.className.empty() && o.size() > kMaxSealedMembers)
             fail(at, "an object of class " + t.className + " has more members than its traits can list");
@@ -742,7 +825,7 @@ private:
     const Traits& traits(std::uint32_t header, std::size_t at) {
         if (!(header & 2)) {
             const std::size_t index = header >> 2;
-            if (index >= traits_.size()) fail(at, "traits reference " + std::to_string(index) + " out of range");
+            if (index >= traits_.size()) failOutOfRange(at, "traits reference", index);
             return traits_[index];
         }
         if (header & 4) fail(at, "externalizable objects are not supported");
@@ -774,12 +857,13 @@ private:
     std::vector<std::uint32_t> stringIds_; // per string-table entry
     FlatMap<std::string_view, std::uint32_t, TextHash> idOf_;
     std::vector<std::uint64_t> seenIn_{0}; // per id: the member list that last used it
+    std::vector<std::uint16_t> expected_{0}; // per id: the length of the last list it began
     std::vector<std::uint32_t> memberIds_;
-    std::vector<Value::Member> pending_;
     std::uint64_t listSerial_ = 0;
     std::uint32_t lastId_ = 0;
     std::deque<Traits> traits_; // objects hold on to their traits while nested ones add more
-    std::vector<Entry> objects_;
+    EntryTable<Entry> objects_;
+    std::deque<Value> kept_; // stays where it is as it grows
 };
 
 } // namespace

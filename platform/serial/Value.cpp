@@ -116,6 +116,22 @@ struct Carving {
 
 thread_local Carving carving;
 
+// A tree goes back in about the order it was built, so frees come in runs from one block:
+// each thread sums a run and takes it off the block's count at once.
+struct PendingFrees {
+    Block* block = nullptr;
+    std::int64_t pieces = 0;
+
+    void flush() {
+        if (block) release(block, pieces);
+        block = nullptr;
+        pieces = 0;
+    }
+    ~PendingFrees() { flush(); }
+};
+
+thread_local PendingFrees pendingFrees;
+
 } // namespace
 
 void* allocate(std::size_t bytes) {
@@ -133,7 +149,12 @@ void deallocate(void* p, std::size_t bytes) noexcept {
         ::operator delete(p);
         return;
     }
-    release(reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(blockBytes - 1)), 1);
+    Block* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(blockBytes - 1));
+    if (block != pendingFrees.block) {
+        pendingFrees.flush();
+        pendingFrees.block = block;
+    }
+    ++pendingFrees.pieces;
 }
 
 } // namespace valuePool
@@ -141,7 +162,8 @@ void deallocate(void* p, std::size_t bytes) noexcept {
 // Shared storage of arrays and objects. Big records (people carry about a hundred keys)
 // get a hash index on first look-up so loading stays linear.
 struct Value::Node {
-    std::string className;
+    std::atomic<std::size_t> holders{1};
+    std::unique_ptr<std::string> className; // none for an anonymous object, as nearly all are
     std::vector<Value> dense;
     Members members;
 
@@ -247,9 +269,18 @@ bool numbersEqual(const Value& a, const Value& b) {
 } // namespace
 
 void Value::release() noexcept {
-    if (holdsText()) text_.~shared_ptr();
-    else if (holdsNode()) node_.~shared_ptr();
-    else bytes_.~shared_ptr();
+    if (holdsText()) {
+        text_.~shared_ptr();
+    } else if (holdsBytes()) {
+        bytes_.~shared_ptr();
+    } else {
+        // Only the last holder can see a count of one: no other is left to copy it meanwhile.
+        if (node_->holders.load(std::memory_order_acquire) != 1 &&
+            node_->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        node_->~Node();
+        valuePool::deallocate(node_, sizeof(Node));
+    }
 }
 
 Value::Value(std::string s) : type_(Type::String), text_(std::make_shared<const std::string>(std::move(s))) {}
@@ -262,9 +293,11 @@ Value Value::sharedString(std::shared_ptr<const std::string> text) {
     return v;
 }
 
+void Value::retain(Node* node) noexcept { node->holders.fetch_add(1, std::memory_order_relaxed); }
+
 Value Value::array() {
     Value v;
-    new (&v.node_) std::shared_ptr<Node>(std::allocate_shared<Node>(PoolAllocator<Node>()));
+    v.node_ = new (valuePool::allocate(sizeof(Node))) Node;
     v.type_ = Type::Array;
     return v;
 }
@@ -277,10 +310,9 @@ Value Value::array(std::initializer_list<Value> elements) {
 
 Value Value::object(std::string className) {
     Value v;
-    auto n = std::allocate_shared<Node>(PoolAllocator<Node>());
-    n->className = std::move(className);
-    new (&v.node_) std::shared_ptr<Node>(std::move(n));
+    v.node_ = new (valuePool::allocate(sizeof(Node))) Node;
     v.type_ = Type::Object;
+    if (!className.empty()) v.node_->className = std::make_unique<std::string>(std::move(className));
     return v;
 }
 
@@ -347,7 +379,7 @@ std::size_t Value::size() const {
 
 const Value::Node* Value::nodeOrNull() const {
     if (type_ != Type::Array && type_ != Type::Object) return nullptr;
-    return node_.get();
+    return node_;
 }
 
 Value::Node& Value::node(const char* op) {
@@ -459,18 +491,20 @@ void Value::reserve(std::size_t n) {
 
 const std::vector<Value>& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }
 
-const std::string& Value::className() const { return type_ == Type::Object ? nodeOrNull()->className : emptyString; }
+const std::string& Value::className() const {
+    return type_ == Type::Object && node_->className ? *node_->className : emptyString;
+}
 
 void Value::setClassName(std::string name) {
     if (type_ != Type::Object) throw std::logic_error(std::string("rt::Value: setClassName on a ") + typeName());
-    node("setClassName").className = std::move(name);
+    node("setClassName").className = name.empty() ? nullptr : std::make_unique<std::string>(std::move(name));
 }
 
 Value Value::clone() const {
     if (type_ == Type::ByteArray) return byteArray(asBytes());
     const Node* n = nodeOrNull();
     if (!n) return *this;
-    Value copy = type_ == Type::Array ? array() : object(n->className);
+    Value copy = type_ == Type::Array ? array() : object(className());
     Node& c = copy.node("clone");
     c.dense.reserve(n->dense.size());
     for (const Value& e : n->dense) c.dense.push_back(e.clone());
@@ -484,9 +518,18 @@ const void* Value::identity() const {
     return nodeOrNull();
 }
 
+Value Value::sharedInstance(Type type, const void* identity) {
+    Value v;
+    if (!identity || (type != Type::Array && type != Type::Object)) return v;
+    v.node_ = const_cast<Node*>(static_cast<const Node*>(identity));
+    retain(v.node_);
+    v.type_ = type;
+    return v;
+}
+
 bool Value::isSharedInstance() const {
     if (type_ == Type::ByteArray) return bytes_.use_count() > 1;
-    if (type_ == Type::Array || type_ == Type::Object) return node_.use_count() > 1;
+    if (type_ == Type::Array || type_ == Type::Object) return node_->holders.load(std::memory_order_relaxed) > 1;
     return false;
 }
 

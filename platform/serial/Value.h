@@ -173,6 +173,10 @@ public:
 
     // The storage identity of an array, object or byte array; nullptr otherwise.
     const void* identity() const;
+    // The array or object of that identity as one more Value holding it. Only while another
+    // Value still holds it: a reader's table of instances to refer back to keeps identities
+    // rather than a share in each.
+    static Value sharedInstance(Type type, const void* identity);
 
 private:
     template <class T>
@@ -203,20 +207,23 @@ private:
     bool holdsBytes() const { return type_ == Type::ByteArray; }
     void copyFrom(const Value& other) {
         if (other.holdsText()) new (&text_) std::shared_ptr<const std::string>(other.text_);
-        else if (other.holdsNode()) new (&node_) std::shared_ptr<Node>(other.node_);
+        else if (other.holdsNode()) retain(node_ = other.node_);
         else if (other.holdsBytes()) new (&bytes_) std::shared_ptr<Bytes>(other.bytes_);
         else scalar_ = other.scalar_;
     }
     // Leaves the other undefined when it held shared storage; a scalar stays as it was.
     void moveFrom(Value& other) noexcept {
         if (other.holdsText()) new (&text_) std::shared_ptr<const std::string>(std::move(other.text_));
-        else if (other.holdsNode()) new (&node_) std::shared_ptr<Node>(std::move(other.node_));
+        else if (other.holdsNode()) node_ = other.node_;
         else if (other.holdsBytes()) new (&bytes_) std::shared_ptr<Bytes>(std::move(other.bytes_));
         else {
             scalar_ = other.scalar_;
             return;
         }
-        other.reset();
+        // The handle left behind is empty and owns nothing, so it need not be destroyed:
+        // reading a save moves each of a million values a few times.
+        other.type_ = Type::Undefined;
+        other.scalar_ = Bits{};
     }
     void reset() noexcept {
         if (type_ >= Type::String && type_ <= Type::ByteArray) release(); // the kinds with a handle
@@ -224,6 +231,7 @@ private:
         scalar_ = Bits{};
     }
     void release() noexcept; // the handle held, kept out of line
+    static void retain(Node* node) noexcept;
 
     struct Bits {
         std::uint64_t low = 0, high = 0; // as wide as a handle, so a copy reads no unset bits
@@ -235,7 +243,7 @@ private:
         std::int64_t int_;
         double double_;
         std::shared_ptr<const std::string> text_;
-        std::shared_ptr<Node> node_;
+        Node* node_; // counts its holders itself: one allocation, and the last holder frees it without an atomic step
         std::shared_ptr<Bytes> bytes_;
     };
 };

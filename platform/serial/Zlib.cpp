@@ -17,6 +17,7 @@ namespace rt {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t(1) << 20;
+constexpr std::size_t kSlice = std::size_t(256) << 10; // inflated into while it is still in the cache
 
 // zlib counts in uInt; feed larger spans in slices.
 uInt slice(std::size_t n) { return uInt(std::min<std::size_t>(n, UINT_MAX)); }
@@ -156,18 +157,15 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
     z_stream s{};
     int rc = inflateInit(&s);
     if (rc != Z_OK) return Result<Bytes>::failure(zlibMessage("cannot start decompression", rc, s));
-    // Inflated into pieces that are neither zeroed first nor moved as they grow, then joined
-    // once: growing one buffer cost more than inflating did.
-    struct Piece {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t size = 0, used = 0;
-    };
-    std::vector<Piece> pieces;
-    std::size_t total = 0;
+    // Inflated straight into the result, which is given room for a save's usual ratio up
+    // front and grown a slice at a time, so nearly every byte is written once and none is
+    // copied: fresh pages and copies cost more here than inflating does.
+    Bytes out;
     try {
-        std::size_t inPos = 0;
+        out.reserve(std::min(maxOutput, std::max(data.size() * 16, std::size_t(4096))));
+        std::size_t inPos = 0, total = 0;
         for (;;) {
-            if (pieces.empty() || pieces.back().used == pieces.back().size) {
+            if (total == out.size()) {
                 if (total >= maxOutput) {
                     // Full at the cap: fine only if the stream ends right here.
                     std::uint8_t probe;
@@ -183,19 +181,16 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
                                                   " bytes");
                 }
                 // Grow as the stream proves its size, never past the cap.
-                const std::size_t n = pieces.empty() ? std::min(maxOutput, std::max(data.size() * 4, std::size_t(4096)))
-                                                     : std::min(maxOutput - total, std::max(total, kChunk));
-                pieces.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(n), n, 0});
+                if (total == out.capacity()) out.reserve(std::min(maxOutput, total * 2));
+                out.resize(std::min({maxOutput, out.capacity(), total + kSlice}));
             }
-            Piece& piece = pieces.back();
             s.next_in = const_cast<Bytef*>(data.data() + inPos);
             s.avail_in = slice(data.size() - inPos);
-            s.next_out = piece.bytes.get() + piece.used;
-            s.avail_out = slice(piece.size - piece.used);
+            s.next_out = out.data() + total;
+            s.avail_out = slice(out.size() - total);
             const uInt inBefore = s.avail_in, outBefore = s.avail_out;
             rc = inflate(&s, Z_NO_FLUSH);
             inPos += inBefore - s.avail_in;
-            piece.used += outBefore - s.avail_out;
             total += outBefore - s.avail_out;
             if (rc == Z_STREAM_END) break;
             if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
@@ -213,9 +208,7 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
         if (inPos != data.size())
             return Result<Bytes>::failure("zlib: " + std::to_string(data.size() - inPos) +
                                           " bytes after the end of the stream");
-        Bytes out;
-        out.reserve(total);
-        for (const Piece& piece : pieces) out.insert(out.end(), piece.bytes.get(), piece.bytes.get() + piece.used);
+        out.resize(total);
         return Result<Bytes>::success(std::move(out));
     } catch (const std::bad_alloc&) {
         inflateEnd(&s);

@@ -182,6 +182,11 @@ TEST(Amf3, ARepeatedMemberNameKeepsItsFirstPlaceAndLastValue) {
     Value v = decodeOk(b);
     EXPECT_EQ(v, record({{"a", 3}, {"b", 2}}));
     EXPECT_EQ(v.keys(), (std::vector<std::string>{"a", "b"}));
+
+    // [{a: {}, a: 1}, a reference to that {}]: the value a repeat replaced can still be referred to.
+    const Value dropped =
+        decodeOk({0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x03, 'a', 0x0A, 0x01, 0x01, 0x00, 0x04, 0x01, 0x01, 0x0A, 0x04});
+    EXPECT_EQ(dropped, Value::array({record({{"a", 1}}), Value::object()}));
 }
 
 TEST(Amf3, NumbersKeepTheirValueAndBits) {
