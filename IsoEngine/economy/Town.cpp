@@ -95,11 +95,14 @@ void removeFrom(std::vector<Entry>& list, int itemType, double amount) {
 
 Town::Town(int type, GameData* game) : Town(type, game, shippedPreset(type)) {}
 
-Town::Town(int type, GameData* game, TownPreset preset) : type(type), GD(game), preset_(std::move(preset)) { build(); }
+Town::Town(int type, GameData* game, TownPreset preset, bool hirePeople)
+    : type(type), GD(game), preset_(std::move(preset)) {
+    build(hirePeople);
+}
 
 Town::~Town() = default;
 
-void Town::build() {
+void Town::build(bool hirePeople) {
     cycleCounter = int(MathFunctions::random(0, GameData::townCycleLength - 1));
     tax = preset_.tax;
     population = preset_.population;
@@ -110,7 +113,7 @@ void Town::build() {
     for (const auto& p : preset_.locations) buildLocation(p);
     const double workers = buildIndustries();
     unemployed = std::max(roundHalfUp(population * GameData::workersPercentage - workers), 0.0);
-    if (!preset_.noPeopleToHire) generatePeople();
+    if (hirePeople && !preset_.noPeopleToHire) generatePeople();
 }
 
 void Town::buildLocation(const TownLocationPreset& p) {

@@ -69,8 +69,9 @@ public:
     // Builds the town from row `type` of the shipped town presets; a type without a row
     // builds an empty town. TODO: read the game's own copy of the tables once GameData keeps one.
     Town(int type, GameData* game);
-    // Builds the town from the given preset (what a game's own tables hold).
-    Town(int type, GameData* game, TownPreset preset);
+    // Builds the town from the given preset (what a game's own tables hold). A town about to
+    // take its people from a save hires none of its own.
+    Town(int type, GameData* game, TownPreset preset, bool hirePeople = true);
     ~Town();
     Town(const Town&) = delete;
     Town& operator=(const Town&) = delete;
@@ -191,7 +192,7 @@ private:
     mutable ConsProdSummary summary_;
     mutable std::optional<SummaryInputs> summaryInputs_;
 
-    void build();
+    void build(bool hirePeople);
     void buildLocation(const TownLocationPreset& p);
     double buildIndustries();
     void generatePeople();

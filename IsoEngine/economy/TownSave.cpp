@@ -31,9 +31,9 @@ struct IllegalActionKind {
     }
     static bool read(const Value& v, IllegalAction& out, Unset unset) {
         IllegalAction a;
-        if (!v.isObject() || !WholeFrom<1>::read(v.get("action"), a.action, unset) || a.action > 2 ||
-            !Number::read(v.get("amount"), a.amount, unset) ||
-            !Number::read(v.get("smugglingSkill"), a.smugglingSkill, unset))
+        if (!v.isObject() || !WholeFrom<1>::read(rt::saved::memberAt(v, 0, "action"), a.action, unset) ||
+            a.action > 2 || !Number::read(rt::saved::memberAt(v, 1, "amount"), a.amount, unset) ||
+            !Number::read(rt::saved::memberAt(v, 2, "smugglingSkill"), a.smugglingSkill, unset))
             return false;
         out = a;
         return true;

@@ -19,11 +19,12 @@ struct ColorKind {
     }
     static bool read(const rt::Value& v, ColorRecord& out, rt::Unset) {
         if (!v.isObject()) return false;
-        for (const char* key : {"r", "g", "b"})
-            if (!v.get(key).isNumber()) return false;
-        const rt::Value bc = v.get("bc");
-        if (!bc.isNullish() && !bc.isNumber()) return false;
-        out = ColorRecord(v.getNumber("r"), v.getNumber("g"), v.getNumber("b"), bc.isNumber() ? bc.asNumber() : 1);
+        const rt::Value& r = rt::saved::memberAt(v, 0, "r");
+        const rt::Value& g = rt::saved::memberAt(v, 1, "g");
+        const rt::Value& b = rt::saved::memberAt(v, 2, "b");
+        const rt::Value& bc = rt::saved::memberAt(v, 3, "bc");
+        if (!r.isNumber() || !g.isNumber() || !b.isNumber() || (!bc.isNullish() && !bc.isNumber())) return false;
+        out = ColorRecord(r.asNumber(), g.asNumber(), b.asNumber(), bc.isNumber() ? bc.asNumber() : 1);
         return true;
     }
 };

@@ -42,8 +42,9 @@ struct CodeAmountKind {
         out.endObject();
     }
     static bool read(const rt::Value& v, Type& out, rt::Unset unset) {
-        return v.isObject() && rt::saved::WholeFrom<min>::read(rt::saved::memberOf(v, key.view()), out.*code, unset) &&
-               rt::saved::Number::read(rt::saved::memberOf(v, "amount"), out.amount, unset);
+        return v.isObject() &&
+               rt::saved::WholeFrom<min>::read(rt::saved::memberAt(v, 0, key.view()), out.*code, unset) &&
+               rt::saved::Number::read(rt::saved::memberAt(v, 1, "amount"), out.amount, unset);
     }
 };
 
@@ -62,8 +63,8 @@ struct XYKind {
     }
     static bool read(const rt::Value& v, P& out, rt::Unset unset) {
         P p;
-        if (!v.isObject() || !rt::saved::Number::read(rt::saved::memberOf(v, "x"), p.x, unset) ||
-            !rt::saved::Number::read(rt::saved::memberOf(v, "y"), p.y, unset))
+        if (!v.isObject() || !rt::saved::Number::read(rt::saved::memberAt(v, 0, "x"), p.x, unset) ||
+            !rt::saved::Number::read(rt::saved::memberAt(v, 1, "y"), p.y, unset))
             return false;
         out = p;
         return true;
@@ -102,14 +103,15 @@ struct HistoryPointKind {
     }
     static bool read(const rt::Value& v, HistoryPoint& out, rt::Unset unset) {
         HistoryPoint h;
-        if (!v.isObject() || !rt::saved::Number::read(rt::saved::memberOf(v, "time"), h.time, unset) ||
-            !ItemAmounts::read(rt::saved::memberOf(v, "production"), h.production, unset) ||
-            !ItemAmounts::read(rt::saved::memberOf(v, "consumption"), h.consumption, unset) ||
-            !ItemAmounts::read(rt::saved::memberOf(v, "playersProduction"), h.playersProduction, unset) ||
-            !ItemAmounts::read(rt::saved::memberOf(v, "playersConsumption"), h.playersConsumption, unset))
+        using rt::saved::memberAt;
+        if (!v.isObject() || !rt::saved::Number::read(memberAt(v, 0, "time"), h.time, unset) ||
+            !ItemAmounts::read(memberAt(v, 1, "production"), h.production, unset) ||
+            !ItemAmounts::read(memberAt(v, 2, "consumption"), h.consumption, unset) ||
+            !ItemAmounts::read(memberAt(v, 3, "playersProduction"), h.playersProduction, unset) ||
+            !ItemAmounts::read(memberAt(v, 4, "playersConsumption"), h.playersConsumption, unset))
             return false;
-        h.population = v.getNumber("population");
-        h.GDP = v.getNumber("GDP");
+        h.population = memberAt(v, 5, "population").asNumber();
+        h.GDP = memberAt(v, 6, "GDP").asNumber();
         out = std::move(h);
         return true;
     }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -43,14 +44,28 @@ struct Refused {
 
 [[noreturn]] void refuse(std::string why) { throw Refused{std::move(why)}; }
 
+// Several members of a record in one walk. People carry about a hundred keys, and a look-up
+// by name would first index every one of them for the few the loader reads that way.
+template <std::size_t n>
+std::array<const Value*, n> membersNamed(const Value& record, const std::array<std::string_view, n>& keys) {
+    std::array<const Value*, n> found{};
+    for (const Value::Member& m : record.members())
+        for (std::size_t k = 0; k < n; ++k)
+            if (!found[k] && std::string_view(m.first) == keys[k]) found[k] = &m.second;
+    return found;
+}
+
 // A list of the save: an array without named members; absent gives an empty list.
-const std::vector<Value>& listAt(const Value& record, std::string_view key, std::string_view what) {
+const std::vector<Value>& listOf(const Value* v, std::string_view key, std::string_view what) {
     static const std::vector<Value> none;
-    const Value* v = record.find(key);
     if (!v || v->isUndefined()) return none;
     if (!v->isArray() || !v->members().empty())
         refuse(std::string(what) + ": \"" + std::string(key) + "\" is not a list");
     return v->elements();
+}
+
+const std::vector<Value>& listAt(const Value& record, std::string_view key, std::string_view what) {
+    return listOf(record.find(key), key, what);
 }
 
 void readFields(auto& object, const Value& record, auto table, std::string_view what) {
@@ -96,10 +111,11 @@ std::shared_ptr<Item> stackFrom(const Value& record, bool withInUse, bool withPr
     return stack;
 }
 
-std::vector<std::shared_ptr<Item>> stacksFrom(const Value& record, std::string_view key, bool withInUse, bool withPrice,
+std::vector<std::shared_ptr<Item>> stacksFrom(const std::vector<Value>& list, bool withInUse, bool withPrice,
                                               std::string_view what) {
     std::vector<std::shared_ptr<Item>> out;
-    for (const Value& e : listAt(record, key, what)) out.push_back(stackFrom(e, withInUse, withPrice, what));
+    out.reserve(list.size());
+    for (const Value& e : list) out.push_back(stackFrom(e, withInUse, withPrice, what));
     return out;
 }
 
@@ -153,13 +169,17 @@ namespace {
 
 // Keeps the entries of a list that pass; the list is replaced in its record only when
 // something goes.
-void keepEntries(Value& record, std::string_view key, const std::function<bool(const Value&)>& keep) {
-    const Value* list = record.find(key);
+void keepEntries(Value& record, std::string_view key, const Value* list,
+                 const std::function<bool(const Value&)>& keep) {
     if (!list || !list->isArray() || std::all_of(list->elements().begin(), list->elements().end(), keep)) return;
     Value kept = Value::array();
     for (const Value& e : list->elements())
         if (keep(e)) kept.push(e);
     record.set(key, kept);
+}
+
+void keepEntries(Value& record, std::string_view key, const std::function<bool(const Value&)>& keep) {
+    keepEntries(record, key, record.find(key), keep);
 }
 
 bool knownItem(double type) {
@@ -187,8 +207,9 @@ void stripUnknownContent(Value& record) {
             if (!list.elements()[n].isUndefined() && !presets.contains(int(n))) list.set(n, Value());
     }
     forEachRecord(record, peopleKey, [](Value& person) {
-        keepEntries(person, "equipment", knownStack);
-        if (const Value* weapons = person.find("weapons"); weapons && weapons->isArray()) {
+        const auto [equipment, weapons] = membersNamed<2>(person, {"equipment", "weapons"});
+        keepEntries(person, "equipment", equipment, knownStack);
+        if (weapons && weapons->isArray()) {
             Value list = *weapons;
             for (std::size_t slot = 0; slot < list.elements().size(); ++slot) {
                 const double weapon = list.elements()[slot].asNumber(0);
@@ -390,21 +411,29 @@ void GameData::loadPeopleAndTransport() {
             refuse("A unit is linked to itself.");
     }
 
-    for (const Value& r : personRecords) {
+    // Nothing reads a person's record again, so each goes as soon as it is read, while it
+    // is still in the cache; dropping the whole save at the end costs more than the reading.
+    Value peopleList = s.record.get(peopleKey);
+    for (std::size_t i = 0; i < personRecords.size(); ++i) {
+        const Value& r = personRecords[i];
         if (!r.isObject()) refuse("A person is not a record.");
+        const auto [pointer, equipment, loadedAmmo, seat] =
+            membersNamed<4>(r, {"randomPointer", "equipment", "loadedAmmo", "passengerIn"});
         CharacterSettings settings;
-        if (r.has("randomPointer")) settings.setPointer = positionAt(r, "A person");
+        if (pointer) settings.setPointer = positionAt(r, "A person");
         else settings.disableRandom = true;
         auto person = std::make_shared<Character>(settings);
-        if (!r.has("randomPointer")) readFields(*person, r, std::span(Character::variablesToSave), "A person");
-        person->equipment = stacksFrom(r, "equipment", true, false, "A person's equipment");
-        const auto& ammo = listAt(r, "loadedAmmo", "A person");
+        if (!pointer) readFields(*person, r, std::span(Character::variablesToSave), "A person");
+        person->equipment =
+            stacksFrom(listOf(equipment, "equipment", "A person's equipment"), true, false, "A person's equipment");
+        const auto& ammo = listOf(loadedAmmo, "loadedAmmo", "A person");
         if (ammo.size() > person->loadedAmmo.size()) refuse("A person has too many weapon slots.");
         for (std::size_t slot = 0; slot < ammo.size(); ++slot)
             person->loadedAmmo[slot] =
                 ammo[slot].isNullish() ? nullptr : stackFrom(ammo[slot], true, false, "Ammunition");
-        if (const Value* seat = r.find("passengerIn")) person->passengerIn = s.unit(*seat, "A person's seat").get();
+        if (seat) person->passengerIn = s.unit(*seat, "A person's seat").get();
         s.people.push_back(std::move(person));
+        peopleList.set(i, Value());
     }
     s.personPlaced.assign(s.people.size(), false);
 
@@ -479,7 +508,7 @@ void GameData::loadCaravans() {
                 caravan->People.push_back(person);
             }
             caravan->Transport = s.claimUnits(r, "Transport", "A caravan's transport");
-            caravan->Cargo = stacksFrom(r, "Cargo", true, true, "A caravan's cargo");
+            caravan->Cargo = stacksFrom(listAt(r, "Cargo", "A caravan's cargo"), true, true, "A caravan's cargo");
             // Rebuilt people come without their kit, so a generated caravan deals it out
             // again; the player's own loadouts are never touched.
             if (regenerated && !players) {
@@ -515,20 +544,25 @@ void GameData::loadCaravans() {
 // Stage 4: towns.
 void GameData::loadTowns() {
     LoadState& s = *loading_;
+    const auto& records = listAt(s.record, townsKey, "The save");
+    const auto keptFresh = [&](const TownPreset& preset) {
+        return !std::isnan(preset.resetBeforeBuild) && (!s.build || *s.build < preset.resetBeforeBuild);
+    };
     Towns.clear();
     for (const auto& [n, preset] : Presets::tables().Towns()) {
         if (n >= int(Towns.size())) Towns.resize(std::size_t(n) + 1);
-        Towns[std::size_t(n)] = std::make_shared<Town>(n, this, preset);
+        // A town read from the save takes its people from there, so it hires none of its own.
+        const bool fromSave =
+            std::size_t(n) < records.size() && !records[std::size_t(n)].isUndefined() && !keptFresh(preset);
+        Towns[std::size_t(n)] = std::make_shared<Town>(n, this, preset, !fromSave);
     }
-    const auto& records = listAt(s.record, townsKey, "The save");
     for (std::size_t n = 0; n < records.size(); ++n) {
         const Value& r = records[n];
         if (r.isUndefined()) continue;
         if (!r.isObject()) refuse("A town is not a record.");
         if (n >= Towns.size() || !Towns[n]) refuse("The save holds a town this game does not know.");
         Town& town = *Towns[n];
-        const double reset = town.preset().resetBeforeBuild;
-        if (!std::isnan(reset) && (!s.build || *s.build < reset)) continue;
+        if (keptFresh(town.preset())) continue;
         readFields(town, r, std::span(Town::variablesToSave), "A town");
         if (town.type != int(n)) refuse("A town stands at another town's number.");
 
@@ -541,7 +575,7 @@ void GameData::loadTowns() {
             TownLocation& location = town.locations[l];
             readFields(location, lr, std::span(locationFields), "A town's place");
             if (lr.has("people")) location.people = s.claimPeople(lr, "people", "A place's people");
-            location.stock = stacksFrom(lr, "stock", false, false, "A place's stock");
+            location.stock = stacksFrom(listAt(lr, "stock", "A place's stock"), false, false, "A place's stock");
             location.slaves = s.claimPeople(lr, "slaves", "A place's slaves");
             location.transport = s.claimUnits(lr, "transport", "A place's transport");
         }
@@ -577,6 +611,8 @@ void GameData::loadTowns() {
                 town.playersStorage.emplace_back(std::move(stack));
             }
         }
+        // The history is most of the save and nothing reads it again: it goes while still warm.
+        Value(r).set("historicalData", Value());
     }
 
     // The tables go at the end of the load: whoever a link or a seat leads to must by now

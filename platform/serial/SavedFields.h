@@ -97,6 +97,14 @@ inline const Value& memberOf(const Value& record, std::string_view key) {
     return v ? *v : none;
 }
 
+// The same, looked for first at position `at`, where saving puts it: the small records read
+// by the hundred thousand need no search.
+inline const Value& memberAt(const Value& record, std::size_t at, std::string_view key) {
+    const Value::Members& members = record.members();
+    if (at < members.size() && std::string_view(members[at].first) == key) return members[at].second;
+    return memberOf(record, key);
+}
+
 struct Number {
     using Type = double;
     static bool holdsNothing(double v) { return std::isnan(v); }
@@ -352,14 +360,34 @@ SavedRead readSaved(C& object, const Value& record, std::span<const SavedField<s
     SavedRead result;
     if (!record.isObject()) return result;
     result.record = true;
-    // Saving writes the fields in table order, so the next member is nearly always the one
-    // asked for; the look-up by name is for records written otherwise.
+    // Saving writes the fields in table order and leaves some out, so one walk down both
+    // pairs nearly every member with its row. A member the walk cannot place (a key the
+    // table does not name, or one out of order) is kept aside for the rows left unpaired;
+    // a record with more of those than the table has rows is looked up by name instead.
     const Value::Members& members = record.members();
-    std::size_t next = 0;
-    for (const auto& field : table) {
-        const Value* v = nullptr;
-        if (next < members.size() && members[next].first == field.name) v = &members[next++].second;
-        else v = record.find(field.name);
+    constexpr std::uint32_t unpaired = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> memberOfRow(table.size(), unpaired);
+    std::vector<std::uint32_t> aside;
+    bool byName = false;
+    std::size_t row = 0;
+    for (std::size_t m = 0; m < members.size() && !byName; ++m) {
+        const std::string_view key(members[m].first);
+        std::size_t r = row;
+        while (r < table.size() && table[r].name != key) ++r;
+        if (r < table.size()) {
+            memberOfRow[r] = std::uint32_t(m);
+            row = r + 1;
+        } else {
+            aside.push_back(std::uint32_t(m));
+            byName = aside.size() > table.size();
+        }
+    }
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const auto& field = table[r];
+        const Value* v = memberOfRow[r] != unpaired ? &members[memberOfRow[r]].second : nullptr;
+        if (!v && byName) v = record.find(field.name);
+        for (std::size_t a = 0; !v && !byName && a < aside.size(); ++a)
+            if (std::string_view(members[aside[a]].first) == field.name) v = &members[aside[a]].second;
         if (v && !v->isUndefined() && !field.set(object, *v)) result.refused.push_back(field.name);
     }
     return result;

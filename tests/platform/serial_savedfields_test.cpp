@@ -213,4 +213,47 @@ TEST(SavedFields, ReaderReportsRefusedFieldsAndIgnoresUnknownKeys) {
     }
 }
 
+// Saving writes the table's order, but a record written otherwise reads the same: shuffled,
+// with unknown keys between the fields, and with more unknown keys than the table has rows.
+TEST(SavedFields, ReaderTakesFieldsInAnyOrderAmongUnknownKeys) {
+    Crate source;
+    source.weight = 3;
+    source.age = 40;
+    source.code = 8;
+    source.owner = "Ulm";
+    source.nickname = "Ox";
+    source.spot = Spot{1, 2};
+    source.floor = 5;
+    const Value written = rt::writeSaved(source, table);
+    const auto& fields = written.members();
+
+    const auto rebuilt = [&](auto order, std::size_t strays, std::size_t strayEvery) {
+        Value record = Value::object();
+        std::size_t added = 0;
+        for (std::size_t k = 0; k < strays && strayEvery == 0; ++k) record.set("stray" + std::to_string(k), k);
+        for (std::size_t i : order) {
+            if (strayEvery && added++ % strayEvery == 0) record.set("stray" + std::to_string(i), "x");
+            record.set(fields[i].first, fields[i].second);
+        }
+        return record;
+    };
+    std::vector<std::size_t> reversed, rotated;
+    for (std::size_t i = fields.size(); i-- > 0;) reversed.push_back(i);
+    for (std::size_t i = 0; i < fields.size(); ++i) rotated.push_back((i + 4) % fields.size());
+
+    const Value records[] = {rebuilt(reversed, 0, 0), rebuilt(rotated, 0, 2), rebuilt(rotated, table.size() + 5, 0)};
+    for (const Value& record : records) {
+        Crate c;
+        EXPECT_TRUE(rt::readSaved(c, record, table).ok()) << record.keys().front();
+        EXPECT_EQ(rt::writeSaved(c, table), written) << record.keys().front();
+    }
+
+    // Refusals come in table order whatever the record's.
+    Value bad = rebuilt(reversed, 0, 0);
+    bad.set("code", "eight");
+    bad.set("floor", 0);
+    Crate c;
+    EXPECT_EQ(rt::readSaved(c, bad, table).refused, (std::vector<std::string_view>{"code", "floor"}));
+}
+
 } // namespace
