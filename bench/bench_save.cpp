@@ -24,7 +24,8 @@ using namespace q2;
 
 namespace {
 
-constexpr int historyPoints = 120; // two months of town cycles
+// A town keeps thirty days of cycles: older points are dropped as new ones come.
+constexpr int historyPoints = 60;
 constexpr int caravans = 40;
 
 void ageTheWorld(GameData& game) {
