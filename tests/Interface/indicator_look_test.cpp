@@ -9,6 +9,7 @@
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
 #include "Interface/Indicator.h"
+#include "platform/core/Random.h"
 #include "platform/display/Stage.h"
 #include "platform/headless/Headless.h"
 
@@ -38,6 +39,7 @@ void caption(rt::Stage& stage, const std::string& text, double x, double y) {
 
 // The displays as the travel map and the battle screen use them, on a panel.
 TEST(IndicatorLook, DisplaysOnAPanel) {
+    rt::Random::reseed(1); // the counters' noise, so the picture is the same every run
     rt::Stage stage;
     rt::Headless runner(stage);
     stage.addChild(std::make_shared<q2::ImportedBitmap>("InterfaceBackground.png"));
