@@ -34,4 +34,15 @@ private:
     std::string error_;
 };
 
+// The function table `bind` fills from `soname`. Call it once per table (keep the result in a
+// static): null, said once on stderr with what the game goes without (`lost`), when anything
+// is missing.
+template <class Api, class Bind>
+const Api* openApi(const char* soname, const char* lost, Bind bind) {
+    static SharedLibrary lib(soname);
+    static Api api;
+    bind(lib, api);
+    return lib.usable(lost) ? &api : nullptr;
+}
+
 } // namespace rt

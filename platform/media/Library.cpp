@@ -1088,15 +1088,13 @@ constexpr const char* rsvgName = "librsvg-2.so.2";
 
 // Null when the library cannot be used (said once on stderr). Safe on any thread.
 const RsvgApi* rsvg() {
-    static const RsvgApi* loaded = []() -> const RsvgApi* {
-        static SharedLibrary lib(rsvgName);
-        static RsvgApi api;
-        lib.bind(api.rsvg_handle_new_from_data, "rsvg_handle_new_from_data");
-        lib.bind(api.rsvg_handle_get_intrinsic_size_in_pixels, "rsvg_handle_get_intrinsic_size_in_pixels");
-        lib.bind(api.rsvg_handle_get_intrinsic_dimensions, "rsvg_handle_get_intrinsic_dimensions");
-        lib.bind(api.rsvg_handle_render_document, "rsvg_handle_render_document");
-        return lib.usable("SVG pictures cannot be drawn") ? &api : nullptr;
-    }();
+    static const RsvgApi* loaded =
+        openApi<RsvgApi>(rsvgName, "SVG pictures cannot be drawn", [](SharedLibrary& lib, RsvgApi& api) {
+            lib.bind(api.rsvg_handle_new_from_data, "rsvg_handle_new_from_data");
+            lib.bind(api.rsvg_handle_get_intrinsic_size_in_pixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+            lib.bind(api.rsvg_handle_get_intrinsic_dimensions, "rsvg_handle_get_intrinsic_dimensions");
+            lib.bind(api.rsvg_handle_render_document, "rsvg_handle_render_document");
+        });
     return loaded;
 }
 

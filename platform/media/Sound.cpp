@@ -37,25 +37,23 @@ struct MixApi {
 };
 
 const MixApi* mixLibrary() {
-    static const MixApi* loaded = []() -> const MixApi* {
-        static SharedLibrary lib("libSDL2_mixer-2.0.so.0");
-        static MixApi api;
-        lib.bind(api.Mix_OpenAudio, "Mix_OpenAudio");
-        lib.bind(api.Mix_CloseAudio, "Mix_CloseAudio");
-        lib.bind(api.Mix_AllocateChannels, "Mix_AllocateChannels");
-        lib.bind(api.Mix_ReserveChannels, "Mix_ReserveChannels");
-        lib.bind(api.Mix_GroupChannels, "Mix_GroupChannels");
-        lib.bind(api.Mix_GroupAvailable, "Mix_GroupAvailable");
-        lib.bind(api.Mix_ChannelFinished, "Mix_ChannelFinished");
-        lib.bind(api.Mix_LoadWAV_RW, "Mix_LoadWAV_RW");
-        lib.bind(api.Mix_FreeChunk, "Mix_FreeChunk");
-        lib.bind(api.Mix_Volume, "Mix_Volume");
-        lib.bind(api.Mix_SetPanning, "Mix_SetPanning");
-        lib.bind(api.Mix_PlayChannel, "Mix_PlayChannel");
-        lib.bind(api.Mix_HaltChannel, "Mix_HaltChannel");
-        lib.bind(api.Mix_Playing, "Mix_Playing");
-        return lib.usable("the game stays silent") ? &api : nullptr;
-    }();
+    static const MixApi* loaded =
+        openApi<MixApi>("libSDL2_mixer-2.0.so.0", "the game stays silent", [](SharedLibrary& lib, MixApi& api) {
+            lib.bind(api.Mix_OpenAudio, "Mix_OpenAudio");
+            lib.bind(api.Mix_CloseAudio, "Mix_CloseAudio");
+            lib.bind(api.Mix_AllocateChannels, "Mix_AllocateChannels");
+            lib.bind(api.Mix_ReserveChannels, "Mix_ReserveChannels");
+            lib.bind(api.Mix_GroupChannels, "Mix_GroupChannels");
+            lib.bind(api.Mix_GroupAvailable, "Mix_GroupAvailable");
+            lib.bind(api.Mix_ChannelFinished, "Mix_ChannelFinished");
+            lib.bind(api.Mix_LoadWAV_RW, "Mix_LoadWAV_RW");
+            lib.bind(api.Mix_FreeChunk, "Mix_FreeChunk");
+            lib.bind(api.Mix_Volume, "Mix_Volume");
+            lib.bind(api.Mix_SetPanning, "Mix_SetPanning");
+            lib.bind(api.Mix_PlayChannel, "Mix_PlayChannel");
+            lib.bind(api.Mix_HaltChannel, "Mix_HaltChannel");
+            lib.bind(api.Mix_Playing, "Mix_Playing");
+        });
     return loaded;
 }
 
