@@ -221,9 +221,9 @@ private:
     }
 
     // Puts or removes place n of a town, on top of what this module's layer sees. Only the
-    // last place can be removed, as the places after it would change their numbers. Over a
-    // town changed since by a lower module's removal, a place past the end, or one no longer
-    // the last, is left as it is.
+    // last place can be removed, as the places after it would change their numbers. Worked
+    // out again over a town that a lower module's removal changed, a place past its end, or
+    // no longer its last, is passed over.
     Answer townPlace(const Args& a, bool adding) {
         std::string why;
         ExtensionTable* t = table("townPresets", why);
@@ -247,13 +247,13 @@ private:
         }
         return edit(*t, *k,
                     [at = std::size_t(*n), place](const std::optional<std::any>& below,
-                                                  std::string& why) -> std::optional<std::any> {
-                        TownPreset town = below ? std::any_cast<const TownPreset&>(*below) : TownPreset{};
-                        const std::size_t size = town.locations.size();
+                                                  std::string& problem) -> std::optional<std::any> {
+                        const std::size_t size = below ? std::any_cast<const TownPreset&>(*below).locations.size() : 0;
                         if (!below || (place ? at > size : at + 1 != size)) {
-                            why = "place " + std::to_string(at) + " is not there to change";
+                            problem = "place " + std::to_string(at) + " is not there to change";
                             return std::nullopt;
                         }
+                        TownPreset town = std::any_cast<const TownPreset&>(*below);
                         if (!place) town.locations.pop_back();
                         else if (at == size) town.locations.push_back(*place);
                         else town.locations[at] = *place;
