@@ -112,16 +112,16 @@ private:
         return std::none_of(loaded.begin(), loaded.end(), [this](const auto& m) { return m.get() == &module_; });
     }
 
-    // Puts the row, or deletes with none, in this module's layer. While the module loads, its
-    // rows are checked across tables together once initialize returns; later, each change is
-    // checked alone, and one that breaks a check is taken back and fails.
-    Answer commit(ExtensionTable& t, int k, std::optional<std::any> row) {
+    // Makes the change (a put, deletion or edit in this module's layer; empty, or why it is
+    // refused). While the module loads, its rows are checked across tables together once
+    // initialize returns; later, each change is checked alone, and one that breaks a check is
+    // taken back and fails.
+    Answer commit(ExtensionTable& t, int k, const std::function<std::string()>& change) {
         auto& layers = host_.layers();
         const bool checked = !loading();
         const std::vector<std::string> before = checked ? ExtensionTables::check() : std::vector<std::string>{};
         ExtensionLayers::Own saved = layers.own(module_.number, t, k);
-        if (row) layers.put(module_.number, t, k, std::move(*row));
-        else if (std::string why = layers.erase(module_.number, t, k); !why.empty()) return fail(why);
+        if (std::string why = change(); !why.empty()) return fail(std::move(why));
         if (!checked) return none();
         std::string problem = ExtensionTables::newProblem(before);
         if (problem.empty()) return none();
@@ -129,12 +129,24 @@ private:
         return fail(std::move(problem));
     }
 
+    Answer erase(ExtensionTable& t, int k) {
+        return commit(t, k, [&] { return host_.layers().erase(module_.number, t, k); });
+    }
+
+    static std::string atRow(const ExtensionTable& t, int k, std::string why) {
+        return why.empty() ? why : t.name() + " row " + t.keyText(k) + ": " + why;
+    }
+
+    Answer edit(ExtensionTable& t, int k, ExtensionLayers::Edit change) {
+        return commit(t, k, [&] { return atRow(t, k, host_.layers().edit(module_.number, t, k, std::move(change))); });
+    }
+
     Answer putAt(ExtensionTable& t, int k, const json& row) {
         std::string why;
         auto parsed = t.parse(row, why);
-        if (parsed) parsed = t.merge(std::move(*parsed), host_.layers().rowFor(module_.number, t, k), why);
         if (!parsed) return fail(t.name() + " row " + t.keyText(k) + ": " + why);
-        return commit(t, k, std::move(*parsed));
+        return commit(t, k,
+                      [&] { return atRow(t, k, host_.layers().write(module_.number, t, k, std::move(*parsed))); });
     }
 
     Answer put(const char* tableName, const Args& a, const json& row) {
@@ -167,11 +179,14 @@ private:
                 return fail(row + "arguments 3 and 4 are no direction 0 to 3 and frame 1 to 9999");
             if (!bounds) return fail(row + "argument 5 is no {x, y, width, height} with a size of 0 or more");
             // A type without frames yet starts empty: a new atlas gets this one frame.
-            auto current = host_.layers().rowFor(module_.number, t, *k);
-            SpriteTypeBoundaries type =
-                current ? std::any_cast<const SpriteTypeBoundaries&>(*current) : SpriteTypeBoundaries{};
-            type.frames[{*direction, *frame}] = *bounds;
-            return commit(t, *k, std::move(type));
+            return edit(t, *k,
+                        [at = std::pair{*direction, *frame}, b = *bounds](const std::optional<std::any>& below,
+                                                                          std::string&) -> std::optional<std::any> {
+                            SpriteTypeBoundaries type =
+                                below ? std::any_cast<const SpriteTypeBoundaries&>(*below) : SpriteTypeBoundaries{};
+                            type.frames[at] = b;
+                            return type;
+                        });
         });
         // The frame pictures need no list made for them: they are library pictures by name.
         add("setSpriteDimensions", [this](const Args& a) -> Answer {
@@ -186,7 +201,7 @@ private:
                 std::string why;
                 ExtensionTable& t = *table(tableName, why);
                 const auto k = spriteKey(a, t, why);
-                return k ? commit(t, *k, std::nullopt) : fail(why);
+                return k ? erase(t, *k) : fail(why);
             });
     }
 
@@ -196,7 +211,7 @@ private:
         if (!t) return fail(why);
         const auto k = key(a, 0, *t, why);
         if (!k) return fail(why);
-        return commit(*t, *k, std::nullopt);
+        return erase(*t, *k);
     }
 
     // set<Name>(id, record) / remove<Name>(id) over one table.
@@ -206,7 +221,9 @@ private:
     }
 
     // Puts or removes place n of a town, on top of what this module's layer sees. Only the
-    // last place can be removed, as the places after it would change their numbers.
+    // last place can be removed, as the places after it would change their numbers. Worked
+    // out again over a town that a lower module's removal changed, a place past its end, or
+    // no longer its last, is passed over.
     Answer townPlace(const Args& a, bool adding) {
         std::string why;
         ExtensionTable* t = table("townPresets", why);
@@ -215,23 +232,33 @@ private:
         const std::string row = "townPresets row " + std::to_string(*k) + ": ";
         auto current = host_.layers().rowFor(module_.number, *t, *k);
         if (!current) return fail(row + "there is no such town");
-        TownPreset town = std::any_cast<const TownPreset&>(*current);
-        const int places = int(town.locations.size());
+        const int places = int(std::any_cast<const TownPreset&>(*current).locations.size());
         if (!adding && places == 0) return fail(row + "the town has no place to remove");
         const auto n = adding ? a.whole(1, 0, places) : a.whole(1, places - 1, places - 1);
         if (!n)
             return fail(row + "argument 2 is no place number " +
                         (adding ? "from 0 to " + std::to_string(places) : std::to_string(places - 1) + " (the last)"));
+        std::optional<TownLocationPreset> place;
         if (adding) {
-            auto place = Presets::parseTownLocation(toJson(a.at(2)), why);
+            place = Presets::parseTownLocation(toJson(a.at(2)), why);
             if (!place) return fail(row + "place " + std::to_string(*n) + ": " + why);
-            if (*n == places) town.locations.push_back(std::move(*place));
-            else town.locations[std::size_t(*n)] = std::move(*place);
-        } else {
-            if (host_.layers().deleting()) return fail(row + "removing a place is refused while a game runs");
-            town.locations.pop_back();
+        } else if (host_.layers().deleting()) {
+            return fail(row + "removing a place is refused while a game runs");
         }
-        return commit(*t, *k, std::move(town));
+        return edit(*t, *k,
+                    [at = std::size_t(*n), place](const std::optional<std::any>& below,
+                                                  std::string& problem) -> std::optional<std::any> {
+                        const std::size_t size = below ? std::any_cast<const TownPreset&>(*below).locations.size() : 0;
+                        if (!below || (place ? at > size : at + 1 != size)) {
+                            problem = "place " + std::to_string(at) + " is not there to change";
+                            return std::nullopt;
+                        }
+                        TownPreset town = std::any_cast<const TownPreset&>(*below);
+                        if (!place) town.locations.pop_back();
+                        else if (at == size) town.locations.push_back(*place);
+                        else town.locations[at] = *place;
+                        return town;
+                    });
     }
 
     void tableOperations() {
@@ -275,10 +302,13 @@ private:
             const auto language = a.whole(1, 1, 1000);
             if (!language) return fail("texts row " + std::to_string(*k) + ": argument 2 is no language number");
             if (!a.at(2).isString()) return fail("texts row " + std::to_string(*k) + ": argument 3 is not a text");
-            auto row = host_.layers().rowFor(module_.number, *t, *k);
-            Texts::Row text = row ? std::any_cast<const Texts::Row&>(*row) : Texts::Row{};
-            text[*language] = Texts::Entry{a.at(2).asString(), {}, {}, "extension", 0};
-            return commit(*t, *k, std::move(text));
+            return edit(*t, *k,
+                        [language = *language, text = a.at(2).asString()](const std::optional<std::any>& below,
+                                                                          std::string&) -> std::optional<std::any> {
+                            Texts::Row row = below ? std::any_cast<const Texts::Row&>(*below) : Texts::Row{};
+                            row[language] = Texts::Entry{text, {}, {}, "extension", 0};
+                            return row;
+                        });
         });
         add("removeTextEntry", [this](const Args& a) { return erase("texts", a); });
         add("fetchText", [](const Args& a) -> Answer {

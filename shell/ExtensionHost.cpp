@@ -159,6 +159,7 @@ DLCContent ExtensionHost::content(const std::shared_ptr<Module>& module) {
 
 std::string ExtensionHost::removeDLC(int id) {
     if (runningGame && runningGame()) return "extensions cannot be removed while a game runs";
+    const std::vector<std::string> before = ExtensionTables::check();
     for (std::size_t i = 0; i < modules_.size();) {
         if (modules_[i]->id != id) {
             ++i;
@@ -175,7 +176,12 @@ std::string ExtensionHost::removeDLC(int id) {
         unload(module);
     }
     publishLoadedIds();
-    return {};
+    // A row of another module may lead to one that went: the removal stands, and says so.
+    const std::string dangling = ExtensionTables::newProblem(before);
+    if (dangling.empty()) return {};
+    const std::string message = "removing extension " + std::to_string(id) + " left " + dangling;
+    refuse(message);
+    return message;
 }
 
 void ExtensionHost::unload(const std::shared_ptr<Module>& module) {

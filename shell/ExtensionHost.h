@@ -59,7 +59,9 @@ public:
     // loadedDLC. Empty on success, else the refusal naming package, table and row.
     std::string loadFromBytes(std::span<const std::uint8_t> bytes, std::string_view expectedSha256);
     // Unloads every module with that id (calling each one's remove) and takes its layers out,
-    // so the tables are as before it loaded. Refused while a game runs; empty on success.
+    // so the tables are as if it had never loaded. Refused while a game runs; empty on success.
+    // Where another module's row leads to a row that went (an answer's goTo), the removal
+    // stands and the first such problem is logged, shown and returned.
     std::string removeDLC(int id);
 
     // The loaded modules, at the positions of GameData::loadedDLC.

@@ -1,6 +1,7 @@
 #include "shell/ExtensionLayers.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace q2 {
 
@@ -14,45 +15,82 @@ ExtensionLayers::Touched& ExtensionLayers::touch(ExtensionTable& table, int key)
     return it->second;
 }
 
-void ExtensionLayers::setLayer(int module, ExtensionTable& table, int key, std::optional<std::any> row) {
-    Touched& t = touch(table, key);
+ExtensionLayers::Layer& ExtensionLayers::layerOf(Touched& t, int module) {
     auto at = std::lower_bound(t.layers.begin(), t.layers.end(), module,
                                [](const Layer& layer, int m) { return layer.module < m; });
-    if (at != t.layers.end() && at->module == module) at->row = std::move(row);
-    else t.layers.insert(at, Layer{module, std::move(row)});
-    enforce(t);
+    if (at == t.layers.end() || at->module != module) at = t.layers.insert(at, Layer{module, false, {}, {}});
+    return *at;
 }
 
 void ExtensionLayers::put(int module, ExtensionTable& table, int key, std::any row) {
-    setLayer(module, table, key, std::move(row));
+    Touched& t = touch(table, key);
+    layerOf(t, module) = Layer{module, true, std::move(row), {}};
+    enforce(t);
 }
 
 std::string ExtensionLayers::erase(int module, ExtensionTable& table, int key) {
     if (deleting()) return "deleting " + table.name() + " row " + table.keyText(key) + " is refused while a game runs";
-    setLayer(module, table, key, std::nullopt);
+    Touched& t = touch(table, key);
+    layerOf(t, module) = Layer{module, true, std::nullopt, {}};
+    enforce(t);
     return {};
+}
+
+std::string ExtensionLayers::edit(int module, ExtensionTable& table, int key, Edit edit) {
+    std::string why;
+    auto changed = edit(rowFor(module, table, key), why);
+    if (!changed) return why;
+    Touched& t = touch(table, key);
+    Layer& layer = layerOf(t, module);
+    if (layer.whole) layer.row = std::move(changed);
+    else layer.edits.push_back(std::move(edit));
+    enforce(t);
+    return {};
+}
+
+std::string ExtensionLayers::write(int module, ExtensionTable& table, int key, std::any parsed) {
+    if (!table.isEdit(parsed)) {
+        put(module, table, key, std::move(parsed));
+        return {};
+    }
+    return edit(module, table, key,
+                [&table, parsed = std::move(parsed)](const std::optional<std::any>& below, std::string& why) {
+                    return table.merge(parsed, below, why);
+                });
+}
+
+std::optional<std::any> ExtensionLayers::rowUpTo(const Touched& t, int module) {
+    std::optional<std::any> row = t.shipped;
+    for (const Layer& layer : t.layers) {
+        if (layer.module > module) break;
+        if (layer.whole) row = layer.row;
+        for (const Edit& edit : layer.edits) {
+            std::string passedOver;
+            if (auto changed = edit(row, passedOver)) row = std::move(changed);
+        }
+    }
+    return row;
 }
 
 std::optional<std::any> ExtensionLayers::rowFor(int module, ExtensionTable& table, int key) const {
     const auto it = touched_.find(Key{table.name(), key});
     if (it == touched_.end()) return table.current(key);
-    const Touched& t = it->second;
-    for (auto layer = t.layers.rbegin(); layer != t.layers.rend(); ++layer)
-        if (layer->module <= module) return layer->row;
-    return t.shipped;
+    return rowUpTo(it->second, module);
 }
 
 ExtensionLayers::Own ExtensionLayers::own(int module, const ExtensionTable& table, int key) const {
     const auto it = touched_.find(Key{table.name(), key});
     if (it == touched_.end()) return std::nullopt;
     for (const Layer& layer : it->second.layers)
-        if (layer.module == module) return layer.row;
+        if (layer.module == module) return layer;
     return std::nullopt;
 }
 
 void ExtensionLayers::restore(int module, ExtensionTable& table, int key, Own layer) {
     if (layer) {
-        setLayer(module, table, key, std::move(*layer));
+        Touched& t = touch(table, key);
+        layerOf(t, module) = std::move(*layer);
+        enforce(t);
         return;
     }
     const auto it = touched_.find(Key{table.name(), key});
@@ -86,7 +124,7 @@ bool ExtensionLayers::touches(int module) const {
 }
 
 void ExtensionLayers::enforce(Touched& t) {
-    const std::optional<std::any>& row = t.layers.empty() ? t.shipped : t.layers.back().row;
+    const std::optional<std::any> row = rowUpTo(t, std::numeric_limits<int>::max());
     t.table->apply(t.key, row ? &*row : nullptr);
 }
 

@@ -101,9 +101,8 @@ std::string ExtensionPackage::applyTo(ExtensionLayers& layers, int module) {
     for (Edit& edit : edits) {
         std::string why;
         if (!edit.row) why = layers.erase(module, *edit.table, edit.key);
-        else if (auto row = edit.table->merge(std::move(*edit.row), layers.rowFor(module, *edit.table, edit.key), why))
-            layers.put(module, *edit.table, edit.key, std::move(*row));
-        else why = edit.table->name() + " row " + edit.table->keyText(edit.key) + ": " + why;
+        else if (why = layers.write(module, *edit.table, edit.key, std::move(*edit.row)); !why.empty())
+            why = edit.table->name() + " row " + edit.table->keyText(edit.key) + ": " + why;
         if (!why.empty()) return why;
     }
     return {};

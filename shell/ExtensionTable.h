@@ -27,14 +27,20 @@ public:
     virtual std::string keyText(int key) const { return std::to_string(key); }
     // The owner's row parser; nothing and the reason for a row it refuses.
     virtual std::optional<std::any> parse(const nlohmann::json& row, std::string& error) const = 0;
-    // The row a parsed edit puts over the row below it: the edit itself, or the row below
-    // changed where the edit names only a part of a row. Nothing and the reason when the
-    // part has no row to go into.
-    virtual std::optional<std::any> merge(std::any edit, const std::optional<std::any>& below,
+    // Whether a parsed row names only a part of a row (an edit), which merge applies onto the
+    // row below it; other rows are put whole.
+    virtual bool isEdit(const std::any& parsed) const {
+        (void)parsed;
+        return false;
+    }
+    // The row below changed by the edit; nothing and the reason when the part has no row to
+    // go into.
+    virtual std::optional<std::any> merge(const std::any& edit, const std::optional<std::any>& below,
                                           std::string& error) const {
+        (void)edit;
         (void)below;
-        (void)error;
-        return edit;
+        error = "the table takes no edits";
+        return std::nullopt;
     }
     // The row at the key now; nothing for none.
     virtual std::optional<std::any> current(int key) const = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <typeinfo>
 
 #include <nlohmann/json.hpp>
 
@@ -488,17 +489,17 @@ public:
                 rows::describe("whole numbers", 1, Dialogues::maxId) + ")";
         return std::nullopt;
     }
-    std::optional<std::any> merge(std::any edit, const std::optional<std::any>& below,
+    bool isEdit(const std::any& parsed) const override { return parsed.type() == typeid(ResponseListChange); }
+    std::optional<std::any> merge(const std::any& edit, const std::optional<std::any>& below,
                                   std::string& error) const override {
-        const auto* change = std::any_cast<ResponseListChange>(&edit);
-        if (!change) return edit;
+        const auto& change = std::any_cast<const ResponseListChange&>(edit);
         if (!below) {
             error = "there is no such entry to change";
             return std::nullopt;
         }
         DialogueEntry entry = std::any_cast<const DialogueEntry&>(*below);
-        for (int id : change->ids)
-            if (change->add) entry.responses.push_back(id);
+        for (int id : change.ids)
+            if (change.add) entry.responses.push_back(id);
             else std::erase(entry.responses, id);
         return std::any(std::move(entry));
     }

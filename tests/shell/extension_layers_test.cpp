@@ -1,5 +1,8 @@
 #include "extension_fixture.h"
 
+#include <set>
+#include <sstream>
+
 #include "Data/AnimationData.h"
 #include "Data/Catalogue.h"
 #include "Data/Dialogues.h"
@@ -158,6 +161,120 @@ TEST_F(ExtensionLayers, DialogueRowsLayerOverEachOther) {
     EXPECT_EQ(q2::Dialogues::entry(2100)->responses, std::vector<int>{3400});
     EXPECT_EQ(q2::Dialogues::characterName(3), name);
     ASSERT_EQ(host.removeDLC(1), "");
+    EXPECT_EQ(host.tables().dump(), shipped);
+}
+
+// The lines of one dump the other lacks, each marked with the dump it is in: a failure
+// names the rows at fault rather than printing both dumps whole.
+std::string differences(const std::string& got, const std::string& wanted) {
+    const auto lines = [](const std::string& text) {
+        std::multiset<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.insert(line);
+        return out;
+    };
+    const auto g = lines(got), w = lines(wanted);
+    std::string out;
+    for (const std::string& line : g)
+        if (g.count(line) != w.count(line)) out += "+ " + line + "\n";
+    for (const std::string& line : w)
+        if (g.count(line) != w.count(line)) out += "- " + line + "\n";
+    return out;
+}
+
+struct TwoModules {
+    const char* what;
+    json a, b; // loaded as modules 1 and 2
+    // With A gone: nothing means the tables are as with B alone.
+    std::function<bool()> withoutA;
+};
+
+// B changes part of a row A also touches. Dropping either leaves the tables as if only the
+// other had loaded; B's edit lands on whatever lies below once A is gone.
+TEST_F(ExtensionLayers, PartialEditsReapplyOverWhatIsLeftInEitherRemovalOrder) {
+    const auto script = [](int id, const std::string& body, json tables = json::object()) {
+        return package(id, std::move(tables), "function initialize(game)\n" + body + "\nend");
+    };
+    // An entry and answer that come with the content.
+    q2::Dialogues::entries()[2100] = {1229, {3400}};
+    q2::Dialogues::responses()[3400] = {1229, 0};
+    const q2::TownPreset& town = q2::Presets::tables().Towns().at(0);
+    const std::string places = std::to_string(town.locations.size());
+    const std::string place = "{category = " + std::to_string(town.locations[0].category) +
+                              ", subCategory = " + std::to_string(town.locations[0].subCategory) + ", name = 1229}";
+    const json answer = {{"texts", {{"30604", {{"1", "Yes"}}}}},
+                         {"responses", {{"3401", {{"text", 30604}, {"goTo", 0}}}}}};
+    auto addAnswer = answer;
+    addAnswer["entries"] = {{"2100", {{"add", {3401}}}}};
+    const std::string shipped = host.tables().dump();
+    const TwoModules cases[] = {
+        {"an answer added to a shipped entry that A replaces",
+         package(1, {{"texts", {{"30601", {{"1", "Salt?"}}}}},
+                     {"entries", {{"2100", {{"text", 30601}, {"responses", {3400}}}}}}}),
+         package(2, addAnswer), nullptr},
+        {"an answer taken from a shipped entry after A added it", package(1, addAnswer),
+         package(2, {{"entries", {{"2100", {{"remove", {3401}}}}}}}), nullptr},
+        {"an answer added to an entry A brings",
+         package(1, {{"entries", {{"2200", {{"text", 1229}, {"responses", {3400}}}}}}}),
+         package(2,
+                 [&] {
+                     json tables = answer;
+                     tables["entries"] = {{"2200", {{"add", {3401}}}}};
+                     return tables;
+                 }()),
+         [] { return !q2::Dialogues::entry(2200) && q2::Dialogues::response(3401); }},
+        {"two languages of a shipped text", script(1, R"(game.setText(1229, 2, "Fertig"))"),
+         script(2, R"(game.setText(1229, 1, "All done"))"), nullptr},
+        {"two languages of a new text", script(1, R"(game.setText(30601, 1, "Salt"))"),
+         script(2, R"(game.setText(30601, 2, "Sel"))"), nullptr},
+        {"a place added to a town whose first place B replaces",
+         script(1, "game.addTownLocation(0, " + places + ", " + place + ")"),
+         script(2, "game.addTownLocation(0, 0, " + place + ")"), nullptr},
+        {"the place A added taken away by B", script(1, "game.addTownLocation(0, " + places + ", " + place + ")"),
+         script(2, "game.removeTownLocation(0, " + places + ")"), [&] { return host.tables().dump() == shipped; }},
+        {"two frames of a shipped sprite type",
+         script(1, "game.setSpriteBoundaries('Head', 3, 0, 50, {x = 1, y = 2, width = 3, height = 4})"),
+         script(2, "game.setSpriteBoundaries('Head', 3, 1, 51, {x = 5, y = 6, width = 7, height = 8})"), nullptr},
+    };
+    const auto alone = [&](const json& p) -> std::optional<std::string> {
+        if (!extfx::load(host, p).empty()) return std::nullopt;
+        std::string dump = host.tables().dump();
+        EXPECT_EQ(host.removeDLC(p["id"].get<int>()), "");
+        return dump;
+    };
+    for (const TwoModules& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> onlyA = alone(c.a), onlyB = alone(c.b);
+        ASSERT_TRUE(onlyA);
+        ASSERT_EQ(onlyB.has_value(), !c.withoutA);
+        for (bool aFirst : {true, false}) {
+            SCOPED_TRACE(aFirst ? "A removed first" : "B removed first");
+            ASSERT_EQ(extfx::load(host, c.a), "");
+            ASSERT_EQ(extfx::load(host, c.b), "");
+            ASSERT_EQ(host.removeDLC(aFirst ? 1 : 2), "");
+            if (!aFirst) EXPECT_EQ(differences(host.tables().dump(), *onlyA), "");
+            else if (onlyB) EXPECT_EQ(differences(host.tables().dump(), *onlyB), "");
+            else EXPECT_TRUE(c.withoutA());
+            ASSERT_EQ(host.removeDLC(aFirst ? 2 : 1), "");
+            EXPECT_EQ(differences(host.tables().dump(), shipped), "");
+        }
+    }
+    q2::Dialogues::entries().erase(2100);
+    q2::Dialogues::responses().erase(3400);
+}
+
+// B's answer leads into A's entry: removing A first leaves the answer leading nowhere,
+// which the removal reports.
+TEST_F(ExtensionLayers, ARemovalThatLeavesALinkDanglingSaysSo) {
+    const std::string shipped = host.tables().dump();
+    ASSERT_EQ(extfx::load(host, package(1, {{"entries", {{"2200", {{"text", 1229}, {"responses", {3400}}}}}},
+                                            {"responses", {{"3400", {{"text", 1229}, {"goTo", 0}}}}}})),
+              "");
+    ASSERT_EQ(extfx::load(host, package(2, {{"responses", {{"3401", {{"text", 1229}, {"goTo", 2200}}}}}})), "");
+    const std::string why = host.removeDLC(1);
+    EXPECT_NE(why.find("responses row 3401: goTo 2200 is no entry"), std::string::npos) << why;
+    EXPECT_FALSE(q2::Dialogues::entry(2200));
+    EXPECT_EQ(host.removeDLC(2), "");
     EXPECT_EQ(host.tables().dump(), shipped);
 }
 
