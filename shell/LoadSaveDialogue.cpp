@@ -140,7 +140,7 @@ rt::StoreStatus remove(rt::LocalStore& store, int slot) {
             saves.set(std::size_t(0), rt::Value());
             return;
         }
-        std::vector<rt::Value> kept = saves.elements();
+        rt::Value::Elements kept = saves.elements();
         if (slot < 0 || std::size_t(slot) >= kept.size()) return;
         kept.erase(kept.begin() + slot);
         saves.resize(0);

@@ -56,15 +56,15 @@ std::array<const Value*, n> membersNamed(const Value& record, const std::array<s
 }
 
 // A list of the save: an array without named members; absent gives an empty list.
-const std::vector<Value>& listOf(const Value* v, std::string_view key, std::string_view what) {
-    static const std::vector<Value> none;
+const Value::Elements& listOf(const Value* v, std::string_view key, std::string_view what) {
+    static const Value::Elements none;
     if (!v || v->isUndefined()) return none;
     if (!v->isArray() || !v->members().empty())
         refuse(std::string(what) + ": \"" + std::string(key) + "\" is not a list");
     return v->elements();
 }
 
-const std::vector<Value>& listAt(const Value& record, std::string_view key, std::string_view what) {
+const Value::Elements& listAt(const Value& record, std::string_view key, std::string_view what) {
     return listOf(record.find(key), key, what);
 }
 
@@ -111,7 +111,7 @@ std::shared_ptr<Item> stackFrom(const Value& record, bool withInUse, bool withPr
     return stack;
 }
 
-std::vector<std::shared_ptr<Item>> stacksFrom(const std::vector<Value>& list, bool withInUse, bool withPrice,
+std::vector<std::shared_ptr<Item>> stacksFrom(const Value::Elements& list, bool withInUse, bool withPrice,
                                               std::string_view what) {
     std::vector<std::shared_ptr<Item>> out;
     out.reserve(list.size());

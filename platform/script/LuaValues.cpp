@@ -158,7 +158,7 @@ void pushHandle(lua_State* L, const ScriptHandle& h) {
 void pushPlain(lua_State* L, const Value& v, int depth);
 
 void pushTable(lua_State* L, const Value& v, int depth) {
-    const std::vector<Value>& elements = v.elements();
+    const Value::Elements& elements = v.elements();
     const Value::Members& members = v.members();
     lua_createtable(L, int(std::min<std::size_t>(elements.size(), INT_MAX)),
                     int(std::min<std::size_t>(members.size(), INT_MAX)));

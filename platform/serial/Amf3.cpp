@@ -569,7 +569,27 @@ private:
         return in_[pos_++];
     }
 
+    // Headers and names are read several times per value: away from the end of the input
+    // the four bytes a U29 may take need no check each.
     std::uint32_t u29() {
+        if (remaining() >= 4) [[likely]] {
+            const std::uint8_t* p = in_.data() + pos_;
+            if (!(p[0] & 0x80)) {
+                pos_ += 1;
+                return p[0];
+            }
+            if (!(p[1] & 0x80)) {
+                pos_ += 2;
+                return std::uint32_t(p[0] & 0x7F) << 7 | p[1];
+            }
+            if (!(p[2] & 0x80)) {
+                pos_ += 3;
+                return std::uint32_t(p[0] & 0x7F) << 14 | std::uint32_t(p[1] & 0x7F) << 7 | p[2];
+            }
+            pos_ += 4;
+            return std::uint32_t(p[0] & 0x7F) << 22 | std::uint32_t(p[1] & 0x7F) << 15 |
+                   std::uint32_t(p[2] & 0x7F) << 8 | p[3];
+        }
         std::uint32_t v = 0;
         for (int i = 0; i < 3; ++i) {
             const std::uint8_t b = byte();
@@ -748,8 +768,14 @@ private:
             const std::size_t at = pos_;
             const std::shared_ptr<const std::string>* entry = stringEntry();
             if (!entry) return height;
-            charge((*entry)->size(), at, "names copied from the string table");
-            charge(kMemberCost, at, "members");
+            // One test for both charges; when over, the slow path names the one that failed.
+            const std::size_t nameBytes = (*entry)->size();
+            if (nameBytes + kMemberCost > budget_) [[unlikely]] {
+                charge(nameBytes, at, "names copied from the string table");
+                charge(kMemberCost, at, "members");
+            } else {
+                budget_ -= nameBytes + kMemberCost;
+            }
             const std::uint32_t id = lastId_;
             if (members.empty()) {
                 firstId = id;

@@ -164,7 +164,7 @@ void deallocate(void* p, std::size_t bytes) noexcept {
 struct Value::Node {
     std::atomic<std::size_t> holders{1};
     std::unique_ptr<std::string> className; // none for an anonymous object, as nearly all are
-    std::vector<Value> dense;
+    Elements dense;
     Members members;
 
     const Value* find(std::string_view key) const {
@@ -253,7 +253,7 @@ namespace {
 
 const std::string emptyString;
 const Bytes emptyBytes;
-const std::vector<Value> emptyElements;
+const Value::Elements emptyElements;
 const Value::Members emptyMembers;
 
 bool sameNumber(double a, double b) {
@@ -489,7 +489,7 @@ void Value::reserve(std::size_t n) {
     else node("reserve").members.reserve(n);
 }
 
-const std::vector<Value>& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }
+const Value::Elements& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }
 
 const std::string& Value::className() const {
     return type_ == Type::Object && node_->className ? *node_->className : emptyString;

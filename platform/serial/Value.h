@@ -59,6 +59,7 @@ public:
     enum class Type : std::uint8_t { Undefined, Null, Bool, Integer, Double, String, Array, Object, ByteArray, Date };
     using Member = std::pair<std::string, Value>;
     using Members = std::vector<Member, PoolAllocator<Member>>;
+    using Elements = std::vector<Value, PoolAllocator<Value>>;
     struct Node;
 
     Value() {} // undefined
@@ -156,7 +157,7 @@ public:
     void resize(std::size_t n);
     // Room for n elements of an array, or n members of an object, before they are added.
     void reserve(std::size_t n);
-    const std::vector<Value>& elements() const; // empty unless array
+    const Elements& elements() const; // empty unless array
 
     // Objects only.
     const std::string& className() const; // empty for an anonymous object
