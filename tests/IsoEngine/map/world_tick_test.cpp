@@ -338,6 +338,7 @@ TEST_F(WorldTick, CartsAndCarsWearWithTheDistanceOfTheFrame) {
 // --- phases 8 and 9 --------------------------------------------------------------------------------
 
 TEST_F(WorldTick, TheWindRoseShowsOnlyWithWindPoweredTransport) {
+    rt::Random::reseed(5); // a sub-step may turn the wind by chance: not in these frames
     game->windStrength = 30;
     game->windDirection = M_PI / 2;
     frame();
