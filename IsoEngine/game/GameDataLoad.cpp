@@ -20,6 +20,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/SeededRandom.h"
 #include "platform/serial/Amf3.h"
+#include "platform/serial/ValueDrop.h"
 #include "platform/serial/Zlib.h"
 
 namespace q2 {
@@ -309,9 +310,10 @@ bool GameData::loadStage(int stage, const std::vector<std::uint8_t>& data) {
             loadTowns();
         } else if (stage == 5) {
             repairLoadedGame();
-            // The bulk goes; the state stays only to tell stage 6 it comes in turn.
+            // The bulk goes, on a worker: freeing the record takes longer than reading the
+            // towns. The state stays only to tell stage 6 it comes in turn.
             LoadState& s = *loading_;
-            s.record = Value();
+            rt::dropLater(std::move(s.record));
             s.people.clear();
             s.units.clear();
         } else if (stage == 6) {
@@ -411,9 +413,6 @@ void GameData::loadPeopleAndTransport() {
             refuse("A unit is linked to itself.");
     }
 
-    // Nothing reads a person's record again, so each goes as soon as it is read, while it
-    // is still in the cache; dropping the whole save at the end costs more than the reading.
-    Value peopleList = s.record.get(peopleKey);
     for (std::size_t i = 0; i < personRecords.size(); ++i) {
         const Value& r = personRecords[i];
         if (!r.isObject()) refuse("A person is not a record.");
@@ -433,7 +432,6 @@ void GameData::loadPeopleAndTransport() {
                 ammo[slot].isNullish() ? nullptr : stackFrom(ammo[slot], true, false, "Ammunition");
         if (seat) person->passengerIn = s.unit(*seat, "A person's seat").get();
         s.people.push_back(std::move(person));
-        peopleList.set(i, Value());
     }
     s.personPlaced.assign(s.people.size(), false);
 
@@ -611,8 +609,6 @@ void GameData::loadTowns() {
                 town.playersStorage.emplace_back(std::move(stack));
             }
         }
-        // The history is most of the save and nothing reads it again: it goes while still warm.
-        Value(r).set("historicalData", Value());
     }
 
     // The tables go at the end of the load: whoever a link or a seat leads to must by now
