@@ -108,8 +108,11 @@ int main() {
     const double compressMs = bench::medianMs(5, [&] { ok = ok && rt::zlibCompress(amf).ok; });
     const double uncompressMs = bench::medianMs(5, [&] { ok = ok && rt::zlibUncompress(bytes).ok; });
     const double decodeMs = bench::medianMs(5, [&] { ok = ok && rt::decodeAmf3(amf).ok; });
+    const double packedMs =
+        bench::medianMs(5, [&] { ok = ok && rt::decodePackedAmf3(bytes, rt::amf3PackedBudget(bytes.size())).ok; });
     if (!ok) return 1;
     std::printf("amf_decode (and free): %.1f ms, amf_bytes: %zu\n", decodeMs, amf.size());
+    std::printf("packed_decode (inflating alongside, and free): %.1f ms\n", packedMs);
     std::printf("zlib_compress: %.1f ms, zlib_uncompress: %.1f ms\n", compressMs, uncompressMs);
     return 0;
 }

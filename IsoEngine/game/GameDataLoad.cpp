@@ -294,9 +294,7 @@ bool GameData::loadStage(int stage, const std::vector<std::uint8_t>& data) {
                 s.statics[i] = statics[i].number ? Value(*statics[i].number) : Value(*statics[i].flag);
             loadError.clear();
 
-            rt::Result<rt::Bytes> unpacked = rt::zlibUncompress(data);
-            if (!unpacked) refuse("The save is damaged: " + unpacked.error);
-            rt::Result<Value> record = rt::decodeAmf3(unpacked.value, rt::amf3PackedBudget(data.size()));
+            rt::Result<Value> record = rt::decodePackedAmf3(data, rt::amf3PackedBudget(data.size()));
             if (!record) refuse("The save is damaged: " + record.error);
             if (!record.value.isObject()) refuse("The save holds no game.");
             s.record = std::move(record.value);

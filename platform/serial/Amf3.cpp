@@ -1,4 +1,5 @@
 #include "platform/serial/Amf3.h"
+#include "platform/serial/ByteFeed.h"
 #include "platform/serial/TextHash.h"
 
 #include <algorithm>
@@ -492,6 +493,7 @@ class Reader {
 public:
     Reader(std::span<const std::uint8_t> in, std::size_t budget)
         : in_(in), budget_(std::min(budget, amf3MaxDecodeBytes)), initialBudget_(budget_) {}
+    Reader(const ByteFeed& feed, std::size_t budget) : Reader(std::span(feed.data(), 0), budget) { feed_ = &feed; }
 
     // Leaves the value's height in height_ (see Writer::value).
     Value value(std::size_t depth) {
@@ -525,6 +527,7 @@ public:
     }
 
     void finish() {
+        more(SIZE_MAX - pos_); // the whole input
         if (pos_ != in_.size()) fail(pos_, std::to_string(in_.size() - pos_) + " trailing bytes after the value");
     }
 
@@ -564,15 +567,28 @@ private:
 
     std::size_t remaining() const { return in_.size() - pos_; }
 
+    // Every check against the end of the input comes here when short, so input still being
+    // written costs the paths that read each byte nothing: true once n more bytes are in,
+    // false when the input ends before them. Input that ends as a bad stream is refused for
+    // that, rather than for where the value ran out.
+    [[gnu::noinline]] bool more(std::size_t n) {
+        if (!feed_) return false;
+        in_ = std::span(feed_->data(), feed_->waitFor(pos_ + n));
+        if (remaining() >= n) return true;
+        if (!feed_->error().empty()) throw Failure{feed_->error()};
+        return false;
+    }
+
     std::uint8_t byte() {
-        if (pos_ >= in_.size()) fail(pos_, "input ends early");
+        if (pos_ >= in_.size() && !more(1)) [[unlikely]]
+            fail(pos_, "input ends early");
         return in_[pos_++];
     }
 
     // Headers and names are read several times per value: away from the end of the input
     // the four bytes a U29 may take need no check each.
     std::uint32_t u29() {
-        if (remaining() >= 4) [[likely]] {
+        if (remaining() >= 4 || more(4)) [[likely]] {
             const std::uint8_t* p = in_.data() + pos_;
             if (!(p[0] & 0x80)) {
                 pos_ += 1;
@@ -600,7 +616,7 @@ private:
     }
 
     double number() {
-        if (remaining() < 8) fail(pos_, "input ends inside a double");
+        if (remaining() < 8 && !more(8)) fail(pos_, "input ends inside a double");
         std::uint64_t bits = 0;
         std::memcpy(&bits, in_.data() + pos_, 8);
         pos_ += 8;
@@ -611,7 +627,7 @@ private:
     // Every element takes at least one byte, so a count past the input is a lie.
     std::size_t count(std::uint32_t header, std::size_t at, std::size_t bytesEach, const char* what) {
         const std::size_t n = header >> 1;
-        if (n > remaining() / bytesEach) failRunsPast(at, what, n);
+        if (n > remaining() / bytesEach && !more(n * bytesEach)) failRunsPast(at, what, n);
         return n;
     }
 
@@ -858,7 +874,8 @@ private:
         Traits t;
         t.dynamic = header & 8;
         const std::size_t sealed = header >> 4;
-        if (sealed > remaining()) fail(at, "traits with " + std::to_string(sealed) + " members run past the input");
+        if (sealed > remaining() && !more(sealed))
+            fail(at, "traits with " + std::to_string(sealed) + " members run past the input");
         charge(kTraitsCost + sealed * kSealedCost, at, "traits");
         t.className = name();
         t.sealed.reserve(sealed);
@@ -874,8 +891,9 @@ private:
         return traits_.back();
     }
 
-    std::span<const std::uint8_t> in_;
+    std::span<const std::uint8_t> in_; // what is in so far
     std::size_t pos_ = 0;
+    const ByteFeed* feed_ = nullptr; // where the rest comes from, if anywhere
     std::size_t budget_;
     const std::size_t initialBudget_;
     std::size_t height_ = 0;
@@ -993,9 +1011,12 @@ Result<Bytes> Amf3Stream::finish(std::size_t* readCost) {
     return Result<Bytes>::success(w.out.take());
 }
 
-Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget) {
+namespace {
+
+template <class Input>
+Result<Value> decodeFrom(const Input& input, std::size_t budget) {
     try {
-        Reader r(bytes, budget);
+        Reader r(input, budget);
         Value v = r.value(0);
         r.finish();
         return Result<Value>::success(std::move(v));
@@ -1005,5 +1026,11 @@ Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget
         return Result<Value>::failure("AMF3: out of memory while reading");
     }
 }
+
+} // namespace
+
+Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget) { return decodeFrom(bytes, budget); }
+
+Result<Value> decodeAmf3(const ByteFeed& feed, std::size_t budget) { return decodeFrom(feed, budget); }
 
 } // namespace rt

@@ -82,5 +82,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 Result<Value> decodeAmf3(std::span<const std::uint8_t> bytes, std::size_t budget);
+// The same for bytes still being written: reads them as they come, and waits for the end of
+// the feed before it accepts. A feed closed with an error is refused with that error.
+class ByteFeed;
+Result<Value> decodeAmf3(const ByteFeed& feed, std::size_t budget);
 
 } // namespace rt

@@ -1,13 +1,19 @@
 #include "platform/serial/Zlib.h"
+#include "platform/serial/Amf3.h"
+#include "platform/serial/ByteFeed.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -153,67 +159,126 @@ Result<Bytes> zlibCompress(std::span<const std::uint8_t> data, int level) {
     }
 }
 
-Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t maxOutput) {
+namespace {
+
+// One inflater for every output: `room(total)` gives the space to write next, past the
+// `total` bytes already out (none only once total is the cap), and `wrote(total)` hears of
+// each step and may say to stop. Gives why the stream is refused, or nothing when it is
+// whole or stopped.
+template <class Room, class Wrote>
+std::string inflateStream(std::span<const std::uint8_t> data, std::size_t maxOutput, Room room, Wrote wrote) {
     z_stream s{};
     int rc = inflateInit(&s);
-    if (rc != Z_OK) return Result<Bytes>::failure(zlibMessage("cannot start decompression", rc, s));
+    if (rc != Z_OK) return zlibMessage("cannot start decompression", rc, s);
+    struct Ended {
+        z_stream& s;
+        ~Ended() { inflateEnd(&s); }
+    } ended{s};
+    std::size_t inPos = 0, total = 0;
+    for (;;) {
+        const std::span<std::uint8_t> free = room(total);
+        if (free.empty()) {
+            // Full at the cap: fine only if the stream ends right here.
+            std::uint8_t probe;
+            s.next_in = const_cast<Bytef*>(data.data() + inPos);
+            s.avail_in = slice(data.size() - inPos);
+            s.next_out = &probe;
+            s.avail_out = 1;
+            rc = inflate(&s, Z_NO_FLUSH);
+            inPos += slice(data.size() - inPos) - s.avail_in;
+            if (rc == Z_STREAM_END && s.avail_out == 1) break;
+            return "zlib: data inflates past the limit of " + std::to_string(maxOutput) + " bytes";
+        }
+        s.next_in = const_cast<Bytef*>(data.data() + inPos);
+        s.avail_in = slice(data.size() - inPos);
+        s.next_out = free.data();
+        s.avail_out = slice(free.size());
+        const uInt inBefore = s.avail_in, outBefore = s.avail_out;
+        rc = inflate(&s, Z_NO_FLUSH);
+        inPos += inBefore - s.avail_in;
+        total += outBefore - s.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
+            return zlibMessage("damaged data", rc, s);
+        // No progress with input used up: the stream was cut short.
+        if (inPos == data.size() && s.avail_out > 0) return "zlib: data ends before the end of the stream";
+        if (!wrote(total)) return {};
+    }
+    if (inPos != data.size())
+        return "zlib: " + std::to_string(data.size() - inPos) + " bytes after the end of the stream";
+    wrote(total);
+    return {};
+}
+
+// Written in steps this long, so the reader starts soon and never waits long.
+constexpr std::size_t kFeedStep = std::size_t(64) << 10;
+
+void inflateIntoFeed(std::span<const std::uint8_t> data, ByteFeed& feed, const std::stop_token& stop) {
+    std::string error;
+    try {
+        error = inflateStream(
+            data, feed.capacity(),
+            [&](std::size_t total) {
+                return std::span(feed.writable() + total, std::min(kFeedStep, feed.capacity() - total));
+            },
+            [&](std::size_t total) {
+                feed.publish(total);
+                return !stop.stop_requested();
+            });
+    } catch (const std::bad_alloc&) {
+        error = "zlib: out of memory while decompressing";
+    }
+    feed.close(std::move(error));
+}
+
+} // namespace
+
+Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t maxOutput) {
     // Inflated straight into the result, which is given room for a save's usual ratio up
     // front and grown a slice at a time, so nearly every byte is written once and none is
     // copied: fresh pages and copies cost more here than inflating does.
     Bytes out;
+    std::size_t total = 0;
     try {
         out.reserve(std::min(maxOutput, std::max(data.size() * 16, std::size_t(4096))));
-        std::size_t inPos = 0, total = 0;
-        for (;;) {
-            if (total == out.size()) {
-                if (total >= maxOutput) {
-                    // Full at the cap: fine only if the stream ends right here.
-                    std::uint8_t probe;
-                    s.next_in = const_cast<Bytef*>(data.data() + inPos);
-                    s.avail_in = slice(data.size() - inPos);
-                    s.next_out = &probe;
-                    s.avail_out = 1;
-                    rc = inflate(&s, Z_NO_FLUSH);
-                    inPos += slice(data.size() - inPos) - s.avail_in;
-                    if (rc == Z_STREAM_END && s.avail_out == 1) break;
-                    inflateEnd(&s);
-                    return Result<Bytes>::failure("zlib: data inflates past the limit of " + std::to_string(maxOutput) +
-                                                  " bytes");
+        const std::string error = inflateStream(
+            data, maxOutput,
+            [&](std::size_t written) {
+                if (written == out.size() && written < maxOutput) {
+                    // Grow as the stream proves its size, never past the cap.
+                    if (written == out.capacity()) out.reserve(std::min(maxOutput, written * 2));
+                    out.resize(std::min({maxOutput, out.capacity(), written + kSlice}));
                 }
-                // Grow as the stream proves its size, never past the cap.
-                if (total == out.capacity()) out.reserve(std::min(maxOutput, total * 2));
-                out.resize(std::min({maxOutput, out.capacity(), total + kSlice}));
-            }
-            s.next_in = const_cast<Bytef*>(data.data() + inPos);
-            s.avail_in = slice(data.size() - inPos);
-            s.next_out = out.data() + total;
-            s.avail_out = slice(out.size() - total);
-            const uInt inBefore = s.avail_in, outBefore = s.avail_out;
-            rc = inflate(&s, Z_NO_FLUSH);
-            inPos += inBefore - s.avail_in;
-            total += outBefore - s.avail_out;
-            if (rc == Z_STREAM_END) break;
-            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
-                const std::string m = zlibMessage("damaged data", rc, s);
-                inflateEnd(&s);
-                return Result<Bytes>::failure(m);
-            }
-            // No progress with input used up: the stream was cut short.
-            if (inPos == data.size() && s.avail_out > 0) {
-                inflateEnd(&s);
-                return Result<Bytes>::failure("zlib: data ends before the end of the stream");
-            }
-        }
-        inflateEnd(&s);
-        if (inPos != data.size())
-            return Result<Bytes>::failure("zlib: " + std::to_string(data.size() - inPos) +
-                                          " bytes after the end of the stream");
-        out.resize(total);
-        return Result<Bytes>::success(std::move(out));
+                return std::span(out.data() + written, out.size() - written);
+            },
+            [&](std::size_t written) {
+                total = written;
+                return true;
+            });
+        if (!error.empty()) return Result<Bytes>::failure(error);
     } catch (const std::bad_alloc&) {
-        inflateEnd(&s);
         return Result<Bytes>::failure("zlib: out of memory while decompressing");
     }
+    out.resize(total);
+    return Result<Bytes>::success(std::move(out));
+}
+
+Result<Value> decodePackedAmf3(std::span<const std::uint8_t> packed, std::size_t budget, std::size_t maxOutput) {
+    std::optional<ByteFeed> feed;
+    try {
+        feed.emplace(maxOutput);
+    } catch (const std::bad_alloc&) {
+        return Result<Value>::failure("zlib: out of memory while decompressing");
+    }
+    // Told to stop and joined on the way out, before the feed goes: a value refused early
+    // leaves the rest uninflated.
+    std::jthread inflating;
+    try {
+        inflating = std::jthread([&](std::stop_token stop) { inflateIntoFeed(packed, *feed, stop); });
+    } catch (const std::system_error&) {
+        inflateIntoFeed(packed, *feed, {}); // no thread to be had: all of it first, then the reading
+    }
+    return decodeAmf3(*feed, budget);
 }
 
 } // namespace rt

@@ -21,4 +21,11 @@ Result<Bytes> zlibCompress(std::span<const std::uint8_t> data, int level = 1);
 // after its end, or would inflate past maxOutput bytes.
 Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t maxOutput = zlibDefaultCap);
 
+// A packed save: zlibUncompress then decodeAmf3 with the budget, giving the same value and
+// refusing what either refuses, but inflating on another thread while the bytes out so far
+// are decoded. A bad stream is refused for what is wrong with it, even where the value it
+// cuts short would be refused too.
+Result<Value> decodePackedAmf3(std::span<const std::uint8_t> packed, std::size_t budget,
+                               std::size_t maxOutput = zlibDefaultCap);
+
 } // namespace rt

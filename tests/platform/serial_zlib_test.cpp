@@ -1,6 +1,9 @@
+#include "platform/serial/Amf3.h"
 #include "platform/serial/Zlib.h"
+#include "platform/serial_print.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 namespace {
 
 using rt::Bytes;
+using rt::Value;
 
 // Compressible but not trivial: text-like runs with a drifting pattern.
 Bytes sample(std::size_t n) {
@@ -111,6 +115,120 @@ TEST(Zlib, OutputCapHoldsExactlyForIncompressibleData) {
             EXPECT_FALSE(over.ok);
             EXPECT_NE(over.error.find("limit"), std::string::npos) << over.error;
         }
+    }
+}
+
+// ---- a packed save, inflated on another thread while it is decoded ----------------------
+
+rt::Result<Value> inTwoSteps(const Bytes& packed, std::size_t budget, std::size_t cap) {
+    const rt::Result<Bytes> unpacked = rt::zlibUncompress(packed, cap);
+    if (!unpacked) return rt::Result<Value>::failure(unpacked.error);
+    return rt::decodeAmf3(unpacked.value, budget);
+}
+
+// Records like a save's: repeated names, strings of every length, doubles and integers
+// (odd sizes, so headers, texts and doubles fall across every step the inflater writes),
+// and one text and one byte array longer than several steps.
+Value saveLike(std::size_t records, bool longPieces) {
+    Value all = Value::array();
+    std::uint32_t x = 11;
+    for (std::size_t i = 0; i < records; ++i) {
+        x = x * 1103515245u + 12345u;
+        Value r = Value::object();
+        r.set("name", std::string(1 + (x >> 16) % 40, char('a' + i % 26)) + std::to_string(i));
+        r.set("amount", double(x % 100000) / 7.0);
+        r.set("count", int(i * 37 % 5000));
+        r.set("flags", Value::array({true, nullptr, Value(int(x % 300))}));
+        all.push(r);
+    }
+    if (longPieces) {
+        all.push(std::string(200000, 'w'));
+        Bytes bytes(150000);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 131 >> 3);
+        all.push(Value::byteArray(bytes));
+    }
+    return all;
+}
+
+Bytes encoded(const Value& v) {
+    rt::Result<Bytes> r = rt::encodeAmf3(v);
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.value;
+}
+
+TEST(PackedAmf3, GivesWhatInflatingThenDecodingGives) {
+    const Value values[] = {Value(7), saveLike(3, false), saveLike(2000, false), saveLike(60000, true)};
+    for (const Value& v : values) {
+        const Bytes amf = encoded(v);
+        SCOPED_TRACE(std::to_string(amf.size()) + " bytes of AMF");
+        const Bytes packed = rt::zlibCompress(amf).value;
+        const std::size_t budget = rt::amf3PackedBudget(packed.size());
+        const rt::Result<Value> packedWay = rt::decodePackedAmf3(packed, budget);
+        const rt::Result<Value> twoSteps = inTwoSteps(packed, budget, rt::zlibDefaultCap);
+        ASSERT_TRUE(twoSteps.ok) << twoSteps.error;
+        ASSERT_TRUE(packedWay.ok) << packedWay.error;
+        EXPECT_EQ(packedWay.value, v);
+        EXPECT_EQ(encoded(packedWay.value), amf); // same kinds and sharing too
+        // Exactly at the cap is fine, as for zlibUncompress.
+        EXPECT_TRUE(rt::decodePackedAmf3(packed, budget, amf.size()).ok);
+    }
+}
+
+TEST(PackedAmf3, RefusesWhatTheTwoStepsRefuseForTheSameReason) {
+    const Bytes amf = encoded(saveLike(60000, true)); // some four megabytes
+    const Bytes packed = rt::zlibCompress(amf).value;
+    const std::size_t budget = rt::amf3PackedBudget(packed.size());
+    Bytes xmlFirst = amf; // refused at its first byte, while most of it is still to inflate
+    xmlFirst[0] = 0x07;
+    Bytes longer = amf;
+    longer.push_back(0x01);
+    Bytes longTail = encoded(Value(7)); // the value is read long before the rest is in
+    longTail.resize(300000, 0x01);
+
+    struct Case {
+        const char* what;
+        std::function<Bytes()> bytes;
+        std::size_t budget, cap;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"cut in half", [&] { return Bytes(packed.begin(), packed.begin() + std::ptrdiff_t(packed.size() / 2)); },
+         budget, rt::zlibDefaultCap, "zlib: data ends before the end of the stream"},
+        {"cut inside the checksum, after the whole value", [&] { return Bytes(packed.begin(), packed.end() - 2); },
+         budget, rt::zlibDefaultCap, "zlib: data ends before the end of the stream"},
+        {"bad checksum",
+         [&] {
+             Bytes b = packed;
+             b.back() ^= 0x01;
+             return b;
+         },
+         budget, rt::zlibDefaultCap, "incorrect data check"},
+        {"garbage after the stream",
+         [&] {
+             Bytes b = packed;
+             b.insert(b.end(), {0, 1, 2});
+             return b;
+         },
+         budget, rt::zlibDefaultCap, "zlib: 3 bytes after the end of the stream"},
+        {"over the output cap", [&] { return packed; }, budget, amf.size() - 1, "past the limit"},
+        {"over the output cap by a whole step", [&] { return packed; }, budget, amf.size() / 2, "past the limit"},
+        {"AMF refused early", [&] { return rt::zlibCompress(xmlFirst).value; }, budget, rt::zlibDefaultCap,
+         "AMF3: XML is not supported at byte 0"},
+        {"AMF trailing bytes", [&] { return rt::zlibCompress(longer).value; }, budget, rt::zlibDefaultCap,
+         "AMF3: 1 trailing bytes after the value"},
+        {"AMF trailing bytes in later steps", [&] { return rt::zlibCompress(longTail).value; }, budget,
+         rt::zlibDefaultCap, "AMF3: 299998 trailing bytes after the value"},
+        {"AMF over its budget", [&] { return packed; }, 100000, rt::zlibDefaultCap, "budget 100000 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = c.bytes();
+        const rt::Result<Value> twoSteps = inTwoSteps(bytes, c.budget, c.cap);
+        const rt::Result<Value> packedWay = rt::decodePackedAmf3(bytes, c.budget, c.cap);
+        EXPECT_FALSE(twoSteps.ok);
+        EXPECT_FALSE(packedWay.ok);
+        EXPECT_EQ(packedWay.error, twoSteps.error);
+        EXPECT_NE(packedWay.error.find(c.error), std::string::npos) << packedWay.error;
     }
 }
 
