@@ -80,7 +80,9 @@ TEST_F(DailyTick, DaysTurnWithTheClock) {
             if (game().monthlyCounter != before) ticks.push_back(frame);
         }
         EXPECT_EQ(ticks, c.tickFrames) << c.name;
-        if (c.tickFrames.empty()) EXPECT_EQ(game().globalCounter, c.counter) << c.name;
+        if (c.tickFrames.empty()) {
+            EXPECT_EQ(game().globalCounter, c.counter) << c.name;
+        }
     }
 }
 
