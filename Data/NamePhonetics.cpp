@@ -1,6 +1,7 @@
 #include "Data/NamePhonetics.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 
@@ -71,17 +72,18 @@ const std::string& pick(const std::vector<std::string>& list) {
     return list.empty() ? none : list[std::size_t(i)];
 }
 
-// Three of a letter in a row where pieces meet read badly; keep two.
-std::string tidy(const std::string& name) {
-    std::string out;
-    for (char c : name) {
+// Three of a letter in a row where pieces meet read badly; keep two. Only the letters of
+// the same name from `from` on count, so the given and family names are tidied apart.
+void appendTidy(std::string& out, std::size_t from, const std::string& piece) {
+    for (char c : piece) {
         const std::size_t n = out.size();
-        if (n >= 2 && std::tolower((unsigned char)out[n - 1]) == std::tolower((unsigned char)c) &&
-            std::tolower((unsigned char)out[n - 2]) == std::tolower((unsigned char)c))
-            continue;
+        if (n >= from + 2) {
+            const int lower = std::tolower((unsigned char)c);
+            if (std::tolower((unsigned char)out[n - 1]) == lower && std::tolower((unsigned char)out[n - 2]) == lower)
+                continue;
+        }
         out.push_back(c);
     }
-    return out;
 }
 
 } // namespace
@@ -101,7 +103,17 @@ std::string NamePhonetics::randomName(int gender) {
     const std::string& familyStart = pick(culture.familyStarts);
     const std::string& familyEnd = pick(culture.familyEnds);
     if (cultures.empty()) return {};
-    return tidy(start + (withMiddle ? middle : "") + ending) + " " + tidy(familyStart + familyEnd);
+    // One buffer: a name is built for every person, and for every one loaded from a save.
+    std::string name;
+    name.reserve(start.size() + middle.size() + ending.size() + 1 + familyStart.size() + familyEnd.size());
+    appendTidy(name, 0, start);
+    if (withMiddle) appendTidy(name, 0, middle);
+    appendTidy(name, 0, ending);
+    name.push_back(' ');
+    const std::size_t family = name.size();
+    appendTidy(name, family, familyStart);
+    appendTidy(name, family, familyEnd);
+    return name;
 }
 
 std::vector<std::string> NamePhonetics::load(const std::string& directory) {

@@ -22,7 +22,8 @@ RGBColor ColorFunctions::hsv2rgb(double h, double s, double v) {
     if (v <= 0) return {0, 0, 0};
     // Callers never pass a negative or odd hue; wrap it so it still names a colour.
     if (!std::isfinite(h)) h = 0;
-    h = std::fmod(h, 360);
+    // fmod gives a hue already in range back unchanged; most hues are, and it is not cheap.
+    if (h < 0 || h >= 360) h = std::fmod(h, 360);
     if (h < 0) h += 360;
     s /= 100;
     v /= 100;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -112,9 +113,13 @@ public:
     // Seeded, exactly one integer draw. The list is never empty in the game; an empty one
     // still takes its draw and gives a default value.
     template <class T>
-    static T oneOfArray(const std::vector<T>& list) {
+    static T oneOfArray(std::span<const T> list) {
         const long long index = rt::SeededRandom::integer(0, (long long)list.size() - 1);
         return list.empty() ? T{} : list[std::size_t(index)];
+    }
+    template <class T>
+    static T oneOfArray(const std::vector<T>& list) {
+        return oneOfArray(std::span<const T>(list));
     }
 
     // No draws.

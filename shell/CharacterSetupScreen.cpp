@@ -154,7 +154,8 @@ void CharacterSetupScreen::update() {
     }
     for (std::size_t i = 0; i < partsOrder.size(); ++i) {
         PartRecord& p = parts[partsOrder[i]];
-        p.available = hero.getPortraitOptions(partsOrder[i]);
+        const std::span<const int> options = hero.getPortraitOptions(partsOrder[i]);
+        p.available.assign(options.begin(), options.end());
         if (p.available.empty()) continue;
         auto at = [&](double option) { return std::find(p.available.begin(), p.available.end(), option); };
         if (at(p.desired) != p.available.end()) p.currentInd = int(at(p.desired) - p.available.begin());

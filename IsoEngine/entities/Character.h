@@ -5,14 +5,15 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "Data/Categories.h"
 #include "Interface/ColorRecord.h"
 #include "Interface/PointRecord.h"
-#include "Data/Categories.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/SkillEntry.h"
@@ -416,8 +417,8 @@ public:
 
     // --- looks ------------------------------------------------------------------------------
     // Part numbers allowed for a portrait part ("hair", "beard", ...) at this gender and
-    // age; empty for a name outside the list.
-    std::vector<int> getPortraitOptions(std::string_view part) const;
+    // age, from tables that live as long as the program; empty for a name outside the list.
+    std::span<const int> getPortraitOptions(std::string_view part) const;
     // Sleeves, legs and the base sprite types from gender and portrait choices.
     void updateBattlefieldAppearence();
 

@@ -35,53 +35,99 @@ const ArmorType* armorRow(int row) { return row > 0 ? Item::Armor[row] : nullptr
 
 // --- looks --------------------------------------------------------------------------------------
 
-std::vector<int> Character::getPortraitOptions(std::string_view part) const {
+std::span<const int> Character::getPortraitOptions(std::string_view part) const {
     // Anyone who is not a man takes the women's lists.
     const bool man = gender == 1;
     const double a = age;
     if (part == "hair") {
-        if (!man) return {0, 1, 2, 3, 4, 5, 6, 10, 12, 14, 30, 31};
-        if (a < 30) return {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 19, 20, 21, 23, 24, 25, 26, 27, 28};
-        if (a < 45)
-            return {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 13, 14, 15,
-                    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-        return {0, 1, 6, 7, 8, 9, 12, 13, 15, 16, 18, 19, 20, 21, 22, 24, 29};
+        static constexpr int woman[] = {0, 1, 2, 3, 4, 5, 6, 10, 12, 14, 30, 31};
+        static constexpr int young[] = {0,  1,  2,  3,  4,  5,  6,  7,  10, 11, 12, 13,
+                                        14, 17, 19, 20, 21, 23, 24, 25, 26, 27, 28};
+        static constexpr int middle[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 13, 14, 15,
+                                         16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+        static constexpr int old[] = {0, 1, 6, 7, 8, 9, 12, 13, 15, 16, 18, 19, 20, 21, 22, 24, 29};
+        if (!man) return woman;
+        if (a < 30) return young;
+        if (a < 45) return middle;
+        return old;
     }
     if (part == "head") {
-        if (!man) return {1, 2, 9};
-        if (a < 25) return {1, 2, 3, 6, 9};
-        if (a < 40) return {1, 2, 3, 4, 6, 8, 9};
-        return {1, 3, 4, 5, 6, 7, 8, 9};
+        static constexpr int woman[] = {1, 2, 9};
+        static constexpr int young[] = {1, 2, 3, 6, 9};
+        static constexpr int middle[] = {1, 2, 3, 4, 6, 8, 9};
+        static constexpr int old[] = {1, 3, 4, 5, 6, 7, 8, 9};
+        if (!man) return woman;
+        if (a < 25) return young;
+        if (a < 40) return middle;
+        return old;
     }
-    if (part == "mouth") return man ? std::vector<int>{2, 3, 4, 5, 6, 7, 9, 11} : std::vector<int>{1, 8, 9, 10, 11, 12};
-    if (part == "nose")
-        return man ? std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16}
-                   : std::vector<int>{2, 6, 11, 13, 14, 15, 16};
-    if (part == "eyebrows") return man ? std::vector<int>{1, 3, 4, 6, 7, 8, 9, 10, 11} : std::vector<int>{2, 5, 7};
-    if (part == "eyes")
-        return man ? std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11} : std::vector<int>{1, 3, 10, 11, 12, 13};
-    if (part == "ears") return {1, 2, 3, 4, 5, 6, 7};
+    if (part == "mouth") {
+        static constexpr int male[] = {2, 3, 4, 5, 6, 7, 9, 11};
+        static constexpr int woman[] = {1, 8, 9, 10, 11, 12};
+        return man ? std::span<const int>(male) : woman;
+    }
+    if (part == "nose") {
+        static constexpr int male[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16};
+        static constexpr int woman[] = {2, 6, 11, 13, 14, 15, 16};
+        return man ? std::span<const int>(male) : woman;
+    }
+    if (part == "eyebrows") {
+        static constexpr int male[] = {1, 3, 4, 6, 7, 8, 9, 10, 11};
+        static constexpr int woman[] = {2, 5, 7};
+        return man ? std::span<const int>(male) : woman;
+    }
+    if (part == "eyes") {
+        static constexpr int male[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+        static constexpr int woman[] = {1, 3, 10, 11, 12, 13};
+        return man ? std::span<const int>(male) : woman;
+    }
+    static constexpr int none[] = {0};
+    if (part == "ears") {
+        static constexpr int all[] = {1, 2, 3, 4, 5, 6, 7};
+        return all;
+    }
     if (part == "beard") {
-        if (!man || a < 22) return {0};
-        if (a < 30) return {0, 1, 2, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19};
-        if (a < 40) return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19};
-        return {0, 1, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15, 16, 17, 18};
+        static constexpr int young[] = {0, 1, 2, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19};
+        static constexpr int middle[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19};
+        static constexpr int old[] = {0, 1, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15, 16, 17, 18};
+        if (!man || a < 22) return none;
+        if (a < 30) return young;
+        if (a < 40) return middle;
+        return old;
     }
     if (part == "moustache") {
-        if (!man || a < 18) return {0};
-        if (a < 24) return {0, 3, 8, 15, 17};
-        if (a < 30) return {0, 1, 4, 5, 8, 9, 10, 11, 13, 14, 15};
-        if (a < 40) return {0, 2, 4, 5, 7, 9, 10, 11, 12, 13, 14};
-        return {0, 2, 7, 9, 11, 12, 13, 14, 16};
+        static constexpr int youngest[] = {0, 3, 8, 15, 17};
+        static constexpr int young[] = {0, 1, 4, 5, 8, 9, 10, 11, 13, 14, 15};
+        static constexpr int middle[] = {0, 2, 4, 5, 7, 9, 10, 11, 12, 13, 14};
+        static constexpr int old[] = {0, 2, 7, 9, 11, 12, 13, 14, 16};
+        if (!man || a < 18) return none;
+        if (a < 24) return youngest;
+        if (a < 30) return young;
+        if (a < 40) return middle;
+        return old;
     }
-    if (part == "wrinkles") return man ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 6, 7, 8, 9};
+    if (part == "wrinkles") {
+        static constexpr int male[] = {0, 1, 2, 3, 4, 5};
+        static constexpr int woman[] = {0, 6, 7, 8, 9};
+        return man ? std::span<const int>(male) : woman;
+    }
     if (part == "whiskers") {
-        if (!man || a < 19) return {0};
-        return {0, 1, 2, 3};
+        static constexpr int all[] = {0, 1, 2, 3};
+        if (!man || a < 19) return none;
+        return all;
     }
-    if (part == "shirt") return {0, 1, 2, 3, 4};
-    if (part == "necklace") return {0, 1};
-    if (part == "shoulders") return {1};
+    if (part == "shirt") {
+        static constexpr int all[] = {0, 1, 2, 3, 4};
+        return all;
+    }
+    if (part == "necklace") {
+        static constexpr int all[] = {0, 1};
+        return all;
+    }
+    if (part == "shoulders") {
+        static constexpr int all[] = {1};
+        return all;
+    }
     return {};
 }
 

@@ -4,17 +4,16 @@
 #include <cmath>
 #include <limits>
 
+#include "Data/Categories.h"
 #include "Data/NamePhonetics.h"
 #include "Interface/ColorFunctions.h"
 #include "Interface/MathFunctions.h"
-#include "Data/Categories.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Container.h"
 
 namespace q2 {
 
 namespace {
-
 
 double rounded(double x) { return std::floor(x + 0.5); }
 
@@ -74,7 +73,7 @@ void Character::generate(const CharacterSettings& s) {
     else baseIntelligence = std::min(rounded((I(4, 7) + std::min((age - 15) / 15, 1.7)) * L), 10.0);
 
     for (const SkillEntry& row : skillsList) {
-        const auto given = s.experience.find(std::string(row.experience));
+        const auto given = s.experience.find(row.experience);
         this->*row.experienceOf = given != s.experience.end() ? given->second : rounded(100 * R() * E);
     }
     generalBattleExperience = rounded(500 * R() * E);
@@ -356,7 +355,7 @@ void Character::choosePortraitParts(const CharacterSettings& s) {
         if (age < from) {
             portraitWrinkles = 0;
         } else {
-            const std::vector<int> wrinkles = getPortraitOptions("wrinkles");
+            const std::span<const int> wrinkles = getPortraitOptions("wrinkles");
             const double place = std::floor((age - from) / 5);
             portraitWrinkles = place >= 0 && place < double(wrinkles.size()) ? wrinkles[std::size_t(place)] : NaN;
         }

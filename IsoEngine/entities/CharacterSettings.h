@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,8 +37,8 @@ struct CharacterSettings {
     std::optional<double> intelligence;
 
     // Experience by the field's own name ("rifleExperience"); names outside the skill table
-    // are ignored.
-    std::map<std::string, double> experience;
+    // are ignored. Looked up by the skill table's own names, without a string per look-up.
+    std::map<std::string, double, std::less<>> experience;
 
     std::optional<double> salary; // becomes minSalary and salary
     std::optional<double> height;

@@ -70,6 +70,16 @@ TEST_F(Names, PiecesFollowTheDraws) {
     }
 }
 
+TEST_F(Names, ARunAcrossPiecesKeepsTwoInEachName) {
+    write("a.json", R"({"starts": ["Kell"], "middles": ["l"], "maleEndings": ["lum"], "femaleEndings": ["la"],
+        "familyStarts": ["Ll"], "familyEnds": ["lan"]})");
+    ASSERT_TRUE(NamePhonetics::load(dir.string()).empty());
+    SeededRandom::injectDraws({0, 0, 0, 0, 0, 0, 0}); // with the middle piece
+    EXPECT_EQ(NamePhonetics::randomName(1), "Kellum Llan");
+    SeededRandom::injectDraws({0, 0, 0.9, 0, 0, 0, 0}); // without it
+    EXPECT_EQ(NamePhonetics::randomName(2), "Kella Llan");
+}
+
 TEST_F(Names, DrawCountIsFixedWhateverIsPicked) {
     for (int gender : {1, 2}) {
         for (int i = 0; i < 200; ++i) {

@@ -38,7 +38,7 @@ TEST(CharacterLooks, PortraitOptionsByGenderAndAge) {
     for (const Case& c : cases) {
         p.gender = c.gender;
         p.age = c.age;
-        const std::vector<int> list = p.getPortraitOptions(c.part);
+        const std::span<const int> list = p.getPortraitOptions(c.part);
         ASSERT_EQ(list.size(), c.size) << c.part << " " << c.gender << " " << c.age;
         EXPECT_EQ(list.front(), c.first) << c.part;
         EXPECT_EQ(list.back(), c.last) << c.part;

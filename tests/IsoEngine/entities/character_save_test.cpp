@@ -1,5 +1,7 @@
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,33 @@ TEST(CharacterSave, UnsetFieldsAreNotWritten) {
     CharacterSettings skin = plainSettings();
     skin.skinColor = ColorRecord(1, 2, 3, 1);
     EXPECT_TRUE(field("race")->get(Character(skin)).isNull());
+}
+
+// Saving writes r, g, b, bc in that order, but a tint in any order, or without its
+// brightness, reads the same.
+TEST(CharacterSave, TintsReadByNameInAnyOrder) {
+    struct Case {
+        std::vector<std::pair<const char*, Value>> members;
+        ColorRecord expected;
+    };
+    const Case cases[] = {
+        {{{"r", 10}, {"g", 20}, {"b", 30}, {"bc", 0.5}}, {10, 20, 30, 0.5}},
+        {{{"bc", 0.5}, {"b", 30}, {"g", 20}, {"r", 10}}, {10, 20, 30, 0.5}},
+        {{{"r", 10}, {"b", 30}, {"g", 20}, {"bc", 0.5}}, {10, 20, 30, 0.5}},
+        {{{"r", 10}, {"g", 20}, {"b", 30}}, {10, 20, 30, 1}},
+        {{{"r", 10}, {"g", 20}, {"b", 30}, {"bc", nullptr}}, {10, 20, 30, 1}},
+        {{{"r", 10}, {"g", 20}, {"b", 30}, {"alpha", 9}, {"bc", 0.5}}, {10, 20, 30, 0.5}},
+    };
+    for (const Case& c : cases) {
+        Character p(plainSettings());
+        Value tint = Value::object();
+        for (const auto& [key, value] : c.members) tint.set(key, value);
+        ASSERT_TRUE(field("skinColor")->set(p, tint)) << c.members.front().first;
+        EXPECT_EQ(p.skinColor.r, c.expected.r);
+        EXPECT_EQ(p.skinColor.g, c.expected.g);
+        EXPECT_EQ(p.skinColor.b, c.expected.b);
+        EXPECT_EQ(p.skinColor.bc, c.expected.bc);
+    }
 }
 
 TEST(CharacterSave, BadValuesAreRefusedAndChangeNothing) {
