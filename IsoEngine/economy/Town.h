@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ class Town {
 public:
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     static const std::array<rt::SavedField<Town>, 24> variablesToSave;
+    // The history is most of a saved town, so a loader may read it apart, on another thread:
+    // the rows but its own, and the history of a saved record read as its row reads it
+    // (false, and the list untouched, when the record has none or it does not fit).
+    static std::span<const rt::SavedField<Town>> variablesToSaveButHistory();
+    static bool readSavedHistory(const rt::Value& record, std::vector<HistoryPoint>& out);
 
     int cycleCounter = 0; // game minutes toward the next town cycle
     int type = 0; // the preset number, its index in Towns

@@ -19,6 +19,7 @@ using rt::saved::WholeFrom;
 
 using saved::ItemAmounts;
 using HistoryPointKind = saved::HistoryPointKind<rt::Unset::Null>;
+constexpr std::string_view historyKey = "historicalData";
 
 struct IllegalActionKind {
     using Type = IllegalAction;
@@ -87,7 +88,7 @@ const std::array<rt::SavedField<Town>, 24> Town::variablesToSave{{
     savedField<&Town::prices, ItemNumbersKind>("prices", AsValue),
     savedField<&Town::tax>("tax", AsValue),
     savedField<&Town::allowsSlaves>("allowsSlaves", AsValue),
-    savedField<&Town::historicalData, List<HistoryPointKind>>("historicalData", AsValue),
+    savedField<&Town::historicalData, List<HistoryPointKind>>(historyKey, AsValue),
     savedField<&Town::GDPperCapita>("GDPperCapita", Null),
     savedField<&Town::active>("active", AsValue),
     savedField<&Town::discovered>("discovered", AsValue),
@@ -99,5 +100,30 @@ const std::array<rt::SavedField<Town>, 24> Town::variablesToSave{{
     savedField<&Town::_entranceControl>("_entranceControl", Null),
     savedField<&Town::_constantPopulation>("_constantPopulation", Null),
 }};
+
+std::span<const rt::SavedField<Town>> Town::variablesToSaveButHistory() {
+    static const auto rows = [] {
+        std::array<rt::SavedField<Town>, variablesToSave.size() - 1> out{};
+        std::size_t n = 0;
+        for (const auto& row : variablesToSave)
+            if (row.name != historyKey) out.at(n++) = row;
+        return out;
+    }();
+    return rows;
+}
+
+bool Town::readSavedHistory(const rt::Value& record, std::vector<HistoryPoint>& out) {
+    using Kind = List<HistoryPointKind>;
+    const Value* saved = record.find(historyKey);
+    if (!saved || saved->isUndefined()) return false;
+    for (const auto& row : variablesToSave) {
+        if (row.name != historyKey) continue;
+        Kind::Type read;
+        if (!rt::saved::readValue<Kind>(*saved, read, row.unset, false)) return false;
+        out = std::move(read);
+        return true;
+    }
+    return false;
+}
 
 } // namespace q2

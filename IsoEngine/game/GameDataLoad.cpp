@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
@@ -164,6 +166,24 @@ std::vector<std::shared_ptr<TransportUnit>> GameData::LoadState::claimUnits(cons
     return out;
 }
 
+void GameData::LoadState::readHistoriesAside() {
+    const Value* towns = record.find(townsKey);
+    if (!towns || !towns->isArray()) return;
+    const Value::Elements* records = &towns->elements();
+    histories.assign(records->size(), std::nullopt);
+    try {
+        historyReader = std::jthread([this, records](std::stop_token stop) {
+            for (std::size_t n = 0; n < records->size() && !stop.stop_requested(); ++n) {
+                const Value& r = (*records)[n];
+                std::vector<HistoryPoint> read;
+                if (r.isObject() && Town::readSavedHistory(r, read)) histories[n] = std::move(read);
+            }
+        });
+    } catch (const std::system_error&) {
+        histories.clear(); // no thread to be had: stage 4 reads them with the rest
+    }
+}
+
 namespace {
 
 // --- content the present tables lack ------------------------------------------------------------
@@ -300,6 +320,7 @@ bool GameData::loadStage(int stage, const std::vector<std::uint8_t>& data) {
             s.record = std::move(record.value);
         } else if (stage == 1) {
             loadSettings();
+            loading_->readHistoriesAside();
         } else if (stage == 2) {
             loadPeopleAndTransport();
         } else if (stage == 3) {
@@ -544,6 +565,7 @@ void GameData::loadTowns() {
     const auto keptFresh = [&](const TownPreset& preset) {
         return !std::isnan(preset.resetBeforeBuild) && (!s.build || *s.build < preset.resetBeforeBuild);
     };
+    if (s.historyReader.joinable()) s.historyReader.join();
     Towns.clear();
     for (const auto& [n, preset] : Presets::tables().Towns()) {
         if (n >= int(Towns.size())) Towns.resize(std::size_t(n) + 1);
@@ -559,7 +581,12 @@ void GameData::loadTowns() {
         if (n >= Towns.size() || !Towns[n]) refuse("The save holds a town this game does not know.");
         Town& town = *Towns[n];
         if (keptFresh(town.preset())) continue;
-        readFields(town, r, std::span(Town::variablesToSave), "A town");
+        if (n < s.histories.size() && s.histories[n]) {
+            readFields(town, r, Town::variablesToSaveButHistory(), "A town");
+            town.historicalData = std::move(*s.histories[n]);
+        } else {
+            readFields(town, r, std::span(Town::variablesToSave), "A town");
+        }
         if (town.type != int(n)) refuse("A town stands at another town's number.");
 
         town.people = s.claimPeople(r, "people", "A town's people");

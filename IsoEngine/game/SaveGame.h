@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "IsoEngine/economy/TownLocation.h"
+#include "IsoEngine/entities/HistoryPoint.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/serial/SavedFields.h"
 
@@ -114,6 +117,13 @@ struct GameData::LoadState {
                                                         std::string_view what);
     std::vector<std::shared_ptr<TransportUnit>> claimUnits(const rt::Value& record, std::string_view key,
                                                            std::string_view what);
+
+    // The towns' histories, most of the save, read on a worker from the end of stage 1 while
+    // people and caravans load: nothing else touches a town's record before stage 4 joins it.
+    // An entry is empty where stage 4 reads the history itself (and refuses it if it must).
+    void readHistoriesAside();
+    std::vector<std::optional<std::vector<HistoryPoint>>> histories;
+    std::jthread historyReader; // last, so a refused load stops it before the record goes
 };
 
 } // namespace q2

@@ -159,6 +159,12 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
          [] { return changed([](Value& r) { at(r, "Caravans", 1).set("randomPointer", -4); }); }},
         {"an unknown caravan type", [] { return changed([](Value& r) { at(r, "Caravans", 1).set("type", 9999); }); }},
         {"a town at another's number", [] { return changed([](Value& r) { at(r, "Towns", 15).set("type", 16); }); }},
+        {"a town's history with a text for a point",
+         [] {
+             return changed([](Value& r) { at(r, "Towns", 15).get("historicalData").set(std::size_t(0), "then"); });
+         }},
+        {"a town's money as text beside a sound history",
+         [] { return changed([](Value& r) { at(r, "Towns", 15).set("money", "plenty"); }); }},
         {"a beast on offer with a negative type",
          [] {
              return changed([](Value& r) {
