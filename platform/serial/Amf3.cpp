@@ -668,9 +668,10 @@ private:
     // The ids of the names go on a stack shared by all open lists, to check for repeats
     // once a list is complete.
     static constexpr std::size_t kExpectedMax = 256; // what one open list may hold in reserve
-    void addMember(Value::Members& members, std::uint32_t id, const std::string& key, Value&& v) {
+    void addMember(Value::Members& members, std::uint32_t id, std::string_view key, Value&& v) {
         memberIds_.push_back(id);
-        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(v)));
+        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                             std::forward_as_tuple(std::move(v)));
     }
     void endMembers(Value& target, Value::Members& members, std::size_t idsStart, std::uint32_t firstId) {
         const std::uint64_t serial = ++listSerial_;

@@ -186,7 +186,7 @@ struct Value::Node {
     void add(std::string_view key, Value v) {
         // Most records get more than one member: skip the first regrowth.
         if (members.capacity() == 0) members.reserve(2);
-        members.emplace_back(std::string(key), std::move(v));
+        members.emplace_back(Key(key), std::move(v));
         if (!index) return;
         if (members.size() * 2 > index->size()) dropIndex();
         else place(members.size() - 1);
@@ -438,7 +438,7 @@ bool Value::erase(std::string_view key) {
 
 std::vector<std::string> Value::keys() const {
     std::vector<std::string> out;
-    for (const Member& m : members()) out.push_back(m.first);
+    for (const Member& m : members()) out.emplace_back(m.first);
     return out;
 }
 

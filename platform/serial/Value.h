@@ -57,7 +57,10 @@ class Value {
 public:
     // The kinds held by a handle stay together, String to ByteArray.
     enum class Type : std::uint8_t { Undefined, Null, Bool, Integer, Double, String, Array, Object, ByteArray, Date };
-    using Member = std::pair<std::string, Value>;
+    // Names come from the pool too: a loaded record copies out a hundred of them, and a third
+    // are too long to live inside the string.
+    using Key = std::basic_string<char, std::char_traits<char>, PoolAllocator<char>>;
+    using Member = std::pair<Key, Value>;
     using Members = std::vector<Member, PoolAllocator<Member>>;
     using Elements = std::vector<Value, PoolAllocator<Value>>;
     struct Node;
