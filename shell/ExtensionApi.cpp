@@ -40,14 +40,14 @@ json toJson(const rt::Value& v) {
         if (!v.members().empty()) {
             json object = json::object();
             for (std::size_t i = 0; i < out.size(); ++i) object[std::to_string(i)] = out[i];
-            for (const auto& [key, value] : v.members()) object[key] = toJson(value);
+            for (const auto& [key, value] : v.members()) object[std::string(key)] = toJson(value);
             return object;
         }
         return out;
     }
     case rt::Value::Type::Object: {
         json out = json::object();
-        for (const auto& [key, value] : v.members()) out[key] = toJson(value);
+        for (const auto& [key, value] : v.members()) out[std::string(key)] = toJson(value);
         return out;
     }
     default: return nullptr;

@@ -61,7 +61,7 @@ struct ItemNumbersKind {
         }
         for (const auto& [key, value] : v.members()) {
             if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string::npos) return false;
-            const int item = std::stoi(key);
+            const int item = std::stoi(std::string(key));
             if (item > CatalogueTable<int>::maxIndex || !Number::read(value, read[item], unset)) return false;
         }
         out = std::move(read);

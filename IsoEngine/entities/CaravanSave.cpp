@@ -87,7 +87,7 @@ struct GroupSettingsKind {
         }
         for (const auto& [key, share] : shares.members()) {
             if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos || key.size() > 9) return false;
-            if (!WholeFrom<0>::read(share, s.foodstuffs[std::stoi(key)], unset)) return false;
+            if (!WholeFrom<0>::read(share, s.foodstuffs[std::stoi(std::string(key))], unset)) return false;
         }
         return true;
     }
@@ -120,7 +120,7 @@ struct LiquidsContainersKind {
             if (digits == 0 || digits > 9 ||
                 key.find_first_not_of("0123456789", key.size() - digits) != std::string::npos)
                 return false;
-            const int k = std::stoi(key);
+            const int k = std::stoi(std::string(key));
             if (k < -1 || !list.isArray()) return false;
             auto& entries = read[k];
             for (const Value& e : list.elements()) {

@@ -167,7 +167,7 @@ void pushTable(lua_State* L, const Value& v, int depth) {
         lua_rawseti(L, -2, lua_Integer(i + 1));
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const std::string& key = members[i].first;
+        const std::string_view key = members[i].first;
         lua_pushlstring(L, key.data(), key.size());
         pushPlain(L, members[i].second, depth + 1);
         lua_rawset(L, -3);

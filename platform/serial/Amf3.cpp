@@ -638,7 +638,7 @@ private:
     // Reads a string; its table entry, or null for the empty string (never in the table).
     // Also leaves the string's id in lastId_: 0 for the empty string, else one per distinct
     // text, so member lists can be checked for repeated names without comparing text.
-    const std::shared_ptr<const std::string>* stringEntry() {
+    const Value* stringEntry() {
         const std::size_t at = pos_;
         const std::uint32_t header = u29();
         if (!(header & 1)) {
@@ -651,9 +651,9 @@ private:
         lastId_ = 0;
         if (n == 0) return nullptr;
         charge(kStringCost + n, at, "strings");
-        strings_.push_back(std::make_shared<const std::string>(reinterpret_cast<const char*>(in_.data() + pos_), n));
+        strings_.emplace_back(std::string(reinterpret_cast<const char*>(in_.data() + pos_), n));
         pos_ += n;
-        auto [id, added] = idOf_.tryEmplace(*strings_.back(), std::uint32_t(seenIn_.size()));
+        auto [id, added] = idOf_.tryEmplace(strings_.back().asString(), std::uint32_t(seenIn_.size()));
         if (added) {
             seenIn_.push_back(0);
             expected_.push_back(0);
@@ -666,16 +666,16 @@ private:
     // A class name or a sealed member's: a copy of its own.
     std::string name() {
         const std::size_t at = pos_;
-        const std::shared_ptr<const std::string>* entry = stringEntry();
+        const Value* entry = stringEntry();
         if (!entry) return {};
-        charge((*entry)->size(), at, "names copied from the string table");
-        return **entry;
+        charge(entry->asString().size(), at, "names copied from the string table");
+        return entry->asString();
     }
 
     // A string value shares the table's text.
     Value stringValue() {
-        const std::shared_ptr<const std::string>* entry = stringEntry();
-        return entry ? Value::sharedString(*entry) : Value("");
+        const Value* entry = stringEntry();
+        return entry ? *entry : Value("");
     }
 
     // Each member list is built where it ends up, in one allocation when its size is known:
@@ -684,9 +684,10 @@ private:
     // The ids of the names go on a stack shared by all open lists, to check for repeats
     // once a list is complete.
     static constexpr std::size_t kExpectedMax = 256; // what one open list may hold in reserve
-    void addMember(Value::Members& members, std::uint32_t id, const std::string& key, Value&& v) {
+    void addMember(Value::Members& members, std::uint32_t id, std::string_view key, Value&& v) {
         memberIds_.push_back(id);
-        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(v)));
+        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                             std::forward_as_tuple(std::move(v)));
     }
     void endMembers(Value& target, Value::Members& members, std::size_t idsStart, std::uint32_t firstId) {
         const std::uint64_t serial = ++listSerial_;
@@ -782,10 +783,10 @@ private:
         std::size_t height = 0;
         for (;;) {
             const std::size_t at = pos_;
-            const std::shared_ptr<const std::string>* entry = stringEntry();
+            const Value* entry = stringEntry();
             if (!entry) return height;
             // One test for both charges; when over, the slow path names the one that failed.
-            const std::size_t nameBytes = (*entry)->size();
+            const std::size_t nameBytes = entry->asString().size();
             if (nameBytes + kMemberCost > budget_) [[unlikely]] {
                 charge(nameBytes, at, "names copied from the string table");
                 charge(kMemberCost, at, "members");
@@ -800,7 +801,7 @@ private:
             const std::size_t index = std::size_t(entry - strings_.data()); // the table grows while the value is read
             Value v = value(depth + 1);
             height = std::max(height, height_);
-            addMember(members, id, *strings_[index], std::move(v));
+            addMember(members, id, strings_[index].asString(), std::move(v));
         }
     }
 
@@ -897,7 +898,7 @@ private:
     std::size_t budget_;
     const std::size_t initialBudget_;
     std::size_t height_ = 0;
-    std::vector<std::shared_ptr<const std::string>> strings_; // idOf_ holds views into the texts
+    std::vector<Value> strings_; // string values sharing their text; idOf_ holds views into the texts
     std::vector<std::uint32_t> stringIds_; // per string-table entry
     FlatMap<std::string_view, std::uint32_t, TextHash> idOf_;
     std::vector<std::uint64_t> seenIn_{0}; // per id: the member list that last used it

@@ -161,8 +161,7 @@ void deallocate(void* p, std::size_t bytes) noexcept {
 
 // Shared storage of arrays and objects. Big records (people carry about a hundred keys)
 // get a hash index on first look-up so loading stays linear.
-struct Value::Node {
-    std::atomic<std::size_t> holders{1};
+struct Value::Node : Counted {
     std::unique_ptr<std::string> className; // none for an anonymous object, as nearly all are
     Elements dense;
     Members members;
@@ -186,7 +185,7 @@ struct Value::Node {
     void add(std::string_view key, Value v) {
         // Most records get more than one member: skip the first regrowth.
         if (members.capacity() == 0) members.reserve(2);
-        members.emplace_back(std::string(key), std::move(v));
+        members.emplace_back(Key(key), std::move(v));
         if (!index) return;
         if (members.size() * 2 > index->size()) dropIndex();
         else place(members.size() - 1);
@@ -249,7 +248,34 @@ private:
     mutable std::unique_ptr<Index> index;
 };
 
+struct Value::Text : Counted {
+    explicit Text(std::string t) noexcept : text(std::move(t)) {}
+    const std::string text;
+};
+
+struct Value::Stored : Counted {
+    explicit Stored(Bytes b) noexcept : bytes(std::move(b)) {}
+    Bytes bytes;
+};
+
+template <class T, class... Args>
+void Value::hold(Type type, Args&&... args) {
+    static_assert(std::is_nothrow_constructible_v<T, Args...>); // else the piece would need giving back
+    handle_ = new (valuePool::allocate(sizeof(T))) T(std::forward<Args>(args)...);
+    type_ = type;
+}
+
+Value::Node* Value::heldNode() const { return static_cast<Node*>(handle_); }
+const std::string& Value::heldText() const { return static_cast<const Text*>(handle_)->text; }
+Bytes& Value::heldBytes() const { return static_cast<Stored*>(handle_)->bytes; }
+
 namespace {
+
+template <class T>
+void destroy(T* held) noexcept {
+    held->~T();
+    valuePool::deallocate(held, sizeof(T));
+}
 
 const std::string emptyString;
 const Bytes emptyBytes;
@@ -269,36 +295,20 @@ bool numbersEqual(const Value& a, const Value& b) {
 } // namespace
 
 void Value::release() noexcept {
-    if (holdsText()) {
-        text_.~shared_ptr();
-    } else if (holdsBytes()) {
-        bytes_.~shared_ptr();
-    } else {
-        // Only the last holder can see a count of one: no other is left to copy it meanwhile.
-        if (node_->holders.load(std::memory_order_acquire) != 1 &&
-            node_->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
-        node_->~Node();
-        valuePool::deallocate(node_, sizeof(Node));
-    }
+    // Only the last holder can see a count of one: no other is left to copy it meanwhile.
+    if (handle_->holders.load(std::memory_order_acquire) != 1 &&
+        handle_->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (type_ == Type::String) destroy(static_cast<Text*>(handle_));
+    else if (type_ == Type::ByteArray) destroy(static_cast<Stored*>(handle_));
+    else destroy(heldNode());
 }
 
-Value::Value(std::string s) : type_(Type::String), text_(std::make_shared<const std::string>(std::move(s))) {}
-
-Value Value::sharedString(std::shared_ptr<const std::string> text) {
-    Value v;
-    if (!text) return Value(std::string());
-    new (&v.text_) std::shared_ptr<const std::string>(std::move(text));
-    v.type_ = Type::String;
-    return v;
-}
-
-void Value::retain(Node* node) noexcept { node->holders.fetch_add(1, std::memory_order_relaxed); }
+Value::Value(std::string s) { hold<Text>(Type::String, std::move(s)); }
 
 Value Value::array() {
     Value v;
-    v.node_ = new (valuePool::allocate(sizeof(Node))) Node;
-    v.type_ = Type::Array;
+    v.hold<Node>(Type::Array);
     return v;
 }
 
@@ -310,16 +320,14 @@ Value Value::array(std::initializer_list<Value> elements) {
 
 Value Value::object(std::string className) {
     Value v;
-    v.node_ = new (valuePool::allocate(sizeof(Node))) Node;
-    v.type_ = Type::Object;
-    if (!className.empty()) v.node_->className = std::make_unique<std::string>(std::move(className));
+    v.hold<Node>(Type::Object);
+    if (!className.empty()) v.heldNode()->className = std::make_unique<std::string>(std::move(className));
     return v;
 }
 
 Value Value::byteArray(Bytes bytes) {
     Value v;
-    new (&v.bytes_) std::shared_ptr<Bytes>(std::make_shared<Bytes>(std::move(bytes)));
-    v.type_ = Type::ByteArray;
+    v.hold<Stored>(Type::ByteArray, std::move(bytes));
     return v;
 }
 
@@ -364,9 +372,9 @@ std::int64_t Value::asInt(std::int64_t def) const {
     return def;
 }
 
-const std::string& Value::asString() const { return type_ == Type::String ? *text_ : emptyString; }
+const std::string& Value::asString() const { return type_ == Type::String ? heldText() : emptyString; }
 
-const Bytes& Value::asBytes() const { return type_ == Type::ByteArray ? *bytes_ : emptyBytes; }
+const Bytes& Value::asBytes() const { return type_ == Type::ByteArray ? heldBytes() : emptyBytes; }
 
 double Value::asDate(double def) const { return type_ == Type::Date ? double_ : def; }
 
@@ -379,13 +387,13 @@ std::size_t Value::size() const {
 
 const Value::Node* Value::nodeOrNull() const {
     if (type_ != Type::Array && type_ != Type::Object) return nullptr;
-    return node_;
+    return heldNode();
 }
 
 Value::Node& Value::node(const char* op) {
     if (type_ != Type::Array && type_ != Type::Object)
         throw std::logic_error(std::string("rt::Value: ") + op + " on a " + typeName());
-    return *node_;
+    return *heldNode();
 }
 
 bool Value::has(std::string_view key) const { return find(key) != nullptr; }
@@ -438,7 +446,7 @@ bool Value::erase(std::string_view key) {
 
 std::vector<std::string> Value::keys() const {
     std::vector<std::string> out;
-    for (const Member& m : members()) out.push_back(m.first);
+    for (const Member& m : members()) out.emplace_back(m.first);
     return out;
 }
 
@@ -492,7 +500,7 @@ void Value::reserve(std::size_t n) {
 const Value::Elements& Value::elements() const { return type_ == Type::Array ? nodeOrNull()->dense : emptyElements; }
 
 const std::string& Value::className() const {
-    return type_ == Type::Object && node_->className ? *node_->className : emptyString;
+    return type_ == Type::Object && heldNode()->className ? *heldNode()->className : emptyString;
 }
 
 void Value::setClassName(std::string name) {
@@ -513,24 +521,19 @@ Value Value::clone() const {
     return copy;
 }
 
-const void* Value::identity() const {
-    if (type_ == Type::ByteArray) return bytes_.get();
-    return nodeOrNull();
-}
+const void* Value::identity() const { return holdsHandle() && type_ != Type::String ? handle_ : nullptr; }
 
 Value Value::sharedInstance(Type type, const void* identity) {
     Value v;
     if (!identity || (type != Type::Array && type != Type::Object)) return v;
-    v.node_ = const_cast<Node*>(static_cast<const Node*>(identity));
-    retain(v.node_);
+    v.handle_ = const_cast<Counted*>(static_cast<const Counted*>(identity));
+    v.handle_->holders.fetch_add(1, std::memory_order_relaxed);
     v.type_ = type;
     return v;
 }
 
 bool Value::isSharedInstance() const {
-    if (type_ == Type::ByteArray) return bytes_.use_count() > 1;
-    if (type_ == Type::Array || type_ == Type::Object) return node_->holders.load(std::memory_order_relaxed) > 1;
-    return false;
+    return holdsHandle() && type_ != Type::String && handle_->holders.load(std::memory_order_relaxed) > 1;
 }
 
 bool Value::sameInstance(const Value& other) const {

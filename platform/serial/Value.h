@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -57,7 +58,10 @@ class Value {
 public:
     // The kinds held by a handle stay together, String to ByteArray.
     enum class Type : std::uint8_t { Undefined, Null, Bool, Integer, Double, String, Array, Object, ByteArray, Date };
-    using Member = std::pair<std::string, Value>;
+    // Names come from the pool too: a loaded record copies out a hundred of them, and a third
+    // are too long to live inside the string.
+    using Key = std::basic_string<char, std::char_traits<char>, PoolAllocator<char>>;
+    using Member = std::pair<Key, Value>;
     using Members = std::vector<Member, PoolAllocator<Member>>;
     using Elements = std::vector<Value, PoolAllocator<Value>>;
     struct Node;
@@ -73,8 +77,6 @@ public:
     Value(const void*) = delete; // a stray pointer must not turn into a bool
     Value(std::string s);
     Value(std::string_view s) : Value(std::string(s)) {}
-    // A string that shares its text with other values (a reader's string table).
-    static Value sharedString(std::shared_ptr<const std::string> text);
 
     Value(const Value& other) : type_(other.type_) { copyFrom(other); }
     Value(Value&& other) noexcept : type_(other.type_) { moveFrom(other); }
@@ -198,44 +200,53 @@ private:
             if (i < 0) throw std::logic_error("rt::Value: negative array index");
         set(std::size_t(i), std::move(v));
     }
+    // Shared storage counts its holders itself: one piece from the pool, a handle of one
+    // pointer, and the last holder frees it without an atomic step.
+    struct Counted {
+        std::atomic<std::size_t> holders{1};
+    };
+    struct Text;
+    struct Stored; // a byte array's bytes
+    template <class T, class... Args>
+    void hold(Type type, Args&&... args);
+    Node* heldNode() const;
+    const std::string& heldText() const;
+    Bytes& heldBytes() const;
     Node& node(const char* op);
     const Node* nodeOrNull() const;
 
     // Saves hold millions of values and move them about while reading: a hand-kept union
     // moves and drops them without the general visiting a variant does.
-    bool holdsText() const { return type_ == Type::String; }
-    bool holdsNode() const { return type_ == Type::Array || type_ == Type::Object; }
-    bool holdsBytes() const { return type_ == Type::ByteArray; }
+    bool holdsHandle() const { return type_ >= Type::String && type_ <= Type::ByteArray; }
     void copyFrom(const Value& other) {
-        if (other.holdsText()) new (&text_) std::shared_ptr<const std::string>(other.text_);
-        else if (other.holdsNode()) retain(node_ = other.node_);
-        else if (other.holdsBytes()) new (&bytes_) std::shared_ptr<Bytes>(other.bytes_);
-        else scalar_ = other.scalar_;
+        if (other.holdsHandle()) {
+            handle_ = other.handle_;
+            handle_->holders.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            scalar_ = other.scalar_;
+        }
     }
     // Leaves the other undefined when it held shared storage; a scalar stays as it was.
     void moveFrom(Value& other) noexcept {
-        if (other.holdsText()) new (&text_) std::shared_ptr<const std::string>(std::move(other.text_));
-        else if (other.holdsNode()) node_ = other.node_;
-        else if (other.holdsBytes()) new (&bytes_) std::shared_ptr<Bytes>(std::move(other.bytes_));
-        else {
+        if (!other.holdsHandle()) {
             scalar_ = other.scalar_;
             return;
         }
-        // The handle left behind is empty and owns nothing, so it need not be destroyed:
-        // reading a save moves each of a million values a few times.
+        handle_ = other.handle_;
+        // The handle left behind owns nothing, so it need not be released: reading a save
+        // moves each of a million values a few times.
         other.type_ = Type::Undefined;
         other.scalar_ = Bits{};
     }
     void reset() noexcept {
-        if (type_ >= Type::String && type_ <= Type::ByteArray) release(); // the kinds with a handle
+        if (holdsHandle()) release();
         type_ = Type::Undefined;
         scalar_ = Bits{};
     }
     void release() noexcept; // the handle held, kept out of line
-    static void retain(Node* node) noexcept;
 
     struct Bits {
-        std::uint64_t low = 0, high = 0; // as wide as a handle, so a copy reads no unset bits
+        std::uint64_t low = 0; // as wide as a handle, so a copy reads no unset bits
     };
     Type type_ = Type::Undefined;
     union {
@@ -243,9 +254,7 @@ private:
         bool bool_;
         std::int64_t int_;
         double double_;
-        std::shared_ptr<const std::string> text_;
-        Node* node_; // counts its holders itself: one allocation, and the last holder frees it without an atomic step
-        std::shared_ptr<Bytes> bytes_;
+        Counted* handle_; // a Text, Node or Stored as the type says
     };
 };
 

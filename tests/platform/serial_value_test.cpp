@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -195,9 +196,44 @@ TEST(Value, AssignedMembersMergeRepeatedKeys) {
         Value o = Value::object();
         o.assignMembers(ms);
         EXPECT_EQ(o.size(), std::size_t(n));
-        EXPECT_EQ(o.members()[1].first, key(1));
+        EXPECT_EQ(std::string_view(o.members()[1].first), key(1));
         EXPECT_EQ(o.getString(key(1)), "again");
         EXPECT_EQ(o.getInt(key(n - 1)), n - 1);
+    }
+}
+
+// Names past the length a string holds inline live in storage of their own: at the edge and
+// well past it, through everything that copies, moves or drops members.
+TEST(Value, LongMemberNamesSurviveCopiesMergesAndErasures) {
+    for (std::size_t length : {15u, 16u, 40u}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        const auto name = [&](int i) {
+            std::string k = key(i);
+            k.insert(0, length - k.size(), 'n');
+            return k;
+        };
+        Value::Members ms;
+        for (int i = 0; i < 30; ++i) ms.emplace_back(name(i), i);
+        ms.emplace_back(name(3), "again");
+        Value rec = Value::object();
+        rec.assignMembers(ms);
+        ms.clear();
+        Value copy = rec.clone();
+        ASSERT_TRUE(rec.erase(name(0)));
+        rec = Value::object(); // the original goes, the clone keeps its own names
+        EXPECT_EQ(copy.size(), 30u);
+        EXPECT_EQ(copy.getString(name(3)), "again");
+        EXPECT_TRUE(copy.erase(name(10)));
+        copy.set(name(10), "back");
+        const std::vector<std::string> keys = copy.keys();
+        ASSERT_EQ(keys.size(), 30u);
+        EXPECT_EQ(keys.front(), name(0));
+        EXPECT_EQ(keys.back(), name(10));
+        for (int i = 0; i < 30; ++i) {
+            if (i != 3 && i != 10) {
+                ASSERT_EQ(copy.getInt(name(i), -1), i) << name(i);
+            }
+        }
     }
 }
 

@@ -191,7 +191,7 @@ TEST_F(TownBuild, SavedFieldsComeBackInTheirOrder) {
     t->discovered = true;
     const rt::Value record = rt::writeSaved(*t, Town::variablesToSave);
     std::vector<std::string> names;
-    for (const auto& [key, value] : record.members()) names.push_back(key);
+    for (const auto& [key, value] : record.members()) names.emplace_back(key);
     EXPECT_EQ(names.size(), 24u);
     EXPECT_EQ(names.front(), "cycleCounter");
     EXPECT_EQ(names.back(), "_constantPopulation");
