@@ -19,14 +19,10 @@ struct ColorKind {
     }
     static bool read(const rt::Value& v, ColorRecord& out, rt::Unset) {
         if (!v.isObject()) return false;
-        // Saving writes the four in this order; a dozen tints per person are read by place.
-        const rt::Value::Members& m = v.members();
-        const bool inPlace =
-            m.size() >= 4 && m[0].first == "r" && m[1].first == "g" && m[2].first == "b" && m[3].first == "bc";
-        const rt::Value& r = inPlace ? m[0].second : rt::saved::memberAt(v, 0, "r");
-        const rt::Value& g = inPlace ? m[1].second : rt::saved::memberAt(v, 1, "g");
-        const rt::Value& b = inPlace ? m[2].second : rt::saved::memberAt(v, 2, "b");
-        const rt::Value& bc = inPlace ? m[3].second : rt::saved::memberAt(v, 3, "bc");
+        const rt::Value& r = rt::saved::memberAt(v, 0, "r");
+        const rt::Value& g = rt::saved::memberAt(v, 1, "g");
+        const rt::Value& b = rt::saved::memberAt(v, 2, "b");
+        const rt::Value& bc = rt::saved::memberAt(v, 3, "bc");
         if (!r.isNumber() || !g.isNumber() || !b.isNumber() || (!bc.isNullish() && !bc.isNumber())) return false;
         out = ColorRecord(r.asNumber(), g.asNumber(), b.asNumber(), bc.isNumber() ? bc.asNumber() : 1);
         return true;
