@@ -35,6 +35,15 @@ double drawnWhole(double rate) {
     return r() < rate - std::floor(rate) ? whole + 1 : whole;
 }
 
+// A sale takes whole units from the shop's first stack of the item and drops the stack only once
+// it is empty, so a fraction left over stays on the shelf.
+void sellFrom(std::vector<std::shared_ptr<Item>>& stock, int itemType, double amount) {
+    const auto it = std::find_if(stock.begin(), stock.end(), [&](const auto& s) { return s && s->type == itemType; });
+    if (it == stock.end()) return;
+    (*it)->_amount -= amount;
+    if ((*it)->_amount <= 0) stock.erase(it);
+}
+
 std::size_t randomIndex(std::size_t size) { return std::size_t(MathFunctions::random(0, double(size) - 1)); }
 
 std::vector<ShopEntry> shopEntries(const TownLocation& l, bool marketPlace) {
@@ -81,7 +90,7 @@ void Town::turnOverShop(TownLocation& l, bool marketPlace) {
         double takings = 0;
         if (e.category == goods) {
             takings = Item::getDataFromType(e.item).price() * sold;
-            removeFromStock(e.item, sold, l.stock);
+            sellFrom(l.stock, e.item, sold);
         } else if (e.category == transport) {
             for (int i = 0; i < sold; ++i) {
                 std::vector<std::size_t> ofType;

@@ -63,8 +63,7 @@ TEST_F(TownShops, GoodsSellAQuarterOfTheBaseAndRestockWithinTheCaps) {
     } cases[] = {
         {8, 0, {0.0, 0.5, 0.99, 0.5}, 0, 2}, // nothing to sell; at most a quarter of 8 comes in
         {8, 8.8, {0.0, 0.5, 0.99, 0.5}, 0, 0}, // at 110 % it buys nothing
-        {8, 4, {0.99, 0.5, 0.99, 0.5}, 2, 2},
-        {0, 10, {0.99, 0.1}, 3, 0}, // not its goods: 0 to 3 go, none come back
+        {8, 4, {0.99, 0.5, 0.99, 0.5}, 2, 2},  {0, 10, {0.99, 0.1}, 3, 0}, // not its goods: 0 to 3 go, none come back
         {1, 1, {0.99, 0.1, 0.0, 0.9}, 1, 0}, // an assortment of 1 sells only by the fraction
     };
     for (const auto& c : cases) {
@@ -78,6 +77,23 @@ TEST_F(TownShops, GoodsSellAQuarterOfTheBaseAndRestockWithinTheCaps) {
         const double bought = c.bought * price / 1.2;
         EXPECT_NEAR(l.money, 1000 + c.sold * price * 1.2 - bought, 1e-9);
         EXPECT_NEAR(t->money, c.sold * price * 0.1 + bought * 0.1, 1e-9);
+    }
+}
+
+TEST_F(TownShops, ASaleLeavesItsLeftoverInStockAndRemovesOnlyAnEmptyStack) {
+    const struct {
+        double stock;
+        std::size_t stacksLeft;
+    } cases[] = {{4.03, 1}, {4, 0}};
+    for (const auto& c : cases) {
+        auto t = withShop(2);
+        TownLocation& l = t->locations[0];
+        l.assortment = {{dates, 16}};
+        t->addToStock(dates, c.stock, l.stock);
+        // Four sold (a quarter of 16), nothing restocked.
+        turnOver(*t, {0.99, 0.0, 0.0, 0.5});
+        EXPECT_EQ(l.stock.size(), c.stacksLeft) << c.stock;
+        EXPECT_NEAR(held(l.stock, dates), c.stock - 4, 1e-9) << c.stock;
     }
 }
 
