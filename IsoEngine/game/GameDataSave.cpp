@@ -161,7 +161,7 @@ const std::array<rt::SavedField<GameData>, 46> GameData::variablesToSave{{
     savedField<&GameData::missingRoutes, List<WholeFrom<0>>>("missingRoutes", AsValue),
     savedField<&GameData::updatingEconomy>("updatingEconomy", AsValue),
     savedField<&GameData::itemsToUpdate, List<WholeFrom<0>>>("itemsToUpdate", AsValue),
-    savedField<&GameData::knownPrices, List<KnownPriceKind>>("knownPrices", AsValue),
+    savedField<&GameData::knownPrices, List<KnownPriceKind, saved::maxLongListLength>>("knownPrices", AsValue),
     savedField<&GameData::warnedAboutAdvancedTrading>("warnedAboutAdvancedTrading", AsValue),
     savedField<&GameData::distributeBatteries>("distributeBatteries", AsValue),
     savedField<&GameData::transportAsPassengers>("transportAsPassengers", AsValue),

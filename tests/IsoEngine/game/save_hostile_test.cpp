@@ -309,6 +309,22 @@ TEST_F(HostileSaves, TotalsPastWhatTheGameHoldsAreRefusedBeforeAnythingIsMade) {
     }
 }
 
+// The player's log grows four points a game day for as long as the game is played: it is not
+// held to the general bound of a saved list.
+TEST_F(HostileSaves, ALogLongerThanOtherListsMayGrowStillLoads) {
+    GameData game(nullptr, host, 1);
+    ASSERT_TRUE(game.load(changed([](Value& r) {
+        Value point = Value::object();
+        point.set("time", 0);
+        for (const char* key : {"production", "consumption", "playersProduction", "playersConsumption"})
+            point.set(key, Value::array());
+        Value history = Value::array();
+        while (history.size() <= rt::saved::maxListLength) history.push(point);
+        at(r, "Caravans", 0).set("historicalData", history);
+    }))) << game.loadError;
+    EXPECT_GT(game.Caravans[0]->historicalData.size(), rt::saved::maxListLength);
+}
+
 // Chances of random groups are bounded in a save as the presets bound an area's intensity.
 TEST_F(HostileSaves, SquareChancesOutsideZeroToOneAreRefused) {
     for (double chance :
