@@ -48,8 +48,25 @@ void checkKeys(std::string_view bytes) {
                    "\" occurs twice in one object");
 }
 
+// The rows' decoded sizes, added up before any row is decoded.
+void checkDecodedBytes(const json& tablesDoc, const ExtensionTables& tables) {
+    std::size_t total = 0;
+    for (const auto& [name, rowsDoc] : tablesDoc.items()) {
+        std::string why;
+        const ExtensionTable* table = tables.find(name, why);
+        if (!table || !rowsDoc.is_object()) continue; // refused when the rows are read
+        for (const auto& [keyText, row] : rowsDoc.items()) {
+            total += table->decodedBytes(row);
+            if (total > ExtensionPackage::maxPictureBytes)
+                refuse(name + " row " + keyText.substr(0, 40) + ": the package's pictures take more than " +
+                       std::to_string(ExtensionPackage::maxPictureBytes) + " bytes decoded");
+        }
+    }
+}
+
 void readTables(const json& tablesDoc, const ExtensionTables& tables, ExtensionPackage& package) {
     if (!tablesDoc.is_object()) refuse("\"tables\" is not an object");
+    checkDecodedBytes(tablesDoc, tables);
     for (const auto& [name, rowsDoc] : tablesDoc.items()) {
         std::string why;
         ExtensionTable* table = tables.find(name, why);

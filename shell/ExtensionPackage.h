@@ -28,6 +28,9 @@ class ExtensionTables;
 struct ExtensionPackage {
     static constexpr std::size_t maxBytes = std::size_t(8) << 20;
     static constexpr int maxDepth = 32;
+    // What the package's pictures may take decoded, all together: a small PNG can stand for
+    // four megabytes of pixels, and a package of them for gigabytes.
+    static constexpr std::size_t maxPictureBytes = std::size_t(64) << 20;
     static constexpr int format = 1;
 
     struct Edit {

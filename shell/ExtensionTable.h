@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ public:
         (void)below;
         error = "the table takes no edits";
         return std::nullopt;
+    }
+    // What the row takes in memory once parsed, judged from the row as written before anything
+    // is decoded; 0 where that is no more than the row itself.
+    virtual std::size_t decodedBytes(const nlohmann::json& row) const {
+        (void)row;
+        return 0;
     }
     // The row at the key now; nothing for none.
     virtual std::optional<std::any> current(int key) const = 0;

@@ -230,6 +230,15 @@ public:
         }
         return std::any(picture);
     }
+    // Four bytes a pixel, by the PNG header; a row parse will refuse counts nothing.
+    std::size_t decodedBytes(const json& row) const override {
+        if (!row.is_string()) return 0;
+        constexpr std::size_t headerText = 32; // base64 of the 24 bytes up to the size
+        const auto header = fromBase64(row.get_ref<const std::string&>().substr(0, headerText));
+        rt::SymbolSize size;
+        if (!header || !rt::Library::pngHeaderSize(*header, size)) return 0;
+        return std::size_t(size.width) * std::size_t(size.height) * 4;
+    }
     std::optional<std::any> current(int key) const override {
         rt::BitmapDataPtr picture = rt::Library::shared().addedPicture(pictureName(key));
         if (!picture) return std::nullopt;

@@ -13,6 +13,11 @@
 
 namespace q2::saved {
 
+// Room for the lists that grow with the time played (a caravan's log, four points a day
+// without end) or with every pairing of goods and places (known prices): past the general
+// bound of a saved list, far past what any game reaches.
+inline constexpr std::size_t maxLongListLength = std::size_t(1) << 20;
+
 // A key name given as a template argument; its text lives as long as the program, as
 // Amf3Stream::fixedKey asks.
 template <std::size_t n>

@@ -187,6 +187,9 @@ public:
     // so the order of the draws here must never change.
     void equipRandomCaravan(Caravan& caravan, std::optional<int> fixedPeopleNum = std::nullopt,
                             std::optional<double> pointer = std::nullopt);
+    // The most people equipRandomCaravan can make for a caravan of the type, crew and slaves,
+    // when no fixed number is asked for.
+    static int mostPeopleGenerated(int caravanType);
     // One of seven bright clothing colours, by one seeded draw.
     static ColorRecord randomBrightColor();
 

@@ -34,7 +34,8 @@ namespace {
 using namespace savegame;
 using rt::Value;
 
-// Beyond these a save is not one this game could have written.
+// Beyond these a save is not one this game could have written. People count in all: the
+// saved ones and those the generated groups are rebuilt with, which a few bytes each ask for.
 constexpr std::size_t maxPeople = 100000;
 constexpr std::size_t maxUnits = 100000;
 constexpr std::size_t maxCaravans = 10000;
@@ -58,18 +59,27 @@ std::array<const Value*, n> membersNamed(const Value& record, const std::array<s
     return found;
 }
 
-// A list of the save: an array without named members; absent gives an empty list.
-const Value::Elements& listOf(const Value* v, std::string_view key, std::string_view what) {
+// A list of the save: an array without named members and no longer than the game lets it
+// grow; absent gives an empty list.
+const Value::Elements& listOf(const Value* v, std::string_view key, std::string_view what,
+                              std::size_t most = rt::saved::maxListLength) {
     static const Value::Elements none;
     if (!v || v->isUndefined()) return none;
     if (!v->isArray() || !v->members().empty())
         refuse(std::string(what) + ": \"" + std::string(key) + "\" is not a list");
+    if (v->elements().size() > most)
+        refuse(std::string(what) + ": \"" + std::string(key) + "\" holds more than " + std::to_string(most) +
+               " entries");
     return v->elements();
 }
 
-const Value::Elements& listAt(const Value& record, std::string_view key, std::string_view what) {
-    return listOf(record.find(key), key, what);
+const Value::Elements& listAt(const Value& record, std::string_view key, std::string_view what,
+                              std::size_t most = rt::saved::maxListLength) {
+    return listOf(record.find(key), key, what, most);
 }
+
+// Every list of item stacks keeps one stack a type.
+std::size_t mostStacks() { return std::size_t(Item::Items.size()); }
 
 void readFields(auto& object, const Value& record, auto table, std::string_view what) {
     const rt::SavedRead read = rt::readSaved(object, record, table);
@@ -116,6 +126,8 @@ std::shared_ptr<Item> stackFrom(const Value& record, bool withInUse, bool withPr
 
 std::vector<std::shared_ptr<Item>> stacksFrom(const Value::Elements& list, bool withInUse, bool withPrice,
                                               std::string_view what) {
+    if (list.size() > mostStacks())
+        refuse(std::string(what) + ": more stacks than there are item types (" + std::to_string(mostStacks()) + ")");
     std::vector<std::shared_ptr<Item>> out;
     out.reserve(list.size());
     for (const Value& e : list) out.push_back(stackFrom(e, withInUse, withPrice, what));
@@ -397,9 +409,8 @@ void GameData::loadSettings() {
 // Stage 2: animals, vehicles and people, with their links.
 void GameData::loadPeopleAndTransport() {
     LoadState& s = *loading_;
-    const auto& unitRecords = listAt(s.record, transportKey, "The save");
-    const auto& personRecords = listAt(s.record, peopleKey, "The save");
-    if (unitRecords.size() > maxUnits || personRecords.size() > maxPeople) refuse("The save is too large.");
+    const auto& unitRecords = listAt(s.record, transportKey, "The save", maxUnits);
+    const auto& personRecords = listAt(s.record, peopleKey, "The save", maxPeople);
 
     for (const Value& r : unitRecords) {
         if (!r.isObject()) refuse("A unit is not a record.");
@@ -480,8 +491,24 @@ void GameData::loadPeopleAndTransport() {
 // Stage 3: caravans.
 void GameData::loadCaravans() {
     LoadState& s = *loading_;
-    const auto& records = listAt(s.record, caravansKey, "The save");
-    if (records.empty() || records.size() > maxCaravans) refuse("The save holds no player's caravan.");
+    const auto& records = listAt(s.record, caravansKey, "The save", maxCaravans);
+    if (records.empty()) refuse("The save holds no player's caravan.");
+    // The crews the generated groups ask for are counted before any is made: a few bytes each
+    // stand for hundreds of people.
+    const auto crewOf = [](const Value& r) -> std::size_t {
+        const double fixed = r.getNumber("fixedPeopleNum");
+        if (fixed >= 1 && fixed <= maxCrew) return std::size_t(fixed);
+        const double type = r.getNumber("type");
+        return type >= 0 && type <= CatalogueTable<int>::maxIndex ? std::size_t(mostPeopleGenerated(int(type))) : 1;
+    };
+    std::size_t people = s.people.size();
+    for (std::size_t c = 1; c < records.size(); ++c) {
+        if (!records[c].isObject() || !records[c].has("randomPointer")) continue;
+        people += crewOf(records[c]);
+        if (people > maxPeople)
+            refuse("The save: its generated caravans (\"randomPointer\" and \"fixedPeopleNum\") come to more than " +
+                   std::to_string(maxPeople) + " people by caravan " + std::to_string(c));
+    }
     Caravans.assign(records.size(), nullptr);
     for (std::size_t c = 0; c < records.size(); ++c) {
         const Value& r = records[c];
@@ -549,7 +576,8 @@ void GameData::loadCaravans() {
         caravan->update();
     }
     for (std::size_t c = 0; c < records.size(); ++c) {
-        for (const Value& i : listAt(records[c], "recentlyInteractedCaravans", "A caravan")) {
+        // Those met since gone leave holes, so the list may be longer than the caravans now.
+        for (const Value& i : listAt(records[c], "recentlyInteractedCaravans", "A caravan", maxCaravans)) {
             if (i.isUndefined()) continue;
             const auto met = indexOf(i, Caravans.size());
             if (!met) refuse("A caravan met one that is not in the save.");
@@ -602,10 +630,14 @@ void GameData::loadTowns() {
             location.slaves = s.claimPeople(lr, "slaves", "A place's slaves");
             location.transport = s.claimUnits(lr, "transport", "A place's transport");
         }
+        // The town's own works and those the player started, one of each type at most.
+        std::size_t mostIndustries = town.preset().industries.size() + std::size_t(Industry::Types.size());
         for (auto [key, into] :
              {std::pair{"industries", &town.industries}, std::pair{"playersIndustries", &town.playersIndustries}}) {
             into->clear();
-            for (const Value& ir : listAt(r, key, "A town")) {
+            const auto& list = listAt(r, key, "A town", mostIndustries);
+            mostIndustries -= list.size();
+            for (const Value& ir : list) {
                 if (!ir.isObject()) refuse("An industry is not a record.");
                 const double type = numberAt(ir, "type", "An industry");
                 if (type < 0 || type != std::floor(type) || type >= Industry::Types.size() ||
@@ -617,14 +649,14 @@ void GameData::loadTowns() {
             }
         }
         town.stock.clear();
-        for (const Value& e : listAt(r, "stock", "A town")) {
+        for (const Value& e : listAt(r, "stock", "A town", mostStacks())) {
             if (!e.isObject()) refuse("A stack is not a record.");
             const double amount = e.getNumber("amount");
             town.stock.push_back(std::make_shared<Item>(itemTypeAt(e, "A town's stock"),
                                                         std::isfinite(amount) && amount > 0 ? amount : 0));
         }
         town.playersStorage.clear();
-        for (const Value& e : listAt(r, "playersStorage", "A town")) {
+        for (const Value& e : listAt(r, "playersStorage", "A town", mostStacks() + s.units.size())) {
             if (!e.isObject()) refuse("A stored entry is not a record.");
             if (e.getNumber("kind") == storedUnit) {
                 town.playersStorage.emplace_back(s.claimUnit(e.get("vehicle"), "A stored unit"));

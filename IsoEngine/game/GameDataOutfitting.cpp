@@ -210,6 +210,14 @@ ColorRecord GameData::randomBrightColor() {
     return brightColors.back().color;
 }
 
+int GameData::mostPeopleGenerated(int caravanType) {
+    static const CaravanTypePreset noRow;
+    const CaravanTypePreset* found = Presets::caravanType(caravanType);
+    const CaravanTypePreset& row = found ? *found : noRow;
+    // Every draw at its top, in the harder difficulty's crowd.
+    return int(std::max(1.0, rounded(row.averagePeopleNum * 1.5 * 1.3)) + rounded(row.transportSlaves * 2));
+}
+
 void GameData::equipRandomCaravan(Caravan& caravan, std::optional<int> fixedPeopleNum, std::optional<double> pointer) {
     static const CaravanTypePreset noRow;
     const CaravanTypePreset* found = Presets::caravanType(caravan.type);

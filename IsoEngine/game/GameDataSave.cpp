@@ -65,11 +65,24 @@ struct KnownPriceKind {
     }
 };
 
+// A chance of a random group, bounded as the presets bound the areas' intensities: a number
+// from 0 to 1 (areas that overlap combine into no more than 1).
+struct ChanceKind {
+    using Type = double;
+    static Value write(double v, Unset unset) { return Number::write(v, unset); }
+    static bool read(const Value& v, double& out, Unset unset) {
+        double read = 0;
+        if (!Number::read(v, read, unset) || !(read >= 0 && read <= 1)) return false;
+        out = read;
+        return true;
+    }
+};
+
 // The grid keeps only its chances: every cell's town and caravan lists are written as null
 // and come back empty, to be filled by the towns and the map.
 struct SquaresKind {
     using Type = std::map<int, std::map<int, MapSquare>>;
-    using Chances = Keyed<Number, 0, maxKey>;
+    using Chances = Keyed<ChanceKind, 0, maxKey>;
     static Value write(const Type& grid, Unset unset) {
         Value out = Value::object();
         for (const auto& [sx, column] : grid) {
@@ -148,7 +161,7 @@ const std::array<rt::SavedField<GameData>, 46> GameData::variablesToSave{{
     savedField<&GameData::missingRoutes, List<WholeFrom<0>>>("missingRoutes", AsValue),
     savedField<&GameData::updatingEconomy>("updatingEconomy", AsValue),
     savedField<&GameData::itemsToUpdate, List<WholeFrom<0>>>("itemsToUpdate", AsValue),
-    savedField<&GameData::knownPrices, List<KnownPriceKind>>("knownPrices", AsValue),
+    savedField<&GameData::knownPrices, List<KnownPriceKind, saved::maxLongListLength>>("knownPrices", AsValue),
     savedField<&GameData::warnedAboutAdvancedTrading>("warnedAboutAdvancedTrading", AsValue),
     savedField<&GameData::distributeBatteries>("distributeBatteries", AsValue),
     savedField<&GameData::transportAsPassengers>("transportAsPassengers", AsValue),

@@ -1272,6 +1272,8 @@ BitmapDataPtr Library::loadPng(Symbol& s) {
     return bd;
 }
 
+bool Library::pngHeaderSize(const std::string& bytes, SymbolSize& size) { return pngSize(bytes, size); }
+
 BitmapDataPtr Library::decodePng(const std::string& bytes, std::string& error) {
     SymbolSize own;
     if (bytes.size() > largestPngBytes || !pngSize(bytes, own)) {

@@ -93,6 +93,9 @@ public:
     // the header against the limits above before anything is decoded. Nothing and the reason
     // when the bytes are refused.
     static BitmapDataPtr decodePng(const std::string& bytes, std::string& error);
+    // The size decodePng would give the bytes, read from their header alone; false for bytes
+    // it would refuse by their header. The header needs only the first 24 bytes.
+    static bool pngHeaderSize(const std::string& bytes, SymbolSize& size);
     // Puts a decoded picture in front of any picture of that name, until it is removed.
     void addPicture(const std::string& name, BitmapDataPtr picture);
     void removePicture(const std::string& name);

@@ -201,8 +201,13 @@ struct Array {
     }
 };
 
-// Any number of values of kind K.
-template <class K>
+// No list the game keeps grows past this many entries: one for each number its tables have.
+// A longer one in a save is refused, so a few bytes of shared references cannot hand every
+// later pass over the list a million entries.
+inline constexpr std::size_t maxListLength = 65536;
+
+// Up to `most` values of kind K.
+template <class K, std::size_t most = maxListLength>
 struct List {
     using Type = std::vector<typename K::Type>;
     static Value write(const Type& v, Unset unset) {
@@ -217,7 +222,7 @@ struct List {
         out.endArray();
     }
     static bool read(const Value& v, Type& out, Unset unset) {
-        if (!v.isArray()) return false;
+        if (!v.isArray() || v.elements().size() > most) return false;
         Type read;
         read.reserve(v.elements().size());
         for (const Value& e : v.elements()) {

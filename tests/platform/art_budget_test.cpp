@@ -1,4 +1,5 @@
 #include "platform/media/Library.h"
+#include "platform/peak_memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,19 +27,8 @@ namespace fs = std::filesystem;
 // Generous: the busiest picture we ship (the 350 x 440 calculator) takes about 4 MB.
 constexpr long perFileKiB = 128 * 1024;
 
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
-
-// Sets the peak resident size back to the current one; false where the kernel cannot.
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    return static_cast<bool>(clear << "5" << std::flush);
-}
+using peakmem::resetPeak;
+using peakmem::statusKiB;
 
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,6 +1,9 @@
 #include "extension_fixture.h"
 
 #include "platform/display/Container.h"
+#include "platform/peak_memory.h"
+#include "shell/ExtensionPackage.h"
+#include "shell/ExtensionTables.h"
 
 namespace {
 
@@ -218,6 +221,60 @@ end)"));
     EXPECT_NE(why.find("items.json row 300: points at a row that does not exist"), std::string::npos) << why;
     EXPECT_EQ(game.currentScreenContainer->numChildren(), 0);
     EXPECT_EQ(host.tables().dump(), before);
+}
+
+} // namespace
+
+namespace {
+
+// A PNG of 1024 x 1024 one-bit pixels in 207 bytes: four megabytes once decoded.
+const char* const fullSizePng =
+    "iVBORw0KGgoAAAANSUhEUgAABAAAAAQAAQAAAABXZhYuAAAAlklEQVR42u3BAQEAAACCIP+"
+    "vbkhAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAADvBgQeAAEN3jhkAAAAAElFTkSuQmCC";
+
+json iconsOf(int pictures) {
+    json icons = json::object();
+    for (int i = 1; i <= pictures; ++i) icons[std::to_string(i)] = fullSizePng;
+    return icons;
+}
+
+// A package's pictures are added up by their headers before any is decoded: 1,400 of them
+// under the size limit would decode to 5.6 GB. Past the total it is refused naming the row
+// that passes it, and nothing is decoded or changed.
+TEST(ExtensionHostile, PicturesPastTheirDecodedTotalAreRefusedBeforeAnyIsDecoded) {
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    const std::size_t perPicture = 1024 * 1024 * 4;
+    const int fit = int(q2::ExtensionPackage::maxPictureBytes / perPicture);
+    q2::ExtensionTables tables;
+    EXPECT_TRUE(q2::ExtensionPackage::read(package(9, {{"itemIcons", iconsOf(fit)}}).dump(), tables, 205))
+        << "as many as the total holds";
+
+    q2::ExtensionHost host(205);
+    const std::string before = host.tables().dump();
+    for (int pictures : {fit + 1, 1400}) {
+        SCOPED_TRACE(pictures);
+        const auto bytes = extfx::bytesOf(package(9, {{"itemIcons", iconsOf(pictures)}}).dump());
+        ASSERT_LT(bytes.size(), q2::ExtensionPackage::maxBytes);
+        const peakmem::Peak peak;
+        const std::string why = host.loadFromBytes(bytes, rt::sha256Hex(bytes));
+        if (peak.measured()) {
+            EXPECT_LE(peak.usedKiB(), 64 * 1024) << "took " << peak.usedKiB() / 1024 << " MB";
+        }
+        EXPECT_EQ(why.rfind("package \"Test 9\" (9): itemIcons row ", 0), 0u) << why;
+        EXPECT_NE(why.find("the package's pictures take more than 67108864 bytes decoded"), std::string::npos) << why;
+        EXPECT_TRUE(host.DLCLoaders().empty());
+        EXPECT_EQ(host.tables().dump(), before);
+    }
+
+    // The same kept for the fuzz target, in a few kilobytes.
+    std::ifstream kept(std::filesystem::path(Q2_ROOT_DIR) / "tests" / "fuzz" / "regressions" / "extension_package" /
+                       "forty-pictures-of-four-megabytes-each.json");
+    const std::string text{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    const auto read = q2::ExtensionPackage::read(text, tables, 205);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error.find("the package's pictures take more than"), std::string::npos) << read.error;
 }
 
 } // namespace

@@ -1,10 +1,18 @@
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/peak_memory.h"
 #include "save_fixture.h"
 
 namespace q2 {
@@ -60,6 +68,28 @@ protected:
         Value copy = record.clone();
         change(copy);
         return pack(copy);
+    }
+
+    // Loads bytes that must be refused and checks that nothing of them stays behind: the
+    // game is as empty as it was and still takes a good save. Gives the reason.
+    static std::string refusedLeavingNothing(const std::vector<std::uint8_t>& bytes) {
+        const double position = rt::SeededRandom::position();
+        const double seed = rt::SeededRandom::seed();
+        const double food = GameData::foodAveragePrice;
+        GameData game(nullptr, host, 1);
+        EXPECT_FALSE(game.load(bytes));
+        const std::string why = game.loadError;
+        EXPECT_FALSE(why.empty());
+        EXPECT_TRUE(game.Caravans.empty());
+        EXPECT_TRUE(game.Towns.empty());
+        EXPECT_TRUE(game.Squares.empty());
+        EXPECT_EQ(game.build, 4711);
+        EXPECT_EQ(rt::SeededRandom::seed(), seed);
+        EXPECT_EQ(rt::SeededRandom::position(), position);
+        EXPECT_EQ(GameData::foodAveragePrice, food);
+        EXPECT_TRUE(game.load(valid)) << game.loadError;
+        EXPECT_FALSE(game.Caravans.empty());
+        return why;
     }
 
     static inline testing::FakeHost* host = nullptr;
@@ -186,22 +216,164 @@ TEST_F(HostileSaves, AreRefusedWithAReasonAndLeaveNothingBehind) {
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
-        const double position = rt::SeededRandom::position();
-        const double seed = rt::SeededRandom::seed();
-        const double food = GameData::foodAveragePrice;
+        refusedLeavingNothing(c.bytes());
+    }
+}
+
+struct PastTheTotal {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> bytes;
+    const char* reason; // names the field
+};
+
+// A few bytes of shared references can ask for more than the game could ever hold: crews
+// rebuilt from a number each, a list every later pass walks. Each is refused before it is
+// made, in a fraction of the memory it asks for, naming the field.
+TEST_F(HostileSaves, TotalsPastWhatTheGameHoldsAreRefusedBeforeAnythingIsMade) {
+    const PastTheTotal cases[] = {
+        {"3000 copies of a generated group of 500",
+         [] {
+             return changed([](Value& r) {
+                 Value group = at(r, "Caravans", 1);
+                 ASSERT_TRUE(group.has("randomPointer"));
+                 group.set("fixedPeopleNum", 500);
+                 Value caravans = r.get("Caravans");
+                 for (int i = 0; i < 3000; ++i) caravans.push(group);
+             });
+         },
+         "\"fixedPeopleNum\""},
+        {"a million industries in one town",
+         [] {
+             return changed([](Value& r) {
+                 Value industries = at(r, "Towns", 15).get("industries");
+                 ASSERT_GT(industries.size(), 0u);
+                 const Value one = industries.at(0);
+                 for (int i = 0; i < 1000000; ++i) industries.push(one);
+             });
+         },
+         "\"industries\" holds more than"},
+        {"the player's industries past one of each type",
+         [] {
+             return changed([](Value& r) {
+                 Value town = at(r, "Towns", 15);
+                 Value mine = Value::array();
+                 for (int i = 0; i < 1000; ++i) mine.push(town.get("industries").at(0));
+                 town.set("playersIndustries", mine);
+             });
+         },
+         "\"playersIndustries\" holds more than"},
+        {"a cargo of more stacks than item types",
+         [] {
+             return changed([](Value& r) {
+                 Value cargo = at(r, "Caravans", 0).get("Cargo");
+                 const Value one = cargo.at(0);
+                 for (int i = 0; i < 10000; ++i) cargo.push(one);
+             });
+         },
+         "more stacks than there are item types"},
+        {"a town's history of 100000 points",
+         [] {
+             return changed([](Value& r) {
+                 Value history = at(r, "Towns", 15).get("historicalData");
+                 const Value one = history.at(0);
+                 for (int i = 0; i < 100000; ++i) history.push(one);
+             });
+         },
+         "field \"historicalData\""},
+        {"a caravan that met 20000 others",
+         [] {
+             return changed([](Value& r) {
+                 Value met = Value::array();
+                 for (int i = 0; i < 20000; ++i) met.push(0);
+                 at(r, "Caravans", 2).set("recentlyInteractedCaravans", met);
+             });
+         },
+         "\"recentlyInteractedCaravans\" holds more than"},
+    };
+    for (const PastTheTotal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.bytes();
+        EXPECT_LT(bytes.size(), 1u << 21) << "the whole point: a small save";
+        const peakmem::Peak peak;
+        const auto start = std::chrono::steady_clock::now();
         GameData game(nullptr, host, 1);
-        EXPECT_FALSE(game.load(c.bytes()));
-        EXPECT_FALSE(game.loadError.empty());
-        EXPECT_TRUE(game.Caravans.empty());
-        EXPECT_TRUE(game.Towns.empty());
-        EXPECT_TRUE(game.Squares.empty());
-        EXPECT_EQ(game.build, 4711);
-        EXPECT_EQ(rt::SeededRandom::seed(), seed);
-        EXPECT_EQ(rt::SeededRandom::position(), position);
-        EXPECT_EQ(GameData::foodAveragePrice, food);
-        // The same game still takes a good save afterwards.
-        EXPECT_TRUE(game.load(valid)) << game.loadError;
-        EXPECT_FALSE(game.Caravans.empty());
+        EXPECT_FALSE(game.load(bytes));
+        const long usedKiB = peak.usedKiB();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(game.loadError.find(c.reason), std::string::npos) << game.loadError;
+        if (peak.measured()) {
+            EXPECT_LE(usedKiB, 64 * 1024) << "took " << usedKiB / 1024 << " MB";
+        }
+        std::printf("%s: refused in %.0f ms, %ld MB: %s\n", c.name, ms, usedKiB / 1024, game.loadError.c_str());
+        refusedLeavingNothing(bytes);
+    }
+}
+
+// The player's log grows four points a game day for as long as the game is played: it is not
+// held to the general bound of a saved list.
+TEST_F(HostileSaves, ALogLongerThanOtherListsMayGrowStillLoads) {
+    GameData game(nullptr, host, 1);
+    ASSERT_TRUE(game.load(changed([](Value& r) {
+        Value point = Value::object();
+        point.set("time", 0);
+        for (const char* key : {"production", "consumption", "playersProduction", "playersConsumption"})
+            point.set(key, Value::array());
+        Value history = Value::array();
+        while (history.size() <= rt::saved::maxListLength) history.push(point);
+        at(r, "Caravans", 0).set("historicalData", history);
+    }))) << game.loadError;
+    EXPECT_GT(game.Caravans[0]->historicalData.size(), rt::saved::maxListLength);
+}
+
+// Chances of random groups are bounded in a save as the presets bound an area's intensity.
+TEST_F(HostileSaves, SquareChancesOutsideZeroToOneAreRefused) {
+    for (double chance :
+         {1.0000001, -0.5, 1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(chance);
+        const std::string why = refusedLeavingNothing(changed([&](Value& r) {
+            Value cell = Value::object();
+            Value chances = Value::object();
+            chances.set("7", chance);
+            cell.set("GroupProbabilities", chances);
+            Value column = Value::object();
+            column.set("4", cell);
+            r.get("Squares").set("3", column);
+        }));
+        EXPECT_NE(why.find("\"Squares\""), std::string::npos) << why;
+    }
+    GameData game(nullptr, host, 1);
+    ASSERT_TRUE(game.load(changed([](Value& r) {
+        Value chances = Value::object();
+        chances.set("7", 1);
+        chances.set("8", 0);
+        Value cell = Value::object();
+        cell.set("GroupProbabilities", chances);
+        Value column = Value::object();
+        column.set("4", cell);
+        r.get("Squares").set("3", column);
+    }))) << game.loadError;
+    EXPECT_EQ(game.getSquareGroupProbabilities(3, 4), (std::map<int, double>{{7, 1}, {8, 0}}));
+}
+
+// The inputs kept for the fuzz target are the hostile saves above in a few hundred bytes
+// each; each is refused for its own reason.
+TEST_F(HostileSaves, TheKeptTotalsInputsAreRefusedNamingTheirField) {
+    const std::filesystem::path folder =
+        std::filesystem::path(Q2_ROOT_DIR) / "tests" / "fuzz" / "regressions" / "save_game";
+    const std::pair<const char*, const char*> kept[] = {
+        {"generated-groups-of-1.5-million-people.q2s", "\"fixedPeopleNum\""},
+        {"town-of-400000-industries.q2s", "\"industries\" holds more than"},
+        {"square-chance-of-1e300.q2s", "\"Squares\""},
+    };
+    for (const auto& [file, reason] : kept) {
+        SCOPED_TRACE(file);
+        std::ifstream in(folder / file, std::ios::binary);
+        ASSERT_TRUE(in) << "missing";
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_LT(bytes.size(), 16384u);
+        GameData game(nullptr, host, 1);
+        EXPECT_FALSE(game.load(bytes));
+        EXPECT_NE(game.loadError.find(reason), std::string::npos) << game.loadError;
     }
 }
 
