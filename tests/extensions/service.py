@@ -13,6 +13,7 @@ between requests:
   list: a raw list reply in place of the one built from extensions
   listSuffix: text appended to the built reply
   status: {page: code}   slow: {page: seconds}   oversized: {page: bytes}
+  unsized: [page]  -> sent in chunks with no length ahead, so only what arrives can be capped
 Enabled flags are kept per session token and changed by dlcaction.php. Every request is
 appended to DIR/requests.log as one JSON line: method, page, path, fields, cookie.
 """
@@ -82,6 +83,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         for k, v in headers:
             self.send_header(k, v)
+        if self.unsized:
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            if body:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(body), body))
+            self.wfile.write(b"0\r\n\r\n")
+            return
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -97,6 +105,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         page = path.rsplit("/", 1)[-1]
         self.record(page, path, fields)
         cat = self.catalogue()
+        self.unsized = page in cat.get("unsized", [])
         time.sleep(cat.get("slow", {}).get(page, 0))
         if page in cat.get("status", {}):
             return self.reply(cat["status"][page], b"the service failed")

@@ -85,6 +85,8 @@ TEST_F(Http, ProgressRunsFromNothingToTheWholeFile) {
 // Each request that must not succeed, with what it ends in.
 TEST_F(Http, RefusesWhatIsNotASafeReply) {
     service.package("file.pkg", "0123456789");
+    service.package("unsized.pkg", "0123456789");
+    service.catalogue({{"unsized", {"unsized.pkg"}}});
     rt::HttpClient untrusting; // the system's certificates: the test CA is not among them
     struct Case {
         const char* what;
@@ -104,6 +106,11 @@ TEST_F(Http, RefusesWhatIsNotASafeReply) {
         {"a reply one byte over the cap", &client, get(service.address("files/file.pkg"), 9), 200,
          "longer than 9 bytes", true},
         {"a reply of exactly the cap", &client, get(service.address("files/file.pkg"), 10), 200, "", true},
+        // Sent in chunks, the length is known only as it arrives.
+        {"a reply of no stated length one byte over the cap", &client, get(service.address("files/unsized.pkg"), 9),
+         200, "longer than 9 bytes", true},
+        {"a reply of no stated length at the cap", &client, get(service.address("files/unsized.pkg"), 10), 200, "",
+         true},
     };
     for (const auto& c : cases) {
         std::size_t before = service.requests().size();

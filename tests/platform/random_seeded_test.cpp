@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/core/Random.h"
@@ -114,6 +115,30 @@ TEST_F(SeededRandomTest, IntegersCoverTheClosedRange) {
     const long long hi = std::numeric_limits<long long>::max();
     const long long any = SeededRandom::integer(lo, hi); // the whole range, no overflow
     EXPECT_TRUE(any >= lo && any <= hi);
+}
+
+// An integer draw is from a closed range: both ends come up and nothing beyond them, from
+// the stream and from injected reals at the ends of [0, 1], next to either end of long long.
+TEST_F(SeededRandomTest, BothEndsOfAClosedRangeComeUpAndNothingBeyond) {
+    const long long lo = std::numeric_limits<long long>::min();
+    const long long hi = std::numeric_limits<long long>::max();
+    const struct { long long min, max; } ranges[] = {{0, 1}, {-3, -2}, {7, 7}, {1, 6}, {hi - 2, hi}, {lo, lo + 2}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.min) + " to " + std::to_string(r.max));
+        std::set<long long> seen;
+        for (int i = 0; i < 300; ++i) seen.insert(SeededRandom::integer(r.min, r.max));
+        std::set<long long> every;
+        for (long long v = r.min;; ++v) {
+            every.insert(v);
+            if (v == r.max) break;
+        }
+        EXPECT_EQ(seen, every);
+
+        SeededRandom::injectDraws({0.0, std::nextafter(1.0, 0.0), 1.0});
+        EXPECT_EQ(SeededRandom::integer(r.min, r.max), r.min);
+        EXPECT_EQ(SeededRandom::integer(r.min, r.max), r.max);
+        EXPECT_EQ(SeededRandom::integer(r.min, r.max), r.max) << "a draw of 1 still inside";
+    }
 }
 
 TEST_F(SeededRandomTest, SuspensionLeavesTheStreamWhereItStood) {

@@ -25,6 +25,18 @@ Bytes sample(std::size_t n) {
     return b;
 }
 
+// Bytes that do not pack: xorshift noise, going on from the state given.
+Bytes noise(std::size_t n, std::uint64_t& x) {
+    Bytes b(n);
+    for (std::uint8_t& byte : b) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        byte = std::uint8_t(x >> 32);
+    }
+    return b;
+}
+
 TEST(Zlib, RoundTripsAtEveryLevelAndSize) {
     struct Case {
         std::size_t size;
@@ -96,13 +108,7 @@ TEST(Zlib, OutputCapHoldsExactlyForIncompressibleData) {
     for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097),
                           std::size_t(100000), (std::size_t(1) << 20) + 7, (std::size_t(2) << 20) + 3}) {
         SCOPED_TRACE(n);
-        Bytes data(n);
-        for (std::uint8_t& b : data) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            b = std::uint8_t(x >> 32);
-        }
+        const Bytes data = noise(n, x);
         const Bytes packed = rt::zlibCompress(data).value;
         ASSERT_GE(packed.size(), n);
         for (std::size_t cap : {n, n + 1, n + 4096}) {
@@ -115,6 +121,32 @@ TEST(Zlib, OutputCapHoldsExactlyForIncompressibleData) {
             EXPECT_FALSE(over.ok);
             EXPECT_NE(over.error.find("limit"), std::string::npos) << over.error;
         }
+    }
+}
+
+// The cap bounds the memory an inflated stream holds, not only its length: room made ahead
+// for the usual ratio never goes past it, even where the packed input is larger than the cap.
+TEST(Zlib, TheResultNeverHoldsMoreRoomThanTheCap) {
+    std::uint64_t x = 2463534242ULL;
+    const Bytes data = noise(100000, x);
+    const Bytes packedNoise = rt::zlibCompress(data).value;
+    const Bytes packedText = rt::zlibCompress(sample(300000)).value;
+    const struct {
+        const char* what;
+        const Bytes& packed;
+        std::size_t size, cap;
+    } cases[] = {
+        {"noise at the cap", packedNoise, data.size(), data.size()},
+        {"noise well under the cap", packedNoise, data.size(), 4 * data.size()},
+        {"text at the cap", packedText, 300000, 300000},
+        {"text under the cap", packedText, 300000, 300001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const rt::Result<Bytes> r = rt::zlibUncompress(c.packed, c.cap);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.value.size(), c.size);
+        EXPECT_LE(r.value.capacity(), c.cap);
     }
 }
 

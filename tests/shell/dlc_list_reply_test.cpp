@@ -68,4 +68,30 @@ TEST(DLCListReply, KeepsFieldsAddressesAndDigestsInOrder) {
     EXPECT_EQ(reply.entries[1].sha256.size(), 1u);
 }
 
+// Each file is checked against the digest beside it, so the two lists must pair up exactly;
+// a record without addresses is fetched by its id and has one digest.
+TEST(DLCListReply, EveryFileHasExactlyOneDigest) {
+    const struct {
+        const char* addresses;
+        int digests;
+        bool accepted;
+    } cases[] = {
+        {"", 1, true},
+        {"", 2, false},
+        {"https://h/a", 1, true},
+        {"https://h/a", 2, false},
+        {"https://h/a,https://h/b", 2, true},
+        {"https://h/a,https://h/b", 1, false},
+        {"https://h/a,https://h/b", 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("addresses \"") + c.addresses + "\", digests " + std::to_string(c.digests));
+        std::string digests = A;
+        for (int i = 1; i < c.digests; ++i) digests += "," + B;
+        auto reply = DLCListReply::read(std::string("7|Alpha|1.0|205|1|") + c.addresses + "|" + digests);
+        EXPECT_EQ(reply.problem.empty(), c.accepted) << reply.problem;
+        EXPECT_EQ(reply.entries.size(), c.accepted ? 1u : 0u);
+    }
+}
+
 } // namespace

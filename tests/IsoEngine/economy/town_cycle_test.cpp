@@ -162,6 +162,50 @@ TEST_F(TownCycle, FoodNearTheIdealPriceIsEatenFirst) {
     EXPECT_NEAR(listed(eaten, 66) * 3400, 0.1 * chunk, 1e-6);
 }
 
+// How far from the ideal price per kcal a food stands, dearer ones counting five times as far
+// as cheaper ones: the nearer food takes a whole chunk a pass, the other a chunk over how
+// many times as far it is.
+TEST_F(TownCycle, FoodDearerThanTheIdealCountsFiveTimesAsFarAsCheaperFood) {
+    constexpr int cheap = dates, dear = 66;
+    const double averageBefore = GameData::foodAveragePrice;
+    GameData::foodAveragePrice = 0.002;
+    const struct {
+        const char* what;
+        double cheapAt, dearAt; // price per kcal over the ideal
+        double cheapShare; // of the kcal eaten
+    } cases[] = {
+        {"a fifth as far dearer is as near", 0.5, 1.1, 0.5},
+        {"as far dearer is five times as far", 0.5, 1.5, 0.9},
+        {"a twenty-fifth as far dearer is five times nearer", 0.5, 1.02, 0.2}, // a fifth of a chunk, two passes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = placed(100);
+        t->addToStock(cheap, 1e6);
+        t->addToStock(dear, 1e6);
+        // The asking price is nearly proportional to the base price: a few steps settle it.
+        const auto pricePerKcalAt = [&](int food, double share) {
+            const double calories = Item::getDataFromType(food).goods->calories;
+            t->prices[food] = calories * t->perfectFoodPrice() * share;
+            for (int step = 0; step < 8; ++step) {
+                const double asked = game.calculatePrice(*t, food, 1, true) / calories;
+                t->prices[food] *= share * t->perfectFoodPrice() / asked;
+            }
+        };
+        pricePerKcalAt(cheap, c.cheapAt);
+        pricePerKcalAt(dear, c.dearAt);
+        const double kcal = t->totalFoodConsumption() * 0.5;
+        rt::Random::injectDraws(std::vector<double>(20, 0.5));
+        cycle();
+        const auto& eaten = t->historicalData[0].consumption;
+        const double cheapKcal = listed(eaten, cheap) * Item::getDataFromType(cheap).goods->calories;
+        const double dearKcal = listed(eaten, dear) * Item::getDataFromType(dear).goods->calories;
+        EXPECT_NEAR(cheapKcal + dearKcal, kcal, 1e-6 * kcal);
+        EXPECT_NEAR(cheapKcal, c.cheapShare * kcal, 1e-6 * kcal);
+    }
+    GameData::foodAveragePrice = averageBefore;
+}
+
 TEST_F(TownCycle, WaterIsWhatTheFoodLeavesAndIsRecordedAsDrunk) {
     const struct {
         int food;
@@ -288,7 +332,8 @@ TEST_F(TownCycle, TheStoryTurnsInItsTownsOnlyInAStoryGame) {
         fresh.gameSpeed = 180;
         fresh.runTownStage(false);
         EXPECT_EQ(fresh.storyInterface.recordedCalls(), c.calls) << "town " << c.town << " shift " << c.shift;
-        const auto expected = c.dialogue ? std::vector<OpenDialogueRecord>{{15, {}}} : std::vector<OpenDialogueRecord>{};
+        const auto expected =
+            c.dialogue ? std::vector<OpenDialogueRecord>{{15, {}}} : std::vector<OpenDialogueRecord>{};
         EXPECT_EQ(fresh.mapMode->openDialoguesData, expected) << "town " << c.town;
     }
 }

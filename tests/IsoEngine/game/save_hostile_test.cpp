@@ -399,6 +399,54 @@ TEST_F(HostileSaves, UnknownContentIsDroppedOnEveryLoad) {
     EXPECT_TRUE(game.Story->acceptedQuests.empty());
 }
 
+// One person or unit in two places would be one object with two owners: the load says so
+// rather than failing later for a reason that hides it, or not at all.
+TEST_F(HostileSaves, APersonOrUnitPlacedTwiceIsRefusedForThat) {
+    // The player's first person or unit, and a place in a town to put it a second time.
+    const auto players = [](const Value& r, const char* list) { return at(r, "Caravans", 0).get(list).at(0); };
+    const auto place = [](const Value& r) { return at(r, "Towns", 15).get("locations").at(0); };
+    const struct {
+        const char* name;
+        std::function<void(Value&)> change;
+    } cases[] = {
+        {"a caravan's person also living in a town",
+         [&](Value& r) { at(r, "Towns", 15).set("people", Value::array({players(r, "People")})); }},
+        {"a caravan's person also a slave for sale",
+         [&](Value& r) { place(r).set("slaves", Value::array({players(r, "People")})); }},
+        {"a caravan's animal also on offer in a town",
+         [&](Value& r) { place(r).set("transport", Value::array({players(r, "Transport")})); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData game(nullptr, host, 1);
+        EXPECT_FALSE(game.load(changed(c.change)));
+        EXPECT_NE(game.loadError.find("held twice"), std::string::npos) << game.loadError;
+        EXPECT_TRUE(game.Caravans.empty());
+        EXPECT_TRUE(game.Towns.empty());
+    }
+}
+
+// A town's stock amount that is no amount at all loads as an empty stack, never as one that
+// would poison every price and total it enters.
+TEST_F(HostileSaves, ATownStockAmountThatIsNoAmountLoadsAsNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        Value saved;
+        double loaded;
+    } cases[] = {{"a fraction", Value(17.5), 17.5}, {"below 0", Value(-5), 0},     {"not a number", Value(nan), 0},
+                 {"infinite", Value(inf), 0},       {"-infinite", Value(-inf), 0}, {"a text", Value("many"), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameData game(nullptr, host, 1);
+        ASSERT_TRUE(game.load(changed([&](Value& r) { at(r, "Towns", 15).get("stock").at(0).set("amount", c.saved); })))
+            << game.loadError;
+        const auto& stock = game.Towns[15]->stock;
+        ASSERT_FALSE(stock.empty());
+        EXPECT_EQ(stock[0]->_amount, c.loaded);
+    }
+}
+
 TEST_F(HostileSaves, StagesComeInTurnOrTheLoadIsRefused) {
     GameData skipped(nullptr, host, 1);
     EXPECT_FALSE(skipped.load(valid, 1));

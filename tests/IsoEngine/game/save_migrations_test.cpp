@@ -88,6 +88,25 @@ TEST_F(OlderSaves, EachFixRunsOnlyBelowItsBuild) {
     }
 }
 
+// A save names the build that wrote it, not the one it was loaded from: a game repaired on
+// loading and saved again is not repaired a second time, so what the player has done since
+// (the queued routes sent out, the works sold) stands.
+TEST_F(OlderSaves, ARepairedGameSavedAgainIsNotRepairedTwice) {
+    const auto old = loadedAtBuild(127);
+    ASSERT_FALSE(old->missingRoutes.empty());
+    ASSERT_TRUE(firstWorksOfType18ForSale(*old));
+    old->missingRoutes.clear();
+    for (const auto& industry : old->Towns[7]->industries)
+        if (industry->type == 18) industry->forSale = false;
+
+    const std::vector<std::uint8_t> saved = old->generateSave();
+    EXPECT_EQ(unpack(saved).getNumber("build"), GameData::saveBuild);
+    GameData again(nullptr, host, 1);
+    ASSERT_TRUE(again.load(saved)) << again.loadError;
+    EXPECT_TRUE(again.missingRoutes.empty());
+    EXPECT_FALSE(firstWorksOfType18ForSale(again));
+}
+
 bool ranEvent(const GameData& game, int event, const StoryArgument& argument = {}) {
     const StoryCall call{StoryCall::Kind::MajorEvent, event, argument};
     const auto& calls = game.storyInterface.recordedCalls();

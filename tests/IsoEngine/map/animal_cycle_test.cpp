@@ -125,6 +125,32 @@ TEST_F(AnimalsAndVehicles, SucklingsDrinkFromTheirMotherOnlyWhileTheHerdIsNotMil
     }
 }
 
+// A woolly beast's fleece comes in only while the caravan shears; with shearing off it stays
+// on the animal.
+TEST_F(AnimalsAndVehicles, FleeceIsShornOnlyWhileShearingIsOn) {
+    constexpr int wool = 87;
+    int woolly = 0;
+    double perDay = 0;
+    for (int type = 1; type < TransportUnit::Types.size() && !woolly; ++type)
+        if (const TransportType* row = TransportUnit::Types[type])
+            for (const ItemAmount& made : row->produces)
+                if (made.item == wool) {
+                    woolly = type;
+                    perDay = made.amount;
+                }
+    ASSERT_GT(woolly, 0) << "no beast grows a fleece";
+    for (bool shear : {true, false}) {
+        player->Transport.clear();
+        player->Cargo.clear();
+        player->shear = shear;
+        auto beast = unit(woolly);
+        beast->gender = 1; // no milk to tell apart
+        map->animalCycle(*player, *beast);
+        EXPECT_NEAR(stock(*player, wool), shear ? perDay * GameData::transportCycleLength / 1440 : 0, 1e-12)
+            << "shearing " << shear;
+    }
+}
+
 TEST_F(AnimalsAndVehicles, ConceptionNeedsAnAdultMaleAndAnOpenFemale) {
     struct Case {
         double remainingLactation;

@@ -116,6 +116,53 @@ TEST_F(StoryTimers, DailyTimersAtTheirBoundaries) {
     }
 }
 
+// A timer started in conversation fires on the first daily tick at or after its time and
+// clears its own flag, so the days after bring its event no more.
+TEST_F(StoryTimers, ConversationTimersFireOnceWhenTheirTimeComes) {
+    const struct {
+        const char* name;
+        bool Story::*running;
+        double Story::*due;
+        double destination;
+        int event;
+    } cases[] = {
+        {"the decryption", &Story::calvinIsDecrypting, &Story::calvinsDecryptionReady, 0, 21},
+        {"the departure to 1", &Story::nariziansArePreparingToLeave, &Story::nariziansLeaveTime, 1, 32},
+        {"the departure to 2", &Story::nariziansArePreparingToLeave, &Story::nariziansLeaveTime, 2, 32},
+        {"the departure elsewhere", &Story::nariziansArePreparingToLeave, &Story::nariziansLeaveTime, 3, 27},
+        {"the settlement", &Story::buildingNarizianSettlement, &Story::settlementCompleteTime, 0, 29},
+        {"the countdown", &Story::countdownToAbolishSlavery, &Story::abolishSlaveryTime, 0, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        story().*c.running = true;
+        story().*c.due = now() + 1;
+        story().nariziansDestination = c.destination;
+        map().dailyStoryTimers();
+        EXPECT_TRUE(calls(Kind::MajorEvent).empty()) << "a second early";
+        game().Time += 1;
+        for (int d = 0; d < 3; ++d, game().Time += day) map().dailyStoryTimers();
+        EXPECT_EQ(calls(Kind::MajorEvent), std::vector<int>{c.event});
+        EXPECT_FALSE(story().*c.running);
+    }
+}
+
+// The camp's shop gets 1000 a day while it holds less than 200000: it may end a little above,
+// never climbing on.
+TEST_F(StoryTimers, TheCampShopIsToppedUpDailyUpTo200000) {
+    const struct {
+        double from, afterTenDays;
+    } cases[] = {{0, 10000}, {195500, 200500}, {199999, 200999}, {200000, 200000}, {1e6, 1e6}};
+    for (const auto& c : cases) {
+        fresh();
+        ASSERT_GT(town(46).locations.size(), 1u);
+        town(46).locations[1].money = c.from;
+        for (int d = 0; d < 10; ++d, game().Time += day) map().dailyStoryTimers();
+        EXPECT_EQ(town(46).locations[1].money, c.afterTenDays) << "from " << c.from;
+    }
+}
+
 TEST_F(StoryTimers, TheGatheringBandGrowsThenLeavesForTown18) {
     story().heardAboutReginsPlan = true;
     story().heardAboutReginsPlanAt = now();

@@ -252,6 +252,40 @@ TEST_F(Dumping, AmmunitionInUseAndACarsFuelComeLast) {
     EXPECT_EQ(stock(*quest, cloth), 14); // 1.1 kg over: six units of 0.2 kg
 }
 
+// Ten days of the crew's water are held back: only the water beyond them counts as free to
+// go, so spare cloth goes before water that is close to the reserve.
+TEST_F(Dumping, TenDaysOfWaterAreKeptBackBeforeOtherCargo) {
+    const int water = 1, cloth = 114, barrel = 170;
+    for (int i = 0; i < 3; ++i) addPerson(*quest);
+    const double need = quest->totalWaterConsumption(); // a day's
+    ASSERT_GT(need, 0);
+    const double litre = Item(water, 1).weightPerUnit(), bolt = Item(cloth, 1).weightPerUnit();
+    // Spare cloth weighing five days' water: freer than a litre, less free than ten days.
+    const double clothHeld = std::ceil(5 * need * litre / bolt);
+    const struct {
+        const char* what;
+        double spare; // litres beyond ten days' need
+        bool waterGoes;
+    } cases[] = {
+        {"a litre to spare", 1, false},
+        {"another ten days to spare", 10 * need, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quest->Cargo.clear();
+        quest->liquidsContainers.clear();
+        quest->addCargo(barrel, 1); // the water's barrel, full or not, is in use and stays
+        quest->addCargo(water, 10 * need + c.spare);
+        ASSERT_EQ(stock(*quest, water), 10 * need + c.spare);
+        quest->addCargo(cloth, clothHeld);
+        load(2);
+        map->overweightDumping(*quest);
+        EXPECT_EQ(stock(*quest, water) < 10 * need + c.spare, c.waterGoes);
+        EXPECT_EQ(stock(*quest, cloth) < clothHeld, !c.waterGoes);
+        EXPECT_EQ(stock(*quest, barrel), 1);
+    }
+}
+
 TEST_F(Dumping, GivesUpAfterOneHundredAndOnePasses) {
     quest->addCargo(114, 500); // thrown one unit a pass: nothing else is free to go
     quest->Cargo.front()->inUse = 500;
