@@ -260,6 +260,8 @@ struct ScriptState::Impl {
             }
             budget.owe(
                 L, std::int64_t(all.values - allowance.values + (all.bytes - allowance.bytes) / bytesPerInstruction));
+            // A copy that would not fit breaks the memory cap as the state's own growth would.
+            if (allowance.outOfBytes) budget.breakLimit(L, LuaBudget::Limit::Memory);
             if (!read || budget.exhausted()) return false;
             Result<ScriptValues> result = host.fn(args);
             if (!result.ok) {
