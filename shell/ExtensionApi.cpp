@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -93,8 +94,25 @@ private:
     void add(const char* name, Fn fn) {
         if (!status_) return;
         status_ = module_.script->registerFunction(
-            "game", name,
-            [self = shared_from_this(), fn = std::move(fn)](const Values& values) { return fn(Args{values}); });
+            "game", name, [self = shared_from_this(), fn = std::move(fn)](const Values& values) {
+                self->callBytes_ = rt::hostBytes(values);
+                return fn(Args{values});
+            });
+    }
+
+    // What the host keeps for the script counts against its memory: false when it does not
+    // fit, and the script's call is then stopped.
+    bool hold(std::size_t rows, std::size_t objects) {
+        if (!module_.script->setHostMemory(rows + objects)) return false;
+        rows_ = rows;
+        objects_ = objects;
+        return true;
+    }
+
+    // An object made for the script is kept until the module goes.
+    std::optional<Answer> keepObject(std::size_t bytes) {
+        if (hold(rows_, objects_ + objectBytes + bytes)) return std::nullopt;
+        return fail("out of memory");
     }
 
     ExtensionTable* table(const char* name, std::string& why) const { return host_.tables().find(name, why); }
@@ -116,16 +134,31 @@ private:
     // refused). While the module loads, its rows are checked across tables together once
     // initialize returns; later, each change is checked alone, and one that breaks a check is
     // taken back and fails.
-    Answer commit(ExtensionTable& t, int k, const std::function<std::string()>& change) {
+    //
+    // The module's layer at the key is counted at the bytes of the call that made it, or, for
+    // an edit (kept beside the earlier ones), at those added to what it held.
+    Answer commit(ExtensionTable& t, int k, const std::function<std::string()>& change, bool edits = false) {
         auto& layers = host_.layers();
+        std::size_t& kept = rowBytes_[{&t, k}];
+        const std::size_t rowsBefore = rows_, keptBefore = kept, keptAfter = (edits ? kept : 0) + callBytes_;
+        if (!hold(rows_ - kept + keptAfter, objects_)) return fail("out of memory");
+        kept = keptAfter;
+        auto giveBack = [&] {
+            kept = keptBefore;
+            hold(rowsBefore, objects_);
+        };
         const bool checked = !loading();
         const std::vector<std::string> before = checked ? ExtensionTables::check() : std::vector<std::string>{};
         ExtensionLayers::Own saved = layers.own(module_.number, t, k);
-        if (std::string why = change(); !why.empty()) return fail(std::move(why));
+        if (std::string why = change(); !why.empty()) {
+            giveBack();
+            return fail(std::move(why));
+        }
         if (!checked) return none();
         std::string problem = ExtensionTables::newProblem(before);
         if (problem.empty()) return none();
         layers.restore(module_.number, t, k, std::move(saved));
+        giveBack();
         return fail(std::move(problem));
     }
 
@@ -138,15 +171,17 @@ private:
     }
 
     Answer edit(ExtensionTable& t, int k, ExtensionLayers::Edit change) {
-        return commit(t, k, [&] { return atRow(t, k, host_.layers().edit(module_.number, t, k, std::move(change))); });
+        return commit(
+            t, k, [&] { return atRow(t, k, host_.layers().edit(module_.number, t, k, std::move(change))); }, true);
     }
 
     Answer putAt(ExtensionTable& t, int k, const json& row) {
         std::string why;
         auto parsed = t.parse(row, why);
         if (!parsed) return fail(t.name() + " row " + t.keyText(k) + ": " + why);
-        return commit(t, k,
-                      [&] { return atRow(t, k, host_.layers().write(module_.number, t, k, std::move(*parsed))); });
+        const bool edits = t.isEdit(*parsed);
+        return commit(
+            t, k, [&] { return atRow(t, k, host_.layers().write(module_.number, t, k, std::move(*parsed))); }, edits);
     }
 
     Answer put(const char* tableName, const Args& a, const json& row) {
@@ -328,6 +363,7 @@ private:
             if (!g) return fail("a caravan needs a running game");
             const auto type = a.whole(0, 0, 1e9);
             if (!type || !Presets::caravanType(*type)) return fail("argument 1 is no caravan type");
+            if (auto refused = keepObject(sizeof(Caravan))) return *refused;
             auto caravan = std::make_shared<Caravan>(*type, g->mapMode ? g->mapMode->mapSymbols : nullptr, g);
             return Answer::success({host_.handleFor(module_, caravan, true)});
         });
@@ -335,9 +371,12 @@ private:
         add("createDialogue", [this](const Args& a) -> Answer {
             const auto width = a.whole(0, 1, 4096), height = a.whole(1, 1, 4096);
             if (!width || !height) return fail("width and height are whole numbers from 1 to 4096");
+            // A panel keeps two layers of its size, four bytes a pixel each.
+            if (auto refused = keepObject(std::size_t(*width) * std::size_t(*height) * 8)) return *refused;
             return Answer::success({host_.handleFor(module_, std::make_shared<Dialogue>(*width, *height), "Dialogue")});
         });
         add("createEngineText", [this](const Args& a) -> Answer {
+            if (auto refused = keepObject(callBytes_)) return *refused;
             auto text = std::make_shared<EngineText>(
                 a.at(0).isString() ? a.at(0).asString() : "", unsigned(a.whole(1, 0, 0xFFFFFF).value_or(0xFFFFFF)),
                 a.given(2) ? a.at(2).asNumber(12) : 12, a.at(3).isString() ? a.at(3).asString() : "center",
@@ -349,6 +388,7 @@ private:
         add("createButton", [this](const Args& a) -> Answer {
             const auto style = a.whole(0, 1, 10);
             if (!style) return fail("argument 1 is no button style from 1 to 10");
+            if (auto refused = keepObject(callBytes_)) return *refused;
             Button::Function click;
             if (a.at(1).isString())
                 click = [host = &host_, number = module_.number, name = a.at(1).asString()] {
@@ -439,9 +479,17 @@ game = setmetatable({}, {
         return made ? rt::Status::success() : rt::Status::failure(made.error);
     }
 
+    // Above what an object's arguments take: its own bookkeeping on the host.
+    static constexpr std::size_t objectBytes = 1024;
+
     ExtensionHost& host_;
     ExtensionHost::Module& module_;
     rt::Status status_ = rt::Status::success();
+    // What the host keeps for the script: the bytes of the current call's arguments, of the
+    // module's layer at each row it changed, and of the objects made for it.
+    std::size_t callBytes_ = 0;
+    std::map<std::pair<const ExtensionTable*, int>, std::size_t> rowBytes_;
+    std::size_t rows_ = 0, objects_ = 0;
 };
 
 } // namespace

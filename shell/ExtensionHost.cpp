@@ -50,6 +50,7 @@ void ExtensionHost::refuse(const std::string& message, bool show) {
 }
 
 std::string ExtensionHost::loadFromBytes(std::span<const std::uint8_t> bytes, std::string_view expectedSha256) {
+    settleTakeBacks();
     std::string why;
     if (!isDigest(expectedSha256)) why = "module file: the expected digest is not 64 lower-case hex digits";
     else if (rt::sha256Hex(bytes) != expectedSha256) why = "module file: its SHA-256 digest does not match";
@@ -105,6 +106,7 @@ std::string ExtensionHost::start(const std::shared_ptr<Module>& module, const st
 }
 
 rt::ScriptResult ExtensionHost::callHook(Module& module, std::string_view function, const rt::ScriptValues& args) {
+    settleTakeBacks();
     if (module.disabled || !module.script || !module.script->hasFunction(function))
         return rt::ScriptResult::fail(rt::ScriptFailure::NoFunction, "no function");
     rt::ScriptResult result = module.script->call(function, args);
@@ -113,9 +115,24 @@ rt::ScriptResult ExtensionHost::callHook(Module& module, std::string_view functi
 }
 
 void ExtensionHost::disable(Module& module, std::string_view hook, const rt::ScriptResult& failure) {
+    if (module.disabled) return;
     module.disabled = true;
-    refuse(module.label + ": " + std::string(hook) + " failed (" + rt::scriptFailureName(failure.failure) +
-           "): " + failure.error + "; the extension is off for this run");
+    const bool limit =
+        failure.failure == rt::ScriptFailure::OutOfBudget || failure.failure == rt::ScriptFailure::OutOfMemory;
+    if (limit) takeBack(module);
+    refuse(module.label + ": " + std::string(hook) + " failed (" + rt::scriptFailureName(failure.failure) + "): " +
+           failure.error + (limit ? "; its changes are taken back" : "") + "; the extension is off for this run");
+}
+
+void ExtensionHost::takeBack(Module& module) {
+    if (!layers_.takeBack(module.number)) keptRows_.push_back(module.number);
+    releaseObjects(module.number);
+}
+
+void ExtensionHost::settleTakeBacks() {
+    if (keptRows_.empty() || (runningGame && runningGame())) return;
+    for (const int number : keptRows_) layers_.drop(number);
+    keptRows_.clear();
 }
 
 DLCContent ExtensionHost::content(const std::shared_ptr<Module>& module) {
@@ -159,6 +176,7 @@ DLCContent ExtensionHost::content(const std::shared_ptr<Module>& module) {
 
 std::string ExtensionHost::removeDLC(int id) {
     if (runningGame && runningGame()) return "extensions cannot be removed while a game runs";
+    settleTakeBacks();
     const std::vector<std::string> before = ExtensionTables::check();
     for (std::size_t i = 0; i < modules_.size();) {
         if (modules_[i]->id != id) {
@@ -186,15 +204,20 @@ std::string ExtensionHost::removeDLC(int id) {
 
 void ExtensionHost::unload(const std::shared_ptr<Module>& module) {
     layers_.drop(module->number);
+    std::erase(keptRows_, module->number);
+    releaseObjects(module->number);
+    module->script.reset();
+}
+
+void ExtensionHost::releaseObjects(int module) {
     for (auto it = held_.begin(); it != held_.end();) {
-        if (it->second.module != module->number) {
+        if (it->second.module != module) {
             ++it;
             continue;
         }
         if (auto& object = it->second.object; object && object->parent()) object->parent()->removeChild(object);
         it = held_.erase(it);
     }
-    module->script.reset();
 }
 
 void ExtensionHost::publishLoadedIds() {

@@ -27,8 +27,10 @@ class GameData;
 // The extension modules of this run. A module is data plus a sandboxed script: its package's
 // rows go into layers over the content tables, its script gets the `game` table of the
 // extension interface (ExtensionApi) and is called back through the hooks of DLCContent,
-// which the host keeps in GameData::loadedDLC. A hook that fails or runs out of budget
-// disables its module for the rest of the run; the message goes to the log and to onError.
+// which the host keeps in GameData::loadedDLC. A hook that fails disables its module for the
+// rest of the run; the message goes to the log and to onError. One that breaks a limit of its
+// script (instructions, time, memory, log) also has its changes taken back: its rows and the
+// objects made for it. While a game runs, rows that would go stay until no game runs.
 class ExtensionHost {
 public:
     struct Module {
@@ -99,6 +101,9 @@ private:
     void refuse(const std::string& message, bool show = true);
     DLCContent content(const std::shared_ptr<Module>& module);
     void unload(const std::shared_ptr<Module>& module);
+    void takeBack(Module& module);
+    void releaseObjects(int module);
+    void settleTakeBacks();
     void publishLoadedIds();
 
     int gameBuild_;
@@ -107,6 +112,7 @@ private:
     ExtensionLayers layers_;
     std::vector<std::shared_ptr<Module>> modules_;
     std::vector<std::string> problems_;
+    std::vector<int> keptRows_; // modules taken back whose rows wait for no game to run
     std::map<std::int64_t, Held> held_;
     std::int64_t nextHandle_ = 1;
 };

@@ -101,19 +101,33 @@ void ExtensionLayers::restore(int module, ExtensionTable& table, int key, Own la
     if (t.layers.empty()) touched_.erase(it);
 }
 
-void ExtensionLayers::drop(int module) {
+void ExtensionLayers::drop(int module) { dropLayers(module, false); }
+
+bool ExtensionLayers::takeBack(int module) { return dropLayers(module, deleting()); }
+
+bool ExtensionLayers::dropLayers(int module, bool keepRowsInUse) {
+    bool all = true;
     for (auto it = touched_.begin(); it != touched_.end();) {
         Touched& t = it->second;
-        const auto removed = std::remove_if(t.layers.begin(), t.layers.end(),
-                                            [module](const Layer& layer) { return layer.module == module; });
-        if (removed == t.layers.end()) {
+        const auto at = std::find_if(t.layers.begin(), t.layers.end(),
+                                     [module](const Layer& layer) { return layer.module == module; });
+        if (at == t.layers.end()) {
             ++it;
             continue;
         }
-        t.layers.erase(removed, t.layers.end());
+        const auto place = at - t.layers.begin();
+        Layer mine = std::move(*at);
+        t.layers.erase(at);
+        if (keepRowsInUse && t.table->current(t.key) && !rowUpTo(t, std::numeric_limits<int>::max())) {
+            t.layers.insert(t.layers.begin() + place, std::move(mine));
+            all = false;
+            ++it;
+            continue;
+        }
         enforce(t);
         it = t.layers.empty() ? touched_.erase(it) : std::next(it);
     }
+    return all;
 }
 
 bool ExtensionLayers::touches(int module) const {

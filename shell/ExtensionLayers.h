@@ -55,6 +55,9 @@ public:
     void restore(int module, ExtensionTable& table, int key, Own layer);
     // Takes every layer of the module out and works out the rows below again.
     void drop(int module);
+    // The same for a module switched off while a game may run: a layer whose going would take
+    // a row away stays while a game runs, as the game may use the row. False when one stayed.
+    bool takeBack(int module);
     bool touches(int module) const;
     bool deleting() const { return gameRunning && gameRunning(); }
 
@@ -71,6 +74,8 @@ private:
     Layer& layerOf(Touched& touched, int module);
     static std::optional<std::any> rowUpTo(const Touched& touched, int module);
     static void enforce(Touched& touched);
+    // keepRowsInUse: a layer whose going would take a row away stays.
+    bool dropLayers(int module, bool keepRowsInUse);
 
     std::map<Key, Touched> touched_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct lua_State;
@@ -7,46 +8,61 @@ struct lua_Debug;
 
 namespace rt {
 
+// Copying or walking this many bytes costs about what one instruction does.
+inline constexpr std::size_t bytesPerInstruction = 64;
+
 // The instruction budget of one outermost call into a script state. A count hook spends it as
 // the script runs, the library functions that loop in C spend it by the elements they walk, and
 // the allocator by the bytes the state takes.
 // Once it is used up every further instruction raises, so a script that catches the error with
-// pcall cannot keep running.
+// pcall cannot keep running. A call that breaks another limit of its state (memory the host
+// keeps for it, its log) is stopped the same way.
 //
-// Some single instructions take time in proportion to the data (comparing two long strings that
-// differ only at the end), so the hook also watches the clock: a call past its time is stopped
-// the same way. Scripts that do ordinary work never come near it; it is the safety net, and the
+// Some single instructions take time in proportion to the data (comparing two long strings,
+// turning a long string into a number), so the clock is watched as well: by the hook, by every
+// charge of C work and by every host function. The more memory the state holds, the more often
+// the hook runs, so that no run of instructions between two looks at the clock can take long.
+// Scripts that do ordinary work never come near the deadline; it is the safety net, and the
 // instruction count stays the rule that makes results the same on every machine.
 class LuaBudget {
 public:
+    enum class Limit : std::uint8_t { None, Instructions, Time, Memory, Log };
+
     LuaBudget(std::int64_t limit, double milliseconds) : limit_(limit), milliseconds_(milliseconds) {}
 
     // Makes this the budget of L (kept in its extra space); the budget outlives L.
     void attach(lua_State* L);
     void start(lua_State* L); // a fresh budget for an outermost call
-    bool exhausted() const { return exhausted_; }
-    bool timedOut() const { return timedOut_; }
+    bool exhausted() const { return broken_ != Limit::None; }
+    // The limit that stopped the call; None while it runs.
+    Limit broken() const { return broken_; }
 
     static bool exhaustedIn(lua_State* L);
     // Counts C work of L's budget as instructions; raises a Lua error once the budget is gone.
     static void charge(lua_State* L, std::int64_t count);
+    // Raises once the call is past its time; for work that runs no instructions (host functions).
+    static void checkTime(lua_State* L);
+    // Raises the error of the limit that stopped the call.
+    static int raise(lua_State* L);
 
-    // Counts work where raising is not allowed (inside the allocator): once the budget is gone,
-    // the next instruction raises.
+    // Counts work where raising is not allowed (inside the allocator or a host function): once
+    // the budget is gone, the next instruction raises.
     void owe(lua_State* L, std::int64_t count);
+    // Stops the call for good: the next instruction raises, also under pcall.
+    void breakLimit(lua_State* L, Limit limit);
 
 private:
     static void hook(lua_State* L, lua_Debug* ar);
     void spend(lua_State* L, std::int64_t count);
-
-    void stop(lua_State* L);
+    void arm(lua_State* L);
 
     std::int64_t limit_;
     double milliseconds_;
     std::int64_t used_ = 0;
+    std::int64_t sinceClock_ = 0;
+    int interval_ = 0;
     double deadline_ = 0;
-    bool exhausted_ = false;
-    bool timedOut_ = false;
+    Limit broken_ = Limit::None;
 };
 
 } // namespace rt

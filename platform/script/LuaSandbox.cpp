@@ -3,6 +3,7 @@
 #include "platform/script/LuaBudget.h"
 #include "platform/script/LuaPatterns.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -42,6 +43,27 @@ int chargeMove(lua_State* L) {
 // string.rep("", n) would otherwise loop n times making nothing.
 int chargeRepeat(lua_State* L) {
     chargeSpan(L, 1, luaL_checkinteger(L, 2));
+    return delegate(L);
+}
+
+// Comparing two strings walks them in C; the budget counts it as copying the shorter would.
+int lessThan(lua_State* L) {
+    std::size_t shorter = 0;
+    if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING)
+        shorter = std::min(lua_rawlen(L, 1), lua_rawlen(L, 2));
+    LuaBudget::charge(L, 1 + std::int64_t(shorter / bytesPerInstruction));
+    lua_pushboolean(L, lua_compare(L, 1, 2, LUA_OPLT));
+    return 1;
+}
+
+// Without an order function the sort compares in C, where neither the hook nor the clock sees
+// it: thousands of comparisons of one long string ran for seconds. It gets one that charges.
+int sortCharged(lua_State* L) {
+    if (lua_isnoneornil(L, 2)) {
+        lua_settop(L, 2);
+        lua_pushcfunction(L, lessThan);
+        lua_replace(L, 2);
+    }
     return delegate(L);
 }
 
@@ -132,6 +154,7 @@ void openSandbox(lua_State* L) {
     wrap(L, "insert", chargeLength);
     wrap(L, "remove", chargeLength);
     wrap(L, "move", chargeMove);
+    wrap(L, "sort", sortCharged);
     lua_pop(L, 1);
 
     // Strings share one metatable; getmetatable("") now gives false instead of it.

@@ -39,6 +39,7 @@ ScriptHandle handleAt(lua_State* L, int index) {
 
 bool take(ReadAllowance& allowance, std::size_t bytes, std::string& why) {
     if (allowance.values == 0 || bytes > allowance.bytes) {
+        allowance.outOfBytes = bytes > allowance.bytes;
         why = "the value is too large";
         return false;
     }

@@ -17,6 +17,7 @@ namespace rt::lua {
 struct ReadAllowance {
     std::size_t values;
     std::size_t bytes;
+    bool outOfBytes = false; // a reading was refused for its bytes
 };
 
 bool read(lua_State* L, int index, ScriptValue& out, ReadAllowance& allowance, std::string& why);

@@ -27,8 +27,6 @@ namespace {
 
 // One reading of values into the host takes at most this many of them.
 constexpr std::size_t maxReadValues = std::size_t(1) << 18;
-// Copying this many bytes costs about what one instruction does.
-constexpr std::size_t bytesPerInstruction = 64;
 
 void writeToStderr(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -88,7 +86,10 @@ struct ScriptState::Impl {
         Impl& state;
         int base;
         explicit Call(Impl& s) : state(s), base(lua_gettop(s.L)) {
-            if (state.depth++ == 0) state.budget.start(state.L);
+            if (state.depth++ > 0) return;
+            state.budget.start(state.L);
+            state.logLines = 0;
+            state.logBytes = 0;
         }
         ~Call() {
             lua_settop(state.L, base);
@@ -99,6 +100,8 @@ struct ScriptState::Impl {
     Limits limits;
     LogSink log;
     std::size_t used = 0;
+    std::size_t hostHeld = 0; // what the host keeps for the state, under the same cap
+    std::size_t logLines = 0, logBytes = 0; // printed in this outermost call
     LuaBudget budget;
     lua_State* L = nullptr;
     int depth = 0;
@@ -131,7 +134,7 @@ struct ScriptState::Impl {
             s.used -= old;
             return nullptr;
         }
-        if (newSize > old && newSize - old > s.limits.memoryBytes - s.used) return nullptr;
+        if (newSize > old && newSize - old > s.room()) return nullptr;
         void* grown = std::realloc(ptr, newSize);
         if (!grown) return nullptr;
         s.used = s.used - old + newSize;
@@ -140,6 +143,8 @@ struct ScriptState::Impl {
         if (newSize > old && s.L) s.budget.owe(s.L, std::int64_t((newSize - old) / bytesPerInstruction));
         return grown;
     }
+
+    std::size_t room() const { return limits.memoryBytes - used - hostHeld; }
 
     static int open(lua_State* L) {
         lua::openSandbox(L);
@@ -162,7 +167,15 @@ struct ScriptState::Impl {
         luaL_pushresult(&line);
         std::size_t size = 0;
         const char* text = lua_tolstring(L, -1, &size);
-        static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)))->deliver(std::string_view(text, size));
+        Impl& s = *static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+        // The log is a file on the player's disk: a call may write only so much to it.
+        if (s.logLines >= s.limits.logLines || size > s.limits.logBytes - s.logBytes) {
+            s.budget.breakLimit(L, LuaBudget::Limit::Log);
+            return LuaBudget::raise(L);
+        }
+        ++s.logLines;
+        s.logBytes += size;
+        s.deliver(std::string_view(text, size));
         return 0;
     }
 
@@ -210,9 +223,12 @@ struct ScriptState::Impl {
     static int callHost(lua_State* L) {
         Host& host = *static_cast<Host*>(lua_touserdata(L, lua_upvalueindex(1)));
         Impl& s = *host.state;
-        // Library functions call hosts without running an instruction (string.gsub, table.sort).
-        if (s.budget.exhausted()) return luaL_error(L, "out of instruction budget");
-        if (!s.runHost(L, host)) {
+        // Library functions call hosts without running an instruction (string.gsub, table.sort),
+        // and what a host function does runs none either: the clock is looked at both sides.
+        LuaBudget::checkTime(L);
+        const bool ran = s.runHost(L, host);
+        LuaBudget::checkTime(L);
+        if (!ran) {
             luaL_where(L, 1);
             lua_pushlstring(L, s.pendingError.data(), s.pendingError.size());
             lua_concat(L, 2);
@@ -229,17 +245,24 @@ struct ScriptState::Impl {
     bool runHost(lua_State* L, Host& host) noexcept {
         pendingResults.clear();
         try {
-            lua::ReadAllowance allowance{maxReadValues, limits.memoryBytes};
+            // The arguments are copied out of the state: they take what memory it has left,
+            // and the copying counts as work.
+            const lua::ReadAllowance all{maxReadValues, room()};
+            lua::ReadAllowance allowance = all;
             std::string why;
             ScriptValues args;
-            for (int i = 1; i <= lua_gettop(L); ++i) {
+            bool read = true;
+            for (int i = 1; read && i <= lua_gettop(L); ++i) {
                 ScriptValue v;
-                if (!lua::read(L, i, v, allowance, why)) {
-                    pendingError = host.name + ": argument " + std::to_string(i) + ": " + why;
-                    return false;
-                }
-                args.push_back(std::move(v));
+                read = lua::read(L, i, v, allowance, why);
+                if (!read) pendingError = host.name + ": argument " + std::to_string(i) + ": " + why;
+                else args.push_back(std::move(v));
             }
+            budget.owe(
+                L, std::int64_t(all.values - allowance.values + (all.bytes - allowance.bytes) / bytesPerInstruction));
+            // A copy that would not fit breaks the memory cap as the state's own growth would.
+            if (allowance.outOfBytes) budget.breakLimit(L, LuaBudget::Limit::Memory);
+            if (!read || budget.exhausted()) return false;
             Result<ScriptValues> result = host.fn(args);
             if (!result.ok) {
                 pendingError = host.name + ": " + result.error;
@@ -269,13 +292,21 @@ struct ScriptState::Impl {
     }
 
     ScriptResult failure(int status) {
-        if (budget.timedOut())
+        switch (budget.broken()) {
+        case LuaBudget::Limit::Time:
             return ScriptResult::fail(ScriptFailure::OutOfBudget,
                                       "out of time (" + std::to_string(int(limits.milliseconds)) + " ms)");
-        if (budget.exhausted())
+        case LuaBudget::Limit::Instructions:
             return ScriptResult::fail(ScriptFailure::OutOfBudget, "out of instruction budget (" +
                                                                       std::to_string(limits.instructions) +
                                                                       " instructions)");
+        case LuaBudget::Limit::Log:
+            return ScriptResult::fail(ScriptFailure::OutOfBudget,
+                                      "too much log output (more than " + std::to_string(limits.logLines) +
+                                          " lines or " + std::to_string(limits.logBytes) + " bytes in one call)");
+        case LuaBudget::Limit::Memory: return outOfMemory();
+        case LuaBudget::Limit::None: break;
+        }
         if (status == LUA_ERRMEM) return outOfMemory();
         return ScriptResult::fail(status == LUA_ERRSYNTAX ? ScriptFailure::Syntax : ScriptFailure::Runtime,
                                   errorText(L));
@@ -342,6 +373,19 @@ Status ScriptState::registerFunction(std::string_view table, std::string_view na
                                    : s.failure(status).error);
 }
 
-std::size_t ScriptState::memoryUsed() const { return impl_ ? impl_->used : 0; }
+bool ScriptState::setHostMemory(std::size_t bytes) {
+    if (!impl_) return false;
+    Impl& s = *impl_;
+    if (bytes > s.hostHeld && bytes - s.hostHeld > s.room()) {
+        if (s.L && s.depth > 0) s.budget.breakLimit(s.L, LuaBudget::Limit::Memory);
+        return false;
+    }
+    s.hostHeld = bytes;
+    return true;
+}
+
+std::size_t ScriptState::hostMemory() const { return impl_ ? impl_->hostHeld : 0; }
+
+std::size_t ScriptState::memoryUsed() const { return impl_ ? impl_->used + impl_->hostHeld : 0; }
 
 } // namespace rt

@@ -16,12 +16,16 @@ struct ScriptLimits {
     std::size_t memoryBytes = std::size_t(32) << 20;
     std::int64_t instructions = 5'000'000; // per outermost call
     double milliseconds = 250; // per outermost call: the safety net behind the instruction count
+    std::size_t logLines = 100; // lines print may write per outermost call
+    std::size_t logBytes = std::size_t(64) << 10; // and their bytes together
 };
 
 // One sandboxed Lua state: a module's globals, its own memory cap and an instruction budget
 // per call. Scripts are downloaded code, so nothing here reaches files, the network, the
 // process or host memory: only the functions the host registers, with plain values and handles.
 // Every failure comes back as a result; nothing throws, nothing a script does can crash the host.
+// A call that breaks a limit (instructions, time, memory, log) is stopped for good: catching
+// the error with pcall does not let it go on.
 //
 // A host function may call back into its own state (the budget of the outermost call goes on);
 // the state must not be destroyed from inside one of its calls.
@@ -48,6 +52,14 @@ public:
     // Makes table.name (a global table, made when missing) call fn.
     Status registerFunction(std::string_view table, std::string_view name, HostFunction fn);
 
+    // What the host keeps for this state between calls (copies of what its scripts handed over,
+    // objects made for them) counts against the same memory cap as the state's own, so a
+    // module cannot hold more through the host than it could itself. Sets the total; false,
+    // and the current call stopped as out of memory, when it does not fit: the host must then
+    // not keep what it was asked to.
+    bool setHostMemory(std::size_t bytes);
+    std::size_t hostMemory() const;
+    // The state's own memory and the host's for it.
     std::size_t memoryUsed() const;
 
 private:

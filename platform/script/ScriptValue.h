@@ -3,6 +3,7 @@
 #include "platform/script/ScriptHandle.h"
 #include "platform/serial/Value.h"
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -33,5 +34,9 @@ private:
 };
 
 using ScriptValues = std::vector<ScriptValue>;
+
+// About the bytes values take when the host keeps copies of them: their texts and a little
+// for each value.
+std::size_t hostBytes(const ScriptValues& values);
 
 } // namespace rt

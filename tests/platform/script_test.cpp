@@ -2,6 +2,9 @@
 
 #include "serial_print.h"
 
+#include "platform/core/Clock.h"
+
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +40,9 @@ bool says(const ScriptResult& r, const std::string& text) { return r.error.find(
 // One module's state with the host functions the cases use, and what it printed.
 struct Module {
     std::vector<std::string> printed;
+    ScriptValues kept;
+    int slowCalls = 0;
+    double now = 0;
     ScriptState state{limits, [this](std::string_view line) { printed.emplace_back(line); }};
 
     Module() {
@@ -44,6 +50,20 @@ struct Module {
         host("fail", [](const ScriptValues&) { return rt::Result<ScriptValues>::failure("no such item"); });
         host("throws", [](const ScriptValues&) -> rt::Result<ScriptValues> { throw std::runtime_error("boom"); });
         host("handle", [](const ScriptValues&) { return rt::Result<ScriptValues>::success({caravan7}); });
+        // Keeps what it is given across calls, charged to the state as a host keeps rows.
+        host("keep", [this](const ScriptValues& args) {
+            ScriptValues more = kept;
+            more.insert(more.end(), args.begin(), args.end());
+            if (!state.setHostMemory(rt::hostBytes(more))) return rt::Result<ScriptValues>::failure("out of memory");
+            kept = std::move(more);
+            return rt::Result<ScriptValues>::success({});
+        });
+        // Work that runs no instruction: the clock moves on by a tenth of the call's time.
+        host("slow", [this](const ScriptValues&) {
+            ++slowCalls;
+            now += limits.milliseconds / 10;
+            return rt::Result<ScriptValues>::success({});
+        });
         // Calls the script's f again: a recursion that passes through the host each time.
         host("again", [this](const ScriptValues&) {
             const ScriptResult r = state.call("f");
@@ -159,6 +179,78 @@ TEST(ScriptSandbox, PatternFunctionsKeepLuaSemantics) {
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(r.values, c.expected);
     }
+}
+
+// Limits that long C work could once outrun: each call is stopped within its time (of processor,
+// so that a loaded machine does not count) and its memory, and stays stopped under pcall.
+TEST(ScriptSandbox, LimitsHoldInsideLibraryAndHostCalls) {
+    // A string of 2 MiB made by doubling, which costs few instructions.
+    const std::string big = "local s = 'x' for i = 1, 21 do s = s .. s end ";
+    const struct {
+        const char* what;
+        std::string chunk;
+        ScriptFailure failure;
+        const char* message;
+    } cases[] = {
+        {"sorting references to one long string", big + "local t = {} for i = 1, 20000 do t[i] = s end table.sort(t)",
+         ScriptFailure::OutOfBudget, "instruction budget"},
+        {"the same sort under pcall",
+         big + "local t = {} for i = 1, 20000 do t[i] = s end while true do pcall(table.sort, t) end",
+         ScriptFailure::OutOfBudget, "instruction budget"},
+        {"sorting by an order function",
+         big + "local t = {} for i = 1, 20000 do t[i] = s end "
+               "table.sort(t, function(a, b) return a < b end)",
+         ScriptFailure::OutOfBudget, "out of"},
+        {"turning a long string into a number over and over",
+         "local s = '1' for i = 1, 22 do s = s .. s end for i = 1, 1e9 do local _ = s + 0 end",
+         ScriptFailure::OutOfBudget, "out of time"},
+        {"the host keeping copies", big + "for i = 1, 1000 do game.keep(s) end", ScriptFailure::OutOfMemory,
+         "out of memory"},
+        {"the host keeping copies under pcall", big + "for i = 1, 1000 do pcall(game.keep, s) end",
+         ScriptFailure::OutOfMemory, "out of memory"},
+        {"one argument copied many times", big + "pcall(game.echo, s, s, s, s, s)", ScriptFailure::OutOfMemory,
+         "out of memory"},
+        {"printing without end", "for i = 1, 1e9 do print(i) end", ScriptFailure::OutOfBudget, "too much log output"},
+        {"printing under pcall", "for i = 1, 1e9 do pcall(print, i) end", ScriptFailure::OutOfBudget,
+         "too much log output"},
+        {"printing one long line", big + "print(s)", ScriptFailure::OutOfBudget, "too much log output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Module m;
+        const std::clock_t start = std::clock();
+        const ScriptResult r = m.run(c.chunk);
+        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_EQ(r.failure, c.failure) << rt::scriptFailureName(r.failure) << ": " << r.error;
+        EXPECT_TRUE(says(r, c.message)) << r.error;
+        EXPECT_LT(seconds, 5 * limits.milliseconds / 1000);
+        EXPECT_LE(m.state.memoryUsed(), cap);
+        EXPECT_LE(rt::hostBytes(m.kept), cap);
+        EXPECT_LE(m.printed.size(), limits.logLines);
+        const ScriptResult after = m.run("return 1 + 1");
+        ASSERT_TRUE(after.ok()) << after.error;
+    }
+}
+
+// What a host function does runs no instruction, so the clock is looked at around each one.
+TEST(ScriptSandbox, HostFunctionsMeetTheDeadline) {
+    Module m;
+    rt::setClock([&m] { return m.now; });
+    const ScriptResult r = m.run("while true do pcall(game.slow) end");
+    rt::setClock({});
+    EXPECT_EQ(r.failure, ScriptFailure::OutOfBudget);
+    EXPECT_TRUE(says(r, "out of time")) << r.error;
+    EXPECT_EQ(m.slowCalls, 11);
+}
+
+// The log takes so many lines and bytes per outermost call; the next call starts afresh.
+TEST(ScriptCalls, PrintIsLimitedPerCall) {
+    Module m;
+    ASSERT_TRUE(m.run("function chat(n) for i = 1, n do print(i) end end").ok());
+    ASSERT_TRUE(m.state.call("chat", {int(limits.logLines)}).ok());
+    EXPECT_EQ(m.state.call("chat", {int(limits.logLines) + 1}).failure, ScriptFailure::OutOfBudget);
+    EXPECT_EQ(m.printed.size(), 2 * limits.logLines);
+    EXPECT_EQ(m.printed.back(), std::to_string(limits.logLines));
 }
 
 TEST(ScriptSandbox, BudgetIsPerOutermostCall) {

@@ -1,9 +1,12 @@
 #include "extension_fixture.h"
 
+#include "Data/Texts.h"
 #include "platform/display/Container.h"
 #include "platform/peak_memory.h"
 #include "shell/ExtensionPackage.h"
 #include "shell/ExtensionTables.h"
+
+#include <ctime>
 
 namespace {
 
@@ -275,6 +278,95 @@ TEST(ExtensionHostile, PicturesPastTheirDecodedTotalAreRefusedBeforeAnyIsDecoded
     const auto read = q2::ExtensionPackage::read(text, tables, 205);
     ASSERT_FALSE(read);
     EXPECT_NE(read.error.find("the package's pictures take more than"), std::string::npos) << read.error;
+}
+
+struct LimitBreak {
+    const char* what;
+    const char* script; // a module whose onSetMode breaks a limit, at once or over calls
+    const char* reason;
+};
+
+// Made by doubling, which costs few instructions.
+const std::string twoMegabytes = "local s = 'x' for i = 1, 21 do s = s .. s end ";
+
+// A module whose hook breaks a limit of its script is stopped within its time and memory,
+// switched off with the reason shown, and its rows and objects are taken back; another
+// module's stay.
+TEST(ExtensionHostile, AModuleThatBreaksALimitIsOffAndItsChangesGone) {
+    const std::string sortOne =
+        "function onSetMode() " + twoMegabytes + "local t = {} for i = 1, 20000 do t[i] = s end table.sort(t) end";
+    const std::string copies =
+        "function onSetMode() " + twoMegabytes + "for i = 1, 1000 do game.setText(30610, 1, s) end end";
+    const std::string textCopies =
+        "function onSetMode() " + twoMegabytes + "for i = 1, 1000 do game.createEngineText(s) end end";
+    const std::string growingTexts =
+        "big = ('x'):rep(400000) function onSetMode(m) game.setText(30601, 1, big .. m) end";
+    // Where the work takes time as well, whichever limit comes first: on a loaded machine the clock.
+    const LimitBreak cases[] = {
+        {"sorting references to one long string", sortOne.c_str(), "out of"},
+        {"texts copied by the host", copies.c_str(), "out of"},
+        {"engine texts copied by the host", textCopies.c_str(), "out of"},
+        {"a dialogue more each call", "function onSetMode() game.createDialogue(1000, 1000) end", "out of"},
+        {"a text edit more each call", growingTexts.c_str(), "out of"},
+        {"printing without end", "function onSetMode() for i = 1, 1e9 do print(i) end end", "too much log output"},
+    };
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    for (const LimitBreak& c : cases) {
+        SCOPED_TRACE(c.what);
+        q2::ExtensionHost host(205);
+        std::vector<std::string> shown;
+        host.onError = [&](const std::string& m) { shown.push_back(m); };
+        ASSERT_EQ(extfx::load(host, package(4, {{"texts", {{"30620", {{"1", "Other"}}}}}})), "");
+        const std::string before = host.tables().dump();
+        const std::string script = std::string(c.script) + R"(
+function initialize(game)
+  game.setText(30602, 1, "Made")
+  game.setText(1145, 2, "Changed")
+  made = game.createButton(5)
+end)";
+        ASSERT_EQ(extfx::load(host, package(3, {{"texts", {{"30601", {{"1", "Ok"}}}}}}, script)), "");
+        q2::ExtensionHost::Module& module = *host.DLCLoaders()[1];
+        ASSERT_NE(host.tables().dump(), before);
+        ASSERT_NE(host.displayObject(module, {"Button", 1}), nullptr);
+        int calls = 0;
+        while (!module.disabled && calls < 100) {
+            const std::clock_t start = std::clock();
+            q2::GameData::loadedDLC[1].onSetMode(++calls);
+            EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 2.0) << "call " << calls;
+            EXPECT_LE(module.script->memoryUsed(), std::size_t(16) << 20);
+        }
+        ASSERT_TRUE(module.disabled);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("package \"Test 3\" (3): onSetMode failed"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("its changes are taken back"), std::string::npos) << shown[0];
+        EXPECT_EQ(host.tables().dump(), before);
+        EXPECT_EQ(host.displayObject(module, {"Button", 1}), nullptr);
+    }
+}
+
+// While a game runs, rows that would go stay until no game runs; edits of the game's own rows
+// go at once.
+TEST(ExtensionHostile, RowsAGameMayUseWaitForTheGameToEnd) {
+    ASSERT_TRUE(q2::CatalogueLoader::reload().empty());
+    q2::ExtensionHost host(205);
+    q2::GameData game;
+    bool running = false;
+    host.runningGame = [&]() -> q2::GameData* { return running ? &game : nullptr; };
+    const std::string before = host.tables().dump();
+    const std::string original = q2::Texts::fetch(1145, 1, 0);
+    ASSERT_EQ(extfx::load(host, package(3, {{"texts", {{"30601", {{"1", "Ok"}}}}}}, R"(
+function initialize(game) game.setText(1145, 1, "Changed") end
+function onSetMode() while true do end end)")),
+              "");
+    running = true;
+    q2::GameData::loadedDLC[0].onSetMode(1);
+    ASSERT_TRUE(host.DLCLoaders()[0]->disabled);
+    EXPECT_EQ(q2::Texts::fetch(1145, 1, 0), original);
+    EXPECT_EQ(q2::Texts::fetch(30601, 1, 0), "Ok");
+    running = false;
+    host.callHook(*host.DLCLoaders()[0], "onSetMode");
+    EXPECT_EQ(host.tables().dump(), before);
 }
 
 } // namespace
