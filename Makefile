@@ -23,7 +23,9 @@ $(RELEASE)/CMakeCache.txt: | bootstrap
 build: bootstrap $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS)
 
-run: build
+# Only the game: the tests and benchmarks are most of a fresh build and the game needs none.
+run: bootstrap $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS) --target qavrelin2
 	./$(RELEASE)/qavrelin2 $(ARGS)
 
 test: build

@@ -2,8 +2,10 @@
 // and prints the median frame time at the stage's own size and at 1920x1080. Most fills are
 // opaque and every third shape is outlined, as on the game's panels.
 // Then the game's title screen, three ways: a still frame, one changing text line,
-// and a frame where everything is painted afresh; and the time to the first frame of the
-// executable, with an empty and with a warm data directory.
+// and a frame where everything is painted afresh; the same still frame and changing line
+// shown through the game's window (on whatever video driver SDL is given, the dummy one
+// under `make bench`); and the time to the first frame of the executable, with an empty and
+// with a warm data directory.
 
 #include "BenchTiming.h"
 
@@ -21,6 +23,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Filters.h"
 #include "platform/display/Stage.h"
+#include "platform/sdl/WindowScreen.h"
 #include "platform/text/TextField.h"
 #include "shell/Qavrelin2.h"
 
@@ -124,6 +127,31 @@ rt::TextField* findText(rt::DisplayObject& o, const std::string& prefix) {
     return nullptr;
 }
 
+// A frame as the window loop shows it: the frame event, then render, upload and present.
+void benchPresent(rt::Stage& stage, const std::function<void(int)>& line) {
+    rt::ScreenOptions options;
+    options.width = 1920;
+    options.height = 1080;
+    options.hidden = true;
+    std::string error;
+    auto screen = rt::WindowScreen::open(options, error);
+    if (!screen) {
+        std::printf("# no window: %s\n", error.c_str());
+        return;
+    }
+    for (int i = 0; i < 5; ++i) screen->present(stage); // warm caches
+    auto shown = [&](const std::function<void(int)>& change) {
+        int frame = 0;
+        return bench::medianMs(61, [&] {
+            if (change) change(frame++);
+            stage.dispatchFrame();
+            screen->present(stage);
+        });
+    };
+    std::printf("present_still_1080: %.3f ms\n", shown({}));
+    std::printf("present_line_1080: %.3f ms\n", shown(line));
+}
+
 void benchOpeningScreen() {
     auto data = std::filesystem::temp_directory_path() / ("bench_render_" + std::to_string(getpid()));
     rt::setDataDir(data.string());
@@ -142,6 +170,7 @@ void benchOpeningScreen() {
     std::printf("screen_still_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61));
     std::printf("screen_line_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 61, line));
     std::printf("screen_full_1080: %.2f ms\n", medianFrameMs(stage, 1920, 1080, 31, line, true));
+    benchPresent(stage, line);
     screen->remove();
     std::error_code ec;
     std::filesystem::remove_all(data, ec);

@@ -28,7 +28,7 @@ namespace q2 {
 
 namespace {
 
-constexpr int okText = 1181, storageText = 9501, restoredText = 9502, resetText = 9503;
+constexpr int okText = 1181, storageText = 9501, restoredText = 9502, resetText = 9503, unopenedText = 9509;
 
 bool knownLanguage(const rt::Value& v) {
     if (!v.isNumber()) return false;
@@ -46,6 +46,9 @@ Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
         };
     // A link in any text reaches the desktop only when it is one of the game's own pages.
     rt::TextField::openAddress = [](const std::string& address) { WebLinks::openAddress(address); };
+    WebLinks::onUnopened = [this](const std::string& address) {
+        showMessage(Texts::fetch(unopenedText) + "\n" + address);
+    };
     topLayer_ = std::make_shared<rt::Container>();
     addChild(topLayer_);
 
@@ -62,7 +65,7 @@ Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
     frameListener_ = addEventListener(rt::events::ENTER_FRAME, [this](rt::Event& e) { EF(&e); });
 }
 
-Qavrelin2::~Qavrelin2() = default;
+Qavrelin2::~Qavrelin2() { WebLinks::onUnopened = nullptr; }
 
 void Qavrelin2::openStores() {
     savedData_ = std::make_unique<rt::LocalStore>("savedData");

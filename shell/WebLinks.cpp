@@ -16,6 +16,7 @@ const std::vector<std::string> WebLinks::names = {"gameSite", "guides", "makerSi
 std::map<std::string, std::string> WebLinks::addresses_;
 bool WebLinks::loaded_ = false;
 std::function<bool(const std::string&)> WebLinks::opener = WebLinks::desktopOpener;
+std::function<void(const std::string&)> WebLinks::onUnopened;
 
 namespace {
 
@@ -82,13 +83,19 @@ bool WebLinks::open(const std::string& name, const std::string& path) {
         logProblem("no web address for \"" + name + "\"");
         return false;
     }
-    return opener && opener(a + path);
+    return pass(a + path);
+}
+
+bool WebLinks::pass(const std::string& a) {
+    if (opener && opener(a)) return true;
+    if (onUnopened) onUnopened(a);
+    return false;
 }
 
 bool WebLinks::openAddress(const std::string& a) {
     address(names.front()); // loads the settings on first use
     for (const auto& [name, known] : addresses_)
-        if (known == a) return opener && opener(a);
+        if (known == a) return pass(a);
     logProblem("refused to open an address that is not one of the game's pages: " + a);
     return false;
 }

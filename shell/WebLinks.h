@@ -32,8 +32,12 @@ public:
     // the address as its one argument. Headless runs and tests put a recorder here.
     static std::function<bool(const std::string& address)> opener;
     static bool desktopOpener(const std::string& address);
+    // Told of an address of the game's that the opener could not open (none installed), so
+    // the player learns why nothing happened and where the page is.
+    static std::function<void(const std::string& address)> onUnopened;
 
 private:
+    static bool pass(const std::string& address);
     static std::map<std::string, std::string> addresses_;
     static bool loaded_;
 };

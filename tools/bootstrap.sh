@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb
+  xdg-utils # xdg-open, through which the game opens its web pages
   libcairo2-dev libpango1.0-dev librsvg2-dev librsvg2-bin libfontconfig-dev
   zlib1g-dev nlohmann-json3-dev
   liblua5.4-dev

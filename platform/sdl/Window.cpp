@@ -28,9 +28,19 @@ void handle(const SDL_Event& ev, WindowScreen& screen, Stage& stage, bool& runni
     switch (ev.type) {
     case SDL_QUIT: running = false; break;
     case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_LEAVE) stage.pointerLeave();
-        // Redrawn at once, so a resize never shows the old frame stretched.
-        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) screen.present(stage);
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_LEAVE: stage.pointerLeave(); break;
+        // The window system lost what the window showed: shown whole again at once, so a
+        // resize never shows the old frame stretched nor an uncovered part stays blank.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            screen.invalidate();
+            screen.present(stage);
+            break;
+        default: break;
+        }
         break;
     case SDL_MOUSEMOTION: {
         Point p = screen.toStage(ev.motion.x, ev.motion.y);

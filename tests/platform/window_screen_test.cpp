@@ -1,11 +1,13 @@
-// The window draws the stage at the size the window really has: after every resize, and when
-// a full screen is asked for and not granted (as under an X server with no window manager).
+// The window draws the stage at the size the window really has, after every resize and in
+// full screen under an X server with no window manager, and shows only what changed: a still
+// stage costs the window system nothing, and what the window shows is always the frame.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,13 +54,46 @@ Stage& colouredStage() {
     return stage;
 }
 
+// Where what the window shows differs from the frame, or "" when it is the frame.
+std::string shownFaults(const WindowScreen& screen) {
+    const auto shown = screen.shown();
+    const BitmapData* frame = screen.frame();
+    if (!shown || !frame) return "nothing to compare";
+    if (shown->width() != frame->width() || shown->height() != frame->height()) return "the sizes differ";
+    long wrong = 0;
+    int firstX = 0, firstY = 0;
+    for (int y = 0; y < frame->height(); ++y)
+        for (int x = 0; x < frame->width(); ++x)
+            if (shown->getPixel(x, y) != frame->getPixel(x, y) && wrong++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    if (wrong == 0) return "";
+    return std::to_string(wrong) + " pixels differ, the first at (" + std::to_string(firstX) + "," +
+           std::to_string(firstY) + ")";
+}
+
+// A small mark on the stage that a test moves to change a few pixels.
+std::shared_ptr<Shape> addMark(Stage& stage) {
+    auto mark = stage.make<Shape>();
+    mark->graphics.beginFill(0xF0C020);
+    mark->graphics.drawRect(0, 0, 30, 12);
+    mark->x = 100;
+    mark->y = 100;
+    return mark;
+}
+
+std::unique_ptr<WindowScreen> hiddenScreen(std::string& error) {
+    ScreenOptions options;
+    options.hidden = true;
+    return WindowScreen::open(options, error);
+}
+
 } // namespace
 
 TEST(WindowScreen, EveryResizeIsDrawnAtTheNewSizeLetterboxed) {
-    ScreenOptions options;
-    options.hidden = true;
     std::string error;
-    auto screen = WindowScreen::open(options, error);
+    auto screen = hiddenScreen(error);
     ASSERT_TRUE(screen) << error;
     const PixelSize sizes[] = {{880, 495}, {1000, 300}, {500, 600}, {1761, 990}, {640, 360}};
     for (const PixelSize& size : sizes) {
@@ -70,6 +105,40 @@ TEST(WindowScreen, EveryResizeIsDrawnAtTheNewSizeLetterboxed) {
         EXPECT_EQ(screen->frame()->width(), size.width);
         EXPECT_EQ(screen->frame()->height(), size.height);
         EXPECT_EQ(letterboxFaults(*screen->frame()), "");
+        EXPECT_EQ(shownFaults(*screen), "");
+    }
+}
+
+TEST(WindowScreen, ShowsAFrameOnlyWhenSomethingChangedOrTheWindowLostIt) {
+    std::string error;
+    auto screen = hiddenScreen(error);
+    ASSERT_TRUE(screen) << error;
+    Stage stage;
+    stage.backgroundColor = stageColor;
+    auto mark = addMark(stage);
+    ASSERT_TRUE(screen->present(stage));
+    ASSERT_EQ(screen->shows(), 1);
+    struct Case {
+        const char* what;
+        std::function<void()> happen;
+        long shows;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0},
+        {"the mark moves", [&] { mark->x += 40; }, 1},
+        {"the mark turns colour",
+         [&] { mark->graphics.clear(), mark->graphics.beginFill(0x20A040), mark->graphics.drawRect(0, 0, 30, 12); }, 1},
+        {"the window is exposed", [&] { screen->invalidate(); }, 1},
+        {"the window is resized", [&] { screen->resize(1000, 560); }, 1},
+        {"nothing again", [] {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.happen();
+        const long before = screen->shows();
+        for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(screen->present(stage));
+        EXPECT_EQ(screen->shows() - before, c.shows);
+        EXPECT_EQ(shownFaults(*screen), "");
     }
 }
 
@@ -122,11 +191,18 @@ private:
 // What the bare X server run saw, handed from the child process that ran it.
 struct XRun {
     bool opened = false;
-    bool fullScreen = true;
-    PixelSize drawable, frame, resizedFrame;
+    bool fullScreen = false, windowedAgain = true;
+    PixelSize drawable, frame, windowed, resized;
     char letterbox[256] = {};
+    char shown[128] = {};
+    char shownAfterChange[128] = {};
     char resizedLetterbox[256] = {};
 };
+
+template <std::size_t N>
+void keep(char (&to)[N], const std::string& what) {
+    std::snprintf(to, N, "%s", what.c_str());
+}
 
 // Runs in a child process: SDL loads the X and D-Bus libraries itself and keeps a D-Bus
 // connection for the life of the process, which the leak checker would take for ours.
@@ -142,23 +218,34 @@ XRun runOnBareX(const std::string& display) {
     auto screen = WindowScreen::open(options, error);
     if (!screen) return run;
     run.opened = true;
-    // No window manager grants the full screen: the window keeps the size it was made with.
-    for (int frame = 0; frame <= WindowScreen::refusalFrames + 1; ++frame) screen->present(colouredStage());
+    Stage& stage = colouredStage();
+    auto mark = addMark(stage);
+    // No window manager answers the request: the window covers the desktop by itself.
+    for (int frame = 0; frame <= WindowScreen::refusalFrames + 1; ++frame) screen->present(stage);
     run.fullScreen = screen->fullScreen();
     run.drawable = screen->drawableSize();
-    if (!screen->present(colouredStage()) || !screen->frame()) return run;
+    if (!screen->frame()) return run;
     run.frame = {screen->frame()->width(), screen->frame()->height()};
-    std::snprintf(run.letterbox, sizeof run.letterbox, "%s", letterboxFaults(*screen->frame()).c_str());
+    keep(run.letterbox, letterboxFaults(*screen->frame()));
+    keep(run.shown, shownFaults(*screen));
+    mark->x += 200;
+    screen->present(stage);
+    keep(run.shownAfterChange, shownFaults(*screen));
+    // F12 again: the window it was.
+    screen->setFullScreen(false);
+    for (int frame = 0; frame < 3; ++frame) screen->present(stage);
+    run.windowedAgain = !screen->fullScreen();
+    run.windowed = screen->drawableSize();
     screen->resize(900, 300);
-    for (int frame = 0; frame < 3 && !screen->present(colouredStage()); ++frame) {}
-    run.resizedFrame = {screen->frame()->width(), screen->frame()->height()};
-    std::snprintf(run.resizedLetterbox, sizeof run.resizedLetterbox, "%s", letterboxFaults(*screen->frame()).c_str());
+    for (int frame = 0; frame < 3 && !screen->present(stage); ++frame) {}
+    run.resized = {screen->frame()->width(), screen->frame()->height()};
+    keep(run.resizedLetterbox, letterboxFaults(*screen->frame()));
     return run;
 }
 
 } // namespace
 
-TEST(WindowScreen, FullScreenRefusedByAnXServerIsDrawnAtTheWindowsRealSize) {
+TEST(WindowScreen, FullScreenWithNoWindowManagerCoversTheDesktop) {
     BareXServer server;
     if (server.display().empty()) GTEST_SKIP() << "no Xvfb to run a bare X server";
     int fds[2];
@@ -181,10 +268,14 @@ TEST(WindowScreen, FullScreenRefusedByAnXServerIsDrawnAtTheWindowsRealSize) {
     ASSERT_EQ(got, ssize_t(sizeof run));
     if (!run.opened) GTEST_SKIP() << "no window on the bare X server";
 
-    EXPECT_FALSE(run.fullScreen);
-    EXPECT_EQ(run.drawable, (PixelSize{700, 400}));
-    EXPECT_EQ(run.frame, (PixelSize{700, 400}));
+    EXPECT_TRUE(run.fullScreen);
+    EXPECT_EQ(run.drawable, (PixelSize{1280, 720}));
+    EXPECT_EQ(run.frame, (PixelSize{1280, 720}));
     EXPECT_STREQ(run.letterbox, "");
-    EXPECT_EQ(run.resizedFrame, (PixelSize{900, 300}));
+    EXPECT_STREQ(run.shown, "");
+    EXPECT_STREQ(run.shownAfterChange, "");
+    EXPECT_TRUE(run.windowedAgain);
+    EXPECT_EQ(run.windowed, (PixelSize{700, 400}));
+    EXPECT_EQ(run.resized, (PixelSize{900, 300}));
     EXPECT_STREQ(run.resizedLetterbox, "");
 }

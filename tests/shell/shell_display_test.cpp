@@ -3,14 +3,25 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
+#include "Interface/Button.h"
 #include "IsoEngine/game/GameData.h"
 #include "shell/IntroVideo.h"
 #include "shell_fixture.h"
 
 namespace {
 
-class ShellDisplay : public shellfx::ShellRun {};
+class ShellDisplay : public shellfx::ShellRun {
+protected:
+    static const q2::Button* findButton(const rt::DisplayObject& root) {
+        if (auto* b = dynamic_cast<const q2::Button*>(&root)) return b;
+        if (auto* c = dynamic_cast<const rt::Container*>(&root))
+            for (const auto& child : c->children())
+                if (auto* b = findButton(*child)) return b;
+        return nullptr;
+    }
+};
 
 TEST_F(ShellDisplay, OneF12PressSwitchesOnceOnEveryScreen) {
     start();
@@ -84,6 +95,53 @@ TEST_F(ShellDisplay, OnlyTheSettingsAddressesReachTheOpener) {
         stage.removeChild(field);
     }
     EXPECT_EQ(opened, (std::vector<std::string>{guides, site, maker, site, site}));
+}
+
+// With no opener on the system a link says so, with the address, instead of doing nothing.
+TEST_F(ShellDisplay, ALinkWithNoOpenerTellsThePlayerWhereThePageIs) {
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir / "no-programs").c_str(), 1);
+    q2::WebLinks::opener = q2::WebLinks::desktopOpener;
+    start();
+    const std::string notice = q2::Texts::fetch(9509);
+    ASSERT_FALSE(notice.empty());
+    struct Case {
+        const char* what;
+        std::string address;
+        std::function<void()> follow;
+    };
+    const Case cases[] = {
+        {"the title's guides button", q2::WebLinks::address("guides"),
+         [&] {
+             main->setScreen(2);
+             h.click(175, 64 + 60 + 4 * 38 + 15);
+         }},
+        {"a link in a text", q2::WebLinks::address("gameSite"),
+         [&] {
+             auto field = std::make_shared<rt::TextField>();
+             field->setHtmlText("<a href=\"" + q2::WebLinks::address("gameSite") + "\">FOLLOW ME</a>");
+             stage.addChild(field);
+             h.click(12, 8);
+             stage.removeChild(field);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.follow();
+        h.step();
+        rt::TextField* message = findText(*main, notice);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->text(), notice + "\n" + c.address);
+        EXPECT_TRUE(shows(notice));
+        rt::DisplayObject* box = message;
+        while (box->parent() && box->parent()->parent() != main.get()) box = box->parent();
+        const q2::Button* ok = findButton(*box); // the box's one button
+        ASSERT_TRUE(ok);
+        const rt::Rect at = ok->getBounds(&stage);
+        h.click(at.x + at.width / 2, at.y + at.height / 2);
+        EXPECT_FALSE(shows(notice));
+    }
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(ShellDisplay, ABadLinksFileOpensNothing) {
