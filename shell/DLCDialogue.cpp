@@ -164,7 +164,8 @@ void DLCDialogue::close() {
 }
 
 void DLCDialogue::reloadDLCList() {
-    while (!gameRoot->loadedDLCIds.empty()) gameRoot->removeLoadedDLC(gameRoot->loadedDLCIds.front());
+    // Over what was loaded when asked: a removal that is refused leaves its modules listed.
+    for (int id : gameRoot->loadedDLCIds()) gameRoot->removeLoadedDLC(id);
     gameRoot->requestDLCList();
 }
 

@@ -15,6 +15,7 @@
 #include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
 #include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
 
@@ -367,7 +368,13 @@ private:
             auto caravan = std::make_shared<Caravan>(*type, g->mapMode ? g->mapMode->mapSymbols : nullptr, g);
             return Answer::success({host_.handleFor(module_, caravan, true)});
         });
-        add("createCharacter", [](const Args&) { return fail("making people is not open to extensions"); });
+        // Keys the record leaves out, or gives in the wrong kind, are drawn as for anyone else.
+        add("createCharacter", [this](const Args& a) -> Answer {
+            const rt::Value& settings = a.at(0);
+            if (!settings.isObject() && !settings.isArray()) return fail("argument 1 is no settings table");
+            auto person = std::make_shared<Character>(CharacterSettings::fromJson(toJson(settings).dump()));
+            return Answer::success({host_.handleFor(module_, std::move(person))});
+        });
         add("createDialogue", [this](const Args& a) -> Answer {
             const auto width = a.whole(0, 1, 4096), height = a.whole(1, 1, 4096);
             if (!width || !height) return fail("width and height are whole numbers from 1 to 4096");

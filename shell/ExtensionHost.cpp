@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Container.h"
 #include "platform/serial/Sha256.h"
@@ -240,6 +241,12 @@ rt::ScriptHandle ExtensionHost::handleFor(Module& module, const std::shared_ptr<
     return {"Caravan", id};
 }
 
+rt::ScriptHandle ExtensionHost::handleFor(Module& module, std::shared_ptr<Character> person) {
+    const std::int64_t id = nextHandle_++;
+    held_[id] = Held{module.number, nullptr, nullptr, {}, std::move(person)};
+    return {"Character", id};
+}
+
 std::shared_ptr<rt::DisplayObject> ExtensionHost::displayObject(const Module& module,
                                                                 const rt::ScriptHandle& handle) const {
     const auto it = held_.find(handle.id);
@@ -249,6 +256,11 @@ std::shared_ptr<rt::DisplayObject> ExtensionHost::displayObject(const Module& mo
 std::shared_ptr<Caravan> ExtensionHost::caravan(const Module& module, const rt::ScriptHandle& handle) const {
     const auto it = held_.find(handle.id);
     return it == held_.end() || it->second.module != module.number ? nullptr : it->second.caravan.lock();
+}
+
+std::shared_ptr<Character> ExtensionHost::person(const Module& module, const rt::ScriptHandle& handle) const {
+    const auto it = held_.find(handle.id);
+    return it == held_.end() || it->second.module != module.number ? nullptr : it->second.person;
 }
 
 } // namespace q2

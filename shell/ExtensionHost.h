@@ -22,6 +22,7 @@ class DisplayObject;
 namespace q2 {
 
 class Caravan;
+class Character;
 class GameData;
 
 // The extension modules of this run. A module is data plus a sandboxed script: its package's
@@ -83,9 +84,12 @@ public:
     rt::ScriptHandle handleFor(Module& module, std::shared_ptr<rt::DisplayObject> object, const std::string& type);
     // owned: the host keeps the caravan alive (one the module made).
     rt::ScriptHandle handleFor(Module& module, const std::shared_ptr<Caravan>& caravan, bool owned = false);
+    // A person the module made; the host keeps it alive until the module goes.
+    rt::ScriptHandle handleFor(Module& module, std::shared_ptr<Character> person);
     // What a handle of this module stands for; null for a handle of another module or gone.
     std::shared_ptr<rt::DisplayObject> displayObject(const Module& module, const rt::ScriptHandle& handle) const;
     std::shared_ptr<Caravan> caravan(const Module& module, const rt::ScriptHandle& handle) const;
+    std::shared_ptr<Character> person(const Module& module, const rt::ScriptHandle& handle) const;
 
 private:
     struct Held {
@@ -93,6 +97,7 @@ private:
         std::shared_ptr<rt::DisplayObject> object;
         std::shared_ptr<Caravan> ownedCaravan; // made by createCaravan
         std::weak_ptr<Caravan> caravan;
+        std::shared_ptr<Character> person = nullptr; // made by createCharacter
     };
 
     std::string load(std::string_view bytes);

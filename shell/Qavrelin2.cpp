@@ -1,5 +1,6 @@
 #include "shell/Qavrelin2.h"
 
+#include <cmath>
 #include <exception>
 
 #include "Data/AnimationData.h"
@@ -8,6 +9,7 @@
 #include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
 #include "IsoEngine/game/GameData.h"
+#include "platform/core/SeededRandom.h"
 #include "platform/display/Event.h"
 #include "platform/display/Stage.h"
 #include "platform/media/Sound.h"
@@ -52,6 +54,9 @@ Qavrelin2::Qavrelin2(SessionFactory sessions) : sessions_(std::move(sessions)) {
     topLayer_ = std::make_shared<rt::Container>();
     addChild(topLayer_);
 
+    // The hero offered first and the first random name come from the shared generator before
+    // a game seeds it, so each launch starts it from the wall clock.
+    rt::SeededRandom::setSeed(std::floor(saveslots::now()));
     Texts::language = Texts::english;
     dlcLoadingScreen =
         std::make_unique<DLCLoadingScreen>([this] { guarded("extension overlay", [&] { closeDLCLoadingScreen(); }); });

@@ -156,7 +156,11 @@ public:
     // be, the digit of an error reply, 6 after an HTTP status other than 200 and 304.
     int dlcError = 1;
     std::vector<DLCListEntry> DLCList; // the last list reply's, in its order
-    std::vector<int> loadedDLCIds; // the extension id of each loaded module, in load order
+    // The extension id of each loaded module, in load order: read from the game's own
+    // `loadedDLC`, the one list of what is loaded.
+    std::vector<int> loadedDLCIds() const;
+    // The id of the list entry whose files load now, or none.
+    std::optional<int> loadingDLCId() const;
     DLCModuleLoader dlcModules; // the module loader, wired by its owner
     std::shared_ptr<DLCDialogue> dlcDialogue; // the title's extension list
     std::unique_ptr<DLCLoadingScreen> dlcLoadingScreen; // the overlay, shown on the title only
@@ -242,7 +246,7 @@ private:
     std::deque<DLCListEntry> scheduledDLC_;
     bool dlcLoading_ = false;
     DLCListEntry loadingEntry_; // the entry whose files load now
-    std::size_t loadedOfEntry_ = 0; // of its files, those loaded
+    std::size_t loadedBeforeEntry_ = 0; // modules in loadedDLC before its first file
     std::vector<std::string> pendingRequests_; // its addresses
     std::size_t currentPendingLoader_ = 0;
     std::uint64_t listRequest_ = 0, moduleRequest_ = 0;

@@ -130,7 +130,8 @@ void Qavrelin2::onReceiveDLCList(const std::string& text) {
 void Qavrelin2::loadDLC(int id) {
     auto entry = std::find_if(DLCList.begin(), DLCList.end(), [id](const DLCListEntry& e) { return e.id == id; });
     if (entry == DLCList.end()) return;
-    bool taken = std::find(loadedDLCIds.begin(), loadedDLCIds.end(), id) != loadedDLCIds.end() ||
+    const std::vector<int> loaded = loadedDLCIds();
+    bool taken = std::find(loaded.begin(), loaded.end(), id) != loaded.end() ||
                  (dlcLoading_ && loadingEntry_.id == id) ||
                  std::any_of(scheduledDLC_.begin(), scheduledDLC_.end(), [id](const auto& e) { return e.id == id; });
     if (taken) return;
@@ -141,7 +142,7 @@ void Qavrelin2::loadDLC(int id) {
 void Qavrelin2::nextDLCLoader() {
     pendingRequests_.clear();
     currentPendingLoader_ = 0;
-    loadedOfEntry_ = 0;
+    loadedBeforeEntry_ = GameData::loadedDLC.size();
     moduleRequest_ = 0;
     if (scheduledDLC_.empty()) {
         dlcLoadingScreen->hideProgress();
@@ -200,8 +201,6 @@ void Qavrelin2::onModuleFile(const rt::HttpReply& reply, const std::string& file
 }
 
 void Qavrelin2::onDLCConversionComplete() {
-    loadedDLCIds.push_back(loadingEntry_.id);
-    ++loadedOfEntry_;
     if (currentPendingLoader_ >= pendingRequests_.size()) return nextDLCLoader();
     nextPendingLoader();
 }
@@ -231,22 +230,35 @@ void Qavrelin2::onDLCError(const std::string& message, const std::string& file) 
     abandonEntry();
 }
 
-// Nothing of a failed entry stays half-loaded: the files it loaded already go too.
+// Nothing of a failed entry stays half-loaded: the modules its earlier files added go too,
+// by the ids they carry.
 void Qavrelin2::abandonEntry() {
     if (moduleRequest_ && http_) http_->cancel(moduleRequest_);
-    if (loadedOfEntry_ > 0) {
-        if (dlcModules.removeDLC) dlcModules.removeDLC(std::to_string(loadingEntry_.id));
-        std::erase(loadedDLCIds, loadingEntry_.id);
-    }
+    std::vector<int> added;
+    for (std::size_t i = loadedBeforeEntry_; i < GameData::loadedDLC.size(); ++i)
+        if (std::find(added.begin(), added.end(), GameData::loadedDLC[i].id) == added.end())
+            added.push_back(GameData::loadedDLC[i].id);
+    if (dlcModules.removeDLC)
+        for (int id : added) dlcModules.removeDLC(std::to_string(id));
     nextDLCLoader();
 }
 
 void Qavrelin2::removeLoadedDLC(int id) {
     std::erase_if(scheduledDLC_, [id](const DLCListEntry& e) { return e.id == id; });
     if (dlcLoading_ && loadingEntry_.id == id) return abandonEntry();
-    if (std::find(loadedDLCIds.begin(), loadedDLCIds.end(), id) == loadedDLCIds.end()) return;
+    const std::vector<int> loaded = loadedDLCIds();
+    if (std::find(loaded.begin(), loaded.end(), id) == loaded.end()) return;
     if (dlcModules.removeDLC) dlcModules.removeDLC(std::to_string(id));
-    std::erase(loadedDLCIds, id);
+}
+
+std::vector<int> Qavrelin2::loadedDLCIds() const {
+    std::vector<int> ids;
+    for (const DLCContent& module : GameData::loadedDLC) ids.push_back(module.id);
+    return ids;
+}
+
+std::optional<int> Qavrelin2::loadingDLCId() const {
+    return dlcLoading_ ? std::optional<int>(loadingEntry_.id) : std::nullopt;
 }
 
 void Qavrelin2::displayDLCError(const std::string& text) { dlcLoadingScreen->showError(Texts::fetch(errorText), text); }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "Data/Categories.h"
 #include "Interface/MathFunctions.h"
 #include "IsoEngine/economy/EconomyItem.h"
@@ -26,37 +24,6 @@ TownPreset shippedPreset(int type) {
     const auto& towns = Presets::tables().Towns();
     const auto it = towns.find(type);
     return it == towns.end() ? TownPreset{} : it->second;
-}
-
-// A fixed person's settings as the preset writes them; keys outside these are not ours to read.
-CharacterSettings obligatorySettings(const std::string& text) {
-    CharacterSettings s;
-    const auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object()) return s;
-    const auto number = [&](const char* key, std::optional<double>& out) {
-        if (j.contains(key) && j[key].is_number()) out = j[key].get<double>();
-    };
-    const auto whole = [&](const char* key, std::optional<int>& out) {
-        if (j.contains(key) && j[key].is_number_integer() && std::abs(j[key].get<double>()) <= 1e9)
-            out = int(j[key].get<double>());
-    };
-    whole("category", s.category);
-    whole("gender", s.gender);
-    whole("faction", s.faction);
-    whole("specialPurpose", s.specialPurpose);
-    number("age", s.age);
-    number("physical", s.physical);
-    number("agility", s.agility);
-    number("accuracy", s.accuracy);
-    number("intelligence", s.intelligence);
-    number("salaryCoefficient", s.salaryCoefficient);
-    number("salary", s.salary);
-    number("levelModifier", s.levelModifier);
-    number("experienceModifier", s.experienceModifier);
-    if (j.contains("name") && j["name"].is_string()) s.name = j["name"].get<std::string>();
-    for (const auto& [key, value] : j.items())
-        if (key.ends_with("Experience") && value.is_number()) s.experience[key] = value.get<double>();
-    return s;
 }
 
 template <class Entry>
@@ -176,7 +143,7 @@ double Town::buildIndustries() {
 void Town::generatePeople() {
     const int wanted = std::max(int(roundHalfUp(unemployed / 2)), int(preset_.obligatoryPeople.size()));
     for (const auto& text : preset_.obligatoryPeople) {
-        CharacterSettings settings = obligatorySettings(text);
+        CharacterSettings settings = CharacterSettings::fromJson(text);
         if (!settings.faction && !std::isnan(faction())) settings.faction = int(faction());
         auto person = std::make_shared<Character>(settings);
         person->dontRemoveFromTown = true;

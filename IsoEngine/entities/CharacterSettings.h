@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Interface/ColorRecord.h"
 
@@ -78,6 +79,11 @@ struct CharacterSettings {
     std::optional<bool> hasRightBracelet;
     std::optional<bool> hasLeftBracelet;
     std::optional<int> legsType; // stored in LegsType
+
+    // The person's own keys of a settings record written as a JSON object (a town's fixed
+    // people, an extension's new person). Stream control and the caravan are the caller's,
+    // and a key of the wrong kind counts as not given, so the draw fills it.
+    static CharacterSettings fromJson(std::string_view text);
 };
 
 } // namespace q2

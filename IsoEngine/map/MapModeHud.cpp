@@ -36,6 +36,8 @@ constexpr ZoneRect panelZones[] = {
 };
 
 constexpr double caravanRadius = 14, caravanHitY = 247;
+// The first speed's word: text 30 already names the easier difficulty on the new-game screen.
+constexpr int firstSpeedText = 7103;
 constexpr double maxCounter = 999999999999;
 const std::string degreeSign = "\u00BA";
 
@@ -252,7 +254,7 @@ std::string MapMode::tooltip(int zone) const {
         return date.Day2d + "-" + Texts::fetch(36 + date.Month, 0, 3) + "-" + date.Year2d + "  " + date.Hour2d + ":" +
                date.Minute2d;
     case optionsZone: return text(28);
-    case speedZone1: return text(29) + ": " + text(30);
+    case speedZone1: return text(29) + ": " + text(firstSpeedText);
     case speedZone1 + 1: return text(29) + ": " + text(31);
     case speedZone1 + 2: return text(29) + ": " + text(32);
     case pauseZone: return text(33);

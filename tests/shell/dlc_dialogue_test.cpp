@@ -127,12 +127,12 @@ TEST_F(DLCDialogueRun, RefreshRemovesEveryLoadedModuleBeforeAskingAgain) {
     catalogue["extensions"][2]["enabled"] = true;
     service.catalogue(catalogue);
     open();
-    ASSERT_EQ(main->loadedDLCIds, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(main->loadedDLCIds(), (std::vector<int>{1, 2, 3}));
     events.clear();
     std::size_t before = service.requests().size();
     dialogue().reloadDLCList();
     EXPECT_EQ(events, (std::vector<std::string>{"remove 1", "remove 2", "remove 3"}));
-    EXPECT_TRUE(main->loadedDLCIds.empty());
+    EXPECT_TRUE(main->loadedDLCIds().empty());
     settle();
     auto seen = service.requests();
     ASSERT_GT(seen.size(), before);
@@ -159,7 +159,7 @@ TEST_F(DLCDialogueRun, ARefreshThatReordersAndEnablesPostsTheRightIdsAndLoadsOnc
     settle();
     EXPECT_EQ(lastPost(), "1: 2 / 0");
     EXPECT_EQ(events, std::vector<std::string>{"remove 2"});
-    EXPECT_EQ(main->loadedDLCIds, (std::vector<int>{3, 1}));
+    EXPECT_EQ(main->loadedDLCIds(), (std::vector<int>{3, 1}));
 }
 
 } // namespace

@@ -60,9 +60,17 @@ protected:
                 return "package " + text + ", file " + text + ".json, row 1: the file does not match its digest";
             }
             events.push_back("load " + text);
+            // As the real loader does: the module joins the game's list under its entry's id.
+            q2::DLCContent module;
+            module.id = main->loadingDLCId().value_or(-1);
+            q2::GameData::loadedDLC.push_back(module);
             return "";
         };
-        main->dlcModules.removeDLC = [this](const std::string& id) { events.push_back("remove " + id); };
+        main->dlcModules.removeDLC = [this](const std::string& id) {
+            events.push_back("remove " + id);
+            std::erase_if(q2::GameData::loadedDLC,
+                          [&](const q2::DLCContent& module) { return std::to_string(module.id) == id; });
+        };
         main->setScreen(2);
     }
     // Frames until no request is under way (a few seconds at most).

@@ -155,7 +155,7 @@ TEST_F(DLCService, ABuildTooNewIsListedOffAndAModuleFetchedByIdCarriesTheToken) 
     settle();
     ASSERT_EQ(main->DLCList.size(), 2u);
     EXPECT_FALSE(main->DLCList[0].enabled);
-    EXPECT_EQ(main->loadedDLCIds, std::vector<int>{2});
+    EXPECT_EQ(main->loadedDLCIds(), std::vector<int>{2});
     auto seen = service.requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1]["fields"]["id"], "2");
@@ -171,7 +171,7 @@ TEST_F(DLCService, TwoFilesLoadInOrderWithOneRunOfProgress) {
     startService();
     settle();
     EXPECT_EQ(events, (std::vector<std::string>{"load alpha", "load gamma"}));
-    EXPECT_EQ(main->loadedDLCIds, (std::vector<int>{1, 1}));
+    EXPECT_EQ(main->loadedDLCIds(), (std::vector<int>{1, 1}));
     EXPECT_EQ(progress, (std::vector<std::string>{"0%", "50%", "100%"}));
     EXPECT_FALSE(overlay().disp->visible);
 }
@@ -184,7 +184,7 @@ TEST_F(DLCService, AFailedSecondFileTakesTheFirstAway) {
     startService();
     settle();
     EXPECT_EQ(events, (std::vector<std::string>{"load alpha", "remove 1"}));
-    EXPECT_TRUE(main->loadedDLCIds.empty());
+    EXPECT_TRUE(main->loadedDLCIds().empty());
     EXPECT_EQ(main->dlcError, 6); // the missing file's 404
 }
 
@@ -198,12 +198,32 @@ TEST_F(DLCService, AServedPackageLoadsIntoTheGameAndSwitchesOffCleanly) {
     startService("", true);
     settle();
     EXPECT_FALSE(overlay().disp->visible) << overlay().textLine2->text();
-    EXPECT_EQ(main->loadedDLCIds, std::vector<int>{5});
+    EXPECT_EQ(main->loadedDLCIds(), std::vector<int>{5});
     ASSERT_EQ(q2::GameData::loadedDLC.size(), 1u);
     EXPECT_TRUE(q2::Catalogue::Items.has(300));
     main->removeLoadedDLC(5);
     EXPECT_TRUE(q2::GameData::loadedDLC.empty());
     EXPECT_FALSE(q2::Catalogue::Items.has(300));
+}
+
+// The real loader under an entry whose package carries another id: a second file that fails
+// takes the first file's module out of the one list the game and the queue both read.
+TEST_F(DLCService, AnEntryThatFailsHalfwayLeavesNoModuleWhateverItsPackagesId) {
+    std::ifstream in(std::string(Q2_ROOT_DIR) + "/tests/fixtures/extensions/trade_goods.json", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    service.package("salt.pkg", bytes);
+    service.catalogue({{"extensions", {extension(7, "Salt road goods", true, {"salt.pkg", "missing.pkg"})}}});
+    startService("", true);
+    settle();
+    EXPECT_EQ(main->dlcError, 6);
+    EXPECT_TRUE(q2::GameData::loadedDLC.empty());
+    EXPECT_TRUE(main->loadedDLCIds().empty());
+    EXPECT_FALSE(q2::Catalogue::Items.has(300));
+    // Asked again, it loads again: nothing says it is still there.
+    service.catalogue({{"extensions", {extension(7, "Salt road goods", true, {"salt.pkg"})}}});
+    main->requestDLCList();
+    settle();
+    EXPECT_EQ(main->loadedDLCIds(), std::vector<int>{5});
 }
 
 TEST_F(DLCService, NoAddressMeansNoTokenNoRequestAndNoOverlay) {

@@ -1,9 +1,13 @@
+#include <cmath>
+
 #include "extension_fixture.h"
 
 #include "Data/AnimationData.h"
 #include "Data/Dialogues.h"
 #include "Data/Presets.h"
 #include "Data/Texts.h"
+#include "IsoEngine/entities/Character.h"
+#include "platform/core/SeededRandom.h"
 
 namespace {
 
@@ -232,6 +236,48 @@ TEST_F(ExtensionApi, OneTrueDeniesATownAndAFailedAnswerIsFalse) {
     EXPECT_FALSE(q2::GameData::dlcDeniesTown(4)); // 'yes' is no true
     EXPECT_FALSE(q2::GameData::dlcDeniesTown(3));
     EXPECT_TRUE(host.DLCLoaders()[1]->disabled);
+}
+
+TEST_F(ExtensionApi, ANewPersonTakesWhatTheRecordGivesAndDrawsTheRest) {
+    rt::SeededRandom::setSeed(12);
+    auto& s = loadScript(3, R"(
+function make(which)
+  if which == 1 then
+    return game.createCharacter({name = "Ossra Venn", gender = 2, age = 41, physical = 3, agility = 9,
+      accuracy = 7, intelligence = 2, portraitHair = 4, skinColor = {r = 190, g = 150, b = 120},
+      hasLeftBracelet = true, swordsExperience = 1200})
+  end
+  if which == 2 then return game.createCharacter({gender = "woman", age = -1 / 0}) end
+  return game.createCharacter(5)
+end)");
+    const rt::ScriptResult made = s.call("make", {1});
+    ASSERT_TRUE(made.ok()) << made.error;
+    ASSERT_TRUE(made.values.at(0).isHandle());
+    const auto person = host.person(*host.DLCLoaders().back(), *made.values[0].handle());
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->name, "Ossra Venn");
+    EXPECT_EQ(person->gender, 2);
+    EXPECT_EQ(person->age, 41);
+    EXPECT_EQ(person->basePhysical, 3);
+    EXPECT_EQ(person->baseAgility, 9);
+    EXPECT_EQ(person->baseAccuracy, 7);
+    EXPECT_EQ(person->baseIntelligence, 2);
+    EXPECT_EQ(person->portraitHair, 4);
+    EXPECT_EQ(person->skinColor.r, 190);
+    EXPECT_TRUE(person->hasLeftBracelet);
+    EXPECT_EQ(person->swordsExperience, 1200);
+
+    // A key of the wrong kind is drawn instead: a gender of 1 or 2, an age that can be lived.
+    const rt::ScriptResult drawn = s.call("make", {2});
+    ASSERT_TRUE(drawn.ok()) << drawn.error;
+    const auto other = host.person(*host.DLCLoaders().back(), *drawn.values.at(0).handle());
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->gender == 1 || other->gender == 2);
+    EXPECT_TRUE(std::isfinite(other->age) && other->age > 0);
+    EXPECT_FALSE(other->name.empty());
+
+    const rt::ScriptResult refused = s.call("make", {3});
+    EXPECT_NE(refused.error.find("argument 1 is no settings table"), std::string::npos) << refused.error;
 }
 
 TEST_F(ExtensionApi, RemovalCallsRemoveOfEveryModuleOfTheIdAndKeepsTheListsMatched) {

@@ -17,6 +17,7 @@
 #include "platform/core/SeededRandom.h"
 #include "shell/CharacterSetupScreen.h"
 #include "shell/GameDataSession.h"
+#include "shell/LoadSaveDialogue.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -124,6 +125,27 @@ TEST_F(NewGameStart, TheHookRunsBeforeTheSeedIsDrawn) {
     EXPECT_LT(seed, notASeed);
     EXPECT_EQ(seed, std::floor(seed));
     EXPECT_EQ(rt::SeededRandom::seed(), seed);
+}
+
+// A launch at a given wall-clock time: the hero first offered and the first random name.
+TEST_F(NewGameStart, EachLaunchOffersItsOwnHeroUnlessTheClockIsFixed) {
+    const auto kept = q2::saveslots::now;
+    auto firstHero = [&](double msSince1970) {
+        q2::saveslots::now = [msSince1970] { return msSince1970; };
+        stop();
+        start();
+        main->setScreen(6);
+        q2::CharacterSetupScreen& screen = *main->charSetupScreen;
+        const q2::Character& hero = *screen.theCharacter;
+        std::string seen = hero.name + " hair " + std::to_string(hero.portraitHair) + " head " +
+                           std::to_string(hero.portraitHead) + " skin " + std::to_string(hero.skinColor.r);
+        screen.randomName();
+        return seen + " then " + hero.name;
+    };
+    const double launch = 1.8e12;
+    EXPECT_EQ(firstHero(launch), firstHero(launch));
+    EXPECT_NE(firstHero(launch), firstHero(launch + 1));
+    q2::saveslots::now = kept;
 }
 
 TEST_F(NewGameStart, FromTheTitleIntoEitherModeWithTheRealGame) {

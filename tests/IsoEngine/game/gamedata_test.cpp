@@ -1,8 +1,12 @@
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Data/CatalogueLoader.h"
+#include "Data/Texts.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 
@@ -26,6 +30,36 @@ TEST(GameData, AddItemToArrayMergesIntoTheFirstEntryOfTheItem) {
         auto list = c.list;
         GameData::addItemToArray(list, c.entry);
         EXPECT_EQ(list, c.after);
+    }
+}
+
+// The mission log shows every quest by its description, with the placeholders it fills and
+// no others.
+TEST(GameData, EveryQuestHasAnEnglishDescriptionWithItsPlaceholders) {
+    const std::map<int, std::set<std::string>> filled = {
+        {40, {"@town1@", "@town2@"}},
+        {41, {"@townname@"}},
+        {42, {"@townname@"}},
+        {43, {"@town1@", "@town2@"}},
+        {44, {"@grams@", "@townname@"}},
+        {45, {"@kilograms@", "@townname@"}},
+        {46, {"@townname@"}},
+        {47, {"@townname@"}},
+    };
+    ASSERT_EQ(GameData::missionDescriptions.size(), 48u);
+    for (const auto& [quest, id] : GameData::missionDescriptions) {
+        EXPECT_TRUE(Texts::has(id)) << "quest " << quest << ", text " << id;
+        const std::string text = Texts::fetch(id);
+        std::set<std::string> placeholders;
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+            const std::size_t end = text.find('@', at + 1);
+            if (end == std::string::npos) break;
+            placeholders.insert(text.substr(at, end - at + 1));
+            at = end;
+        }
+        const auto expected = filled.find(quest);
+        EXPECT_EQ(placeholders, expected == filled.end() ? std::set<std::string>{} : expected->second)
+            << "quest " << quest;
     }
 }
 

@@ -57,6 +57,13 @@ TEST_F(MapHud, TooltipsFormatTheirFigures) {
     EXPECT_EQ(moving[4], Texts::fetch(8));
 }
 
+// Each speed button names its own pace, none the new-game screen's difficulty word.
+TEST_F(MapHud, SpeedButtonsNameTheirPace) {
+    EXPECT_EQ(map->tooltip(MapMode::speedZone1), "Game speed: Normal");
+    EXPECT_EQ(map->tooltip(MapMode::speedZone1 + 1), "Game speed: Faster");
+    EXPECT_EQ(map->tooltip(MapMode::speedZone1 + 2), "Game speed: Fastest");
+}
+
 TEST_F(MapHud, OverATownTheCaravanTooltipOffersTheTown) {
     Town& town = addTown(1, 1000, 1000);
     player->overTown = 1;
