@@ -34,6 +34,11 @@ std::uint32_t crcOf(const std::uint8_t* p, std::size_t n) {
     return std::uint32_t(crc32_z(crc32_z(0, nullptr, 0), p, n));
 }
 
+// The most a packed payload may inflate to: no more than its values may take once read.
+std::size_t packedLimit(std::size_t packedBytes) {
+    return std::min(LocalStore::maxFileBytes, amf3PackedBudget(packedBytes));
+}
+
 bool validName(const std::string& n, std::size_t longest = 64) {
     if (n.empty() || n.size() > longest) return false;
     for (char c : n)
@@ -68,10 +73,9 @@ Result<Value> LocalStore::readFile(const std::string& path) {
     if (crcOf(payload, length) != getU32(b, 12)) return Result<Value>::failure("store file fails its checksum");
     Result<Value> decoded;
     if (b[5] & kFlagCompressed) {
-        Result<Bytes> plain = zlibUncompress({payload, length}, maxFileBytes);
-        if (!plain) return Result<Value>::failure(plain.error);
-        // Judged by the file's size: a small file must not unpack into gigabytes of values.
-        decoded = decodeAmf3(plain.value, amf3PackedBudget(length));
+        // Judged by the file's size while it inflates: a small file must not unpack into
+        // gigabytes, of bytes or of values, before it is refused.
+        decoded = decodePackedAmf3({payload, length}, amf3PackedBudget(length), packedLimit(length));
     } else {
         decoded = decodeAmf3({payload, length});
     }
@@ -139,7 +143,7 @@ StoreStatus LocalStore::attemptFlush() {
         Result<Bytes> z = zlibCompress(encoded.value);
         if (!z) return failed(z.error);
         // Data that packs far smaller than it unpacks would be refused when read: keep it plain.
-        if (readCost <= amf3PackedBudget(z.value.size())) {
+        if (readCost <= amf3PackedBudget(z.value.size()) && encoded.value.size() <= packedLimit(z.value.size())) {
             payload = std::move(z.value);
             packed = true;
         }
