@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include <zlib.h>
 
@@ -217,7 +218,7 @@ bool LocalStore::validBlockKey(const std::string& key) { return validName(key, 1
 
 std::string LocalStore::blockPath(const std::string& key) const {
     if (!validBlockKey(key)) throw std::invalid_argument("rt::LocalStore: bad block key \"" + key + "\"");
-    return dir_ + "/" + name_ + ".blocks/" + key;
+    return blockDir() + "/" + key;
 }
 
 StoreStatus LocalStore::writeBlock(const std::string& key, std::span<const std::uint8_t> bytes) {
@@ -247,13 +248,28 @@ Status LocalStore::removeBlock(const std::string& key) {
 std::uint64_t LocalStore::blockBytes() const {
     std::uint64_t total = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir_ + "/" + name_ + ".blocks", ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(blockDir(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sizeError;
         const auto size = it->file_size(sizeError);
         if (!sizeError) total += size;
     }
     return total;
+}
+
+Status LocalStore::removeBlocksExcept(const std::set<std::string>& keep) {
+    std::vector<std::string> unnamed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(blockDir(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        const std::string file = it->path().filename().string();
+        if (it->is_regular_file(kind) && !keep.count(file)) unnamed.push_back(it->path().string());
+    }
+    Status first = Status::success();
+    for (const std::string& path : unnamed) {
+        Status s = files_->remove(path);
+        if (!s && first) first = s;
+    }
+    return first;
 }
 
 } // namespace rt
