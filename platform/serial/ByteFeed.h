@@ -44,7 +44,7 @@ private:
     std::size_t mapped_ = 0;
     // The bytes published, shifted left once; the low bit says the feed is closed.
     std::atomic<std::uint64_t> state_{0};
-    mutable std::atomic<bool> wanted_{true}; // the reader's say, though it only reads
+    mutable std::atomic<bool> wanted_{true}; // set through the reader's const view
     std::string error_;
     std::size_t length_ = 0;
 };
