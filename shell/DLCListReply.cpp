@@ -29,15 +29,23 @@ std::optional<int> wholeNumber(std::string_view s) {
     return n;
 }
 
-// Well-formed UTF-8 without control characters, and not too long to show.
+// Well-formed UTF-8 (each code point in its shortest form, no surrogates, nothing past
+// U+10FFFF) without control characters (C0, DEL, C1), and not too long to show.
 bool showable(std::string_view s) {
+    static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000}; // by sequence length
     if (s.size() > DLCListReply::maxTextLength) return false;
     for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size() || (n == 1 && (c < 0x20 || c == 0x7F))) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next >> 6) != 2) return false;
+            c = c << 6 | (next & 0x3F);
+        }
+        if (c < shortest[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
         i += n;
     }
     return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "Data/Texts.h"
 #include "Interface/Button.h"
@@ -30,6 +32,10 @@ constexpr int saveTitleText = 1433, loadTitleText = 1434, saveButtonText = 1439,
 constexpr int maxNameChars = 40;
 constexpr double panelWidth = 640, panelHeight = 340, rowHeight = 20, listTop = 50;
 constexpr int visibleRows = 10;
+
+double timeOf(const rt::Value& slot) {
+    return slot.get("time").isDate() ? slot.get("time").asDate() : slot.getNumber("time", 0);
+}
 } // namespace
 
 namespace saveslots {
@@ -52,8 +58,7 @@ std::vector<Row> rows(const rt::LocalStore& store, bool saveMode) {
     for (std::size_t i = saveMode ? 1 : 0; i < saves.size(); ++i) {
         const rt::Value& slot = saves[i];
         if (!slot.isObject()) continue;
-        double time = slot.get("time").isDate() ? slot.get("time").asDate() : slot.getNumber("time", 0);
-        out.push_back({int(i), slot.getString("name"), time});
+        out.push_back({int(i), slot.getString("name"), timeOf(slot)});
     }
     std::stable_sort(out.begin(), out.end(), [](const Row& a, const Row& b) { return a.time > b.time; });
     if (saveMode) out.insert(out.begin(), Row{std::nullopt, "< " + Texts::fetch(newSaveText) + " >", 0});
@@ -93,11 +98,42 @@ bool referenced(const rt::LocalStore& store, const std::string& key) {
     return false;
 }
 
-std::string freshBlockKey(const rt::LocalStore& store, double time) {
+// A key neither the list nor `taken` names.
+std::string freshBlockKey(const rt::LocalStore& store, double time, const std::set<std::string>& taken = {}) {
     const std::string base = "slot-" + std::to_string(std::int64_t(time));
     std::string key = base;
-    for (int n = 2; referenced(store, key); ++n) key = base + "-" + std::to_string(n);
+    for (int n = 2; referenced(store, key) || taken.count(key); ++n) key = base + "-" + std::to_string(n);
     return key;
+}
+
+rt::Value slotRecord(const std::string& name, double time, const std::string& key) {
+    rt::Value record = rt::Value::object("SaveSlot");
+    record.set("name", name);
+    record.set("time", rt::Value::date(time));
+    record.set("file", key);
+    return record;
+}
+
+// Slots of older stores hold their bytes in the record, so every flush of the list rewrites
+// them all: each moves into a file of its own, and the list is flushed once for all of them.
+void moveInlineSlots(rt::LocalStore& store) {
+    const rt::Value before = store.get("saves");
+    const auto& saves = before.elements();
+    std::vector<std::pair<std::size_t, rt::Value>> moved;
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+        const rt::Value& record = saves[i];
+        if (!record.isObject() || !record.get("save").isByteArray()) continue;
+        const std::string key = freshBlockKey(store, timeOf(record), keys);
+        if (!store.writeBlock(key, record.get("save").asBytes()).ok) break; // the rest stay as they are
+        keys.insert(key);
+        moved.emplace_back(i, slotRecord(record.getString("name"), timeOf(record), key));
+    }
+    if (moved.empty()) return;
+    // Should the flush fail, the list is as on disk and the new files go with the unnamed.
+    change(store, [&](rt::Value& list) {
+        for (const auto& [slot, record] : moved) list.set(slot, record);
+    });
 }
 
 // After a change: the block the list no longer names goes; one it still names stays.
@@ -119,13 +155,7 @@ rt::StoreStatus write(rt::LocalStore& store, int slot, const std::string& name, 
     const rt::Value list = store.get("saves");
     const auto& before = list.elements();
     const std::string old = std::size_t(slot) < before.size() ? blockOf(before[std::size_t(slot)]) : std::string();
-    status = change(store, [&](rt::Value& saves) {
-        rt::Value record = rt::Value::object("SaveSlot");
-        record.set("name", name);
-        record.set("time", rt::Value::date(time));
-        record.set("file", key);
-        saves.set(std::size_t(slot), record);
-    });
+    status = change(store, [&](rt::Value& saves) { saves.set(std::size_t(slot), slotRecord(name, time, key)); });
     dropUnlessReferenced(store, status.ok ? old : key);
     return status;
 }
@@ -160,6 +190,16 @@ rt::Result<rt::Bytes> bytes(rt::LocalStore& store, int slot) {
     const std::string key = blockOf(record);
     if (!rt::LocalStore::validBlockKey(key)) return rt::Result<rt::Bytes>::failure("The slot names no file.");
     return store.readBlock(key);
+}
+
+void tidy(rt::LocalStore& store) {
+    if (store.origin() != rt::StoreOrigin::Main && store.origin() != rt::StoreOrigin::Fresh) return;
+    moveInlineSlots(store);
+    std::set<std::string> named;
+    const rt::Value list = store.get("saves");
+    for (const auto& record : list.elements())
+        if (!blockOf(record).empty()) named.insert(blockOf(record));
+    store.removeBlocksExcept(named);
 }
 
 rt::StoreStatus writeAutoSave(rt::LocalStore& store, const std::vector<std::uint8_t>& bytes, double time) {

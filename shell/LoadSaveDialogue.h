@@ -54,6 +54,11 @@ rt::StoreStatus remove(rt::LocalStore& store, int slot);
 rt::StoreStatus writeAutoSave(rt::LocalStore& store, const std::vector<std::uint8_t>& bytes, double time);
 // A slot's save bytes, from their own file or (older stores) from the record itself.
 rt::Result<rt::Bytes> bytes(rt::LocalStore& store, int slot);
+// At start: slots of older stores that hold their bytes in the record move into files of
+// their own, and block files no slot names go (a save cut off between its file and the
+// list, a write cut off before its rename). Only a store read from its own file, or new, is
+// tidied: one taken from its backup or started empty may not name every block still wanted.
+void tidy(rt::LocalStore& store);
 // The default names: "2031-03-09 09:05", or for a file "2031-03-09 09-05.q2s".
 std::string defaultName(const std::tm& local, bool forFile = false);
 // Milliseconds since 1970 now, and the local calendar time now; tests replace them.

@@ -87,6 +87,7 @@ void Qavrelin2::openStores() {
         savedData_->set("saves", rt::Value::array());
         flushStore(*savedData_);
     }
+    saveslots::tidy(*savedData_);
     if (savedConfig_->has("language")) Texts::language = int(savedConfig_->get("language").asNumber());
 
     bool reset = false, restored = false;

@@ -527,8 +527,15 @@ public:
     }
 
     void finish() {
-        more(SIZE_MAX - pos_); // the whole input
-        if (pos_ != in_.size()) fail(pos_, std::to_string(in_.size() - pos_) + " trailing bytes after the value");
+        std::size_t end = in_.size();
+        if (feed_) {
+            // The value is whole: the rest of the input is only checked and counted, not kept.
+            feed_->stopReading();
+            feed_->waitFor(SIZE_MAX);
+            if (!feed_->error().empty()) throw Failure{feed_->error()};
+            end = feed_->length();
+        }
+        if (pos_ != end) fail(pos_, std::to_string(end - pos_) + " trailing bytes after the value");
     }
 
 private:
@@ -624,7 +631,9 @@ private:
         return std::bit_cast<double>(bits);
     }
 
-    // Every element takes at least one byte, so a count past the input is a lie.
+    // Every element takes at least one byte, so a count past the input is a lie. Asked only
+    // once the count's cost is charged: asked first, a feed would be inflated that far
+    // before the budget refused what the header already says.
     std::size_t count(std::uint32_t header, std::size_t at, std::size_t bytesEach, const char* what) {
         const std::size_t n = header >> 1;
         if (n > remaining() / bytesEach && !more(n * bytesEach)) failRunsPast(at, what, n);
@@ -647,10 +656,10 @@ private:
             lastId_ = stringIds_[index];
             return &strings_[index];
         }
-        const std::size_t n = count(header, at, 1, "string");
         lastId_ = 0;
-        if (n == 0) return nullptr;
-        charge(kStringCost + n, at, "strings");
+        if (header >> 1 == 0) return nullptr;
+        charge(kStringCost + (header >> 1), at, "strings");
+        const std::size_t n = count(header, at, 1, "string");
         strings_.emplace_back(std::string(reinterpret_cast<const char*>(in_.data() + pos_), n));
         pos_ += n;
         auto [id, added] = idOf_.tryEmplace(strings_.back().asString(), std::uint32_t(seenIn_.size()));
@@ -769,8 +778,8 @@ private:
     Value byteArray(std::size_t depth, std::size_t at) {
         const std::uint32_t header = u29();
         if (!(header & 1)) return referenced(header, depth, at, Value::Type::ByteArray);
+        charge(kByteArrayCost + (header >> 1), at, "byte arrays");
         const std::size_t n = count(header, at, 1, "byte array");
-        charge(kByteArrayCost + n, at, "byte arrays");
         Value b = Value::byteArray(Bytes(in_.begin() + std::ptrdiff_t(pos_), in_.begin() + std::ptrdiff_t(pos_ + n)));
         pos_ += n;
         keep(b);
@@ -809,10 +818,10 @@ private:
         checkDepth(depth, at);
         const std::uint32_t header = u29();
         if (!(header & 1)) return referenced(header, depth, at, Value::Type::Array);
-        const std::size_t n = count(header, at, 1, "array");
-        const std::size_t cost = kNodeCost + n * kElementCost;
-        if (cost > budget_) overBudget(at, "an array of " + std::to_string(n) + " elements");
+        const std::size_t cost = kNodeCost + (header >> 1) * kElementCost;
+        if (cost > budget_) overBudget(at, "an array of " + std::to_string(header >> 1) + " elements");
         budget_ -= cost;
+        const std::size_t n = count(header, at, 1, "array");
         Value a = Value::array();
         const std::size_t slot = objects_.size();
         objects_.push_back({a.identity(), 0, Value::Type::Array, false});
@@ -875,9 +884,9 @@ private:
         Traits t;
         t.dynamic = header & 8;
         const std::size_t sealed = header >> 4;
+        charge(kTraitsCost + sealed * kSealedCost, at, "traits");
         if (sealed > remaining() && !more(sealed))
             fail(at, "traits with " + std::to_string(sealed) + " members run past the input");
-        charge(kTraitsCost + sealed * kSealedCost, at, "traits");
         t.className = name();
         t.sealed.reserve(sealed);
         t.sealedIds.reserve(sealed);

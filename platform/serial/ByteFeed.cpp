@@ -21,8 +21,9 @@ void ByteFeed::publish(std::size_t filled) {
     state_.notify_one();
 }
 
-void ByteFeed::close(std::string error) noexcept {
+void ByteFeed::close(std::string error, std::size_t length) noexcept {
     error_ = std::move(error);
+    length_ = length;
     state_.store(state_.load(std::memory_order_relaxed) | 1, std::memory_order_release);
     state_.notify_one();
 }

@@ -24,13 +24,19 @@ public:
     // The writer's side.
     std::uint8_t* writable() { return data_; }
     void publish(std::size_t filled); // the first `filled` bytes are final
-    // No more bytes come; a message says why the input they came from is bad.
-    void close(std::string error = {}) noexcept;
+    // False once the reader wants no more bytes: the writer then goes through the rest of its
+    // input without keeping it, to tell whether the input is sound and how long.
+    bool wanted() const { return wanted_.load(std::memory_order_acquire); }
+    // No more bytes come. `length`: all the writer made, kept or not; a message says why the
+    // input they came from is bad.
+    void close(std::string error, std::size_t length) noexcept;
 
     // The reader's side. Gives how many bytes are in once `need` are, or the feed is closed.
     std::size_t waitFor(std::size_t need) const;
-    // Once closed: why the input was bad, or empty.
+    void stopReading() const { wanted_.store(false, std::memory_order_release); }
+    // Once closed: why the input was bad, or empty; and how long it was.
     const std::string& error() const { return error_; }
+    std::size_t length() const { return length_; }
 
 private:
     std::uint8_t* data_ = nullptr;
@@ -38,7 +44,9 @@ private:
     std::size_t mapped_ = 0;
     // The bytes published, shifted left once; the low bit says the feed is closed.
     std::atomic<std::uint64_t> state_{0};
+    mutable std::atomic<bool> wanted_{true}; // set through the reader's const view
     std::string error_;
+    std::size_t length_ = 0;
 };
 
 } // namespace rt

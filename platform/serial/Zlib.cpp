@@ -9,7 +9,6 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -163,8 +162,7 @@ namespace {
 
 // One inflater for every output: `room(total)` gives the space to write next, past the
 // `total` bytes already out (none only once total is the cap), and `wrote(total)` hears of
-// each step and may say to stop. Gives why the stream is refused, or nothing when it is
-// whole or stopped.
+// each step. Gives why the stream is refused, or nothing when it is whole.
 template <class Room, class Wrote>
 std::string inflateStream(std::span<const std::uint8_t> data, std::size_t maxOutput, Room room, Wrote wrote) {
     z_stream s{};
@@ -202,7 +200,7 @@ std::string inflateStream(std::span<const std::uint8_t> data, std::size_t maxOut
             return zlibMessage("damaged data", rc, s);
         // No progress with input used up: the stream was cut short.
         if (inPos == data.size() && s.avail_out > 0) return "zlib: data ends before the end of the stream";
-        if (!wrote(total)) return {};
+        wrote(total);
     }
     if (inPos != data.size())
         return "zlib: " + std::to_string(data.size() - inPos) + " bytes after the end of the stream";
@@ -213,22 +211,27 @@ std::string inflateStream(std::span<const std::uint8_t> data, std::size_t maxOut
 // Written in steps this long, so the reader starts soon and never waits long.
 constexpr std::size_t kFeedStep = std::size_t(64) << 10;
 
-void inflateIntoFeed(std::span<const std::uint8_t> data, ByteFeed& feed, const std::stop_token& stop) {
+void inflateIntoFeed(std::span<const std::uint8_t> data, ByteFeed& feed) {
     std::string error;
+    std::size_t length = 0;
+    Bytes scratch; // where the bytes go once the reader wants no more
     try {
         error = inflateStream(
             data, feed.capacity(),
             [&](std::size_t total) {
-                return std::span(feed.writable() + total, std::min(kFeedStep, feed.capacity() - total));
+                const std::size_t step = std::min(kFeedStep, feed.capacity() - total);
+                if (feed.wanted()) return std::span(feed.writable() + total, step);
+                if (scratch.empty()) scratch.resize(kFeedStep);
+                return std::span(scratch.data(), step);
             },
             [&](std::size_t total) {
-                feed.publish(total);
-                return !stop.stop_requested();
+                length = total;
+                if (feed.wanted()) feed.publish(total);
             });
     } catch (const std::bad_alloc&) {
         error = "zlib: out of memory while decompressing";
     }
-    feed.close(std::move(error));
+    feed.close(std::move(error), length);
 }
 
 } // namespace
@@ -251,10 +254,7 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
                 }
                 return std::span(out.data() + written, out.size() - written);
             },
-            [&](std::size_t written) {
-                total = written;
-                return true;
-            });
+            [&](std::size_t written) { total = written; });
         if (!error.empty()) return Result<Bytes>::failure(error);
     } catch (const std::bad_alloc&) {
         return Result<Bytes>::failure("zlib: out of memory while decompressing");
@@ -270,15 +270,21 @@ Result<Value> decodePackedAmf3(std::span<const std::uint8_t> packed, std::size_t
     } catch (const std::bad_alloc&) {
         return Result<Value>::failure("zlib: out of memory while decompressing");
     }
-    // Told to stop and joined on the way out, before the feed goes: a value refused early
-    // leaves the rest uninflated.
+    // Joined on the way out, before the feed goes.
     std::jthread inflating;
     try {
-        inflating = std::jthread([&](std::stop_token stop) { inflateIntoFeed(packed, *feed, stop); });
+        inflating = std::jthread([&] { inflateIntoFeed(packed, *feed); });
     } catch (const std::system_error&) {
-        inflateIntoFeed(packed, *feed, {}); // no thread to be had: all of it first, then the reading
+        inflateIntoFeed(packed, *feed); // no thread to be had: all of it first, then the reading
     }
-    return decodeAmf3(*feed, budget);
+    Result<Value> value = decodeAmf3(*feed, budget);
+    if (value) return value;
+    // Damaged data may inflate into bytes the reader refuses before the stream shows its own
+    // fault: the rest is inflated without being kept, and the stream's fault comes first.
+    feed->stopReading();
+    if (inflating.joinable()) inflating.join();
+    if (!feed->error().empty()) return Result<Value>::failure(feed->error());
+    return value;
 }
 
 } // namespace rt

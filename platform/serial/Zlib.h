@@ -23,8 +23,9 @@ Result<Bytes> zlibUncompress(std::span<const std::uint8_t> data, std::size_t max
 
 // A packed save: zlibUncompress then decodeAmf3 with the budget, giving the same value and
 // refusing what either refuses, but inflating on another thread while the bytes out so far
-// are decoded. A bad stream is refused for what is wrong with it, even where the value it
-// cuts short would be refused too.
+// are decoded, so a value refused early costs little memory. A bad stream is refused for
+// what is wrong with it (its checksum, damage, an end too soon or past maxOutput), even
+// where the bytes it gave were refused first.
 Result<Value> decodePackedAmf3(std::span<const std::uint8_t> packed, std::size_t budget,
                                std::size_t maxOutput = zlibDefaultCap);
 

@@ -1,9 +1,13 @@
 #include "platform/store/FileFolders.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace rt {
 
@@ -49,11 +53,21 @@ bool isPlainFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+namespace {
+
+std::string writingName() {
+    static std::atomic<std::uint64_t> writes{0};
+    return ".writing-" + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".tmp";
+}
+
+} // namespace
+
 Status writeFileAtomically(StoreFiles& files, const std::string& path, std::span<const std::uint8_t> bytes) {
     std::string dir = fs::path(path).parent_path().string();
     if (dir.empty()) dir = ".";
-    // A short hidden name: a 255-byte name plus a suffix would be too long for the folder.
-    const std::string tmp = joinPath(dir, ".writing.tmp");
+    // A short hidden name of its own: a 255-byte name plus a suffix would be too long for the
+    // folder, and two writes into one folder (two games, a slot and an export) must not meet.
+    const std::string tmp = joinPath(dir, writingName());
     auto undo = [&](Status failed) {
         files.remove(tmp);
         return failed;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include <zlib.h>
 
@@ -32,6 +33,11 @@ std::uint32_t getU32(const Bytes& b, std::size_t at) {
 
 std::uint32_t crcOf(const std::uint8_t* p, std::size_t n) {
     return std::uint32_t(crc32_z(crc32_z(0, nullptr, 0), p, n));
+}
+
+// The most a packed payload may inflate to: no more than its values may take once read.
+std::size_t packedLimit(std::size_t packedBytes) {
+    return std::min(LocalStore::maxFileBytes, amf3PackedBudget(packedBytes));
 }
 
 bool validName(const std::string& n, std::size_t longest = 64) {
@@ -68,10 +74,9 @@ Result<Value> LocalStore::readFile(const std::string& path) {
     if (crcOf(payload, length) != getU32(b, 12)) return Result<Value>::failure("store file fails its checksum");
     Result<Value> decoded;
     if (b[5] & kFlagCompressed) {
-        Result<Bytes> plain = zlibUncompress({payload, length}, maxFileBytes);
-        if (!plain) return Result<Value>::failure(plain.error);
-        // Judged by the file's size: a small file must not unpack into gigabytes of values.
-        decoded = decodeAmf3(plain.value, amf3PackedBudget(length));
+        // Judged by the file's size while it inflates: a small file must not unpack into
+        // gigabytes, of bytes or of values, before it is refused.
+        decoded = decodePackedAmf3({payload, length}, amf3PackedBudget(length), packedLimit(length));
     } else {
         decoded = decodeAmf3({payload, length});
     }
@@ -139,7 +144,7 @@ StoreStatus LocalStore::attemptFlush() {
         Result<Bytes> z = zlibCompress(encoded.value);
         if (!z) return failed(z.error);
         // Data that packs far smaller than it unpacks would be refused when read: keep it plain.
-        if (readCost <= amf3PackedBudget(z.value.size())) {
+        if (readCost <= amf3PackedBudget(z.value.size()) && encoded.value.size() <= packedLimit(z.value.size())) {
             payload = std::move(z.value);
             packed = true;
         }
@@ -213,7 +218,7 @@ bool LocalStore::validBlockKey(const std::string& key) { return validName(key, 1
 
 std::string LocalStore::blockPath(const std::string& key) const {
     if (!validBlockKey(key)) throw std::invalid_argument("rt::LocalStore: bad block key \"" + key + "\"");
-    return dir_ + "/" + name_ + ".blocks/" + key;
+    return blockDir() + "/" + key;
 }
 
 StoreStatus LocalStore::writeBlock(const std::string& key, std::span<const std::uint8_t> bytes) {
@@ -243,13 +248,28 @@ Status LocalStore::removeBlock(const std::string& key) {
 std::uint64_t LocalStore::blockBytes() const {
     std::uint64_t total = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir_ + "/" + name_ + ".blocks", ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(blockDir(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sizeError;
         const auto size = it->file_size(sizeError);
         if (!sizeError) total += size;
     }
     return total;
+}
+
+Status LocalStore::removeBlocksExcept(const std::set<std::string>& keep) {
+    std::vector<std::string> unnamed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(blockDir(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        const std::string file = it->path().filename().string();
+        if (it->is_regular_file(kind) && !keep.count(file)) unnamed.push_back(it->path().string());
+    }
+    Status first = Status::success();
+    for (const std::string& path : unnamed) {
+        Status s = files_->remove(path);
+        if (!s && first) first = s;
+    }
+    return first;
 }
 
 } // namespace rt

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,9 @@ public:
     Status removeBlock(const std::string& key);
     // Bytes held in blocks, for telling the player how much the store takes.
     std::uint64_t blockBytes() const;
+    // Takes away every file beside the blocks named in `keep`: blocks nothing names any more
+    // and the temp files of block writes cut off. Gives the first failure.
+    Status removeBlocksExcept(const std::set<std::string>& keep);
     static bool validBlockKey(const std::string& key);
 
     bool compress = false;
@@ -88,6 +92,7 @@ private:
     Status keepBackup();
     Status copyFile(const std::string& from, const std::string& to);
     std::string blockPath(const std::string& key) const;
+    std::string blockDir() const { return dir_ + "/" + name_ + ".blocks"; }
 
     std::string name_, dir_, path_;
     std::shared_ptr<StoreFiles> files_;

@@ -216,6 +216,13 @@ TEST(PackedAmf3, RefusesWhatTheTwoStepsRefuseForTheSameReason) {
     longer.push_back(0x01);
     Bytes longTail = encoded(Value(7)); // the value is read long before the rest is in
     longTail.resize(300000, 0x01);
+    // Stored blocks hold the bytes as they are (after two bytes of stream header and five of
+    // block header), so one changed byte inflates into a value the reader refuses at once,
+    // while only the stream's checksum tells the damage.
+    Bytes stored = rt::zlibCompress(amf, 0).value;
+    ASSERT_EQ(stored.at(7), amf[0]);
+    stored[7] = 0x07;
+    const Bytes packedXmlFirst = rt::zlibCompress(xmlFirst).value;
 
     struct Case {
         const char* what;
@@ -251,6 +258,16 @@ TEST(PackedAmf3, RefusesWhatTheTwoStepsRefuseForTheSameReason) {
         {"AMF trailing bytes in later steps", [&] { return rt::zlibCompress(longTail).value; }, budget,
          rt::zlibDefaultCap, "AMF3: 299998 trailing bytes after the value"},
         {"AMF over its budget", [&] { return packed; }, 100000, rt::zlibDefaultCap, "budget 100000 bytes"},
+        // The stream's own fault comes first, even where the reader refused its bytes before.
+        {"damaged bytes the reader refuses first", [&] { return stored; }, budget, rt::zlibDefaultCap,
+         "incorrect data check"},
+        {"cut short after bytes the reader refuses",
+         [&] {
+             return Bytes(packedXmlFirst.begin(), packedXmlFirst.begin() + std::ptrdiff_t(packedXmlFirst.size() / 2));
+         },
+         budget, rt::zlibDefaultCap, "zlib: data ends before the end of the stream"},
+        {"past the cap after bytes the reader refuses", [&] { return packedXmlFirst; }, budget, amf.size() / 2,
+         "past the limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

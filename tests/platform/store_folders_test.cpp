@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,28 @@ TEST(FileFolders, AFailedWriteLeavesTheOldFileWholeAndNoTempBehind) {
     EXPECT_EQ(readAll(longest), Bytes{9});
 }
 
+TEST(FileFolders, EachWriteHasATempFileOfItsOwn) {
+    struct Recording : rt::PosixStoreFiles {
+        std::vector<std::string> written;
+        rt::Status write(const std::string& p, std::span<const std::uint8_t> b) override {
+            written.push_back(p);
+            return PosixStoreFiles::write(p, b);
+        }
+    } files;
+    const fs::path dir = freshDir();
+    for (const char* name : {"a.q2s", "b.q2s", "a.q2s"})
+        ASSERT_TRUE(rt::writeFileAtomically(files, (dir / name).string(), Bytes{1}));
+    ASSERT_EQ(files.written.size(), 3u);
+    std::set<std::string> temps;
+    for (const std::string& p : files.written) {
+        EXPECT_EQ(fs::path(p).parent_path(), dir) << p;
+        EXPECT_EQ(fs::path(p).filename().string()[0], '.') << "hidden from the file panel: " << p;
+        temps.insert(p);
+    }
+    EXPECT_EQ(temps.size(), 3u) << "no two writes share a temp file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "and none is left";
+}
+
 TEST(FileFolders, ListingAndWalkingUp) {
     const fs::path dir = freshDir();
     fs::create_directories(dir / "b-folder");
@@ -93,6 +116,21 @@ TEST(FileFolders, StoreBlocksAreCountedAndRefuseBadKeys) {
     EXPECT_FALSE(fs::exists(dir / "escape"));
     ASSERT_TRUE(store.removeBlock("slot-1").ok);
     EXPECT_EQ(store.blockBytes(), 50u);
+}
+
+TEST(FileFolders, BlocksNotNamedAreRemovedWithLeftoverTempFiles) {
+    const fs::path dir = freshDir();
+    rt::LocalStore store("savedData", dir.string());
+    for (const char* key : {"slot-1", "slot-2", "slot-3"}) ASSERT_TRUE(store.writeBlock(key, Bytes(10, 1)).ok);
+    const fs::path blocks = dir / "savedData.blocks";
+    std::ofstream(blocks / ".writing-4242-7.tmp").put('x'); // a write cut off before its rename
+    fs::create_directories(blocks / "a-folder");
+    ASSERT_TRUE(store.removeBlocksExcept({"slot-2", "slot-9"}));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(blocks)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"slot-2", "a-folder"})) << "only files of ours go";
+    EXPECT_EQ(store.blockBytes(), 10u);
+    EXPECT_TRUE(rt::LocalStore("other", dir.string()).removeBlocksExcept({})) << "no block folder at all";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/serial_print.h"
 #include "platform/store/LocalStore.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef Q2_TEST_OUT
 #define Q2_TEST_OUT "/tmp"
@@ -385,6 +389,66 @@ TEST(LocalStore, AFileThatCannotBeWrittenBackIsNotTakenAsGood) {
             EXPECT_TRUE(s.flush().ok);
         }
     }
+}
+
+// What opening a store costs, measured in a child process so the figures are the opening's
+// own and not the test run's.
+struct OpeningCost {
+    double ms = -1;
+    long peakGrowthKb = -1;
+};
+
+long residentKb() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+OpeningCost openingCost(const std::string& dir) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        OpeningCost cost;
+        const long before = residentKb();
+        const auto start = std::chrono::steady_clock::now();
+        { LocalStore s("savedData", dir); }
+        cost.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        cost.peakGrowthKb = usage.ru_maxrss - before;
+        const bool sent = ::write(pipeEnds[1], &cost, sizeof cost) == ssize_t(sizeof cost);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    OpeningCost cost;
+    if (::read(pipeEnds[0], &cost, sizeof cost) != ssize_t(sizeof cost)) cost = {};
+    ::close(pipeEnds[0]);
+    ::waitpid(child, nullptr, 0);
+    return cost;
+}
+
+TEST(LocalStore, ASmallFileThatUnpacksFarIsRefusedWhileItInflates) {
+    // 95 KB that inflate into an array of a hundred million holes: refused at the array's
+    // header, not after the hundred megabytes are out.
+    const fs::path kept =
+        fs::path(Q2_ROOT_DIR) / "tests/fuzz/regressions/local_store" / "a-hundred-million-holes-from-95-kb.store";
+    const Bytes bomb = readAll(kept.string());
+    ASSERT_EQ(bomb.size(), 97241u);
+    const std::string dir = freshDir("bomb");
+    fs::create_directories(dir);
+    writeAll(dir + "/savedData.store", bomb);
+
+    const OpeningCost cost = openingCost(dir);
+    ASSERT_GE(cost.ms, 0) << "the child reported nothing";
+    std::printf("refused in %.0f ms, %ld KB more at its peak\n", cost.ms, cost.peakGrowthKb);
+    EXPECT_LT(cost.peakGrowthKb, 64 * 1024);
+
+    LocalStore s("savedData", dir);
+    EXPECT_EQ(s.origin(), StoreOrigin::Reset);
+    EXPECT_NE(s.openStatus().message.find("past the limit"), std::string::npos) << s.openStatus().message;
+    EXPECT_EQ(readAll(dir + "/savedData.store"), bomb) << "opening changes nothing";
 }
 
 TEST(LocalStore, DataThatPacksFarSmallerThanItReadsIsStoredPlain) {

@@ -52,6 +52,49 @@ TEST(DLCListReply, ReadsEachFormOfReply) {
     }
 }
 
+TEST(DLCListReply, TakesOnlyWellFormedShowableUtf8ForNamesAndVersions) {
+    const struct {
+        const char* what;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"two bytes", "W\xC3\xBCste", true},
+        {"three bytes", "\xE6\xB0\xB4", true},
+        {"four bytes, the first past sixteen bits", "\xF0\x90\x80\x80", true},
+        {"four bytes, a camel", "\xF0\x9F\x90\xAA", true},
+        {"the last before the surrogates", "\xED\x9F\xBF", true},
+        {"the first after the surrogates", "\xEE\x80\x80", true},
+        {"a no-break space, just past the C1 controls", "\xC2\xA0", true},
+        {"'/' in two bytes", "\xC0\xAF", false},
+        {"'/' in three bytes", "\xE0\x80\xAF", false},
+        {"'/' in four bytes", "\xF0\x80\x80\xAF", false},
+        {"U+07FF in three bytes", "\xE0\x9F\xBF", false},
+        {"a high surrogate", "\xED\xA0\x80", false},
+        {"a low surrogate", "\xED\xBF\xBF", false},
+        {"just past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a lead byte past U+10FFFF", "\xF5\x80\x80\x80", false},
+        {"five bytes", "\xF8\x88\x80\x80\x80", false},
+        {"C1 control U+0080", "a\xC2\x80", false},
+        {"C1 control U+009F", "a\xC2\x9F", false},
+        {"DEL", "a\x7F", false},
+        {"a tab", "a\tb", false},
+        {"a lone continuation byte", "a\x80", false},
+        {"cut short", "\xE6\xB0", false},
+    };
+    for (const auto& c : cases) {
+        for (bool asName : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (asName ? " in a name" : " in a version"));
+            const std::string record =
+                asName ? "7|" + c.text + "|1.0|205|1||" + A : "7|Alpha|" + c.text + "|205|1||" + A;
+            const auto reply = DLCListReply::read(record);
+            EXPECT_EQ(reply.entries.size(), c.taken ? 1u : 0u) << reply.problem;
+            if (c.taken) {
+                EXPECT_EQ(asName ? reply.entries[0].name : reply.entries[0].version, c.text);
+            }
+        }
+    }
+}
+
 TEST(DLCListReply, KeepsFieldsAddressesAndDigestsInOrder) {
     auto reply = DLCListReply::read("8|Beta Wells|2.1|206|1|https://h/a,files/b|" + A + "," + std::string(64, 'B') +
                                     "|9|Gamma|3|205|yes||" + A);

@@ -43,6 +43,38 @@ struct FailingFiles : rt::PosixStoreFiles {
     }
 };
 
+// The real file layer until the program is cut off after `steps` calls: from then on
+// nothing reaches the disk, as when the game is killed (a write cut off leaves half its file).
+struct CutFiles : rt::PosixStoreFiles {
+    int steps = 1 << 30;
+    bool cut = false;
+    bool alive() {
+        if (steps-- > 0) return true;
+        cut = true;
+        return false;
+    }
+    static rt::Status dead() { return rt::Status::failure("the program was cut off"); }
+    bool exists(const std::string& p) override { return alive() && PosixStoreFiles::exists(p); }
+    rt::Result<rt::Bytes> read(const std::string& p, std::size_t max) override {
+        return alive() ? PosixStoreFiles::read(p, max) : rt::Result<rt::Bytes>::failure(dead().error);
+    }
+    rt::Status write(const std::string& p, std::span<const std::uint8_t> b) override {
+        if (alive()) return PosixStoreFiles::write(p, b);
+        if (steps == -1) PosixStoreFiles::write(p, b.first(b.size() / 2));
+        return dead();
+    }
+    rt::Status sync(const std::string& p) override { return alive() ? PosixStoreFiles::sync(p) : dead(); }
+    rt::Status rename(const std::string& f, const std::string& t) override {
+        return alive() ? PosixStoreFiles::rename(f, t) : dead();
+    }
+    rt::Status link(const std::string& f, const std::string& t) override {
+        return alive() ? PosixStoreFiles::link(f, t) : dead();
+    }
+    rt::Status syncDir(const std::string& d) override { return alive() ? PosixStoreFiles::syncDir(d) : dead(); }
+    rt::Status remove(const std::string& p) override { return alive() ? PosixStoreFiles::remove(p) : dead(); }
+    rt::Status makeDirs(const std::string& d) override { return alive() ? PosixStoreFiles::makeDirs(d) : dead(); }
+};
+
 std::set<std::string> referencedBlocks(const rt::LocalStore& s) {
     std::set<std::string> out;
     for (const auto& record : s.get("saves").elements())
@@ -163,12 +195,8 @@ TEST_F(SlotStore, EachSlotKeepsItsBytesInAFileOfItsOwn) {
     auto s = open();
     s.set("saves", rt::Value::array());
     // An older store holds the bytes inside the record; it still loads and can be deleted.
-    rt::Value old = rt::Value::object("SaveSlot");
-    old.set("name", "old");
-    old.set("time", rt::Value::date(1));
-    old.set("save", rt::Value::byteArray({4, 5, 6}));
     rt::Value list = rt::Value::array();
-    list.set(std::size_t(1), old);
+    list.set(std::size_t(1), shellfx::inlineSlot("old", rt::Value::date(1), {4, 5, 6}));
     s.set("saves", list);
     ASSERT_TRUE(s.flush().ok);
     EXPECT_EQ(slots::bytes(s, 1).value, (rt::Bytes{4, 5, 6}));
@@ -223,6 +251,96 @@ TEST_F(SlotStore, AFailedFlushLeavesTheListAsOnDisk) {
             }
         }
     }
+}
+
+TEST_F(SlotStore, ASaveCutOffAtAnyStepLeavesNoUnnamedFileAfterTheNextStart) {
+    const struct {
+        const char* what;
+        std::function<void(rt::LocalStore&)> act;
+    } cases[] = {
+        {"a new save",
+         [](auto& s) {
+             slots::write(s, slots::newSlotNumber(s), "new", 10, {7, 7});
+         }},
+        {"an overwrite",
+         [](auto& s) {
+             slots::write(s, 1, "again", 10, {8, 8});
+         }},
+        {"an autosave",
+         [](auto& s) {
+             slots::writeAutoSave(s, {9, 9}, 10);
+         }},
+        {"a delete", [](auto& s) { slots::remove(s, 1); }},
+    };
+    for (const auto& c : cases) {
+        bool finished = false;
+        for (int steps = 0; !finished; ++steps) {
+            SCOPED_TRACE(std::string(c.what) + " cut off after " + std::to_string(steps) + " steps");
+            std::error_code ec;
+            shellfx::fs::remove_all(dir, ec);
+            shellfx::fs::create_directories(dir);
+            {
+                auto s = open();
+                s.set("saves", rt::Value::array());
+                fill(s, {0, 1, 2});
+            }
+            auto files = std::make_shared<CutFiles>();
+            {
+                auto s = open(files);
+                files->steps = steps;
+                c.act(s);
+            }
+            finished = !files->cut;
+            auto next = open();
+            slots::tidy(next);
+            EXPECT_EQ(blockFiles(), referencedBlocks(next));
+            const auto shown = numbers(slots::rows(next, false));
+            EXPECT_GE(shown.size(), 2u);
+            for (int n : shown) EXPECT_TRUE(slots::bytes(next, n).ok) << "slot " << n << " still reads";
+        }
+    }
+}
+
+TEST_F(SlotStore, TidyingMovesInlineSlotsIntoFilesOfTheirOwn) {
+    {
+        auto s = open();
+        rt::Value list = rt::Value::array();
+        for (std::size_t i : {0u, 1u, 3u}) // one time for all, one of them written as a number
+            list.set(i, shellfx::inlineSlot("old " + std::to_string(i), i == 3 ? rt::Value(5.0) : rt::Value::date(5),
+                                            {std::uint8_t(i), 9}));
+        s.set("saves", list);
+        ASSERT_TRUE(s.flush().ok);
+    }
+    auto s = open();
+    const auto before = slots::rows(s, false);
+    slots::tidy(s);
+    EXPECT_EQ(blockFiles().size(), 3u);
+    EXPECT_EQ(blockFiles(), referencedBlocks(s));
+    auto reopened = open();
+    for (const auto& record : reopened.get("saves").elements())
+        EXPECT_FALSE(record.isObject() && record.has("save")) << "no bytes are left in the list";
+    const auto after = slots::rows(reopened, false);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].slot, before[i].slot);
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(after[i].time, before[i].time);
+        EXPECT_EQ(slots::bytes(reopened, *after[i].slot).value, (rt::Bytes{std::uint8_t(*after[i].slot), 9}));
+    }
+}
+
+TEST_F(SlotStore, AStoreTakenFromItsBackupIsNotTidied) {
+    {
+        auto s = open();
+        s.set("saves", rt::Value::array());
+        fill(s, {1, 2});
+    }
+    std::ofstream(dir / "savedData.store", std::ios::trunc) << "damaged";
+    std::ofstream(dir / "savedData.blocks" / "slot-77") << "a save only the damaged list named";
+    auto s = open();
+    ASSERT_EQ(s.origin(), rt::StoreOrigin::Backup);
+    slots::tidy(s);
+    EXPECT_TRUE(blockFiles().count("slot-77"));
 }
 
 // --- the dialogue in the shell ---------------------------------------------------------------------

@@ -34,6 +34,15 @@ inline std::string outPath(const std::string& name) {
     return (dir / name).string();
 }
 
+// A slot record as older builds wrote it, the save bytes inside it.
+inline rt::Value inlineSlot(const std::string& name, rt::Value time, rt::Bytes bytes) {
+    rt::Value record = rt::Value::object("SaveSlot");
+    record.set("name", name);
+    record.set("time", std::move(time));
+    record.set("save", rt::Value::byteArray(std::move(bytes)));
+    return record;
+}
+
 // 9 March 2031, 09:05 local time: the moment the default names are checked at.
 inline std::tm march9th2031() {
     std::tm t{};

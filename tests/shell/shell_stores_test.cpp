@@ -1,5 +1,6 @@
 // The two stores: what "config" may hold, damaged files, and where a failed flush is told.
 
+#include "shell/LoadSaveDialogue.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -48,6 +49,25 @@ TEST_F(ShellStores, ConfigHoldsOnlyAKnownLanguageAndTheTutorialMark) {
     EXPECT_EQ(q2::Texts::language, q2::Texts::english);
     EXPECT_FALSE(shows("Your saved data")) << "sound stores give no notice";
     EXPECT_TRUE(rt::LocalStore("savedData", dir.string()).get("saves").isArray()) << "an empty slot list is kept";
+}
+
+TEST_F(ShellStores, StartMovesInlineSlotsAndClearsFilesNoSlotNames) {
+    {
+        rt::LocalStore saved("savedData", dir.string());
+        rt::Value list = rt::Value::array();
+        list.set(std::size_t(1), shellfx::inlineSlot("from an older build", rt::Value::date(1000), {1, 2, 3}));
+        saved.set("saves", list);
+        saved.flush();
+        saved.writeBlock("slot-999", rt::Bytes(5000, 1)); // a save cut off before its list
+    }
+    std::ofstream(dir / "savedData.blocks" / ".writing-77-1.tmp") << "a block write cut off";
+    start();
+    rt::LocalStore& saved = main->savedData();
+    const rt::Value slot = saved.get("saves").elements().at(1);
+    EXPECT_FALSE(slot.has("save"));
+    EXPECT_EQ(q2::saveslots::bytes(saved, 1).value, (rt::Bytes{1, 2, 3}));
+    EXPECT_EQ(saved.blockBytes(), 3u) << "only the moved slot's file is left";
+    EXPECT_EQ(rt::LocalStore("savedData", dir.string()).get("saves"), saved.get("saves")) << "as on disk";
 }
 
 TEST_F(ShellStores, AFailedFlushGoesToTheGameOrElseToAMessage) {
