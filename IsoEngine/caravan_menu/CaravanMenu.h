@@ -1,35 +1,183 @@
 #pragma once
 
+#include <array>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/display/Container.h"
 
+namespace rt {
+struct Event;
+class Graphics;
+} // namespace rt
+
 namespace q2 {
 
+class Button;
+class Calculator;
+class Caravan;
+class Dialogue;
+class EngineText;
 class GameData;
+class ScrollableArea;
+class SettingsWindow;
+class YesNoDialogue;
 
-// The caravan menu, opened on a page. For now an empty screen of the game with its page
-// buttons' states; its pages come with the caravan menu.
+// One line of the pointer info box, placed inside the box.
+struct TooltipLine {
+    std::string text;
+    double y = 0;
+    double size = 14;
+    std::string align = "left";
+    double width = 0;
+    double height = 20;
+};
+
+// The caravan management screen (game mode 3): a frame with ten pages behind eleven tabs, a
+// status line, and the pop-ups the pages share. Built once per game, hidden, and only shown
+// and hidden after that. Definitions: the frame, tabs, pop-ups and tear-down
+// (CaravanMenuFrame.cpp), the overview page and skills window (CaravanMenuOverview.cpp), the
+// per-frame hover handler and its info box (CaravanMenuHover.cpp).
 class CaravanMenu : public rt::Container {
 public:
-    CaravanMenu(GameData* game, int category) : GD(game), category(category) { pageButtons[category] = {true, false}; }
+    static constexpr int pageCount = 10, tabCount = 11, closeTab = 10;
+    static constexpr int overviewPage = 0, logPage = 1, crewPage = 2, equipmentPage = 3, rationGroupsPage = 4,
+                         transportPage = 5, cartsPage = 6, passengersPage = 7, cargoPage = 8, workshopPage = 9;
+    static constexpr double tabX = 670, tabWidth = 200, tabHeight = 36, grooveX = 660, grooveY = 472;
+    static constexpr std::array<double, tabCount> tabTops{12, 52, 102, 142, 182, 232, 272, 312, 362, 402, 452};
+    static constexpr int tabLabelLength = 19, transportLabelLength = 20;
+    static constexpr double bottomLineX = 10, bottomLineWidth = 640;
+    // A page's own tutorial when a tab switches to it (0: none, or asked by the page itself).
+    static constexpr std::array<int, pageCount> pageTutorials{7, 8, 0, 10, 11, 0, 0, 0, 15, 16};
+    static constexpr int menuTutorial = 9;
+    static constexpr std::array<int, 4> logCategoryNames{0, 2176, 2177, 2179}; // by log category
 
-    // A page button: its highlight and whether a click opens the page.
-    struct PageButton {
-        bool highlighted = false;
-        bool clickable = true;
+    // The menu's children from bottom to top; a later rank covers the earlier ones.
+    enum PopUpRank {
+        frameRank = 1,
+        manageContainersRank,
+        withdrawFromUseRank,
+        settingsWindowRank,
+        calculatorRank,
+        weightChartDialogueRank,
+        freeDialogueRank,
+        cursorInfoRank,
+        confirmDialogueRank,
+        messageDialogueRank,
+        readDialogueRank,
+        transportChangeNameWindowRank,
     };
 
-    GameData* GD; // never owns
-    int category; // the page shown
-    bool stopped = false; // hidden behind another screen: the frame work stays idle
-    std::map<int, PageButton> pageButtons; // by page
+    // Tooltip box: its text and frame colours, its offset from the pointer and the stage
+    // edges it keeps to.
+    static constexpr unsigned tooltipText = 0x302820, tooltipFill = 0xC0BCA8;
+    static constexpr double tooltipOffsetX = 20, tooltipOffsetY = 10, tooltipBottom = 490, tooltipRight = 875;
+    static constexpr double tooltipFade = 0.2; // alpha gained a frame
 
-    void remove() {
-        removeChildren();
-        pageButtons.clear();
-        GD = nullptr;
-    }
+    // A page of 0 to 9 opens first; none (or any other) keeps the crew page.
+    explicit CaravanMenu(GameData* game, std::optional<int> page = std::nullopt);
+    ~CaravanMenu() override;
+
+    GameData* GD; // never owns
+    int category = crewPage; // the page shown; never the close tab
+    bool stopped = false; // behind another screen: the frame and mouse-up handlers stay idle
+    std::function<void(const std::string&)> playSound; // a library sound, while effects are on
+
+    std::shared_ptr<Dialogue> D; // the frame panel
+    std::vector<rt::ContainerPtr> categoryButtonBodies; // by tab
+    std::vector<rt::ContainerPtr> categoryButtonShining; // by tab
+    rt::ContainerPtr tabLabels; // the labels, the mask of the dark texture over the tabs
+    std::vector<rt::ContainerPtr> categoriesMask; // by page: texts in the frame's mask
+    std::vector<rt::ContainerPtr> categoriesNormal; // by page: the controls
+    std::shared_ptr<EngineText> bottomLineCapacity, bottomLinemoney, bottomLineDate;
+    std::vector<int> logCategories; // the log's bookmarks
+
+    // Shared pop-ups.
+    std::shared_ptr<SettingsWindow> settingsWindow;
+    std::shared_ptr<Calculator> calculator;
+    rt::ContainerPtr cursorInfo;
+    std::shared_ptr<YesNoDialogue> ConfirmDialogue;
+    std::shared_ptr<YesNoDialogue> messageDialogue;
+
+    // Overview page: a figure is a title and a value sharing one line.
+    struct OverviewFigure {
+        std::shared_ptr<EngineText> title, value;
+    };
+    struct SupplyRow {
+        std::shared_ptr<EngineText> title, available, produced, consumed;
+    };
+    std::map<std::string, OverviewFigure, std::less<>> overviewFigures; // by stem ("totalMen")
+    std::map<std::string, SupplyRow, std::less<>> supplies; // by supply ("water")
+    std::vector<std::shared_ptr<Button>> distributeButtons; // in the box's order
+    std::shared_ptr<Button> skillsButton, settingsButton, weightChartButton, manageContainersButton;
+    rt::ContainerPtr skillsWindow;
+    std::shared_ptr<ScrollableArea> skillsScrollable;
+    std::vector<std::shared_ptr<EngineText>> collectiveSkillValues; // by row of the skills list
+
+    // Opening by game mode 3: on the page given (0 to 9), else on the page shown last.
+    void open(std::optional<int> page = std::nullopt);
+    // The highlight and the unclickable tab go from one tab to the other.
+    void moveHighlight(int from, int to);
+
+    // Pages.
+    void setCat();
+    void unsetCat();
+    void categoryButtonEvent(rt::Event* event);
+    void updateData();
+    void updateBottomLine();
+    void updateOverviewValue(std::string_view stem, const std::string& title, const std::string& value,
+                             double width = 200);
+    void updateCollectiveSkills();
+    // The tab label as shown, before the labels are upper-cased.
+    static std::string tabLabel(int tab);
+
+    // Overview buttons.
+    void distributeWeaponsAndAmmoFunction();
+    void distributeAmmoOnlyFunction();
+    void distributeArmorFunction();
+    void distributeCartsFunction();
+    void distributePassengersFunction();
+    void distributeNoPassengersFunction();
+    void seeSkillsFunction();
+    void closeSkillsWindow();
+
+    // Hover and pop-ups.
+    void cursorControl(rt::Event* event = nullptr);
+    void releaseButton(rt::Event* event = nullptr);
+    // Builds, fades and places the info box from this frame's lines, at the pointer.
+    void updateCursorInfo(const std::vector<TooltipLine>& L, double pointerX, double pointerY);
+    // Puts a child at its place among the ranked ones.
+    void addPopUp(PopUpRank rank, rt::DisplayObjectPtr child);
+    // A full-stage layer of 50 % black that the window's panel goes on.
+    static rt::ContainerPtr menuWindow();
+    static void drawConcaveRect(rt::Graphics& target, double x, double y, double width, double height);
+    void remove();
+
+private:
+    void buildBottomLine();
+    void buildTabs();
+    void buildPageLayers();
+    void buildOverview();
+    void buildOverviewFigures(rt::Container& text);
+    void buildSupplies(rt::Container& text);
+    void buildDistributeBox(rt::Container& text, rt::Container& controls);
+    void buildOverviewButtons(rt::Container& controls);
+    void buildSkillsWindow(rt::Container& controls);
+    void buildPopUps();
+    void updateOverviewFigures();
+    void updateSupplies();
+    // The page's own steps add their lines; false ends the frame with the box as it was.
+    bool pageHoverStep(std::vector<TooltipLine>& L);
+    void sound(const std::string& name) const;
+    Caravan* player() const; // the player's caravan; null before the world has one
+
+    std::map<const rt::DisplayObject*, int> popUpRanks_;
+    std::vector<std::pair<rt::DisplayObject*, rt::ListenerId>> listeners_;
 };
 
 } // namespace q2

@@ -232,15 +232,8 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
     }
     case caravanMenuMode:
         shown = caravanMenu;
-        if (caravanMenu) {
-            caravanMenu->stopped = false;
-            if (auto page = numberOf(a)) {
-                caravanMenu->pageButtons[caravanMenu->category] = {false, true};
-                caravanMenu->pageButtons[*page] = {true, false};
-                caravanMenu->category = *page;
-            }
-        }
-        displayTutorial(9);
+        if (caravanMenu) caravanMenu->open(numberOf(a));
+        displayTutorial(CaravanMenu::menuTutorial);
         break;
     case townMode:
         if (auto held = std::dynamic_pointer_cast<TownMode>(suspendedTownMode)) {

@@ -260,9 +260,9 @@ TEST_F(Modes, OpeningTheMenuOnAPageMovesTheHighlightToThatPageAlone) {
     game->setMode(1);
     game->setMode(3, 5);
     EXPECT_EQ(game->caravanMenu->category, 5);
-    for (const auto& [page, button] : game->caravanMenu->pageButtons) {
-        EXPECT_EQ(button.highlighted, page == 5) << page;
-        EXPECT_EQ(button.clickable, page != 5) << page;
+    for (int tab = 0; tab < CaravanMenu::tabCount; ++tab) {
+        EXPECT_EQ(game->caravanMenu->categoryButtonShining[std::size_t(tab)]->visible, tab == 5) << tab;
+        EXPECT_EQ(game->caravanMenu->categoryButtonBodies[std::size_t(tab)]->mouseEnabled, tab != 5) << tab;
     }
 }
 

@@ -1,0 +1,88 @@
+// The caravan menu: a tab clicked through the stage and the page shown refilled and drawn
+// (overview and crew pages in turn), a still frame at the stage's size and at 1920x1080, and
+// the overview's refill over a cargo of 200 stacks. Prints the median of each.
+
+#include "BenchTiming.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "Data/Qavrelin2MainStory.h"
+#include "IsoEngine/caravan_menu/CaravanMenu.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
+#include "IsoEngine/entities/Item.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/display/Stage.h"
+
+namespace {
+
+struct MenuScene {
+    rt::Stage stage;
+    std::shared_ptr<rt::Container> node = std::make_shared<rt::Container>();
+    std::unique_ptr<q2::GameData> game = std::make_unique<q2::GameData>();
+
+    explicit MenuScene(int stacks = 20) {
+        stage.addChild(node);
+        game->screenNode = node;
+        game->Story = std::make_shared<q2::Qavrelin2MainStory>();
+        auto player = std::make_shared<q2::Caravan>(0, nullptr, game.get());
+        for (int i = 0; i < 6; ++i) player->addPerson(std::make_shared<q2::Character>(q2::CharacterSettings{}));
+        // One stack per item type: weapons, armour and goods alike.
+        for (int type = 2; int(player->Cargo.size()) < stacks && type < 2000; ++type)
+            if (q2::Item::getDataFromType(type)) player->Cargo.push_back(std::make_shared<q2::Item>(type, 3));
+        game->Caravans.push_back(player);
+        game->finishInitialization();
+        game->setMode(q2::GameData::travelMode);
+        game->setMode(q2::GameData::caravanMenuMode, q2::CaravanMenu::overviewPage);
+        game->caravanMenu->playSound = nullptr;
+        player->staticMode = false;
+    }
+    ~MenuScene() { game->remove(); }
+
+    void clickTab(int tab) {
+        const double x = q2::CaravanMenu::tabX + 100, y = q2::CaravanMenu::tabTops[std::size_t(tab)] + 18;
+        stage.pointerMove(x, y);
+        stage.pointerDown(x, y);
+        stage.pointerUp(x, y);
+    }
+};
+
+double pageSwitchMs() {
+    MenuScene scene;
+    rt::BitmapData target(880, 495, true, 0xFF000000u);
+    int k = 0;
+    return bench::medianMs(10, [&] {
+        scene.clickTab(++k % 2 ? q2::CaravanMenu::crewPage : q2::CaravanMenu::overviewPage);
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    });
+}
+
+double stillFrameMs(int width, int height) {
+    MenuScene scene;
+    rt::BitmapData target(width, height, true, 0xFF000000u);
+    for (int i = 0; i < 5; ++i) {
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    }
+    return bench::medianMs(91, [&] {
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    });
+}
+
+double refill200Ms() {
+    MenuScene scene(200);
+    return bench::medianMs(21, [&] { scene.game->caravanMenu->setCat(); });
+}
+
+} // namespace
+
+int main() {
+    std::printf("caravan_menu_page_switch: %.2f ms\n", pageSwitchMs());
+    std::printf("caravan_menu_still_frame: %.3f ms\n", stillFrameMs(880, 495));
+    std::printf("caravan_menu_still_frame_1080: %.3f ms\n", stillFrameMs(1920, 1080));
+    std::printf("caravan_menu_list_refill_200: %.2f ms\n", refill200Ms());
+    return 0;
+}
