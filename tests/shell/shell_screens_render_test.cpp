@@ -6,6 +6,7 @@
 #include "platform/display/Geometry.h"
 #include "platform/serial/Sha256.h"
 #include "shell/IntroVideo.h"
+#include "shell/LoadSaveDialogue.h"
 #include "shell/Preloader.h"
 #include "shell_fixture.h"
 
@@ -132,6 +133,20 @@ TEST_F(ShellScreens, EachScreenSavedToLookAt) {
         h.save(outPath(s.file));
     }
     EXPECT_EQ(main->buttonsArray.size(), 0u);
+}
+
+// Every pointer listener on the shell's screens sits where the stage can deliver to it; hidden
+// panels count too (the colour picker, the load list and its file panel).
+TEST_F(ShellScreens, EveryPointerListenerCanBeReached) {
+    start();
+    ASSERT_TRUE(q2::saveslots::write(main->savedData(), 1, "a journey", 1, {1}).ok);
+    for (int n : {1, 2, 6, 7, 9, 10, 11}) {
+        main->setScreen(n);
+        h.step();
+        std::string unreachable;
+        for (const std::string& path : rt::Headless::unreachableListeners(stage)) unreachable += "\n  " + path;
+        EXPECT_EQ(unreachable, "") << "screen " << n;
+    }
 }
 
 } // namespace

@@ -105,5 +105,27 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_LT(darker, 60) << "a dark line at device column " << seam;
 }
 
+// The travel map, the caravan menu and the route planner are built with the game; none of
+// them, nor the dialogues over the map, listens where the stage cannot deliver.
+TEST_F(MapScreenshot, EveryPointerListenerCanBeReached) {
+    auto unreachable = [&] {
+        std::string paths;
+        for (const std::string& path : rt::Headless::unreachableListeners(stage)) paths += "\n  " + path;
+        return paths;
+    };
+    runner.step();
+    EXPECT_EQ(unreachable(), "");
+    for (int dialogue :
+         {MapMode::optionsDialogue, MapMode::messageDialogue, MapMode::questionDialogue, MapMode::settingsDialogue}) {
+        map->openDialogue(dialogue);
+        runner.step();
+        EXPECT_EQ(unreachable(), "") << "dialogue " << dialogue;
+        map->closeDialogue();
+    }
+    game->setMode(GameData::routePlannerMode);
+    runner.step();
+    EXPECT_EQ(unreachable(), "") << "route planner";
+}
+
 } // namespace
 } // namespace q2
