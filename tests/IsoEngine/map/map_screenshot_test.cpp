@@ -105,6 +105,24 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_LT(darker, 60) << "a dark line at device column " << seam;
 }
 
+// The settings (dialogue 7) stand over the map darkened by half around the window.
+TEST_F(MapScreenshot, SettingsStandOverAHalfBlackLayer) {
+    showTown(1, 1040, 960);
+    runner.step(2);
+    const int points[][2] = {{20, 20}, {60, 250}, {830, 470}};
+    std::vector<std::uint32_t> before;
+    for (auto [x, y] : points) before.push_back(runner.pixel(x, y));
+    map->openDialogue(MapMode::settingsDialogue);
+    runner.step(2);
+    ASSERT_TRUE(runner.save(outPath("travel_settings.png")));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        for (int shift : {16, 8, 0}) {
+            const int was = int(before[i] >> shift & 0xFF),
+                      now = int(runner.pixel(points[i][0], points[i][1]) >> shift & 0xFF);
+            EXPECT_NEAR(now, was / 2, 2) << "point " << i << ", channel at bit " << shift;
+        }
+}
+
 // The travel map, the caravan menu and the route planner are built with the game; none of
 // them, nor the dialogues over the map, listens where the stage cannot deliver.
 TEST_F(MapScreenshot, EveryPointerListenerCanBeReached) {
