@@ -211,7 +211,7 @@ void MapMode::buildTowns() {
         const bool built = GD && number >= 0 && std::size_t(number) < GD->Towns.size() && GD->Towns[number];
         const std::string name = built ? GD->Towns[number]->name() : Texts::fetch(preset.name);
         auto label = std::make_shared<EngineText>(name, 0x444240, 10, "center", -100, 0, 200);
-        label->centreGlyphsOn(18 + 6);
+        label->centreGlyphsOn(townLabelDrop);
         symbol->addChild(label);
         symbol->visible = false;
         townSymbols[number] = symbol;

@@ -105,6 +105,37 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_LT(darker, 60) << "a dark line at device column " << seam;
 }
 
+// A town's name that would cross the compass ring round the caravan stands over its town
+// instead; one clear of the ring stays under it.
+TEST_F(MapScreenshot, TownNamesKeepOffTheCompassRing) {
+    struct Case {
+        int town;
+        double dx, dy;
+        bool over;
+    };
+    const Case cases[] = {{1, 0, -34, true}, {2, 24, -26, true}, {3, -6, 32, false}, {4, 90, -30, false}};
+    game->Towns.resize(std::max(game->Towns.size(), std::size_t(5)));
+    for (const Case& c : cases) {
+        TownPreset preset = Presets::tables().Towns().at(c.town);
+        preset.x = player->x + c.dx;
+        preset.y = player->y + c.dy;
+        preset.noticeability = 1000; // in sight however short the caravan's sight
+        game->Towns[std::size_t(c.town)] = std::make_shared<Town>(c.town, game.get(), preset);
+        game->setSquareValue(int(std::floor((player->x + c.dx) / game->squareSize)),
+                             int(std::floor((player->y + c.dy) / game->squareSize)), "town", c.town);
+    }
+    runner.step(3);
+    ASSERT_TRUE(runner.save(outPath("travel_town_names.png")));
+    for (const Case& c : cases) {
+        const auto& symbol = *map->townSymbols.at(c.town);
+        const auto& label = *map->townNameTexts.at(c.town);
+        ASSERT_TRUE(symbol.visible) << c.town;
+        const rt::Rect ink = label.inkBounds();
+        const double middle = label.y + ink.y + ink.height / 2;
+        EXPECT_NEAR(middle, c.over ? -MapMode::townLabelDrop : MapMode::townLabelDrop, 1) << c.town;
+    }
+}
+
 // The settings (dialogue 7) stand over the map darkened by half around the window.
 TEST_F(MapScreenshot, SettingsStandOverAHalfBlackLayer) {
     showTown(1, 1040, 960);
