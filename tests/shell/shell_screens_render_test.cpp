@@ -135,6 +135,25 @@ TEST_F(ShellScreens, EachScreenSavedToLookAt) {
     EXPECT_EQ(main->buttonsArray.size(), 0u);
 }
 
+// The clip's camels are solid silhouettes, as on the title picture: where the hump lies over
+// the body there is ink, not a hole.
+TEST_F(ShellScreens, TheClipsCamelsAreSolid) {
+    start();
+    main->setScreen(11);
+    main->intro->gotoFrame(100);
+    main->intro->stop();
+    h.step();
+    const double lead = -60 + 100 * 1.4, feet = 214; // the first camel at frame 100, in the clip
+    for (int i = 0; i < 4; ++i) {
+        const double x = lead - 30 * i;
+        for (rt::Point p : {rt::Point{x - 1, feet - 16.5}, rt::Point{x + 4, feet - 13}, rt::Point{x + 12, feet - 15}}) {
+            const rt::Point at = main->intro->localToGlobal(p);
+            EXPECT_LT(luminance(h.pixel(int(at.x), int(at.y))), 60)
+                << "camel " << i << " at " << p.x - x << "," << p.y - feet;
+        }
+    }
+}
+
 // Every pointer listener on the shell's screens sits where the stage can deliver to it; hidden
 // panels count too (the colour picker, the load list and its file panel).
 TEST_F(ShellScreens, EveryPointerListenerCanBeReached) {
