@@ -136,6 +136,35 @@ TEST_F(MapScreenshot, TownNamesKeepOffTheCompassRing) {
     }
 }
 
+// Where a new story game starts, the join of the ground tiles runs through rocks and the
+// road; in windows that scale the stage by a fraction it shows no line, light or dark.
+TEST_F(MapScreenshot, TheGroundTilesJoinWithoutALine) {
+    player->x = -11750;
+    player->y = 1150;
+    for (auto [width, height] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
+        rt::Headless window(stage, width, height);
+        window.step(2);
+        ASSERT_TRUE(window.save(outPath("travel_start_" + std::to_string(width) + ".png")));
+        const double scale = std::min(width / 880.0, height / 495.0), top = (height - 495 * scale) / 2;
+        const double join = (map->groundBG->x + MapMode::tileWidth) * scale;
+        ASSERT_GT(join, 10);
+        ASSERT_LT(join, MapMode::viewWidth * scale - 10);
+        auto brightness = [&](int x, int y) {
+            const std::uint32_t p = window.pixel(x, y);
+            return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+        };
+        // A line is a column lighter or darker than both its neighbours, row after row; the
+        // ground's own grain makes such a ridge only now and then.
+        const int x = int(join), first = int(top + 10 * scale), last = int(top + 485 * scale);
+        int ridges = 0;
+        for (int y = first; y < last; ++y) {
+            const int b = brightness(x, y), left = brightness(x - 1, y), right = brightness(x + 1, y);
+            ridges += b > std::max(left, right) + 3 || b < std::min(left, right) - 3;
+        }
+        EXPECT_LT(ridges, (last - first) / 50) << width << " wide, the join at device column " << x;
+    }
+}
+
 // The settings (dialogue 7) stand over the map darkened by half around the window.
 TEST_F(MapScreenshot, SettingsStandOverAHalfBlackLayer) {
     showTown(1, 1040, 960);
