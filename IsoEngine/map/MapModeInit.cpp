@@ -25,7 +25,7 @@ namespace q2 {
 
 namespace {
 
-constexpr unsigned sand = 0xD8B57A, ink = 0x1E1610, rust = 0x8C4A2B, brassLight = 0xD9C79A, hudText = 0x343061;
+constexpr unsigned ink = 0x1E1610, rust = 0x8C4A2B, brassLight = 0xD9C79A, hudText = 0x343061;
 constexpr int pausedTextId = 1423, windCaptionText = 6378;
 constexpr int switchFrames = 5;
 constexpr double counterX = 711, indicatorX = 711;
