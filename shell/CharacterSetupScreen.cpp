@@ -346,19 +346,22 @@ void CharacterSetupScreen::build() {
     screen.addChild(randomNameButton);
 
     label(screen, upper(genderText, 15) + ":", left, 74);
+    // Each radio is one container over its ring, dot and symbol, so a click anywhere on it
+    // targets the radio itself.
     auto radio = [&](int gender, double x, const char* icon) {
-        auto dot = radioDot(screen, x, 83);
+        auto button = screen.make<rt::Container>();
+        button->graphics.beginFill(0xFFFFFF, 0);
+        button->graphics.drawRect(x - 10, 72, 40, 22);
+        button->graphics.endFill();
+        auto dot = radioDot(*button, x, 83);
         auto symbol = std::make_shared<ImportedBitmap>(icon);
         symbol->scaleX = symbol->scaleY = 0.25;
         symbol->x = x + 12;
         symbol->y = 75;
-        screen.addChild(symbol);
-        auto hit = screen.make<rt::Shape>();
-        hit->graphics.beginFill(0xFFFFFF, 0);
-        hit->graphics.drawRect(x - 10, 72, 40, 22);
-        hit->graphics.endFill();
-        hit->buttonMode = true;
-        hit->addEventListener(rt::events::CLICK, [this, gender](rt::Event&) {
+        button->addChild(symbol);
+        button->buttonMode = true;
+        button->mouseChildren = false;
+        button->addEventListener(rt::events::CLICK, [this, gender](rt::Event&) {
             Qavrelin2::guarded("hero creation", [&] { clickRadio(gender); });
         });
         return dot;

@@ -70,13 +70,13 @@ ColorPicker::ColorPicker() {
 
     squares.resize(std::size_t(hueSteps * saturationSteps * valueWidth * valueHeight));
     for (int i = 0; i < int(squares.size()); ++i) {
-        auto s = make<rt::Shape>();
+        auto s = make<rt::Container>();
         squarePosition(i, s->x, s->y);
         s->buttonMode = true;
         s->addEventListener(rt::events::CLICK, [this, i](rt::Event&) {
             Qavrelin2::guarded("colour picker", [&] { clickedOnSquare(i); });
         });
-        squares[std::size_t(i)].shape = s;
+        squares[std::size_t(i)].disp = s;
     }
     currentSquareMark = make<rt::Shape>();
     currentSquareMark->graphics.lineStyle(2, 0xFFFFFF);
@@ -130,10 +130,10 @@ void ColorPicker::updateSquares() {
                 Square& sq = squares[std::size_t(squareIndex(i, j, k))];
                 sq.rgb =
                     ColorFunctions::hsv2rgb(c.minH + i * hueStep, c.minS + j * saturationStep, c.minV + k * valueStep);
-                sq.shape->graphics.clear();
-                sq.shape->graphics.beginFill(unsigned(ColorFunctions::rgb2num(sq.rgb)));
-                sq.shape->graphics.drawRect(0, 0, squareWidth, squareWidth);
-                sq.shape->graphics.endFill();
+                sq.disp->graphics.clear();
+                sq.disp->graphics.beginFill(unsigned(ColorFunctions::rgb2num(sq.rgb)));
+                sq.disp->graphics.drawRect(0, 0, squareWidth, squareWidth);
+                sq.disp->graphics.endFill();
             }
 }
 
@@ -175,7 +175,7 @@ void ColorPicker::remove() {
     if (closeButton_) closeButton_->remove();
     naturalBox_.reset();
     closeButton_.reset();
-    for (auto& sq : squares) sq.shape->removeAllEventListeners();
+    for (auto& sq : squares) sq.disp->removeAllEventListeners();
     squares.clear();
     currentColor = nullptr;
     character.reset();

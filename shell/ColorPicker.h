@@ -40,9 +40,10 @@ public:
     static constexpr double gridX = 10, gridY = 48; // inside the panel
     static constexpr double panelX = 300, panelWidth = 580;
 
+    // A swatch is a container so that a click on it targets it: shapes never take clicks.
     struct Square {
         RGBColor rgb;
-        rt::ShapePtr shape;
+        rt::ContainerPtr disp;
     };
 
     ColorPicker();

@@ -22,30 +22,34 @@ void dune(rt::Graphics& g, unsigned colour, double baseY, double height, double 
     g.endFill();
 }
 
-// A camel seen from the side, walking right, a pack on its back; step swings its legs.
+// A camel seen from the side, walking right, drawn as the title picture's camels are: body,
+// hump and neck each a solid shape of their own (one fill would leave holes where they
+// overlap), and four legs that swing with `step`.
 void camel(rt::Graphics& g, double x, double y, double step) {
-    g.beginFill(ink);
-    g.drawEllipse(x - 10, y - 18, 20, 8); // body
-    g.drawEllipse(x - 6, y - 23, 10, 8); // hump under the pack
-    g.moveTo(x + 7, y - 17);
-    g.lineTo(x + 13, y - 13);
-    g.lineTo(x + 16, y - 21);
-    g.lineTo(x + 21, y - 22);
-    g.lineTo(x + 21, y - 19.5);
-    g.lineTo(x + 18, y - 19);
-    g.lineTo(x + 15, y - 10);
-    g.lineTo(x + 8, y - 11);
-    g.endFill();
-    g.beginFill(rust);
-    g.drawRect(x - 7, y - 25, 9, 4);
-    g.endFill();
-    g.lineStyle(1.8, ink);
-    g.moveTo(x - 10, y - 15);
-    g.lineTo(x - 12, y - 9);
-    double s = std::sin(step) * 2.5;
-    for (auto [lx, swing] : {std::pair{-7.0, s}, std::pair{-4.0, -s}, std::pair{5.0, -s}, std::pair{8.0, s}}) {
-        g.moveTo(x + lx, y - 11);
-        g.lineTo(x + lx + swing, y);
+    auto solid = [&](auto draw) {
+        g.beginFill(ink);
+        draw();
+        g.endFill();
+    };
+    solid([&] { g.drawEllipse(x - 11, y - 19, 22, 10); });
+    solid([&] { g.drawEllipse(x - 7, y - 22, 10, 8); });
+    solid([&] {
+        g.moveTo(x + 9, y - 13);
+        g.lineTo(x + 15, y - 22);
+        g.lineTo(x + 20, y - 23);
+        g.lineTo(x + 20, y - 20);
+        g.lineTo(x + 16, y - 19);
+        g.lineTo(x + 11, y - 10);
+        g.lineTo(x + 9, y - 13);
+    });
+    g.lineStyle(1.6, ink);
+    const double s = std::sin(step) * 2.5;
+    struct Leg {
+        double top, foot, swing;
+    };
+    for (const Leg& leg : {Leg{-8, -9, s}, Leg{-5, -4, -s}, Leg{5, 6, -s}, Leg{8, 7, s}}) {
+        g.moveTo(x + leg.top, y - 10);
+        g.lineTo(x + leg.foot + leg.swing, y);
     }
     g.lineStyle();
 }

@@ -34,8 +34,9 @@ std::shared_ptr<PickList> PickList::framedIn(Dialogue& panel, double top, int vi
 }
 
 void PickList::setRows(const std::vector<std::string>& captions) {
-    for (auto& b : backs) b->removeAllEventListeners();
+    for (auto& r : rows) r->removeAllEventListeners();
     area->clearAll(true);
+    rows.clear();
     backs.clear();
     texts.clear();
     double y = 0;
@@ -45,7 +46,8 @@ void PickList::setRows(const std::vector<std::string>& captions) {
         back->graphics.beginFill(0xE8DCC0);
         back->graphics.drawRect(0, 0, width_, rowHeight_);
         const int n = int(i);
-        back->addEventListener(rt::events::MOUSE_DOWN, [this, n](rt::Event&) {
+        // The row listens, not its bar: a shape is never the target of a press.
+        row->addEventListener(rt::events::MOUSE_DOWN, [this, n](rt::Event&) {
             Qavrelin2::guarded("list row", [&] {
                 pick(n);
                 if (onPress) onPress(n);
@@ -55,6 +57,7 @@ void PickList::setRows(const std::vector<std::string>& captions) {
         text->mouseEnabled = false;
         row->addChild(text);
         area->addContent(row, 0, y, width_, rowHeight_, true);
+        rows.push_back(row);
         backs.push_back(back);
         texts.push_back(text);
         y += rowHeight_;
@@ -73,7 +76,8 @@ void PickList::pick(int row) {
 }
 
 void PickList::remove() {
-    for (auto& b : backs) b->removeAllEventListeners();
+    for (auto& r : rows) r->removeAllEventListeners();
+    rows.clear();
     backs.clear();
     texts.clear();
     onPress = nullptr;

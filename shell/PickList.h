@@ -32,6 +32,7 @@ public:
     void remove();
 
     std::shared_ptr<ScrollableArea> area;
+    std::vector<rt::ContainerPtr> rows;
     std::vector<rt::ShapePtr> backs;
     std::vector<std::shared_ptr<EngineText>> texts;
 

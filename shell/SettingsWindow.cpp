@@ -11,6 +11,7 @@
 #include "Interface/YesNoDialogue.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/game/GameData.h"
+#include "platform/display/Stage.h"
 #include "platform/media/Sound.h"
 #include "platform/text/TextUtil.h"
 #include "shell/Qavrelin2.h"
@@ -100,6 +101,11 @@ const std::vector<SettingsWindow::SwitchPair> SettingsWindow::switchPairs = {
 };
 
 SettingsWindow::SettingsWindow(GameData* setGD) : GD(setGD) {
+    // Wherever it opens, the window stands over the whole stage darkened by half, which also
+    // keeps presses from reaching what lies under it.
+    graphics.beginFill(0x000000, 0.5);
+    graphics.drawRect(0, 0, rt::stageWidth, rt::stageHeight);
+    graphics.endFill();
     auto title =
         std::make_shared<EngineText>(upper(titleText), 0xFFFFFF, 16, "left", 0, 12, NAN, NAN, false, false, "", "bold");
     title->setAutoSize(rt::TextFieldAutoSize::Left);

@@ -12,7 +12,6 @@
 #include "IsoEngine/game/TutorialOverlay.h"
 #include "IsoEngine/game/TutorialWindow.h"
 #include "IsoEngine/map/MapMode.h"
-#include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Event.h"
 #include "platform/display/Filters.h"
@@ -105,12 +104,18 @@ std::string tutorialText(const GameData& game, int id) {
     return Texts::fetch(id, gender);
 }
 
-std::shared_ptr<rt::Bitmap> ditherBitmap() {
-    auto data = std::make_shared<rt::BitmapData>(int(rt::stageWidth), int(rt::stageHeight), true, 0);
-    for (int y = 0; y < data->height(); ++y)
-        for (int x = 0; x < data->width(); ++x)
-            if ((x % 4 < 2) != (y % 4 < 2)) data->setPixel32(x, y, 0xFF000000);
-    return std::make_shared<rt::Bitmap>(data);
+// The checkerboard of 2 by 2 black squares over the whole stage, laid in window pixels: a
+// stage-sized bitmap scaled into a large window breaks into uneven blotches.
+std::shared_ptr<rt::Shape> ditherLayer() {
+    auto tile = std::make_shared<rt::BitmapData>(4, 4, true, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            if ((x < 2) != (y < 2)) tile->setPixel32(x, y, 0xFF000000);
+    auto dither = std::make_shared<rt::Shape>();
+    dither->graphics.beginWindowPixelFill(tile);
+    dither->graphics.drawRect(0, 0, rt::stageWidth, rt::stageHeight);
+    dither->graphics.endFill();
+    return dither;
 }
 
 // The reminder's dark red fill, brighter at the bottom: a gradient box of the given height
@@ -183,7 +188,7 @@ void GameData::buildTutorialParts() {
 
     tutorialGrid = std::make_shared<rt::Container>();
     tutorialGrid->blendMode = rt::BlendMode::Layer; // keeps the erasing inside the dither
-    tutorialGrid->addChild(ditherBitmap());
+    tutorialGrid->addChild(ditherLayer());
     tutorialMask = std::make_shared<rt::Shape>();
     tutorialMask->blendMode = rt::BlendMode::Erase;
     tutorialGrid->addChild(tutorialMask);

@@ -8,10 +8,11 @@ namespace q2 {
 namespace {
 // Frames 2 to 4 fold the old upper half down, 5 to 7 unfold the new lower half.
 constexpr int lastFoldFrame = 4;
-constexpr double signWidth = 9.1, cardMargin = 4;
+// The windows in the panel's art: 26 pixels wide for two signs, 29 for the month's three.
+double windowWidth(int signs) { return signs > 2 ? 29 : 26; }
 } // namespace
 
-Flipper::Flipper(int signs) : rt::MovieClip(flipFrames), cardWidth(signs * signWidth + 2 * cardMargin) {
+Flipper::Flipper(int signs) : rt::MovieClip(flipFrames), cardWidth(windowWidth(signs)) {
     NewUpper = std::make_shared<FlipperText>(cardWidth, cardHeight, true);
     OldLower = std::make_shared<FlipperText>(cardWidth, cardHeight, false);
     OldUpper = std::make_shared<FlipperText>(cardWidth, cardHeight, true);

@@ -15,7 +15,8 @@ class FlipperText;
 class Flipper : public rt::MovieClip {
 public:
     static constexpr int flipFrames = 7;
-    static constexpr double cardHeight = 22;
+    // The card fills its window in the panel's art, 30 pixels high.
+    static constexpr double cardHeight = 30;
 
     // Room for `signs` characters of the panel's monospaced font.
     explicit Flipper(int signs);

@@ -40,6 +40,8 @@ public:
     static constexpr double centreX = 325, centreY = 248;
     static constexpr double viewWidth = 650;
     static constexpr double tileWidth = 1402, tileHeight = 1108;
+    // A town's name is centred this far under its symbol's centre (over it near the caravan).
+    static constexpr double townLabelDrop = 18 + 6;
     // A press on the caravan this soon after the previous press is a double click's second half.
     static constexpr double doubleClickMs = 300;
     static constexpr int firstDialogue = 1, lastDialogue = 49;

@@ -25,7 +25,7 @@ namespace q2 {
 
 namespace {
 
-constexpr unsigned sand = 0xD8B57A, ink = 0x1E1610, rust = 0x8C4A2B, brassLight = 0xD9C79A, hudText = 0x343061;
+constexpr unsigned ink = 0x1E1610, rust = 0x8C4A2B, brassLight = 0xD9C79A, hudText = 0x343061;
 constexpr int pausedTextId = 1423, windCaptionText = 6378;
 constexpr int switchFrames = 5;
 constexpr double counterX = 711, indicatorX = 711;
@@ -97,28 +97,6 @@ rt::ShapePtr clockPin(unsigned colour, double offset) {
     return pin;
 }
 
-// The mean colour of the picture's edges; sand when it has none to show.
-unsigned edgeColour(const rt::BitmapData& picture) {
-    double r = 0, g = 0, b = 0, n = 0;
-    auto add = [&](int x, int y) {
-        const std::uint32_t p = picture.getPixel32(x, y);
-        if ((p >> 24) < 0x80) return;
-        r += (p >> 16) & 0xFF;
-        g += (p >> 8) & 0xFF;
-        b += p & 0xFF;
-        ++n;
-    };
-    const int w = picture.width(), h = picture.height();
-    for (int i = 0; i < 64; ++i) {
-        add(i * w / 64, 0);
-        add(i * w / 64, h - 1);
-        add(0, i * h / 64);
-        add(w - 1, i * h / 64);
-    }
-    if (n == 0) return sand;
-    return unsigned(r / n) << 16 | unsigned(g / n) << 8 | unsigned(b / n);
-}
-
 } // namespace
 
 void MapMode::init() {
@@ -171,22 +149,13 @@ void MapMode::init() {
 void MapMode::buildGround() {
     movingStuff = std::make_shared<rt::Container>();
     groundBG = movingStuff->make<rt::Container>();
-    std::shared_ptr<ImportedBitmap> first;
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column) {
-            auto tile = groundBG->make<ImportedBitmap>("MapBG");
-            tile->x = column * tileWidth;
-            tile->y = row * tileHeight;
-            if (!first) first = tile;
-        }
-    // In a window that scales the stage by a fraction, the smoothed edges of two tiles meet
-    // on a pixel that neither covers whole; the ground's own colour under the joins keeps
-    // them from showing as dark lines.
-    rt::Graphics& joins = groundBG->graphics;
-    joins.beginFill(first->bitmapData ? edgeColour(*first->bitmapData) : sand);
-    joins.drawRect(tileWidth - 2, 0, 4, 2 * tileHeight);
-    joins.drawRect(0, tileHeight - 2, 2 * tileWidth, 4);
-    joins.endFill();
+    // The 2 by 2 tiles as one repeated fill: four pictures side by side meet on a device pixel
+    // that neither covers whole when the window scales the stage by a fraction, and whatever
+    // lies under the join shows through as a thin line across rocks and roads.
+    rt::Graphics& tiles = groundBG->graphics;
+    tiles.beginBitmapFill(rt::Library::shared().pictureOrFallback("MapBG"));
+    tiles.drawRect(0, 0, 2 * tileWidth, 2 * tileHeight);
+    tiles.endFill();
     groundMask = std::make_shared<rt::Shape>();
     groundMask->graphics.beginFill(0xFFFFFF);
     groundMask->graphics.drawRect(0, 0, 670, rt::stageHeight);
@@ -211,7 +180,7 @@ void MapMode::buildTowns() {
         const bool built = GD && number >= 0 && std::size_t(number) < GD->Towns.size() && GD->Towns[number];
         const std::string name = built ? GD->Towns[number]->name() : Texts::fetch(preset.name);
         auto label = std::make_shared<EngineText>(name, 0x444240, 10, "center", -100, 0, 200);
-        label->centreGlyphsOn(18 + 6);
+        label->centreGlyphsOn(townLabelDrop);
         symbol->addChild(label);
         symbol->visible = false;
         townSymbols[number] = symbol;

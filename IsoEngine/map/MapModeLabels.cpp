@@ -69,6 +69,22 @@ const std::vector<double>* rowOf(const std::vector<std::vector<double>>& table, 
     return i < table.size() ? &table[i] : nullptr;
 }
 
+constexpr double ringClearance = 14 + 2; // the compass ring's radius and a little air
+
+// A town's name stands under its symbol unless it would cross the compass ring round the
+// caravan; then it stands over the symbol, where the ring cannot be as well.
+void keepNameOffRing(EngineText& label, double symbolX, double symbolY) {
+    const rt::Rect ink = label.inkBounds();
+    const double flip = 2 * MapMode::townLabelDrop;
+    const double below = label.y + (label.y + ink.y + ink.height / 2 < 0 ? flip : 0);
+    auto crossesRing = [&](double y) {
+        const double left = symbolX + label.x + ink.x, top = symbolY + y + ink.y;
+        return left < MapMode::centreX + ringClearance && left + ink.width > MapMode::centreX - ringClearance &&
+               top < MapMode::centreY + ringClearance && top + ink.height > MapMode::centreY - ringClearance;
+    };
+    label.y = crossesRing(below) && !crossesRing(below - flip) ? below - flip : below;
+}
+
 } // namespace
 
 void MapMode::discoverTowns() {
@@ -91,6 +107,8 @@ void MapMode::discoverTowns() {
         symbol->second->visible = true;
         symbol->second->x = town->x() - you.x + centreX;
         symbol->second->y = town->y() - you.y + centreY;
+        if (const auto label = townNameTexts.find(t); label != townNameTexts.end() && label->second)
+            keepNameOffRing(*label->second, symbol->second->x, symbol->second->y);
     }
 }
 

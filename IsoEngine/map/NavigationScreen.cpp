@@ -222,14 +222,17 @@ void NavigationScreen::buildButtons() {
 
 NavigationTextButton NavigationScreen::textButton(int text, double x, double y,
                                                   void (NavigationScreen::*click)(rt::Event*)) {
-    constexpr double width = 180, height = 20;
+    // The face of the game's wide push button, narrowed to the side panel, with its label.
+    constexpr int style = 2;
+    constexpr double faceWidth = 206, width = 180, height = 26;
     NavigationTextButton b;
     b.disp = make<rt::Container>();
     b.disp->x = x;
     b.disp->y = y;
-    b.disp->graphics.lineStyle(1, innerMapColor);
-    b.disp->graphics.drawRect(0, 0, width, height);
-    b.txt = std::make_shared<EngineText>(upper(text), innerMapColor, 14, "center", 0, 0, width);
+    auto face = b.disp->make<ImportedBitmap>("InterfaceButton2Up.png");
+    face->scaleX = width / faceWidth;
+    const Button::LabelBox& label = *Button::labelBox(style);
+    b.txt = std::make_shared<EngineText>(upper(text), label.colour, label.size, "center", 0, 0, width);
     b.txt->centreGlyphsOn(height / 2);
     b.txt->mouseEnabled = false;
     b.disp->addChild(b.txt);

@@ -32,7 +32,7 @@ struct Graphics::Command {
     std::vector<double> alphas, ratios;
     Matrix matrix;
     std::shared_ptr<BitmapData> bitmap;
-    bool repeat = true, smooth = false;
+    bool repeat = true, smooth = false, windowPixels = false;
     LineScaleMode scaleMode = LineScaleMode::Normal;
     Winding winding = Winding::EvenOdd;
 };
@@ -105,7 +105,7 @@ struct FillStyle {
     std::vector<double> alphas, ratios;
     Matrix matrix;
     std::shared_ptr<BitmapData> bitmap;
-    bool repeat = true, smooth = false;
+    bool repeat = true, smooth = false, windowPixels = false;
 };
 
 struct LineStyle {
@@ -278,6 +278,7 @@ private:
             f.matrix = c.matrix;
             f.repeat = c.repeat;
             f.smooth = c.smooth;
+            f.windowPixels = c.windowPixels;
             if (f.bitmap) startFill(f);
             else {
                 flushFill();
@@ -516,9 +517,12 @@ void renderFill(RenderContext& ctx, const GraphicsCompiled::Item& it) {
     }
     cairo_pattern_t* p = cairo_pattern_create_for_surface(src);
     cairo_pattern_set_extend(p, f.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-    bool smooth = f.smooth || ctx.smoothing || ctx.deviceScale != 1;
+    bool smooth = !f.windowPixels && (f.smooth || ctx.smoothing || ctx.deviceScale != 1);
     cairo_pattern_set_filter(p, smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_matrix_t cm = detail::toCairo(f.matrix.inverted());
+    cairo_matrix_t cm;
+    // Pattern space is the target's pixel space: the current transform itself.
+    if (f.windowPixels) cairo_get_matrix(cr, &cm);
+    else cm = detail::toCairo(f.matrix.inverted());
     cairo_pattern_set_matrix(p, &cm);
     cairo_set_source(cr, p);
     if (alpha >= 1) {
@@ -580,6 +584,11 @@ void Graphics::beginBitmapFill(std::shared_ptr<BitmapData> bitmap, Matrix matrix
     c->smooth = smooth;
     commands_.push_back(c);
     ++revision_;
+}
+
+void Graphics::beginWindowPixelFill(std::shared_ptr<BitmapData> tile) {
+    beginBitmapFill(std::move(tile));
+    commands_.back()->windowPixels = true;
 }
 
 void Graphics::endFill() {

@@ -28,6 +28,9 @@ public:
                            std::vector<double> ratios, Matrix matrix = {});
     void beginBitmapFill(std::shared_ptr<BitmapData> bitmap, Matrix matrix = {}, bool repeat = true,
                          bool smooth = false);
+    // A picture repeated in window pixels: each of its pixels covers one pixel of the window
+    // whatever the stage's scale, so a fine dither stays fine and even in a large window.
+    void beginWindowPixelFill(std::shared_ptr<BitmapData> tile);
     void endFill();
     // thickness NaN ends the line style; 0 is a hairline (1 device pixel at any scale).
     void lineStyle(double thickness = std::numeric_limits<double>::quiet_NaN(), std::uint32_t rgb = 0, double alpha = 1,

@@ -1,6 +1,61 @@
 #include "platform/headless/Headless.h"
 
+#include <typeinfo>
+
+#include "platform/display/Container.h"
+#include "platform/display/Event.h"
+#include "platform/text/TextField.h"
+
 namespace rt {
+
+namespace {
+
+// Every text field listens for presses, moves and clicks to select text and follow links; a
+// field its owner switched off or covered is meant to be idle, so only other types count.
+bool listensForPointer(const DisplayObject& o) {
+    const bool text = dynamic_cast<const TextField*>(&o) != nullptr;
+    for (const char* type : {events::MOUSE_UP, events::DOUBLE_CLICK, events::MOUSE_OVER, events::MOUSE_OUT,
+                             events::ROLL_OVER, events::ROLL_OUT, events::MOUSE_WHEEL})
+        if (o.hasEventListener(type)) return true;
+    if (text) return false;
+    for (const char* type : {events::MOUSE_DOWN, events::MOUSE_MOVE, events::CLICK})
+        if (o.hasEventListener(type)) return true;
+    return false;
+}
+
+// Whether a pointer event can be targeted at the object or at something inside it, by the
+// same rules the stage's hit search follows.
+bool receives(const DisplayObject& o) {
+    auto* c = dynamic_cast<const Container*>(&o);
+    if (!c) return o.interactive() && o.mouseEnabled;
+    if (c->mouseEnabled) return true;
+    if (!c->mouseChildren) return false;
+    for (const auto& child : c->children())
+        if (receives(*child)) return true;
+    return false;
+}
+
+std::string typeName(const DisplayObject& o) {
+    std::string name = typeid(o).name();
+    if (!o.name.empty()) name += " '" + o.name + "'";
+    return name;
+}
+
+void collectUnreachable(const DisplayObject& o, bool shut, const std::string& path, std::vector<std::string>& out) {
+    const std::string here = path.empty() ? typeName(o) : path + " > " + typeName(o);
+    if (listensForPointer(o) && (shut || !receives(o))) out.push_back(here);
+    auto* c = dynamic_cast<const Container*>(&o);
+    if (!c) return;
+    for (const auto& child : c->children()) collectUnreachable(*child, shut || !c->mouseChildren, here, out);
+}
+
+} // namespace
+
+std::vector<std::string> Headless::unreachableListeners(const DisplayObject& root) {
+    std::vector<std::string> out;
+    collectUnreachable(root, false, "", out);
+    return out;
+}
 
 Headless::Headless(Stage& stage, int width, int height) : stage_(stage), picture_(width, height, true, 0xFF000000u) {}
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/display/Stage.h"
 
@@ -35,6 +36,12 @@ public:
     bool save(const std::string& pngPath);
 
     Stage& stage() { return stage_; }
+
+    // Objects under `root` that listen for the pointer where the stage can never deliver it:
+    // nothing makes them a target and no event bubbles through them (a shape or bitmap, a
+    // mouse-disabled object with nothing targetable inside, anything inside a container that
+    // takes its children's hits itself). Each is named by its path of types from `root`.
+    static std::vector<std::string> unreachableListeners(const DisplayObject& root);
 
 private:
     Stage& stage_;

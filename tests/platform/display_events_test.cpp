@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "display_fixtures.h"
 #include "platform/core/Clock.h"
 #include "platform/display/Stage.h"
+#include "platform/headless/Headless.h"
 
 using namespace rt;
 using testfx::rectBox;
@@ -322,4 +324,55 @@ TEST(DisplayEvents, WheelHandCursorAndMoveCarryThePointer) {
     EXPECT_TRUE(stage.handCursor());
     card->useHandCursor = false;
     EXPECT_FALSE(stage.handCursor());
+}
+
+// The audit of unreachable listeners agrees with what the stage delivers: every object it
+// passes hears a click on it, every object it names hears nothing.
+TEST(DisplayEvents, TheListenerAuditNamesExactlyWhatNoClickReaches) {
+    Stage stage;
+    Headless h(stage);
+    std::vector<std::string> heard;
+    auto listen = [&](const std::shared_ptr<DisplayObject>& o, const char* name) {
+        o->name = name;
+        o->addEventListener(events::CLICK, [&heard, name](Event&) { heard.push_back(name); });
+    };
+    struct Case {
+        const char* name;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"shape", false}, {"box", true}, {"insideShut", false}, {"disabled", false}, {"disabledOverBox", true}};
+    auto column = [&](int i) {
+        auto holder = stage.make<Container>();
+        holder->x = 100.0 * i;
+        return holder;
+    };
+    listen(column(0)->addChild(rectShape(0, 0, 50, 50, 0x101010)), "shape");
+    listen(column(1)->addChild(rectBox(0, 0, 50, 50)), "box");
+    auto shut = column(2)->make<Container>();
+    shut->mouseChildren = false;
+    listen(shut->addChild(rectBox(0, 0, 50, 50)), "insideShut");
+    auto disabled = column(3)->make<Container>();
+    disabled->mouseEnabled = false;
+    disabled->addChild(rectShape(0, 0, 50, 50, 0x101010));
+    listen(disabled, "disabled");
+    auto overBox = column(4)->make<Container>();
+    overBox->mouseEnabled = false;
+    overBox->addChild(rectBox(0, 0, 50, 50));
+    listen(overBox, "disabledOverBox");
+
+    const std::vector<std::string> unreachable = Headless::unreachableListeners(stage);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        heard.clear();
+        h.click(100.0 * i + 25, 25);
+        EXPECT_EQ(!heard.empty(), c.reached) << c.name;
+        const std::string quoted = std::string("'") + c.name + "'";
+        const bool named = std::any_of(unreachable.begin(), unreachable.end(), [&](const std::string& path) {
+            return path.size() >= quoted.size() &&
+                   path.compare(path.size() - quoted.size(), quoted.size(), quoted) == 0;
+        });
+        EXPECT_EQ(named, !c.reached) << c.name;
+    }
+    EXPECT_EQ(unreachable.size(), 3u);
 }

@@ -42,6 +42,12 @@ protected:
         rt::Random::reseed(11);
     }
     ~HeroCreation() override { q2::KitSettings::soundFXOn = true; }
+    // As the player clicks: a press and a release at one stage point.
+    void pressAndRelease(double x, double y) {
+        stage.pointerDown(x, y);
+        stage.pointerUp(x, y);
+    }
+    void pressAndRelease(rt::Point p) { pressAndRelease(p.x, p.y); }
     std::shared_ptr<CharacterSetupScreen> show(std::shared_ptr<Character> c = nullptr) {
         auto screen = std::make_shared<CharacterSetupScreen>(std::move(c));
         stage.addChild(screen);
@@ -204,6 +210,19 @@ TEST_F(HeroCreation, NewLookKeepsWhoTheHeroIs) {
                 now.portraitHair != before->portraitHair || now.portraitNose != before->portraitNose);
 }
 
+TEST_F(HeroCreation, TheGenderRadiosTakeThePlayersClicks) {
+    auto screen = show();
+    // On the female symbol, then on the male ring.
+    pressAndRelease(495, 83);
+    EXPECT_EQ(screen->theCharacter->gender, 2);
+    h.renderNow();
+    h.save(outPath("hero-creation-female-chosen.png"));
+    EXPECT_EQ(h.pixel(480, 83) & 0xFFFFFF, 0x231710u) << "the female radio shows its dot";
+    EXPECT_EQ(h.pixel(420, 83) & 0xFFFFFF, 0xFFFFFFu) << "the male radio shows none";
+    pressAndRelease(414, 78);
+    EXPECT_EQ(screen->theCharacter->gender, 1);
+}
+
 TEST_F(HeroCreation, TheNameTakesThirtyCharactersAndMayBeEmpty) {
     auto screen = show();
     h.step();
@@ -286,12 +305,12 @@ TEST_F(Picker, TheMarkSitsOnTheNearestSquare) {
         picker().updateSquareMark();
         const int index = ColorPicker::squareIndex(c.column, c.row, c.value);
         EXPECT_EQ(picker().markedSquare, index) << c.part << " " << c.hsv.h;
-        const auto& square = *picker().squares[std::size_t(index)].shape;
+        const auto& square = *picker().squares[std::size_t(index)].disp;
         EXPECT_EQ(picker().currentSquareMark->x, square.x);
         EXPECT_EQ(picker().currentSquareMark->y, square.y);
     }
     // Value index 8 stands at x 0, y 2 of its block.
-    const auto& first = *picker().squares[std::size_t(ColorPicker::squareIndex(3, 2, 0))].shape;
+    const auto& first = *picker().squares[std::size_t(ColorPicker::squareIndex(3, 2, 0))].disp;
     EXPECT_EQ(picker().currentSquareMark->x, first.x);
     EXPECT_EQ(picker().currentSquareMark->y, first.y + 40);
 }
@@ -313,6 +332,26 @@ TEST_F(Picker, APickGoesIntoTheHeroAndItsBox) {
     EXPECT_EQ(shown, unsigned(q2::ColorFunctions::rgb2num(square)));
     picker().close();
     EXPECT_FALSE(picker().visible);
+}
+
+TEST_F(Picker, TheColourBoxAndASwatchTakeThePlayersClicks) {
+    pressAndRelease(167, 300 + 22 + 3 + 7); // the hair's box
+    ASSERT_TRUE(picker().visible);
+    ASSERT_EQ(picker().part, "hair");
+    const int index = ColorPicker::squareIndex(4, 2, 9);
+    const auto& swatch = *picker().squares[std::size_t(index)].disp;
+    pressAndRelease(swatch.localToGlobal({ColorPicker::squareWidth / 2, ColorPicker::squareWidth / 2}));
+    const q2::RGBColor square = picker().squares[std::size_t(index)].rgb;
+    const q2::ColorRecord& hair = screen->theCharacter->hairColor;
+    EXPECT_EQ(picker().markedSquare, index);
+    EXPECT_EQ(hair.r, square.r);
+    EXPECT_EQ(hair.g, square.g);
+    EXPECT_EQ(hair.b, square.b);
+    h.renderNow();
+    h.save(outPath("hero-creation-colour-picked.png"));
+    // The gap between two swatches picks nothing.
+    pressAndRelease(swatch.localToGlobal({ColorPicker::squareWidth + 2, 2}));
+    EXPECT_EQ(picker().markedSquare, index);
 }
 
 TEST_F(Picker, Pictures) {

@@ -424,6 +424,25 @@ TEST_F(SaveDialogue, DeleteAsksWithTheNameThenRebuilds) {
     h.save(shellfx::outPath("slots-load-rows.png"));
 }
 
+TEST_F(SaveDialogue, APressOnARowPicksIt) {
+    start();
+    main->setScreen(2);
+    for (int i = 1; i <= 3; ++i) slots::write(main->savedData(), i, "journey " + std::to_string(i), i, {1});
+    auto d = dialogue(nullptr, false);
+    ASSERT_EQ(d->slots.size(), 3u);
+    for (int row : {1, 2, 0}) {
+        // A little right of and below the caption's top left corner: on the row's bar.
+        const rt::Point at = findText(*d, d->slots[std::size_t(row)].name)->localToGlobal({40, 8});
+        stage.pointerDown(at.x, at.y);
+        stage.pointerUp(at.x, at.y);
+        EXPECT_EQ(d->selectedSlot, row);
+        if (row == 1) {
+            h.renderNow();
+            h.save(shellfx::outPath("slots-load-second-row.png"));
+        }
+    }
+}
+
 TEST_F(SaveDialogue, ALongListScrolls) {
     start();
     main->setScreen(2);

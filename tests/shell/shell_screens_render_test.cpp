@@ -6,6 +6,7 @@
 #include "platform/display/Geometry.h"
 #include "platform/serial/Sha256.h"
 #include "shell/IntroVideo.h"
+#include "shell/LoadSaveDialogue.h"
 #include "shell/Preloader.h"
 #include "shell_fixture.h"
 
@@ -132,6 +133,39 @@ TEST_F(ShellScreens, EachScreenSavedToLookAt) {
         h.save(outPath(s.file));
     }
     EXPECT_EQ(main->buttonsArray.size(), 0u);
+}
+
+// The clip's camels are solid silhouettes, as on the title picture: where the hump lies over
+// the body there is ink, not a hole.
+TEST_F(ShellScreens, TheClipsCamelsAreSolid) {
+    start();
+    main->setScreen(11);
+    main->intro->gotoFrame(100);
+    main->intro->stop();
+    h.step();
+    const double lead = -60 + 100 * 1.4, feet = 214; // the first camel at frame 100, in the clip
+    for (int i = 0; i < 4; ++i) {
+        const double x = lead - 30 * i;
+        for (rt::Point p : {rt::Point{x - 1, feet - 16.5}, rt::Point{x + 4, feet - 13}, rt::Point{x + 12, feet - 15}}) {
+            const rt::Point at = main->intro->localToGlobal(p);
+            EXPECT_LT(luminance(h.pixel(int(at.x), int(at.y))), 60)
+                << "camel " << i << " at " << p.x - x << "," << p.y - feet;
+        }
+    }
+}
+
+// Every pointer listener on the shell's screens sits where the stage can deliver to it; hidden
+// panels count too (the colour picker, the load list and its file panel).
+TEST_F(ShellScreens, EveryPointerListenerCanBeReached) {
+    start();
+    ASSERT_TRUE(q2::saveslots::write(main->savedData(), 1, "a journey", 1, {1}).ok);
+    for (int n : {1, 2, 6, 7, 9, 10, 11}) {
+        main->setScreen(n);
+        h.step();
+        std::string unreachable;
+        for (const std::string& path : rt::Headless::unreachableListeners(stage)) unreachable += "\n  " + path;
+        EXPECT_EQ(unreachable, "") << "screen " << n;
+    }
 }
 
 } // namespace

@@ -207,6 +207,24 @@ TEST_F(Tutorials, TheDitherDimsByHalfAndItsHolesShowTheScreenBelow) {
     EXPECT_EQ(screen.pixel(102, 100), 0xFF000000u);
 }
 
+// In a full-HD window the dither keeps its 2-pixel squares in window pixels, so it dims
+// evenly instead of breaking into blotches of 4 and 5 pixels; the holes still scale.
+TEST_F(Tutorials, AtFullHdTheDitherStaysTwoWindowPixelsFine) {
+    rt::Headless large(stage, 1920, 1080);
+    game.showTutorial = true;
+    game.displayTutorial(0);
+    large.renderNow();
+    EXPECT_TRUE(large.save(outPath("tutorial_overlay_0_1080.png")));
+    for (int y = 1000; y < 1012; ++y)
+        for (int x = 40; x < 52; ++x) {
+            const bool black = (x % 4 < 2) != (y % 4 < 2);
+            ASSERT_EQ(large.pixel(x, y), black ? 0xFF000000u : 0xFFFFFFFFu) << x << "," << y;
+        }
+    const double scale = 1080.0 / rt::stageHeight;
+    EXPECT_EQ(large.pixel(int(325 * scale), int(244 * scale)), 0xFFFFFFFFu) << "the hole over the caravan";
+    EXPECT_EQ(large.pixel(int(325 * scale) + 1, int(244 * scale)), 0xFFFFFFFFu);
+}
+
 TEST_F(Tutorials, TheOverlayTakesEveryClickMeantForTheScreenBelow) {
     int clicks = 0;
     auto below = std::make_shared<rt::Container>();

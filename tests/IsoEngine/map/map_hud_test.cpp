@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "IsoEngine/map/Flipper.h"
 #include "IsoEngine/map/FlipperText.h"
 #include "IsoEngine/map/map_fixture.h"
+#include "platform/display/BitmapData.h"
 #include "shell/OptionsMenu.h"
 #include "shell/SettingsWindow.h"
 
@@ -177,6 +179,37 @@ TEST_F(MapHud, FlipCardsTurnOnlyForANewValue) {
     map->setFlipper(day, "01", true);
     EXPECT_FALSE(day.isPlaying());
     EXPECT_EQ(day.OldLower->TF->text(), "01");
+}
+
+// The date's cards fill their windows in the panel (y 386 to 416), and their signs stand in
+// the middle, the hinge through them.
+TEST_F(MapHud, TheFlipCardsCentreTheirSigns) {
+    constexpr double windowMiddle = 401;
+    runner.step();
+    rt::Headless large(stage, 1920, 1080);
+    large.renderNow();
+    const double scale = 1080.0 / rt::stageHeight;
+    // The four cards side by side, enlarged four times, to look at.
+    const int left = int(670 * scale), top = int(376 * scale), width = int(175 * scale), height = int(50 * scale);
+    rt::BitmapData crop(width * 4, height * 4, false, 0xFF000000);
+    for (int y = 0; y < height * 4; ++y)
+        for (int x = 0; x < width * 4; ++x) crop.setPixel32(x, y, large.pixel(left + x / 4, top + y / 4));
+    EXPECT_TRUE(crop.savePNG(outPath("flip_cards_1080.png")));
+    for (int n = 0; n < 4; ++n) {
+        const Flipper& card = *map->flippers[n];
+        int inkTop = 100000, inkBottom = -1;
+        for (int y = int(card.y * scale); y < int((card.y + Flipper::cardHeight) * scale); ++y)
+            for (int x = int((card.x + 3) * scale); x < int((card.x + card.cardWidth - 3) * scale); ++x) {
+                const std::uint32_t p = large.pixel(x, y);
+                if (int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF) < 3 * 0x60) continue;
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        ASSERT_GE(inkBottom, inkTop) << "card " << n << " shows no sign";
+        EXPECT_NEAR((inkTop + inkBottom + 1) / 2.0, windowMiddle * scale, 1.5 * scale)
+            << "card " << n << " " << card.currVal;
+        EXPECT_DOUBLE_EQ(card.y + Flipper::cardHeight / 2, windowMiddle) << "the hinge, card " << n;
+    }
 }
 
 TEST_F(MapHud, AGameLoadedPausedShowsOnlyThePausePicture) {

@@ -105,5 +105,105 @@ TEST_F(MapScreenshot, TravelScreenRunningThenPaused) {
     EXPECT_LT(darker, 60) << "a dark line at device column " << seam;
 }
 
+// A town's name that would cross the compass ring round the caravan stands over its town
+// instead; one clear of the ring stays under it.
+TEST_F(MapScreenshot, TownNamesKeepOffTheCompassRing) {
+    struct Case {
+        int town;
+        double dx, dy;
+        bool over;
+    };
+    const Case cases[] = {{1, 0, -34, true}, {2, 24, -26, true}, {3, -6, 32, false}, {4, 90, -30, false}};
+    game->Towns.resize(std::max(game->Towns.size(), std::size_t(5)));
+    for (const Case& c : cases) {
+        TownPreset preset = Presets::tables().Towns().at(c.town);
+        preset.x = player->x + c.dx;
+        preset.y = player->y + c.dy;
+        preset.noticeability = 1000; // in sight however short the caravan's sight
+        game->Towns[std::size_t(c.town)] = std::make_shared<Town>(c.town, game.get(), preset);
+        game->setSquareValue(int(std::floor((player->x + c.dx) / game->squareSize)),
+                             int(std::floor((player->y + c.dy) / game->squareSize)), "town", c.town);
+    }
+    runner.step(3);
+    ASSERT_TRUE(runner.save(outPath("travel_town_names.png")));
+    for (const Case& c : cases) {
+        const auto& symbol = *map->townSymbols.at(c.town);
+        const auto& label = *map->townNameTexts.at(c.town);
+        ASSERT_TRUE(symbol.visible) << c.town;
+        const rt::Rect ink = label.inkBounds();
+        const double middle = label.y + ink.y + ink.height / 2;
+        EXPECT_NEAR(middle, c.over ? -MapMode::townLabelDrop : MapMode::townLabelDrop, 1) << c.town;
+    }
+}
+
+// Where a new story game starts, the join of the ground tiles runs through rocks and the
+// road; in windows that scale the stage by a fraction it shows no line, light or dark.
+TEST_F(MapScreenshot, TheGroundTilesJoinWithoutALine) {
+    player->x = -11750;
+    player->y = 1150;
+    for (auto [width, height] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
+        rt::Headless window(stage, width, height);
+        window.step(2);
+        ASSERT_TRUE(window.save(outPath("travel_start_" + std::to_string(width) + ".png")));
+        const double scale = std::min(width / 880.0, height / 495.0), top = (height - 495 * scale) / 2;
+        const double join = (map->groundBG->x + MapMode::tileWidth) * scale;
+        ASSERT_GT(join, 10);
+        ASSERT_LT(join, MapMode::viewWidth * scale - 10);
+        auto brightness = [&](int x, int y) {
+            const std::uint32_t p = window.pixel(x, y);
+            return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+        };
+        // A line is a column lighter or darker than both its neighbours, row after row; the
+        // ground's own grain makes such a ridge only now and then.
+        const int x = int(join), first = int(top + 10 * scale), last = int(top + 485 * scale);
+        int ridges = 0;
+        for (int y = first; y < last; ++y) {
+            const int b = brightness(x, y), left = brightness(x - 1, y), right = brightness(x + 1, y);
+            ridges += b > std::max(left, right) + 3 || b < std::min(left, right) - 3;
+        }
+        EXPECT_LT(ridges, (last - first) / 50) << width << " wide, the join at device column " << x;
+    }
+}
+
+// The settings (dialogue 7) stand over the map darkened by half around the window.
+TEST_F(MapScreenshot, SettingsStandOverAHalfBlackLayer) {
+    showTown(1, 1040, 960);
+    runner.step(2);
+    const int points[][2] = {{20, 20}, {60, 250}, {830, 470}};
+    std::vector<std::uint32_t> before;
+    for (auto [x, y] : points) before.push_back(runner.pixel(x, y));
+    map->openDialogue(MapMode::settingsDialogue);
+    runner.step(2);
+    ASSERT_TRUE(runner.save(outPath("travel_settings.png")));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        for (int shift : {16, 8, 0}) {
+            const int was = int(before[i] >> shift & 0xFF),
+                      now = int(runner.pixel(points[i][0], points[i][1]) >> shift & 0xFF);
+            EXPECT_NEAR(now, was / 2, 2) << "point " << i << ", channel at bit " << shift;
+        }
+}
+
+// The travel map, the caravan menu and the route planner are built with the game; none of
+// them, nor the dialogues over the map, listens where the stage cannot deliver.
+TEST_F(MapScreenshot, EveryPointerListenerCanBeReached) {
+    auto unreachable = [&] {
+        std::string paths;
+        for (const std::string& path : rt::Headless::unreachableListeners(stage)) paths += "\n  " + path;
+        return paths;
+    };
+    runner.step();
+    EXPECT_EQ(unreachable(), "");
+    for (int dialogue :
+         {MapMode::optionsDialogue, MapMode::messageDialogue, MapMode::questionDialogue, MapMode::settingsDialogue}) {
+        map->openDialogue(dialogue);
+        runner.step();
+        EXPECT_EQ(unreachable(), "") << "dialogue " << dialogue;
+        map->closeDialogue();
+    }
+    game->setMode(GameData::routePlannerMode);
+    runner.step();
+    EXPECT_EQ(unreachable(), "") << "route planner";
+}
+
 } // namespace
 } // namespace q2

@@ -400,6 +400,15 @@ TEST_F(Planner, ScreenshotWithCourseAndSextantCircle) {
     const auto dir = std::filesystem::path(Q2_TEST_OUT);
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(screen.save((dir / "navigation_planner.png").string()));
+    // GO and INVERT wear the same push-button face as CLOSE, not a bare outline.
+    for (const NavigationTextButton* b : {&planner().goButton, &planner().invertButton}) {
+        const rt::Point at = b->disp->localToGlobal({8, 13}), close = planner().closeButton->localToGlobal({8, 13});
+        const std::uint32_t face = screen.pixel(int(at.x), int(at.y)),
+                            closeFace = screen.pixel(int(close.x), int(close.y));
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int(face >> shift & 0xFF), int(closeFace >> shift & 0xFF), 4)
+                << std::hex << face << " " << closeFace;
+    }
     screen.wheel(from.x, from.y, 12); // closer in: finer grid, larger marks
     screen.step(1);
     EXPECT_TRUE(screen.save((dir / "navigation_planner_zoomed.png").string()));
