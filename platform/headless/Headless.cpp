@@ -43,7 +43,7 @@ std::string typeName(const DisplayObject& o) {
 
 void collectUnreachable(const DisplayObject& o, bool shut, const std::string& path, std::vector<std::string>& out) {
     const std::string here = path.empty() ? typeName(o) : path + " > " + typeName(o);
-    if (listensForPointer(o) && (shut || !receives(o))) out.push_back(here);
+    if (listensForPointer(o) && o.mouseEnabled && (shut || !receives(o))) out.push_back(here);
     auto* c = dynamic_cast<const Container*>(&o);
     if (!c) return;
     for (const auto& child : c->children()) collectUnreachable(*child, shut || !c->mouseChildren, here, out);

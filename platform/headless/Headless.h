@@ -39,8 +39,9 @@ public:
 
     // Objects under `root` that listen for the pointer where the stage can never deliver it:
     // nothing makes them a target and no event bubbles through them (a shape or bitmap, a
-    // mouse-disabled object with nothing targetable inside, anything inside a container that
-    // takes its children's hits itself). Each is named by its path of types from `root`.
+    // container whose children take no hits, anything inside a container that takes its
+    // children's hits itself). An object switched off with `mouseEnabled` is idle on purpose
+    // (the open tab, a spent button) and is not named. Each is named by its path of types.
     static std::vector<std::string> unreachableListeners(const DisplayObject& root);
 
 private:

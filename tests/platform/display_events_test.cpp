@@ -327,7 +327,8 @@ TEST(DisplayEvents, WheelHandCursorAndMoveCarryThePointer) {
 }
 
 // The audit of unreachable listeners agrees with what the stage delivers: every object it
-// passes hears a click on it, every object it names hears nothing.
+// names hears nothing, and every object it passes hears a click on it unless it was switched
+// off with mouseEnabled, which is idle on purpose (the open tab of a menu).
 TEST(DisplayEvents, TheListenerAuditNamesExactlyWhatNoClickReaches) {
     Stage stage;
     Headless h(stage);
@@ -339,9 +340,13 @@ TEST(DisplayEvents, TheListenerAuditNamesExactlyWhatNoClickReaches) {
     struct Case {
         const char* name;
         bool reached;
+        bool named;
     };
-    const Case cases[] = {
-        {"shape", false}, {"box", true}, {"insideShut", false}, {"disabled", false}, {"disabledOverBox", true}};
+    const Case cases[] = {{"shape", false, true},
+                          {"box", true, false},
+                          {"insideShut", false, true},
+                          {"disabled", false, false},
+                          {"disabledOverBox", true, false}};
     auto column = [&](int i) {
         auto holder = stage.make<Container>();
         holder->x = 100.0 * i;
@@ -372,7 +377,7 @@ TEST(DisplayEvents, TheListenerAuditNamesExactlyWhatNoClickReaches) {
             return path.size() >= quoted.size() &&
                    path.compare(path.size() - quoted.size(), quoted.size(), quoted) == 0;
         });
-        EXPECT_EQ(named, !c.reached) << c.name;
+        EXPECT_EQ(named, c.named) << c.name;
     }
-    EXPECT_EQ(unreachable.size(), 3u);
+    EXPECT_EQ(unreachable.size(), 2u);
 }
