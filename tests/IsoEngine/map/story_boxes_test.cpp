@@ -281,7 +281,7 @@ TEST_F(StoryBoxes, BarterWithAMetGroup) {
     auto window = std::dynamic_pointer_cast<TradeWindow>(map->dialoguesOpen.back());
     ASSERT_TRUE(window);
     EXPECT_EQ(map->openDialoguesData.back().num, 6);
-    EXPECT_EQ(window->partner, met);
+    EXPECT_EQ(window->partner.caravan, met);
     EXPECT_FALSE(player->staticMode || met->staticMode);
     ASSERT_TRUE(window->partnerSymbol);
     EXPECT_DOUBLE_EQ(window->partnerSymbol->scaleX, 0.24);
