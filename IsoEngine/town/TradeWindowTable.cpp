@@ -171,7 +171,8 @@ void TradeWindow::recordLinks(TradeEntry& entry, TransportUnit& unit, const Trad
                                               animal.passengerSpacesOccupied() > animal.maxPassengers())) {
             const Rider rider = animal.Passengers.back();
             animal.removePassenger(rider);
-            entry.passengers->push_back(rider);
+            // Kept in seat order, so they board again in the order they sat.
+            entry.passengers->insert(entry.passengers->begin(), rider);
         }
     }
     if (!unit.Passengers.empty()) entry.passengers = unit.Passengers;
@@ -223,11 +224,12 @@ void TradeWindow::returnItem(int side, int index, double amount, bool quiet) {
         s.array.insert(s.array.begin(), thing);
         TradeEntry& entry = s.items[std::size_t(index)];
         if (TransportUnit* unit = thing.transport()) restoreLinks(side, entry, *unit);
-        else if (Character* person = thing.person())
-            if (entry.passengerIn && holdsUnit(owner.caravan.get(), entry.passengerIn))
-                board(*entry.passengerIn, Rider(person));
         reduceFromPartner(holder, thing, 1, true);
         addToPartner(owner, thing, 1);
+        // A person leaving a caravan leaves their seat too, so they take it again only now.
+        if (Character* person = thing.person())
+            if (entry.passengerIn && holdsUnit(owner.caravan.get(), entry.passengerIn))
+                board(*entry.passengerIn, Rider(person));
         dropCard(s.items[std::size_t(index)]);
         s.items.erase(s.items.begin() + index);
     }
