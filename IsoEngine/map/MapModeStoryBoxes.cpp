@@ -225,7 +225,7 @@ rt::ContainerPtr MapMode::buildStoryBox(int num, const std::string& altVar, cons
         // Live figures while the goods move; closing puts both back on their caches.
         you->staticMode = false;
         args.group->staticMode = false;
-        window->setPartner(args.group, holder);
+        window->setPartner(TradePartner(args.group), holder);
         window->onExit = [this] { closeDialogue(); };
         return window;
     }

@@ -2,67 +2,102 @@
 
 #include "Data/Texts.h"
 #include "Interface/Button.h"
+#include "Interface/Calculator.h"
 #include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
+#include "Interface/ScrollableArea.h"
+#include "Interface/YesNoDialogue.h"
 #include "IsoEngine/entities/Caravan.h"
-#include "platform/display/Stage.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/display/Event.h"
 #include "platform/text/TextUtil.h"
 
 namespace q2 {
 
 namespace {
-constexpr int exitText = 1344;
-constexpr double symbolBox = 60;
-constexpr double boxX = (rt::stageWidth - symbolBox) / 2, boxY = 170;
+constexpr int leaveQuestion = 1383;
+constexpr int problemFrames = 50;
 } // namespace
 
-TradeWindow::TradeWindow(GameData* game) : GD(game) {
-    D = std::make_shared<Dialogue>(rt::stageWidth, rt::stageHeight);
-    D->drawRectangle(boxX, boxY, symbolBox, symbolBox);
-    addChild(D);
-
-    currentPartnerSymbol = std::make_shared<rt::Container>();
-    currentPartnerSymbol->x = boxX + symbolBox / 2;
-    currentPartnerSymbol->y = boxY + symbolBox / 2;
-    D->addChild(currentPartnerSymbol);
-
-    partnerName = std::make_shared<EngineText>("", 0xFFFFFF, 16, "center", 0, boxY + symbolBox + 12, rt::stageWidth);
-    D->addToMask(partnerName);
-
-    exitButton = std::make_shared<Button>(
-        2, [this] { exit(); }, rt::toUpper(Texts::fetch(exitText)));
-    exitButton->x = (rt::stageWidth - exitButton->width()) / 2;
-    exitButton->y = rt::stageHeight - exitButton->height() - 30;
-    D->addChild(exitButton);
+TradeWindow::TradeWindow(GameData* game, TradePartner partner_, rt::DisplayObjectPtr symbol, TownLocation* shop_,
+                         std::optional<int> shopType_, bool free_, std::optional<std::vector<std::string>> blocked,
+                         const std::string& name)
+    : GD(game) {
+    buildScreen();
+    frameListener_ = addEventListener(rt::events::ENTER_FRAME, [this](rt::Event&) { cursorControl(); });
+    if (partner_) setPartner(std::move(partner_), std::move(symbol), shop_, shopType_, free_, std::move(blocked), name);
 }
 
-TradeWindow::~TradeWindow() {
-    if (exitButton) exitButton->clickFunction = {};
+TradeWindow::~TradeWindow() = default;
+
+TradePartner TradeWindow::player() const {
+    if (!GD || GD->Caravans.empty()) return {};
+    return TradePartner(GD->Caravans[0]);
 }
 
-void TradeWindow::setPartner(std::shared_ptr<Caravan> partner_, rt::DisplayObjectPtr symbol) {
-    partner = std::move(partner_);
-    currentPartnerSymbol->removeChildren();
-    partnerSymbol = std::move(symbol);
-    if (partnerSymbol) currentPartnerSymbol->addChild(partnerSymbol);
-    partnerName->setText(partner ? rt::toUpper(partner->name) : std::string());
+double TradeWindow::totalPrice(int side) const {
+    double sum = 0;
+    for (const TradeEntry& e : partners[std::size_t(side)].items) sum += e.price;
+    return sum;
+}
+
+double TradeWindow::totalWeight(int side) const {
+    double sum = 0;
+    for (const TradeEntry& e : partners[std::size_t(side)].items) sum += e.weight;
+    return sum;
+}
+
+void TradeWindow::showProblem(const std::string& text) {
+    problemDisplay.txt->setText(text);
+    problemDisplay.counter = problemFrames;
+    problemDisplay.panel->alpha = 1;
+    problemDisplay.panel->visible = true;
 }
 
 void TradeWindow::exit() {
-    // The owner's handler may release the window, and the handler with it: run a copy.
-    if (auto f = onExit) f();
+    auto leave = [this] {
+        problemDisplay.counter = 0;
+        problemDisplay.panel->visible = false;
+        visible = false;
+        // The owner's handler may release the window, and the handler with it: run a copy.
+        if (auto f = onExit) f();
+    };
+    if (partners[0].items.empty() && partners[1].items.empty()) {
+        leave();
+        return;
+    }
+    ConfirmDialogue->setText(rt::toUpper(Texts::fetch(leaveQuestion)));
+    ConfirmDialogue->onApprove = [this, leave] {
+        clearAll(std::nullopt, true);
+        leave();
+    };
+    ConfirmDialogue->onCancel = [] {};
+    ConfirmDialogue->visible = true;
 }
 
 void TradeWindow::remove() {
-    if (exitButton) exitButton->remove();
-    exitButton.reset();
+    if (calculator) calculator->remove();
+    calculator.reset();
+    removeEventListener(frameListener_);
+    frameListener_ = 0;
+    for (TradeSide& side : partners) {
+        for (TradeEntry& e : side.items)
+            if (e.pic) e.pic->removeAllEventListeners();
+        if (side.list) side.list->remove();
+        if (side.area) side.area->remove();
+        side = TradeSide{};
+    }
+    for (auto* button : {&exitButton, &closeDealButton, &takeAllButton, &clearButton}) {
+        if (*button) (*button)->remove();
+        button->reset();
+    }
+    if (ConfirmDialogue) ConfirmDialogue->remove();
+    if (MessageDialogue) MessageDialogue->remove();
     if (D) D->remove();
-    D.reset();
     removeChildren();
-    currentPartnerSymbol.reset();
+    partner = {};
     partnerSymbol.reset();
-    partnerName.reset();
-    partner.reset();
+    shop = realShop = nullptr;
     onExit = nullptr;
     GD = nullptr;
 }

@@ -281,7 +281,7 @@ TEST_F(StoryBoxes, BarterWithAMetGroup) {
     auto window = std::dynamic_pointer_cast<TradeWindow>(map->dialoguesOpen.back());
     ASSERT_TRUE(window);
     EXPECT_EQ(map->openDialoguesData.back().num, 6);
-    EXPECT_EQ(window->partner, met);
+    EXPECT_EQ(window->partner.caravan, met);
     EXPECT_FALSE(player->staticMode || met->staticMode);
     ASSERT_TRUE(window->partnerSymbol);
     EXPECT_DOUBLE_EQ(window->partnerSymbol->scaleX, 0.24);
@@ -292,6 +292,18 @@ TEST_F(StoryBoxes, BarterWithAMetGroup) {
     EXPECT_DOUBLE_EQ(holder->getChildAt(0)->y, -125);
     runner.step();
     ASSERT_TRUE(runner.save(outPath("story_box_barter.png")));
+    // The group's goods on offer, one of them on the table.
+    EXPECT_TRUE(window->partners[1].array.empty());
+    constexpr int cloth = 90;
+    met->addCargo(cloth, 40);
+    window->setPartner(TradePartner(met), holder, nullptr, {}, false, {}, "", {}, true);
+    ASSERT_EQ(window->partners[1].array.size(), 1u);
+    window->selectPartnerItem(window->partners[1].array[0]);
+    EXPECT_EQ(window->partners[1].items.size(), 1u);
+    runner.step();
+    ASSERT_TRUE(runner.save(outPath("barter_caravan.png")));
+    window->clearAll();
+    EXPECT_EQ(met->findCargo(cloth)->amount(), 40);
 
     // Stale caches that only a recomputation replaces.
     const double yourSight = player->sight(), itsSight = met->sight();
