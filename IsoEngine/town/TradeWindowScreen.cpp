@@ -19,6 +19,7 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "IsoEngine/game/GameData.h"
+#include "IsoEngine/game/StatusLine.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextUtil.h"
 #include "shell/ScreenParts.h"
@@ -27,7 +28,7 @@ namespace q2 {
 
 namespace {
 
-constexpr int yourCaravanText = 3, kgText = 12, cashText = 20, cargoText = 903, exitText = 1344;
+constexpr int yourCaravanText = 3, exitText = 1344;
 constexpr int takeAllText = 1356, clearText = 1357, valueText = 1347, weightText = 1191;
 constexpr int moneyLampText = 1273, weightLampText = 27, containersLampText = 1346;
 constexpr int buttonChars = 10;
@@ -39,7 +40,7 @@ constexpr double upperRowY = 82, lowerRowY = 262;
 constexpr double boxSize = 60;
 constexpr double cellStep = 60, cellMargin = 10;
 constexpr int cellsPerRow = 10;
-constexpr double bottomLineY = 466;
+constexpr double bottomLineY = 466, bottomLineX = 10;
 constexpr unsigned textColour = 0xF1E2C0;
 
 using screenParts::upper;
@@ -112,9 +113,9 @@ void TradeWindow::buildScreen() {
     D->addChild(clearButton);
     takeAllButton->visible = clearButton->visible = false;
 
-    bottomLineCapacity = text(*D, 12, "left", 10, bottomLineY + 7);
+    bottomLineCapacity = text(*D, 12, "left", bottomLineX, bottomLineY + 7);
     bottomLineMoney = text(*D, 12, "left", 0, bottomLineY + 7);
-    bottomLineDate = text(*D, 12, "right", rt::stageWidth - 10 - 300, bottomLineY + 7, 300);
+    bottomLineDate = text(*D, 12, "right", rt::stageWidth - bottomLineX - 300, bottomLineY + 7, 300);
 
     problemDisplay.panel = D->make<rt::Container>();
     auto& g = problemDisplay.panel->graphics;
@@ -312,17 +313,9 @@ void TradeWindow::updateBalance() {
 }
 
 void TradeWindow::updateBottomLine() {
-    if (!GD) return;
-    const Caravan* you = player().caravan.get();
-    const double cargo = you ? you->totalCargo() : 0, most = you ? you->maxCargo() : 0;
-    bottomLineCapacity->setText(upper(cargoText) + ": " + MathFunctions::NumberFormat(cargo, 0) + "/" +
-                                MathFunctions::NumberFormat(most, 0) + " " + upper(kgText));
-    const GameDate d = GD->makeDate();
-    bottomLineDate->setText(d.Day2d + "-" + d.ShortMonthName + "-" + d.Year2d + " " + d.Hour2d + ":" + d.Minute2d);
-    bottomLineMoney->setText(upper(cashText) + ": " + MathFunctions::NumberFormat(you ? you->money : 0, 2));
-    const double leftEnd = bottomLineCapacity->x + bottomLineCapacity->textWidth();
-    const double rightStart = bottomLineDate->x + bottomLineDate->width() - bottomLineDate->textWidth();
-    bottomLineMoney->x = (leftEnd + rightStart - bottomLineMoney->textWidth()) / 2;
+    if (!GD || !bottomLineCapacity) return;
+    StatusLine::write(*GD, *bottomLineCapacity, *bottomLineMoney, *bottomLineDate, bottomLineX,
+                      rt::stageWidth - 2 * bottomLineX);
 }
 
 } // namespace q2

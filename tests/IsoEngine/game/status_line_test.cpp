@@ -11,13 +11,13 @@ namespace {
 
 TEST(StatusLine, LoadMoneyAndDateAsTheTownPanelsAndTheCaravanMenuShowThem) {
     GameData game;
-    EXPECT_EQ(StatusLine::of(game).capacity, "LOAD: 0/0 KG"); // no caravan yet
+    EXPECT_EQ(StatusLine::of(game).capacity, "CARGO: 0/0 KG"); // no caravan yet
     auto player = std::make_shared<Caravan>(0, nullptr, &game);
     game.Caravans.push_back(player);
     player->money = 1234567.5;
     player->addCargo(1, 0); // nothing is added for no amount
     const StatusLine line = StatusLine::of(game);
-    EXPECT_EQ(line.capacity, "LOAD: 0/" + MathFunctions::NumberFormat(player->maxCargo(), 0) + " KG");
+    EXPECT_EQ(line.capacity, "CARGO: 0/" + MathFunctions::NumberFormat(player->maxCargo(), 0) + " KG");
     EXPECT_EQ(line.money, "CASH: 1,234,567.50");
     const GameDate d = game.makeDate();
     EXPECT_EQ(line.date, d.Day2d + "-" + d.ShortMonthName + "-" + d.Year2d + " " + d.Hour2d + ":" + d.Minute2d);
