@@ -14,6 +14,7 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/ListCardFacts.h"
 #include "IsoEngine/game/GameData.h"
+#include "platform/display/Bitmap.h"
 #include "platform/display/Event.h"
 #include "platform/media/Sound.h"
 #include "platform/text/TextUtil.h"
@@ -97,12 +98,12 @@ void TownMode::buildHiring() {
         std::make_shared<EngineText>("", 0xC0392B, 13, "left", detailsX, hireY, 420, NAN, false, false, "", "bold");
     for (const auto& t : {nameText, salaryText, noMoneyText, hostileText}) hiringDetails->addChild(t);
 
-    // The hire button: its plate in the stencil, its click area over it.
+    // The hire button: a window cut into the page's panel, its click area over it.
     auto plate = CutOut::plate(hireWidth, hireHeight, screenParts::upper(hireText), 12, 0xFFFFFF);
     plate->x = detailsX;
     plate->y = hireY;
     hirePlate = plate;
-    page.stencil->addChild(plate);
+    page.cuts->addChild(plate);
     hireButton = CutOut::hitArea(detailsX, hireY, hireWidth, hireHeight, [this] { hirePerson(); });
     hiringDetails->addChild(hireButton);
 
@@ -121,7 +122,7 @@ void TownMode::buildHiring() {
 
     noPeopleText = std::make_shared<EngineText>(screenParts::upper(noPeopleCaption), 0xFFFFFF, 18, "center", 0, 190,
                                                 pageWidth, NAN, false, false, "", "bold");
-    page.stencil->addChild(noPeopleText);
+    page.cuts->addChild(noPeopleText);
     selectPersonToHire(nullptr);
 }
 
@@ -162,8 +163,9 @@ void TownMode::selectPersonToHire(const ListObject& object) {
     hirePlate->visible = false;
     if (shown && GD) {
         Character& p = *selectedPerson;
-        auto portrait = p.picture();
-        if (portrait) {
+        // A view of the person's own portrait, which other screens show too.
+        if (auto kept = std::dynamic_pointer_cast<rt::Bitmap>(p.picture())) {
+            auto portrait = std::make_shared<rt::Bitmap>(kept->bitmapData, true);
             portrait->scaleX = portrait->scaleY = portraitScale;
             portraitHolder->addChild(portrait);
         }

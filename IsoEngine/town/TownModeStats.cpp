@@ -69,13 +69,14 @@ void TownMode::buildStats() {
                                                   false, "", "bold");
     wealthText = std::make_shared<EngineText>("", 0xFFFFFF, 15, "center", 0, secondRowY - 2, pageWidth, NAN, false,
                                               false, "", "bold");
-    page.stencil->addChild(populationText);
-    page.stencil->addChild(wealthText);
+    // On the page's panel the lines and buttons are windows onto the town behind it.
+    page.cuts->addChild(populationText);
+    page.cuts->addChild(wealthText);
     for (std::size_t i = 0; i < statsButtons.size(); ++i) {
         statsPlates[i] = CutOut::plate(buttonWidth, buttonHeight, screenParts::upper(buttonCaptions[i]), 12, 0xFFFFFF);
         statsPlates[i]->x = buttonX[i];
         statsPlates[i]->y = buttonY[i];
-        page.stencil->addChild(statsPlates[i]);
+        page.cuts->addChild(statsPlates[i]);
         auto frame = page.content->make<rt::Container>();
         frame->graphics.lineStyle(2, screenParts::parchment, 0.8);
         frame->graphics.drawRect(buttonX[i] - 3, buttonY[i] - 3, buttonWidth + 6, buttonHeight + 6);
