@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Interface/Calculator.h"
 #include "Interface/EngineText.h"
+#include "Interface/YesNoDialogue.h"
 #include "IsoEngine/caravan_menu/CaravanMenu.h"
 #include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/town/TradeWindow.h"
@@ -125,6 +127,25 @@ TEST_F(TownFrame, ClosingAPanelRefreshesTheStatusLineAndThePage) {
     EXPECT_FALSE(town->tradeWindow->visible);
     EXPECT_EQ(town->moneyText->text(), "CASH: 42.00");
     EXPECT_FALSE(town->locationSigns[0].sign->visible);
+}
+
+TEST_F(TownFrame, WhileAPanelOrABoxShowsTheMapNeitherHighlightsNorNames) {
+    Town& shop = makeTown(15, {place(1, 1, 200, 200), place(1, 2, 400, 200)});
+    auto town = enter(15);
+    const rt::Point first = signAt(shop.preset().locations[0]), second = signAt(shop.preset().locations[1]);
+    hover(first, 3);
+    ASSERT_TRUE(town->cursorInfo->visible);
+    for (const rt::DisplayObjectPtr& panel : std::initializer_list<rt::DisplayObjectPtr>{
+             town->tradeWindow, town->calculator, town->confirmDialogue, town->messageDialogue}) {
+        panel->visible = true;
+        hover(second, 3);
+        EXPECT_FALSE(town->cursorInfo->visible);
+        EXPECT_NEAR(town->locationSigns[0].highlight->alpha, 0.3, 1e-9);
+        EXPECT_DOUBLE_EQ(town->locationSigns[1].highlight->alpha, 0);
+        panel->visible = false;
+        hover(first); // back where the highlight stood, which goes on rising
+        town->locationSigns[0].highlight->alpha = 0.3;
+    }
 }
 
 TEST_F(TownFrame, TheTooltipStandsBelowRightOfThePointerAndKeepsToTheStage) {
