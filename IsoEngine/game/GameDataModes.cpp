@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
@@ -115,6 +117,16 @@ void removeScreen(const std::shared_ptr<rt::Container>& screen) {
     else if (auto intro = std::dynamic_pointer_cast<StoryIntroScreen>(screen)) intro->remove();
 }
 
+// The town a town screen is built for: the one named, else the one the player stands over;
+// none when the world has no such town.
+std::optional<int> townToEnter(const GameData& game, const ModeArgument& argument) {
+    const Caravan* player = game.Caravans.empty() ? nullptr : game.Caravans[0].get();
+    const double over = player ? player->overTown : Caravan::NaN;
+    const int town = numberOf(argument).value_or(std::isfinite(over) ? int(over) : -1);
+    if (town < 0 || std::size_t(town) >= game.Towns.size() || !game.Towns[std::size_t(town)]) return std::nullopt;
+    return town;
+}
+
 void takeOff(const std::shared_ptr<rt::Container>& screen) {
     if (screen && screen->parent()) screen->removeFromParent();
 }
@@ -123,6 +135,12 @@ void takeOff(const std::shared_ptr<rt::Container>& screen) {
 
 void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, ModeArgument d, ModeArgument e) {
     const int oldMode = mode;
+    // A town the world lacks has no screen: the switch is refused and the screen shown stays.
+    if (m == townMode && !suspendedTownMode && !townToEnter(*this, a)) {
+        std::fprintf(stderr, "qavrelin2: no town %s to enter\n",
+                     numberOf(a) ? std::to_string(*numberOf(a)).c_str() : "under the caravan");
+        return;
+    }
     if (oldMode == battleMode) rt::collectGarbage();
     if (m == travelMode) {
         if (gameSpeed > 0 && !pauseOnExitTown && mapMode && mapMode->openDialoguesData.empty())
@@ -245,10 +263,7 @@ void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, Mo
             held->updateBottomLine();
             held->setScreen();
         } else {
-            const Caravan* player = Caravans.empty() ? nullptr : Caravans[0].get();
-            const double over = player ? player->overTown : Caravan::NaN;
-            const int town = numberOf(a).value_or(std::isfinite(over) ? int(over) : -1);
-            built = std::make_shared<TownMode>(this, town, numberOf(b).value_or(lastTownCategory));
+            built = std::make_shared<TownMode>(this, *townToEnter(*this, a), numberOf(b).value_or(lastTownCategory));
         }
         break;
     case routePlannerMode:

@@ -92,6 +92,16 @@ TEST_F(ShippedPresets, NoTwoTownsShareAnArrivalRadius) {
 
 // A pack animal (about 6 km/h) with water containers covers 1400 units in two days: every town
 // outside the story's own must be reachable from the start in such hops.
+// The town map shows a 620 x 360 picture; a place's pin stands with its tip on it.
+TEST_F(ShippedPresets, EveryPlaceOfATownStandsOnItsPicture) {
+    for (const auto& [n, town] : t.Towns())
+        for (std::size_t i = 0; i < town.locations.size(); ++i) {
+            const TownLocationPreset& place = town.locations[i];
+            EXPECT_TRUE(place.x >= 0 && place.x <= 620 && place.y >= 0 && place.y <= 360)
+                << "town " << n << " place " << i << " at " << place.x << ", " << place.y;
+        }
+}
+
 TEST_F(ShippedPresets, EveryTownIsReachableFromTheStartInHopsAPackAnimalCanMake) {
     constexpr double hop = 1400;
     std::set<int> reached;

@@ -24,6 +24,12 @@ int buttonsOn(const rt::Container& screen) {
     return n;
 }
 
+q2::Button* firstButtonOn(const rt::Container& screen) {
+    for (int i = 0; i < screen.numChildren(); ++i)
+        if (auto* button = dynamic_cast<q2::Button*>(screen.getChildAt(i).get())) return button;
+    return nullptr;
+}
+
 // The shipped test package from the service's bytes into a game and out again; a save made
 // with it loads in a run without it, losing only what it brought.
 TEST(ExtensionEndToEnd, APackagesGoodsTravelAndAreStrippedWhenItIsGone) {
@@ -62,7 +68,8 @@ TEST(ExtensionEndToEnd, APackagesGoodsTravelAndAreStrippedWhenItIsGone) {
         ASSERT_EQ(buttonsOn(*town), 1);
         auto& script = *host.DLCLoaders()[0]->script;
         EXPECT_EQ(script.run("return lastTown", "t").values[0].value().asInt(), 12);
-        auto* button = dynamic_cast<q2::Button*>(game.currentScreenContainer->getChildAt(0).get());
+        auto* button = firstButtonOn(*game.currentScreenContainer);
+        ASSERT_NE(button, nullptr);
         button->clickFunction(*button);
         EXPECT_TRUE(script.run("return renamed", "t").values[0].value().asBool());
 

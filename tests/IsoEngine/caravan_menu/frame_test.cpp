@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/Presets.h"
 #include "Data/Texts.h"
 #include "Interface/Calculator.h"
 #include "Interface/Dialogue.h"
 #include "Interface/Switch.h"
 #include "Interface/YesNoDialogue.h"
+#include "IsoEngine/economy/Town.h"
 #include "IsoEngine/map/MapMode.h"
 #include "caravan_menu_fixture.h"
 #include "shell/SettingsWindow.h"
@@ -67,6 +69,8 @@ TEST_F(Frame, TabsSwitchPagesWithAClickAndTheCloseTabGoesBackKeepingThePage) {
     EXPECT_EQ(menu->category, CaravanMenu::cargoPage);
 
     // From a town the close tab goes back to that town.
+    game->Towns.resize(16);
+    game->Towns[15] = std::make_shared<Town>(15, game.get(), Presets::tables().Towns().at(15));
     game->setMode(GameData::townMode, 15, 1);
     const auto town = game->currentScreenContainer;
     open();

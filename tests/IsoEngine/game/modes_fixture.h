@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
+#include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
@@ -25,6 +27,11 @@ protected:
         game->Story = std::make_shared<Qavrelin2MainStory>();
         game->finishInitialization();
         player = addCaravan(0);
+        // The towns of the shipped presets, so any town can be entered.
+        for (const auto& [number, preset] : Presets::tables().Towns()) {
+            if (game->Towns.size() <= std::size_t(number)) game->Towns.resize(std::size_t(number) + 1);
+            game->Towns[std::size_t(number)] = std::make_shared<Town>(number, game.get(), preset);
+        }
     }
     void TearDown() override {
         game->remove();
