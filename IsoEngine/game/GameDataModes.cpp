@@ -122,6 +122,8 @@ void takeOff(const std::shared_ptr<rt::Container>& screen) {
 } // namespace
 
 void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, ModeArgument d, ModeArgument e) {
+    // A battle without anyone to fight could never end: it is not entered at all.
+    if (m == battleMode && BattleMode::refuses(caravansOf(b))) return;
     const int oldMode = mode;
     if (oldMode == battleMode) rt::collectGarbage();
     if (m == travelMode) {
