@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -97,6 +98,8 @@ public:
 
     // Opens the loot window on lootArray; lootClosed runs when it closes.
     void loot();
+    // Runs once the loot is gathered and on show, before anything goes back.
+    std::function<void()> onLootShown = [] {};
     void lootClosed();
 
     void remove();

@@ -360,6 +360,7 @@ void BattleMode::escort() {
 void BattleMode::loot() {
     auto keep = shared_from_this();
     dropBoardAndHud();
+    onLootShown();
     // The barter window takes the loot here (free exchange, the spoils' name and the
     // take button, cash on the table) and calls lootClosed when it closes. Until it is
     // wired in, the spoils go back as a closed window would leave them.
@@ -374,7 +375,8 @@ void BattleMode::lootClosed() {
         if (const auto* item = std::get_if<std::shared_ptr<Item>>(&entry)) {
             // Cash is money wherever it lands.
             if ((*item)->type == cash) caravan.money += (*item)->amount();
-            else caravan.addCargo((*item)->type, (*item)->amount());
+            // Uncapped: the containers may come back after the liquid they held.
+            else caravan.addCargo((*item)->type, (*item)->amount(), false, true);
         } else {
             caravan.addTransport(std::get<std::shared_ptr<TransportUnit>>(entry));
         }
