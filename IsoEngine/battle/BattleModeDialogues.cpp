@@ -32,6 +32,7 @@ std::unique_ptr<BattleMode::OutcomeDialogue> BattleMode::makeDialogue(const std:
 
     d->txt = std::make_shared<EngineText>(rt::toUpper(text), unsigned(textColour), textSize, "center", 20, 20,
                                           textWidth, std::numeric_limits<double>::quiet_NaN(), true, true);
+    d->txt->setHeight(d->txt->textHeight() + 4); // the whole text, however long
     const double textHeight = d->txt->height();
     d->D = std::make_shared<Dialogue>(panelWidth, textHeight + 140);
     d->D->x = std::floor((viewWidth - panelWidth) / 2);

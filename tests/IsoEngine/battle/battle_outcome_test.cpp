@@ -241,29 +241,25 @@ TEST_F(BattleOutcome, ADefeatEndsTheGameAndAVictoryGoesBackWhereTheBattleCameFro
     battle->BF->loseTheGame();
     EXPECT_EQ(game->mode, GameData::gameOverMode);
 
-    rebuild([](GameData&) {});
-    addTown(15, 1000, 1000);
-    player->overTown = 15;
-    game->setMode(GameData::townMode, 15);
-    battle = enter({caravanAt(1000, 900)});
-    ASSERT_TRUE(battle);
-    auto screen = game->currentScreenContainer;
+    struct Case {
+        bool leaderFell;
+        int mode;
+    };
     // A fallen leader turns a victory into a defeat.
-    player->People[0]->setHP(0);
-    battle->BF->winTheGame();
-    EXPECT_EQ(game->mode, GameData::gameOverMode);
-
-    rebuild([](GameData&) {});
-    addTown(15, 1000, 1000);
-    player->overTown = 15;
-    game->setMode(GameData::townMode, 15);
-    battle = enter({caravanAt(1000, 900)});
-    ASSERT_TRUE(battle);
-    screen = game->currentScreenContainer;
-    battle->BF->winTheGame();
-    EXPECT_EQ(game->mode, GameData::townMode);
-    EXPECT_FALSE(battle->GD) << "leaving the battle tears its screen down";
-    EXPECT_FALSE(battle->BF);
+    for (const Case c : {Case{true, GameData::gameOverMode}, Case{false, GameData::townMode}}) {
+        SCOPED_TRACE(c.leaderFell);
+        rebuild([](GameData&) {});
+        addTown(15, 1000, 1000);
+        player->overTown = 15;
+        game->setMode(GameData::townMode, 15);
+        battle = enter({caravanAt(1000, 900)});
+        ASSERT_TRUE(battle);
+        if (c.leaderFell) player->People[0]->setHP(0);
+        battle->BF->winTheGame();
+        EXPECT_EQ(game->mode, c.mode);
+        EXPECT_FALSE(battle->GD) << "leaving the battle tears its screen down";
+        EXPECT_FALSE(battle->BF);
+    }
 }
 
 } // namespace
