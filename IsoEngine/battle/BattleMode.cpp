@@ -26,14 +26,11 @@ double round(double v) { return std::floor(v + 0.5); }
 // a / b, where nobody on either side reads as an even match.
 double ratio(double a, double b) { return a == 0 && b == 0 ? 1 : a / b; }
 
-// The `type` of an item's catalogue row, whatever kind the row is.
-int rowType(const Item& item) {
+// The calibre of an ammunition stack; 0 for anything else. Other kinds of rows carry a
+// `type` of their own (a club's weapon kind), which says nothing about rounds.
+int caliberOf(const Item& item) {
     const CatalogueRow row = item.itemData();
-    if (row.weapon) return row.weapon->type;
-    if (row.ammo) return row.ammo->type;
-    if (row.attachment) return row.attachment->type;
-    if (row.armor) return row.armor->type;
-    return 0;
+    return row.ammo ? row.ammo->type : 0;
 }
 
 std::optional<double> baseReach(const WeaponData& weapon, const WeaponType& kind) {
@@ -89,7 +86,7 @@ std::optional<double> BattleMode::slotReach(Character& person, int slot) {
     }
     if (kind->category >= 2 && kind->category <= 4) {
         const bool loaded = std::any_of(person.equipment.begin(), person.equipment.end(),
-                                        [&](const auto& stack) { return stack && rowType(*stack) == weapon->ammo; });
+                                        [&](const auto& stack) { return stack && caliberOf(*stack) == weapon->ammo; });
         if (!loaded) return std::nullopt;
     }
     const auto base = baseReach(*weapon, *kind);

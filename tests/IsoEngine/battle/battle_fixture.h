@@ -49,6 +49,8 @@ protected:
         return p;
     }
     static int weaponItem(int weapon) { return *Item::itemNumFromCatSubCat(2, weapon); }
+    // The item of the rifle's rounds (calibre 2).
+    static int rifleRounds() { return *Item::itemNumFromCatSubCat(3, 4); }
     // Hands a person a weapon in a slot and rounds to carry, both from the caravan's cargo.
     static void hand(Character& person, int weapon, int slot = 0, int ammoItem = 0, double rounds = 0) {
         Caravan& c = *person.caravan;
@@ -57,7 +59,7 @@ protected:
         person.weapons[std::size_t(slot)] = weapon;
         if (ammoItem && rounds > 0) {
             c.addCargo(ammoItem, rounds, true);
-            person.addItemToEquipment(Item(ammoItem, rounds), true);
+            person.addItemToEquipment(Item(ammoItem, rounds));
         }
     }
     BattleMode* enter(const std::vector<std::shared_ptr<Caravan>>& opponents,

@@ -15,7 +15,6 @@ namespace {
 using testing::BattleScreen;
 
 constexpr int forage = 62, medicine = 63, spare = 90; // plain goods
-constexpr int rifleRounds = 4;
 
 class BattleOutcome : public BattleScreen {
 protected:
@@ -120,7 +119,7 @@ TEST_F(BattleOutcome, TheBeatenAreStrippedAndWhatTheyHadComesBackWhenTheLootClos
     enemy->aggressive = true;
     enemy->money = 120;
     enemy->addCargo(forage, 7);
-    hand(*enemy->People[0], rifle, 0, rifleRounds, 12);
+    hand(*enemy->People[0], rifle, 0, rifleRounds(), 12);
     hand(*enemy->People[1], knife);
     auto mule = std::make_shared<TransportUnit>(1);
     mule->setHealth(mule->maxHealth());
@@ -172,7 +171,7 @@ TEST_F(BattleOutcome, GroundLootCountsEveryPieceAndStacksMergeIntoTheFirstCarava
     field.DroppedWeapons[3][3] = std::make_shared<std::vector<DroppedWeaponEntry>>();
     field.DroppedWeapons[3][3]->push_back({grenade, nullptr, nullptr, 0, 5, {}});
     field.DroppedWeapons[4][3] = std::make_shared<std::vector<DroppedWeaponEntry>>();
-    field.DroppedWeapons[4][3]->push_back({rifle, nullptr, nullptr, rifleRounds, 7, {}});
+    field.DroppedWeapons[4][3]->push_back({rifle, nullptr, nullptr, rifleRounds(), 7, {}});
     field.DroppedBolts.push_back(std::make_shared<Item>(medicine, 3));
     field.DroppedBolts.push_back(std::make_shared<Item>(spare, 2));
     // The ground's four stacks go to a beaten caravan each by a draw: first, second, second, first.
@@ -182,7 +181,7 @@ TEST_F(BattleOutcome, GroundLootCountsEveryPieceAndStacksMergeIntoTheFirstCarava
     EXPECT_EQ(cargo(*second, forage), 0);
     EXPECT_EQ(cargo(*first, weaponItem(grenade)), 5) << "five grenades on the ground are five";
     EXPECT_EQ(cargo(*second, weaponItem(rifle)), 1);
-    EXPECT_EQ(cargo(*second, rifleRounds), 7);
+    EXPECT_EQ(cargo(*second, rifleRounds()), 7);
     EXPECT_EQ(cargo(*first, medicine), 3);
     EXPECT_EQ(cargo(*second, spare) + cargo(*first, spare), 2);
 }

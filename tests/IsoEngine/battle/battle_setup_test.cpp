@@ -11,7 +11,8 @@ namespace {
 using testing::BattleScreen;
 
 constexpr double pi = 3.14159265358979323846;
-constexpr int rifleRounds = 4; // item of a round of the rifle's calibre
+
+constexpr int club = 3; // weapon kind 2
 
 class BattleSetUp : public BattleScreen {};
 
@@ -53,10 +54,12 @@ TEST_F(BattleSetUp, TheReachComesFromTheWeaponsThatCountOrFromTheSettings) {
         int slot;
         std::optional<double> maxRange, width, height;
         double reach, fieldWidth, fieldHeight;
+        bool club = false; // a club, whose weapon kind has the number of the rifle's calibre
     };
     const Case cases[] = {
         {"a rifle at skill 50", rifle, 20, 0, {}, {}, {}, 60, 60, 60},
         {"a rifle without its rounds", rifle, 0, 0, {}, {}, {}, 15, 50, 50},
+        {"a rifle and a club but no rounds", rifle, 0, 0, {}, {}, {}, 15, 50, 50, true},
         {"the reach given", 0, 0, 0, 90, {}, {}, 90, 90, 90},
         {"one side given", 0, 0, 0, {}, 70, {}, 15, 70, 50},
         {"a side that is no number", 0, 0, 0, {}, NaN, 60, 15, 50, 60},
@@ -71,7 +74,8 @@ TEST_F(BattleSetUp, TheReachComesFromTheWeaponsThatCountOrFromTheSettings) {
         leader.baseAccuracy = 5;
         leader.rangedWeaponsExperience = 0;
         leader.rifleExperience = 4225; // skill round(40 * 0.6 + 65 * 0.4) = 50
-        if (c.weapon) hand(leader, c.weapon, c.slot, rifleRounds, c.rounds);
+        if (c.weapon) hand(leader, c.weapon, c.slot, rifleRounds(), c.rounds);
+        if (c.club) hand(leader, club, 1);
         auto settings = std::make_shared<BattleSettings>();
         settings->maxRange = c.maxRange;
         settings->fieldWidth = c.width;
@@ -89,7 +93,7 @@ TEST_F(BattleSetUp, ARifleFieldStartsTheSidesAtItsEdgesAndTheBoardMovesThePeople
     leader.baseAccuracy = 5;
     leader.rangedWeaponsExperience = 0;
     leader.rifleExperience = 4225;
-    hand(leader, rifle, 0, rifleRounds, 20);
+    hand(leader, rifle, 0, rifleRounds(), 20);
     auto enemy = caravanAt(1000, 900);
     BattleMode* battle = enter({enemy});
     ASSERT_TRUE(battle);
