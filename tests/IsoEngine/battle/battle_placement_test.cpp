@@ -10,7 +10,6 @@ namespace {
 
 using testing::BattleScreen;
 
-constexpr double pi = 3.14159265358979323846;
 constexpr int horse = 1, wagon = 8; // an animal that pulls carts, and a cart; 1 x 2 squares each
 
 class BattlePlacement : public BattleScreen {
