@@ -30,7 +30,7 @@ void BattleField::winTheGame() {
     paused = true;
     showSystemPointer(*this);
     // The handler may tear the screen down; the field stays until it returns.
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     onWin();
     gameEnded = true;
 }
@@ -39,7 +39,7 @@ void BattleField::loseTheGame() {
     for (const auto& person : Characters) person->flameSoundChannel.stop();
     paused = true;
     showSystemPointer(*this);
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     onLose();
     gameEnded = true;
 }

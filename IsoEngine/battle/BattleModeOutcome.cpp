@@ -69,7 +69,7 @@ void BattleMode::onAllPanicked() {
 }
 
 void BattleMode::imprison() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     auto player = playerCaravan();
     if (BF && player)
         for (const auto& person : std::vector(BF->ActList)) {
@@ -91,7 +91,7 @@ void BattleMode::imprison() {
 }
 
 void BattleMode::letGo() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     GameData* game = GD; // the victory may already have left the screen
     dropDialogue(panicDialogue);
     onWin();
@@ -108,7 +108,7 @@ void BattleMode::keepKilling() {
 }
 
 void BattleMode::onWin() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     if (!BF || !GD) return;
     hidePointerImages();
     slaves.clear();
@@ -305,7 +305,7 @@ void BattleMode::onWin() {
 }
 
 void BattleMode::enslave() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     auto player = playerCaravan();
     for (const auto& slave : slaves) {
         slave->faction = 0;
@@ -320,7 +320,7 @@ void BattleMode::enslave() {
 }
 
 void BattleMode::leave() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     auto player = playerCaravan();
     if (GD && player && !slaves.empty()) {
         auto freed = std::make_shared<Caravan>(5, GD->mapMode ? GD->mapMode->mapSymbols : nullptr, GD);
@@ -341,7 +341,7 @@ void BattleMode::leave() {
 }
 
 void BattleMode::escort() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     auto player = playerCaravan();
     for (const auto& slave : slaves) {
         slave->category = PersonCategory::leavingSlave;
@@ -358,7 +358,7 @@ void BattleMode::escort() {
 }
 
 void BattleMode::loot() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     dropBoardAndHud();
     onLootShown();
     // The barter window takes the loot here (free exchange, the spoils' name and the
@@ -368,7 +368,7 @@ void BattleMode::loot() {
 }
 
 void BattleMode::lootClosed() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     std::vector<std::shared_ptr<Caravan>> noted;
     std::vector<LootEntry> aside;
     const auto giveTo = [](Caravan& caravan, const LootEntry& entry) {
