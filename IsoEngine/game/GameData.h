@@ -247,6 +247,10 @@ public:
     void affectFactionRelations(double delta, double a, double b = 0);
     void checkRevealedFactions(double a, double b);
     void affectSpecificReputation(int reputation, double delta);
+    // The slavery reputation (specific reputation 7): enslaving raises it, freeing lowers
+    // it, the more for a slave freed soon after being taken (GameDataSlavery.cpp).
+    void enslaveAPerson(Character* person = nullptr);
+    void freeASlave(const Character& person);
 
     // --- the squares grid (GameDataSquares.cpp) --------------------------------------------
     // Column -> row -> cell; a map point lies in column floor(x / squareSize), row

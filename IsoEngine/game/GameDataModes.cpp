@@ -134,6 +134,8 @@ void takeOff(const std::shared_ptr<rt::Container>& screen) {
 } // namespace
 
 void GameData::setMode(int m, ModeArgument a, ModeArgument b, ModeArgument c, ModeArgument d, ModeArgument e) {
+    // A battle without anyone to fight could never end: it is not entered at all.
+    if (m == battleMode && BattleMode::refuses(caravansOf(b))) return;
     const int oldMode = mode;
     // A town the world lacks has no screen: the switch is refused and the screen shown stays.
     if (m == townMode && !suspendedTownMode && !townToEnter(*this, a)) {

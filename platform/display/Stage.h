@@ -45,6 +45,10 @@ public:
 
     // Whether the hand cursor should show at the pointer.
     bool handCursor() const;
+    // The system pointer: a screen that draws its own pointer images hides it. The window
+    // follows the flag; headless runs only keep it.
+    bool pointerVisible() const { return pointerVisible_; }
+    void showPointer(bool visible) { pointerVisible_ = visible; }
 
     // --- frames ------------------------------------------------------------------------
     // Sends the frame event to every object that listens for it, on stage or not.
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<Retained> retained_;
     double pointerX_ = 0, pointerY_ = 0;
     bool buttonDown_ = false, shift_ = false, ctrl_ = false;
+    bool pointerVisible_ = true;
     DisplayObject* focus_ = nullptr;
     long frames_ = 0;
 };

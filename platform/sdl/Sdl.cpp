@@ -18,6 +18,7 @@ const SdlApi* sdlLibrary() {
             lib.bind(api.SDL_GetPerformanceCounter, "SDL_GetPerformanceCounter");
             lib.bind(api.SDL_PollEvent, "SDL_PollEvent");
             lib.bind(api.SDL_SetCursor, "SDL_SetCursor");
+            lib.bind(api.SDL_ShowCursor, "SDL_ShowCursor");
             lib.bind(api.SDL_Delay, "SDL_Delay");
             lib.bind(api.SDL_FreeCursor, "SDL_FreeCursor");
             lib.bind(api.SDL_DestroyWindow, "SDL_DestroyWindow");

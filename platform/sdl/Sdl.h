@@ -22,6 +22,7 @@ struct SdlApi {
     decltype(&::SDL_GetPerformanceCounter) SDL_GetPerformanceCounter;
     decltype(&::SDL_PollEvent) SDL_PollEvent;
     decltype(&::SDL_SetCursor) SDL_SetCursor;
+    decltype(&::SDL_ShowCursor) SDL_ShowCursor;
     decltype(&::SDL_Delay) SDL_Delay;
     decltype(&::SDL_FreeCursor) SDL_FreeCursor;
     decltype(&::SDL_DestroyWindow) SDL_DestroyWindow;

@@ -123,6 +123,7 @@ int Window::run(Stage& stage, const WindowOptions& options) {
             SDL_Cursor* arrow = sdlApi().SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
             SDL_Cursor* hand = sdlApi().SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
             bool handShown = false;
+            bool pointerShown = true;
             sdlApi().SDL_StartTextInput();
 
             const double frameMs = 1000.0 / frameRate;
@@ -147,6 +148,10 @@ int Window::run(Stage& stage, const WindowOptions& options) {
                 if (wantHand != handShown && arrow && hand) {
                     sdlApi().SDL_SetCursor(wantHand ? hand : arrow);
                     handShown = wantHand;
+                }
+                if (stage.pointerVisible() != pointerShown) {
+                    pointerShown = stage.pointerVisible();
+                    sdlApi().SDL_ShowCursor(pointerShown ? SDL_ENABLE : SDL_DISABLE);
                 }
                 if (options.maxFrames > 0 && ++frames >= options.maxFrames) break;
                 // A steady beat: each frame is due a fixed time after the last; after a long

@@ -89,11 +89,13 @@ TEST_F(EncounterMenu, FightsCostRelationsOrAskFirst) {
         }
         EXPECT_NEAR(relation() - before, c.relationChange, 1e-9);
         EXPECT_TRUE(map->dialoguesOpen.empty());
-        ASSERT_TRUE(battle());
-        EXPECT_EQ(battle()->allies, CaravanList{player});
-        EXPECT_EQ(battle()->opponents, CaravanList{group});
-        EXPECT_TRUE(battle()->neutral.empty());
-        EXPECT_FALSE(battle()->settings);
+        ASSERT_TRUE(battle() && battle()->BF);
+        EXPECT_EQ(battle()->BF->GroupCaravans, (CaravanList{player, group}));
+        EXPECT_EQ(battle()->BF->GroupBands, (std::vector<int>{1, 2}));
+        // No settings: the field is sized from the fists everybody carries.
+        EXPECT_EQ(battle()->BF->gridWidth, 50);
+        EXPECT_EQ(battle()->BF->gridHeight, 50);
+        EXPECT_FALSE(battle()->BF->obstaclesGiven);
     }
 }
 
@@ -165,10 +167,15 @@ TEST_F(EncounterMenu, AScriptedBattleGetsItsFieldAndTheCaravanMenuKeepsTheMeetin
     EXPECT_EQ(map->dialoguesOpen.size(), 1u);
 
     pressOption(*menu, "go to battle");
-    ASSERT_TRUE(battle());
-    EXPECT_EQ(battle()->settings, settings);
-    EXPECT_EQ(battle()->obstacles, obstacles);
-    EXPECT_EQ(battle()->opponents, CaravanList{group});
+    ASSERT_TRUE(battle() && battle()->BF);
+    EXPECT_EQ(battle()->BF->gridWidth, 70);
+    EXPECT_EQ(battle()->BF->gridHeight, 70);
+    ASSERT_TRUE(battle()->BF->obstaclesGiven);
+    ASSERT_EQ(battle()->BF->obstacles.size(), 1u);
+    EXPECT_EQ(battle()->BF->obstacles[0].type, 3);
+    EXPECT_EQ(battle()->BF->obstacles[0].x, 10);
+    EXPECT_EQ(battle()->BF->obstacles[0].y, 12);
+    EXPECT_EQ(battle()->BF->GroupCaravans, (CaravanList{player, group}));
 }
 
 TEST_F(EncounterMenu, PeacefulMeetingScreenshot) {

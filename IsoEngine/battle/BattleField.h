@@ -1,0 +1,196 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Interface/PointRecord.h"
+#include "IsoEngine/battle/AStarMap.h"
+#include "IsoEngine/battle/DroppedWeaponEntry.h"
+#include "IsoEngine/battle/InterfaceData.h"
+#include "IsoEngine/battle/Obstacle.h"
+#include "IsoEngine/game/ObstaclePlacement.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/Container.h"
+#include "platform/display/EventDispatcher.h"
+
+namespace q2 {
+
+class Caravan;
+class Character;
+class EngineText;
+class Item;
+class TransportUnit;
+
+// The board of the tactical battle: a grid of one-metre squares seen isometrically, the
+// people and units on it, its obstacles and turn order, and the slots through which it
+// reports to the battle screen.
+class BattleField : public rt::Container {
+public:
+    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+    // --- statics ----------------------------------------------------------------------------
+    static constexpr std::uint32_t miniMapBorderColor = 0x88888888;
+    static constexpr std::uint32_t miniMapObstaclesColor = 0xFF888888;
+    static constexpr std::uint32_t miniMapYourGroupColor = 0xFF4C9CD9;
+    static constexpr std::uint32_t miniMapAllyColor = 0xFFF0E43A;
+    static constexpr std::uint32_t miniMapEnemyColor = 0xFFFF0000;
+    static constexpr std::uint32_t miniMapNeutralColor = 0xFFD4D480;
+    static constexpr std::uint32_t miniMapFrameColor = 0x44FFFFFF;
+    static const std::vector<int> randomObstacles; // 2 to 31
+    // Ground marks as outlines in fractions of a square, each filled as one even-odd path;
+    // marks 6 and 7 join when the field is drawn.
+    static std::vector<std::vector<PointRecord>> groundMarksShapes;
+    static constexpr std::array<PointRecord, 4> directions{PointRecord{0, -1}, PointRecord{1, 0}, PointRecord{0, 1},
+                                                           PointRecord{-1, 0}};
+    static constexpr int maxUnitsOnField = 30;
+    static constexpr int waitText = 770;
+
+    // --- construction arguments -----------------------------------------------------------------
+    BattleField(double screenWidth = 800, double screenHeight = 600, int gridWidth = 100, int gridHeight = 100,
+                std::shared_ptr<const std::vector<ObstaclePlacement>> obstacles = nullptr, int difficulty = 1,
+                bool autoCenter = true, double walkAnimationSpeed = 1, bool showGrid = true,
+                std::uint32_t marksColor = 0xFFFFFF, double squareWidth = 32, double squareHeight = 32,
+                double inclination = 45, double verticalCompression = 0.574);
+    ~BattleField() override;
+
+    double screenWidth, screenHeight;
+    int gridWidth, gridHeight;
+    std::vector<ObstaclePlacement> obstacles; // given, or drawn at random
+    bool obstaclesGiven; // false: the layout was drawn at random
+    int difficulty;
+    bool autoCenter;
+    double walkAnimationSpeed;
+    bool showGrid;
+    std::uint32_t marksColor;
+    double squareWidth, squareHeight;
+    double inclination, verticalCompression;
+    double pixelsPerMeter = 32;
+    double xRel = NaN, yRel = NaN;
+
+    // --- grids, indexed [x][y] ----------------------------------------------------------------
+    std::unique_ptr<AStarMap> ASMap;
+    std::vector<std::vector<Character*>> CharactersMap;
+    std::vector<std::vector<std::shared_ptr<std::vector<DroppedWeaponEntry>>>> DroppedWeapons;
+    // An Obstacle instance or the TransportUnit covering the square; at most one is set.
+    struct ObstacleCell {
+        Obstacle* obstacle = nullptr;
+        TransportUnit* unit = nullptr;
+        explicit operator bool() const { return obstacle || unit; }
+    };
+    std::vector<std::vector<ObstacleCell>> ObstaclesMap;
+    std::vector<std::shared_ptr<Item>> DroppedBolts;
+    std::vector<std::shared_ptr<Obstacle>> Obstacles; // at the index of their placement
+
+    // --- participants ---------------------------------------------------------------------------
+    std::vector<std::shared_ptr<Character>> Characters;
+    std::vector<std::shared_ptr<Character>> ActList; // turn order
+    int nowActing = -1;
+    std::vector<std::vector<std::shared_ptr<Character>>> Groups;
+    std::vector<std::shared_ptr<Caravan>> GroupCaravans;
+    std::vector<int> GroupBands;
+    std::vector<std::shared_ptr<TransportUnit>> Transport;
+    int yourPeople = 0, allies = 0, enemies = 0;
+
+    // --- turn state ---------------------------------------------------------------------------
+    double phase = NaN;
+    int turnCounter = 1;
+    bool paused = true;
+    bool gameEnded = false;
+    bool preRendering = true;
+    int frameCount = 1;
+    double renderIndex = NaN;
+    bool healingMode = false;
+    Character* theAttacked = nullptr;
+    double burstCounter = 0;
+    struct PathStep {
+        int x = 0, y = 0, direction = 0;
+        std::shared_ptr<rt::DisplayObject> sprite;
+    };
+    std::vector<PathStep> Path;
+    std::vector<PointRecord> ASSolution;
+    double prevSolX = NaN, prevSolY = NaN;
+    double aimAngle = NaN;
+    bool damageCaused = false, itsAHeadShot = false, succesfulHeadShot = false;
+    int centerOnEnemyIndex = 0;
+
+    // --- things in flight (made when the field is drawn) -------------------------------------
+    double initialGrenadeHeight = 1.8;
+    double grenadeAngle = 3.14159265358979323846 / 4;
+    double cameraShakePower = 0, cameraShift = 0;
+    bool flamethrowerInAction = false;
+    double flamethrowerShotAngle = NaN;
+
+    // --- view and input -----------------------------------------------------------------------
+    std::shared_ptr<rt::Container> MobilePart, Floor, UnderGrid, GroundMarks, Grid, Shadows, Interlacing, OverGrid,
+        TopMarks;
+    std::shared_ptr<rt::Shape> Mask;
+    std::shared_ptr<rt::DisplayObject> Float;
+    double FloatSpeed = 1, FloatHeight = 0;
+    double viewTargetX = 0, viewTargetY = 0, viewSpeedX = 0, viewSpeedY = 0;
+    double leftViewLimit = NaN, rightViewLimit = NaN, topViewLimit = NaN, bottomViewLimit = NaN;
+    double squareBoxShiftX = NaN, squareBoxShiftY = NaN;
+    double prevMPX = 0, prevMPY = 0;
+    double timeSpentOnMargin = 0;
+    double beforeMoveScreenX = NaN, beforeMoveScreenY = NaN;
+    double screenMoveMargin = 40;
+    int currCursor = 1;
+    bool mousePressed = false, mouseOnScreen = false, shiftPressed = false, ctrlPressed = false;
+    bool leftPressed = false, rightPressed = false, upPressed = false, downPressed = false;
+    std::shared_ptr<rt::Container> waitScreen;
+    std::shared_ptr<EngineText> waitTextField; // shows text 770
+    std::shared_ptr<rt::BitmapData> miniMapBitmap;
+    std::shared_ptr<rt::Container> miniMapHolder; // turned and squashed like the view
+    InterfaceData interfaceData;
+
+    // --- callback slots -----------------------------------------------------------------------
+    std::function<void()> onWin = [] {};
+    std::function<void()> onLose = [] {};
+    std::function<void()> onAllPanicked = [] {};
+    std::function<void(int, const std::string&)> onMessage = [](int, const std::string&) {};
+    std::function<void(InterfaceData&)> onInterfaceUpdate = [](InterfaceData&) {};
+    std::function<void(bool)> interfaceOnOff = [](bool) {};
+
+    // --- projection -------------------------------------------------------------------------------
+    PointRecord map2Screen(double x, double y) const;
+    PointRecord screen2Map(double sx, double sy) const;
+
+    // --- placement -----------------------------------------------------------------------------
+    void addGroup(const std::shared_ptr<Caravan>& caravan, int band, PointRecord location);
+    void addCharacter(const std::shared_ptr<Character>& person, double x, double y, int direction);
+    bool surroundingsBlocked(int x, int y) const;
+    void placeTransport(const std::shared_ptr<TransportUnit>& unit, int x, int y);
+
+    // --- random obstacles and free spots -------------------------------------------------------
+    void generateRandomObstacles();
+    std::optional<PointRecord> findFreeSpot(int x, int y, std::optional<double> minDistance = std::nullopt) const;
+
+    // --- end, control and camera ---------------------------------------------------------------
+    void winTheGame();
+    void loseTheGame();
+    bool inControl() const;
+    void useCurrentAmmo(Character& person, double n);
+    void drawCharacterOnMiniMap(const Character& person);
+    void centerViewOn(double x, double y, bool instant = false);
+    void centerViewOnCurrentCharacter();
+    void remove();
+
+    // The per-frame handler. The turns come with the turn engine; until then a set-up
+    // battle is settled for the player's side on its first running frame.
+    void EF();
+    void createStageEvents();
+
+private:
+    void buildMiniMap();
+    void buildWaitScreen();
+    void markObstacles();
+    void setMiniMapPixel(int x, int y, std::uint32_t argb);
+    rt::ListenerId frameListener_ = 0, stageListener_ = 0;
+};
+
+} // namespace q2

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Interface/PointRecord.h"
+#include "platform/display/DisplayObject.h"
+
+namespace q2 {
+
+// One kind of obstacle on the battle field.
+struct ObstacleType {
+    double elevation = 1; // 1 or less: flat, walked over; above 1 blocks walking and placement
+    std::vector<PointRecord> fillSquares; // offsets in squares from the anchor square
+    std::vector<PointRecord> segments; // outline in map pixels around the anchor, for shots
+    double shiftX = 0; // drawing offsets in pixels
+    double shiftY = 0;
+    double width = 1; // picture size in squares
+    double height = 1;
+};
+
+// An obstacle standing on a field; the table of its kinds is content.
+class Obstacle {
+public:
+    static constexpr int firstType = 1, lastType = 99;
+
+    // The shipped kinds by type, read on first use; a damaged file stops the game.
+    static const std::map<int, ObstacleType>& Data();
+    // The row of a type, or null for one the table lacks.
+    static const ObstacleType* row(int number);
+    // Reads a table file; every problem names the file and row.
+    static std::map<int, ObstacleType> load(const std::string& path, std::vector<std::string>& problems);
+
+    Obstacle(int type, double x, double y) : type(type), squareX(x), squareY(y) {}
+
+    int type;
+    double squareX;
+    double squareY;
+    std::shared_ptr<rt::DisplayObject> ownContainer; // drawn when the field pre-renders
+    std::shared_ptr<rt::DisplayObject> Shadow;
+};
+
+} // namespace q2

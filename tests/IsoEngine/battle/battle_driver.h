@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rt {
+class Headless;
+}
+
+namespace q2 {
+class BattleMode;
+class Button;
+class Caravan;
+class GameData;
+} // namespace q2
+
+namespace q2::testing {
+
+// Plays a battle the way the player meets it, on a game whose travel map is on the test
+// stage: it opens the encounter menu on a group and presses an option (approving the
+// question some options ask), ends the battle as asked, answers the outcome questions by
+// clicking the buttons a policy names, lets the loot close and reports where the game
+// ended. A battle that does not end within `frameBudget` frames fails, saying where it
+// stood, so a stuck battle never hangs a test.
+class BattleDriver {
+public:
+    enum class End {
+        enemyFelled, // every opponent falls; the board then decides
+        lost, // the player's leader falls
+        panic, // every opponent panics; the board asks what to do
+    };
+    // Answers by method name: "imprison", "letGo" or "keepKilling"; "enslave", "leave" or
+    // "escort".
+    struct Policy {
+        std::string panic;
+        std::string slaves;
+        Policy(std::string panic = "imprison", std::string slaves = "escort")
+            : panic(std::move(panic)), slaves(std::move(slaves)) {}
+    };
+
+    BattleDriver(GameData& game, rt::Headless& runner);
+
+    // The encounter menu `dialogue` (2 hostile, 3 peaceful, 9 scripted) on the group, and the
+    // option pressed; true when the battle screen came up.
+    bool meet(const std::shared_ptr<Caravan>& group, int dialogue = 2, const std::string& option = "go to battle");
+    // Ends the running battle; true when the game left the battle screen.
+    bool end(End how) { return end(how, Policy()); }
+    bool end(End how, const Policy& policy);
+    BattleMode* battle() const;
+
+    std::string report; // "mode <n> after <f> frames"
+    std::string failure; // why the run stopped; empty while it has not
+    std::vector<std::string> answers; // the outcome buttons pressed, in order
+    int frameBudget = 90;
+    int frames = 0;
+    bool lootShown = false;
+    std::size_t lootEntries = 0;
+
+private:
+    bool fail(const std::string& why);
+    std::string where() const;
+    void click(const std::shared_ptr<Button>& button);
+
+    GameData& game_;
+    rt::Headless& runner_;
+};
+
+} // namespace q2::testing

@@ -1,0 +1,112 @@
+#include <algorithm>
+#include <string>
+
+#include "IsoEngine/battle/battle_driver.h"
+#include "IsoEngine/battle/battle_fixture.h"
+
+namespace q2 {
+namespace {
+
+using testing::BattleDriver;
+using testing::BattleScreen;
+
+constexpr int forage = 62;
+
+class BattleRun : public BattleScreen {
+protected:
+    bool inGame(const std::shared_ptr<Caravan>& c) {
+        return std::find(game->Caravans.begin(), game->Caravans.end(), c) != game->Caravans.end();
+    }
+    void SetUp() override {
+        BattleScreen::SetUp();
+        run = std::make_unique<BattleDriver>(*game, runner);
+    }
+    std::unique_ptr<BattleDriver> run; // made for the game SetUp builds
+};
+
+TEST_F(BattleRun, TheEncounterMenuLeadsThroughTheLootBackToTheMap) {
+    auto group = caravanAt(1000, 900, 3);
+    group->addCargo(forage, 5);
+    ASSERT_TRUE(run->meet(group)) << run->failure;
+    ASSERT_TRUE(run->end(BattleDriver::End::enemyFelled)) << run->failure;
+    EXPECT_EQ(run->report.substr(0, 6), "mode 1");
+    EXPECT_EQ(game->currentScreenContainer, game->mapMode);
+    EXPECT_TRUE(run->lootShown);
+    EXPECT_GE(run->lootEntries, 1u);
+    EXPECT_FALSE(inGame(group)) << "a group with nobody left is gone from the world";
+    EXPECT_EQ(player->People.size(), 1u);
+}
+
+TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
+    struct Case {
+        const char* answer;
+        bool prisoners;
+        double fairnessGain;
+    };
+    for (const Case c : {Case{"imprison", true, 0}, Case{"letGo", false, 1}, Case{"keepKilling", false, -1}}) {
+        SCOPED_TRACE(c.answer);
+        rebuild([](GameData&) {});
+        run = std::make_unique<BattleDriver>(*game, runner);
+        auto group = caravanAt(1000, 900, 2);
+        ASSERT_TRUE(run->meet(group)) << run->failure;
+        const double fairness = game->Story->specificReputations[5];
+        if (std::string(c.answer) == "letGo") {
+            run->battle()->onAllPanicked();
+            runner.renderNow();
+            runner.save(battleOut("panic_question.png"));
+        }
+        ASSERT_TRUE(run->end(BattleDriver::End::panic, {c.answer, "escort"})) << run->failure;
+        EXPECT_EQ(run->answers, std::vector<std::string>{c.answer});
+        EXPECT_EQ(game->mode, GameData::travelMode);
+        EXPECT_EQ(player->People.size(), c.prisoners ? 3u : 1u);
+        EXPECT_EQ(inGame(group), !c.prisoners);
+        EXPECT_DOUBLE_EQ(game->Story->specificReputations[5] - fairness, c.fairnessGain);
+    }
+}
+
+TEST_F(BattleRun, SlavesFoundAfterTheBattleAreAskedAbout) {
+    auto group = caravanAt(1000, 900, 1);
+    CharacterSettings s;
+    s.category = PersonCategory::slave;
+    auto slave = addPersonTo(*group, s);
+    ASSERT_TRUE(run->meet(group)) << run->failure;
+    for (const auto& p : run->battle()->BF->ActList)
+        if (p->band == 2) p->setHP(0);
+    run->battle()->BF->winTheGame();
+    ASSERT_TRUE(run->battle()->slavesDialogue);
+    runner.renderNow();
+    runner.save(battleOut("slaves_question.png"));
+    ASSERT_TRUE(run->end(BattleDriver::End::enemyFelled, {"imprison", "leave"})) << run->failure;
+    EXPECT_EQ(run->answers, std::vector<std::string>{"leave"});
+    EXPECT_EQ(slave->category, PersonCategory::volunteer);
+    ASSERT_TRUE(slave->caravan);
+    EXPECT_NE(slave->caravan, player.get());
+}
+
+TEST_F(BattleRun, ALostBattleEndsTheGame) {
+    ASSERT_TRUE(run->meet(caravanAt(1000, 900))) << run->failure;
+    ASSERT_TRUE(run->end(BattleDriver::End::lost)) << run->failure;
+    EXPECT_EQ(game->mode, GameData::gameOverMode);
+}
+
+TEST_F(BattleRun, AGroupWithNobodyToFightIsRefusedAndNothingChanges) {
+    auto group = caravanAt(1000, 900, 0);
+    group->addCargo(forage, 5);
+    EXPECT_FALSE(run->meet(group));
+    EXPECT_EQ(game->mode, GameData::travelMode);
+    EXPECT_FALSE(run->battle());
+    EXPECT_TRUE(inGame(group));
+    EXPECT_TRUE(group->active);
+    EXPECT_EQ(group->Cargo.size(), 1u);
+}
+
+TEST_F(BattleRun, AStuckBattleFailsWithinItsBudgetSayingWhere) {
+    ASSERT_TRUE(run->meet(caravanAt(1000, 900))) << run->failure;
+    run->battle()->BF->paused = true; // as an open window would hold it
+    run->frameBudget = 5;
+    EXPECT_FALSE(run->end(BattleDriver::End::enemyFelled));
+    EXPECT_NE(run->failure.find("board paused"), std::string::npos) << run->failure;
+}
+
+} // namespace
+} // namespace q2
