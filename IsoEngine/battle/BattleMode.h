@@ -21,6 +21,7 @@ class Dialogue;
 class EngineText;
 class GameData;
 class Item;
+class TradeWindow;
 class TransportUnit;
 
 // The screen of the tactical battle: it turns the meeting caravans into a battle on its
@@ -80,7 +81,7 @@ public:
     std::vector<LootEntry> lootArray;
     std::vector<std::shared_ptr<Character>> slaves;
     CaravanList lootingFromGroups;
-    std::shared_ptr<rt::Container> tradeWindow; // the loot window, while it is open
+    std::shared_ptr<TradeWindow> tradeWindow; // the loot window, while it is open
     std::optional<bool> previousInterfaceState;
 
     // --- the board's outcome slots ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
 #include "IsoEngine/battle/BattleMode.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextUtil.h"
 
@@ -87,7 +88,8 @@ void BattleMode::dropBoardAndHud() {
 void BattleMode::remove() {
     dropBoardAndHud();
     if (battleOptions) battleOptions.reset();
-    if (tradeWindow) tradeWindow.reset();
+    if (tradeWindow) tradeWindow->remove();
+    tradeWindow.reset();
     dropDialogue(panicDialogue);
     dropDialogue(slavesDialogue);
     rt::Stage* s = stage();

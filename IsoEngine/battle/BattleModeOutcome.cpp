@@ -13,11 +13,15 @@
 #include "IsoEngine/entities/WeaponsData.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "platform/display/Stage.h"
+#include "platform/text/TextUtil.h"
 
 namespace q2 {
 
 namespace {
+
+constexpr int spoilsText = 1395, takeText = 4169;
 
 constexpr int humanMeat = 174, cash = 97;
 constexpr int weaponCategory = 2, attachmentCategory = 4, thrownCategory = 5, animalCategory = 1;
@@ -361,10 +365,18 @@ void BattleMode::loot() {
     auto keep = weak_from_this().lock();
     dropBoardAndHud();
     onLootShown();
-    // The barter window takes the loot here (free exchange, the spoils' name and the
-    // take button, cash on the table) and calls lootClosed when it closes. Until it is
-    // wired in, the spoils go back as a closed window would leave them.
-    lootClosed();
+    // A free exchange over the spoils; the cash goes on the table at once.
+    tradeWindow = std::make_shared<TradeWindow>(GD);
+    addChild(tradeWindow);
+    tradeWindow->onExit = [this] {
+        auto window = tradeWindow; // the window's own handler is still running
+        lootClosed();
+    };
+    tradeWindow->setPartner(TradePartner(&lootArray), std::make_shared<rt::Container>(), nullptr, std::nullopt, true,
+                            std::vector<std::string>{}, rt::toUpper(Texts::fetch(spoilsText)), std::nullopt, false,
+                            rt::toUpper(Texts::fetch(takeText)));
+    tradeWindow->takeMoney();
+    tradeWindow->visible = true;
 }
 
 void BattleMode::lootClosed() {

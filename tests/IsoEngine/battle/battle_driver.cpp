@@ -8,6 +8,7 @@
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/CaravanEncounterMenu.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "platform/headless/Headless.h"
 
 namespace q2::testing {
@@ -106,6 +107,12 @@ bool BattleDriver::end(End how, const Policy& policy) {
         }
         if (b->slavesDialogue) {
             if (!pick(*b->slavesDialogue, policy.slaves, {"enslave", "leave", "escort"})) return false;
+            continue;
+        }
+        if (b->tradeWindow && b->tradeWindow->visible) {
+            // Leave the spoils: everything on the table goes back, so the question comes.
+            if (b->tradeWindow->ConfirmDialogue->visible) click(b->tradeWindow->ConfirmDialogue->approveButton);
+            else click(b->tradeWindow->exitButton);
             continue;
         }
         runner_.step();

@@ -58,10 +58,12 @@ public:
     bool lootShown = false;
     std::size_t lootEntries = 0;
 
+    // A press and release at the button's middle, through the stage.
+    void click(const std::shared_ptr<Button>& button);
+
 private:
     bool fail(const std::string& why);
     std::string where() const;
-    void click(const std::shared_ptr<Button>& button);
 
     GameData& game_;
     rt::Headless& runner_;

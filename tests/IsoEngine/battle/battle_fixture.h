@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Interface/YesNoDialogue.h"
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/CharacterSettings.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "IsoEngine/map/map_fixture.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "platform/core/Random.h"
 #include "platform/display/Bitmap.h"
 
@@ -47,6 +49,13 @@ protected:
         p->setHP(p->maxHP());
         c.addPerson(p);
         return p;
+    }
+    // Leaves the spoils as a player who takes nothing does: out, and yes to giving it all back.
+    static void leaveLoot(BattleMode& battle) {
+        const auto window = battle.tradeWindow;
+        if (!window || !window->visible) return;
+        window->exit();
+        if (window->ConfirmDialogue->visible) window->ConfirmDialogue->onApprove();
     }
     static int weaponItem(int weapon) { return *Item::itemNumFromCatSubCat(2, weapon); }
     // The item of the rifle's rounds (calibre 2).

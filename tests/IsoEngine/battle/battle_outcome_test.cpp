@@ -103,6 +103,7 @@ TEST_F(BattleOutcome, PrisonersTakeTheirMoraleFromTheRelationOrFromADraw) {
         rt::Random::injectDraws({0.5}); // 20 + floor(0.5 * 21)
         const double odds = battle->enemyWarPower / battle->allyWarPower;
         battle->imprison();
+        leaveLoot(*battle);
         EXPECT_EQ(captive->category, PersonCategory::prisoner);
         EXPECT_EQ(captive->faction, 0);
         // The prisoner joins before the victory, which cheers the whole caravan.
@@ -151,6 +152,7 @@ TEST_F(BattleOutcome, TheBeatenAreStrippedAndWhatTheyHadComesBackWhenTheLootClos
         EXPECT_TRUE(types.count(weaponItem(rifle)));
     };
     battle->onWin();
+    leaveLoot(*battle);
     EXPECT_TRUE(shown);
     EXPECT_EQ(game->mode, GameData::travelMode);
     EXPECT_FALSE(enemy->aggressive);
@@ -174,9 +176,11 @@ TEST_F(BattleOutcome, GroundLootCountsEveryPieceAndStacksMergeIntoTheFirstCarava
     field.DroppedWeapons[4][3]->push_back({rifle, nullptr, nullptr, rifleRounds(), 7, {}});
     field.DroppedBolts.push_back(std::make_shared<Item>(medicine, 3));
     field.DroppedBolts.push_back(std::make_shared<Item>(spare, 2));
-    // The ground's four stacks go to a beaten caravan each by a draw: first, second, second, first.
-    rt::Random::injectDraws({0.1, 0.9, 0.6, 0.2});
     battle->onWin();
+    // The ground's four stacks go to a beaten caravan each by a draw as the loot closes: first,
+    // second, second, first.
+    rt::Random::injectDraws({0.1, 0.9, 0.6, 0.2});
+    leaveLoot(*battle);
     EXPECT_EQ(cargo(*first, forage), 10);
     EXPECT_EQ(cargo(*second, forage), 0);
     EXPECT_EQ(cargo(*first, weaponItem(grenade)), 5) << "five grenades on the ground are five";
@@ -221,6 +225,7 @@ TEST_F(BattleOutcome, FreedSlavesGoWhereTheAnswerSends) {
         if (std::string(c.answer) == "enslave") battle->enslave();
         else if (std::string(c.answer) == "leave") battle->leave();
         else battle->escort();
+        leaveLoot(*battle);
         EXPECT_EQ(game->mode, GameData::travelMode);
         EXPECT_EQ(slave->category, c.category);
         EXPECT_EQ(slave->caravan == player.get(), c.inPlayers);
@@ -255,6 +260,7 @@ TEST_F(BattleOutcome, ADefeatEndsTheGameAndAVictoryGoesBackWhereTheBattleCameFro
         ASSERT_TRUE(battle);
         if (c.leaderFell) player->People[0]->setHP(0);
         battle->BF->winTheGame();
+        leaveLoot(*battle);
         EXPECT_EQ(game->mode, c.mode);
         EXPECT_FALSE(battle->GD) << "leaving the battle tears its screen down";
         EXPECT_FALSE(battle->BF);

@@ -37,6 +37,28 @@ TEST_F(BattleRun, TheEncounterMenuLeadsThroughTheLootBackToTheMap) {
     EXPECT_EQ(player->People.size(), 1u);
 }
 
+TEST_F(BattleRun, TheSpoilsOpenInTheBarterWindowWithTheCashOnTheTable) {
+    auto group = caravanAt(1000, 900, 2);
+    group->addCargo(forage, 5);
+    group->money = 40;
+    ASSERT_TRUE(run->meet(group)) << run->failure;
+    for (const auto& p : run->battle()->BF->ActList)
+        if (p->band == 2) p->setHP(0);
+    run->battle()->BF->winTheGame();
+    const auto window = run->battle()->tradeWindow;
+    ASSERT_TRUE(window && window->visible);
+    EXPECT_TRUE(window->free);
+    ASSERT_EQ(window->partners[1].items.size(), 1u);
+    EXPECT_EQ(window->partners[1].items[0].item.item()->type, 97) << "the cash is taken at once";
+    runner.renderNow();
+    runner.save(battleOut("loot.png"));
+    run->click(window->exitButton);
+    ASSERT_TRUE(window->ConfirmDialogue->visible) << "the cash on the table asks first";
+    run->click(window->ConfirmDialogue->approveButton);
+    EXPECT_EQ(game->currentScreenContainer, game->mapMode);
+    EXPECT_EQ(player->money, 0) << "leaving the table gives the cash back";
+}
+
 TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
     struct Case {
         const char* answer;
