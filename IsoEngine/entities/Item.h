@@ -41,6 +41,9 @@ public:
 
     // The catalogue row of a type; false when the type, its entry or its row is missing.
     static CatalogueRow getDataFromType(int type);
+    // The same row without a copy, for the economy's innermost loops; valid until the
+    // catalogue changes.
+    static const CatalogueRow& rowOf(int type);
     // The lowest item type whose entry is (category, row); nothing when none matches.
     static std::optional<int> itemNumFromCatSubCat(int category, int subCategory);
 
