@@ -10,8 +10,10 @@ made to match the town's own use:
 - wells (type 9) give the people's 2 litres a day each, the water every works drinks (the
   forage fields as sized above included) and a share `--water-margin` over it.
 
-A town's prices are derived only from the towns with some of a good to spare, so the margins
-are the least with which every town keeps a surplus of both: 15 % of water, 10 % of forage.
+A town's prices are derived only from the towns with some of a good to spare, and the herds
+grow as the towns expand: the margins, 15 % of water and 20 % of forage, are the least (in
+steps of 5 %) with which forage, beef, shoes, quicklime and cement stay within three times
+their catalogue price after three years.
 Neither works is made smaller than one unit, as its fixed expenses would make the goods of a
 smaller one absurdly dear.
 
@@ -19,7 +21,7 @@ Where a town has more than one entry of a type, they keep their proportions. Eve
 in the presets stays as it is. Rewrites content/presets/towns.json in place, changing only the
 volumes of those entries, and prints each town's old and new sizes.
 
-    python3 tools/size_town_works.py [--water-margin 0.15] [--forage-margin 0.10]
+    python3 tools/size_town_works.py [--water-margin 0.15] [--forage-margin 0.20]
 """
 import argparse
 import json
@@ -45,7 +47,7 @@ def per_unit(rows, kind, item):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--water-margin", type=float, default=0.15)
-    ap.add_argument("--forage-margin", type=float, default=0.10)
+    ap.add_argument("--forage-margin", type=float, default=0.20)
     args = ap.parse_args()
 
     rows = json.loads(INDUSTRIES.read_text())["rows"]
