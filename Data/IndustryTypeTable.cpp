@@ -1,9 +1,12 @@
 #include "Data/IndustryTypeTable.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "Data/Catalogue.h"
 #include "Data/ContentRevision.h"
@@ -19,6 +22,15 @@ using json = nlohmann::json;
 std::map<int, IndustryType> typeRows;
 std::string loadedName = "industries.json";
 bool typesLoaded = false;
+
+// The rows by type number, made again whenever the content changes: every works asks for its
+// row several times a cycle.
+struct TypeIndex {
+    std::uint64_t revision = 0;
+    bool built = false;
+    std::vector<const IndustryType*> rows;
+};
+TypeIndex typeIndex;
 
 const RowSchema<IndustryType>& schema() {
     using I = IndustryType;
@@ -81,6 +93,15 @@ void ensureTypesLoaded() {
 
 const IndustryType* IndustryTypeTable::operator[](int type) const {
     ensureTypesLoaded();
+    if (!typeIndex.built || typeIndex.revision != ContentRevision::current()) [[unlikely]] {
+        typeIndex.rows.assign(typeRows.empty() ? 0 : std::size_t(std::max(typeRows.rbegin()->first + 1, 0)), nullptr);
+        for (const auto& [t, row] : typeRows)
+            if (t >= 0) typeIndex.rows[std::size_t(t)] = &row;
+        typeIndex.revision = ContentRevision::current();
+        typeIndex.built = true;
+    }
+    if (type >= 0 && std::size_t(type) < typeIndex.rows.size()) return typeIndex.rows[std::size_t(type)];
+    // Types below 0 are never in the file; keep the plain look-up for them all the same.
     const auto it = typeRows.find(type);
     return it == typeRows.end() ? nullptr : &it->second;
 }

@@ -110,6 +110,7 @@ void Town::openHistoryPoint() {
 // Only whole units reach the market; the fractions wait for the next cycle.
 TownConsProd Town::runIndustries() {
     std::vector<Producer> producers;
+    producers.reserve(industries.size());
     for (const auto& industry : industries)
         if (industry) producers.push_back(Producer::of(*industry));
     ConsProdResult made = GameData::calculateConsumptionProduction(producers, stock, cycleDays);
@@ -137,10 +138,14 @@ double Town::feedPopulation(TownConsProd& consProd) {
     GameData::addItemToArray(consProd.consumption, {EconomyItem::water, water});
 
     std::vector<FoodOffer> offers;
+    std::vector<int> seen;
     for (const auto& stack : stock) {
+        if (!stack) continue;
         // The market takes from the first stack of a type, so a second one waits its turn.
-        if (!stack || !(stack->_amount > 0) || firstStack(stock, stack->type) != stack.get()) continue;
-        const CatalogueRow row = stack->itemData();
+        const bool first = std::find(seen.begin(), seen.end(), stack->type) == seen.end();
+        if (first) seen.push_back(stack->type);
+        if (!(stack->_amount > 0) || !first) continue;
+        const CatalogueRow& row = Item::rowOf(stack->type);
         if (!row.goods || !row.goods->food || !(row.goods->calories > 0)) continue;
         const double perKcal = GD->calculatePrice(*this, stack->type, 1, true) / row.goods->calories;
         double deviation = perKcal - perfectFoodPrice();
@@ -229,7 +234,7 @@ void Town::measureGrossProduct() {
 void Town::sellUnwantedStock(const TownConsProd& consProd) {
     if (!(r() < 0.1)) return;
     const auto wanted = [&](const Item& stack) {
-        const CatalogueRow row = stack.itemData();
+        const CatalogueRow& row = Item::rowOf(stack.type);
         for (const auto& category : GameData::itemCategories)
             if (row.categoryFlag(category) && categoryConsumption(category) > 0) return true;
         if (listed(consProd.production, stack.type) || listed(consProd.consumption, stack.type)) return true;

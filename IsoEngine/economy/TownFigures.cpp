@@ -22,8 +22,8 @@ constexpr int hempTown = 44; // smokes its own hemp
 
 // The first consumption category whose flag the item's row sets; null for none.
 const std::string* categoryOf(const CatalogueRow& row) {
-    for (const auto& c : GameData::itemCategories)
-        if (row.categoryFlag(c)) return &c;
+    for (std::size_t i = 0; i < GameData::itemCategories.size(); ++i)
+        if (row.categoryFlag(i)) return &GameData::itemCategories[i];
     return nullptr;
 }
 
@@ -83,7 +83,7 @@ double Town::slavePrices() const { return std::isnan(preset_.slavePrices) ? 1 : 
 
 double Town::getItemBasePrice(int itemType) const {
     const auto own = prices.find(itemType);
-    double price = own != prices.end() ? own->second : Item::getDataFromType(itemType).price();
+    double price = own != prices.end() ? own->second : Item::rowOf(itemType).price();
     const auto& special = specialPrices();
     if (const auto factor = special.find(itemType); factor != special.end()) price *= factor->second;
     return price;
@@ -124,16 +124,19 @@ ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut)
         if (std::find(leaveOut.begin(), leaveOut.end(), industry.get()) == leaveOut.end())
             counted.push_back(industry.get());
 
+    // A works' amounts are its row's per unit times its size, read from the row without a copy.
     std::map<int, double> unmatchedFoodInputs;
     for (const Industry* industry : counted)
-        for (const auto& in : industry->consumption()) {
-            if (Item::getDataFromType(in.item).categoryFlag("food")) unmatchedFoodInputs[in.item] += in.amount;
+        for (const auto& perUnit : industry->row().consumption) {
+            const ItemAmount in{perUnit.item, perUnit.amount * industry->employees};
+            if (Item::rowOf(in.item).categoryFlag("food")) unmatchedFoodInputs[in.item] += in.amount;
             balanceOf(s.productsList, in.item).consumption += in.amount;
         }
 
     for (const Industry* industry : counted)
-        for (const auto& out : industry->production()) {
-            const CatalogueRow row = Item::getDataFromType(out.item);
+        for (const auto& perUnit : industry->row().production) {
+            const ItemAmount out{perUnit.item, perUnit.amount * industry->employees};
+            const CatalogueRow& row = Item::rowOf(out.item);
             const std::string* category = categoryOf(row);
             const bool food = category && *category == "food";
             double matched = 0;

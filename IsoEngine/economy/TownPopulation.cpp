@@ -41,7 +41,7 @@ bool isFood(std::size_t category) { return GameData::itemCategories[category] ==
 const Town::ExpansionBalances::Kind& Town::ExpansionBalances::kindOf(int itemType) const {
     auto [it, fresh] = kinds.try_emplace(itemType);
     if (!fresh) return it->second;
-    const CatalogueRow row = Item::getDataFromType(itemType);
+    const CatalogueRow& row = Item::rowOf(itemType);
     for (std::size_t i = 0; i < GameData::itemCategories.size(); ++i)
         if (row.categoryFlag(GameData::itemCategories[i])) it->second.categories.push_back(i);
     if (row.goods) it->second.calories = row.goods->calories;

@@ -89,7 +89,7 @@ void Town::turnOverShop(TownLocation& l, bool marketPlace) {
         e.stock -= sold;
         double takings = 0;
         if (e.category == goods) {
-            takings = Item::getDataFromType(e.item).price() * sold;
+            takings = Item::rowOf(e.item).price() * sold;
             sellFrom(l.stock, e.item, sold);
         } else if (e.category == transport) {
             for (int i = 0; i < sold; ++i) {
@@ -121,7 +121,7 @@ void Town::turnOverShop(TownLocation& l, bool marketPlace) {
         double cost = 0;
         if (e.category == goods) {
             addToStock(e.item, bought, l.stock);
-            cost = Item::getDataFromType(e.item).price() * bought;
+            cost = Item::rowOf(e.item).price() * bought;
         } else if (e.category == transport) {
             for (int i = 0; i < bought; ++i) {
                 auto unit = std::make_shared<TransportUnit>(e.item);

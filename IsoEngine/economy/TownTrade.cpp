@@ -53,7 +53,7 @@ void TownTrade::buyFromTown(Town& town, int itemType, double amount) {
 void TownTrade::distributeGoodsCategory(const std::string& category, Town& town, bool whole) {
     std::vector<Candidate> candidates;
     for (const auto& stack : town.stock)
-        if (stack && stack->itemData().categoryFlag(category))
+        if (stack && Item::rowOf(stack->type).categoryFlag(category))
             candidates.push_back({stack->type, town.GD->calculatePrice(town, stack->type, 1, true), stack->_amount, 0});
     if (candidates.empty()) return;
 

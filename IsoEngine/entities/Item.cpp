@@ -103,32 +103,21 @@ CatalogueRow lookUpRow(int type) {
     return row;
 }
 
-// Every type's row, read once per change of the catalogue: the economy asks for rows in its
-// innermost loops.
-struct RowTable {
-    std::uint64_t revision = 0;
-    bool built = false;
-    std::vector<CatalogueRow> rows;
-};
-
-const std::vector<CatalogueRow>& allRows() {
-    static RowTable table;
-    while (!table.built || table.revision != ContentRevision::current()) {
-        const int size = Item::Items.size(); // loads the catalogue, which counts as a change
-        table.revision = ContentRevision::current();
-        table.built = true;
-        table.rows.assign(std::size_t(size), {});
-        for (int type = 0; type < size; ++type) table.rows[std::size_t(type)] = lookUpRow(type);
-    }
-    return table.rows;
-}
-
 } // namespace
 
-CatalogueRow Item::getDataFromType(int type) {
-    const auto& rows = allRows();
-    return type >= 0 && std::size_t(type) < rows.size() ? rows[std::size_t(type)] : CatalogueRow{};
+const CatalogueRow& Item::rowOfAfterChange(int type) {
+    static const CatalogueRow none;
+    while (!rows_.built || rows_.revision != ContentRevision::current()) {
+        const int size = Items.size(); // loads the catalogue, which counts as a change
+        rows_.revision = ContentRevision::current();
+        rows_.built = true;
+        rows_.rows.assign(std::size_t(size), {});
+        for (int t = 0; t < size; ++t) rows_.rows[std::size_t(t)] = lookUpRow(t);
+    }
+    return type >= 0 && std::size_t(type) < rows_.rows.size() ? rows_.rows[std::size_t(type)] : none;
 }
+
+CatalogueRow Item::getDataFromType(int type) { return rowOf(type); }
 
 std::optional<int> Item::itemNumFromCatSubCat(int category, int subCategory) {
     for (int type = 0; type < Items.size(); ++type) {
@@ -224,7 +213,7 @@ std::string Item::description() const {
 }
 
 bool Item::divisible() const {
-    const GoodsType* g = itemData().goods;
+    const GoodsType* g = rowOf(type).goods;
     return g && g->divisible;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Data/CatalogueTable.h"
+#include "Data/ContentRevision.h"
 #include "Data/ItemAmount.h"
 #include "IsoEngine/entities/InfoPair.h"
 #include "IsoEngine/entities/ItemTypes.h"
@@ -20,6 +22,13 @@ namespace q2 {
 
 class Caravan;
 struct WeaponType;
+
+// Every item type's catalogue row, read once per change of the catalogue.
+struct ItemRowTable {
+    std::uint64_t revision = 0;
+    bool built = false;
+    std::vector<CatalogueRow> rows;
+};
 
 // An amount of one item type. Only the type, the amount and three bookkeeping fields are
 // kept; every other figure is read from the catalogues on each call.
@@ -41,6 +50,14 @@ public:
 
     // The catalogue row of a type; false when the type, its entry or its row is missing.
     static CatalogueRow getDataFromType(int type);
+    // The same row without a copy, for the economy's innermost loops; valid until the
+    // catalogue changes.
+    static const CatalogueRow& rowOf(int type) {
+        if (rows_.built && rows_.revision == ContentRevision::current() && type >= 0 &&
+            std::size_t(type) < rows_.rows.size()) [[likely]]
+            return rows_.rows[std::size_t(type)];
+        return rowOfAfterChange(type);
+    }
     // The lowest item type whose entry is (category, row); nothing when none matches.
     static std::optional<int> itemNumFromCatSubCat(int category, int subCategory);
 
@@ -97,6 +114,11 @@ public:
     static std::array<double, 3> armorTint(const ColorRecord& color);
     // A fresh copy of an armour icon in the armour's colour; alpha is kept.
     static std::shared_ptr<rt::BitmapData> tintArmorIcon(const rt::BitmapData& icon, const ColorRecord& color);
+
+private:
+    static inline ItemRowTable rows_;
+    // Reads the table again when the catalogue changed; an empty row for a type without one.
+    static const CatalogueRow& rowOfAfterChange(int type);
 };
 
 } // namespace q2

@@ -54,7 +54,7 @@ std::set<int> inProgress;
 
 double GameData::globalItemPrice(int itemType) const {
     const auto it = globalPrices.find(itemType);
-    return it != globalPrices.end() ? it->second : Item::getDataFromType(itemType).price();
+    return it != globalPrices.end() ? it->second : Item::rowOf(itemType).price();
 }
 
 void GameData::newHistoricalPoint(Town& holder, double time) {
@@ -71,7 +71,7 @@ void GameData::newHistoricalPoint(Caravan& holder, double time) {
 
 void GameData::calculatePriceForItem(int itemType) {
     std::erase(itemsToUpdate, itemType);
-    const CatalogueRow row = Item::getDataFromType(itemType);
+    const CatalogueRow& row = Item::rowOf(itemType);
     const double cataloguePrice = row.price();
     const std::string category = firstCategory(row);
     inProgress.insert(itemType);
@@ -116,14 +116,13 @@ void GameData::calculatePriceForItem(int itemType) {
             if ((!m.town->prices.contains(input.item) || queued) && !inProgress.contains(input.item))
                 calculatePriceForItem(input.item);
             const auto known = m.town->prices.find(input.item);
-            const double price =
-                known != m.town->prices.end() ? known->second : Item::getDataFromType(input.item).price();
+            const double price = known != m.town->prices.end() ? known->second : Item::rowOf(input.item).price();
             inputCost += price * input.amount * (1 + m.town->tax);
         }
         double cost = inputCost + m.industry->totalExpenses() / m.industry->employees;
         if (type.production.size() > 1) {
             double sum = 0;
-            for (const auto& out : type.production) sum += Item::getDataFromType(out.item).price();
+            for (const auto& out : type.production) sum += Item::rowOf(out.item).price();
             // Outputs without a catalogue price share the cost equally.
             cost *= sum > 0 ? cataloguePrice / sum : 1.0 / static_cast<double>(type.production.size());
         }
@@ -196,7 +195,7 @@ void GameData::updateEconomy(bool partial) {
         double sum = 0;
         int count = 0;
         for (int type = 1; type < Item::Items.size(); ++type) {
-            if (!Item::Items[type] || !Item::getDataFromType(type).categoryFlag(name)) continue;
+            if (!Item::Items[type] || !Item::rowOf(type).categoryFlag(name)) continue;
             sum += globalItemPrice(type);
             ++count;
         }

@@ -67,7 +67,7 @@ struct PlaceFigures {
 
 double priced(PlaceFigures at, const TownLocation* shop, int itemType, double value, bool buying, bool forward,
               int difficulty) {
-    const CatalogueRow row = Item::getDataFromType(itemType);
+    const CatalogueRow& row = Item::rowOf(itemType);
     const auto calories = caloriesOf(row);
     PriceFigures f;
     f.p = at.p;
@@ -90,7 +90,7 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
         }
         // An item of no category shares its stock with no other: no need to read the other rows.
         if (!category) continue;
-        const CatalogueRow other = stack->itemData();
+        const CatalogueRow& other = Item::rowOf(stack->type);
         if (!other || !GameData::belongToTheSameCategory(row, other)) continue;
         const auto otherCalories = caloriesOf(other);
         if (calories && otherCalories) f.S += stack->amount() * *otherCalories / *calories;

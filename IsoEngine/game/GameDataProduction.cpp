@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "IsoEngine/economy/Town.h"
@@ -15,7 +14,7 @@ namespace {
 
 // kcal for food, the item's own units otherwise.
 double inCountingUnits(int itemType, double amount) {
-    const CatalogueRow row = Item::getDataFromType(itemType);
+    const CatalogueRow& row = Item::rowOf(itemType);
     if (row.goods && row.goods->food && row.goods->calories > 0) return amount * row.goods->calories;
     return amount;
 }
@@ -35,11 +34,10 @@ std::optional<double> heldAmount(const std::vector<std::shared_ptr<Item>>& stock
 double dailyFromNewestPoint(const std::vector<HistoryPoint>& history, int itemType, double cyclePeriod) {
     double period = history.size() > 1 ? history[0].time - history[1].time : 0;
     if (!(period > 0)) period = cyclePeriod;
-    const CatalogueRow row = Item::getDataFromType(itemType);
+    const CatalogueRow& row = Item::rowOf(itemType);
     double sum = 0;
     for (const auto& entry : history[0].production) {
-        if (entry.item != itemType && !GameData::belongToTheSameCategory(row, Item::getDataFromType(entry.item)))
-            continue;
+        if (entry.item != itemType && !GameData::belongToTheSameCategory(row, Item::rowOf(entry.item))) continue;
         sum += inCountingUnits(entry.item, entry.amount);
     }
     return sum * 86400 / period;
@@ -53,12 +51,19 @@ ConsProdResult GameData::calculateConsumptionProduction(const std::vector<Produc
     for (const auto& producer : producers)
         for (const auto& input : producer.consumption)
             addItemToArray(demand, {input.item, input.amount * producer.inUse});
-    std::map<int, double> coverage;
-    for (auto& entry : demand) {
+    // By the demand's own order: a handful of inputs, found faster in a row than in a map.
+    std::vector<double> coverage(demand.size(), 0);
+    for (std::size_t k = 0; k < demand.size(); ++k) {
+        ItemAmount& entry = demand[k];
         entry.amount *= scale;
         const auto held = heldAmount(stock, entry.item);
-        coverage[entry.item] = !held ? 0 : *held >= entry.amount ? 1 : *held / entry.amount;
+        coverage[k] = !held ? 0 : *held >= entry.amount ? 1 : *held / entry.amount;
     }
+    const auto coverageOf = [&](int item) {
+        for (std::size_t k = 0; k < demand.size(); ++k)
+            if (demand[k].item == item) return coverage[k];
+        return 0.0;
+    };
 
     // Every user of an input gets the same share of it: the stock goes in proportion to demand.
     std::vector<double> rate(producers.size(), 0);
@@ -69,7 +74,7 @@ ConsProdResult GameData::calculateConsumptionProduction(const std::vector<Produc
                     p.electricityProduction > 0;
         if (!active[i]) continue;
         rate[i] = 1;
-        for (const auto& input : p.consumption) rate[i] = std::min(rate[i], coverage[input.item]);
+        for (const auto& input : p.consumption) rate[i] = std::min(rate[i], coverageOf(input.item));
     }
 
     // A generator at rate r supplies during the first r of the period; the segments sum, for
@@ -126,7 +131,7 @@ double GameData::getTheoricalItemProductionOrConsumption(const Town& place, int 
 }
 
 double GameData::summaryItemFigure(const ConsProdSummary& summary, int itemType, bool production) {
-    const CatalogueRow row = Item::getDataFromType(itemType);
+    const CatalogueRow& row = Item::rowOf(itemType);
     double sum = 0;
     for (const auto& entry : summary.productsList)
         if (entry.item == itemType) sum += inCountingUnits(itemType, production ? entry.production : entry.consumption);
@@ -146,12 +151,12 @@ double GameData::getActualItemProduction(const Caravan& holder, int itemType) co
 }
 
 double GameData::getTheoricalItemProductionOrConsumption(const Caravan& place, int itemType, bool production) const {
-    const CatalogueRow row = Item::getDataFromType(itemType);
+    const CatalogueRow& row = Item::rowOf(itemType);
     if (!production && row.categoryFlag("food")) return place.totalFoodConsumption();
     double sum = 0;
     const auto count = [&](const std::vector<ItemAmount>& list) {
         for (const auto& entry : list)
-            if (entry.item == itemType || belongToTheSameCategory(row, Item::getDataFromType(entry.item)))
+            if (entry.item == itemType || belongToTheSameCategory(row, Item::rowOf(entry.item)))
                 sum += inCountingUnits(entry.item, entry.amount);
     };
     for (const auto& unit : place.Transport)

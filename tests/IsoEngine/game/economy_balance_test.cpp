@@ -38,15 +38,16 @@ struct Band {
 const std::map<int, Band> byProducts{{78, {0.5, 15}}, {79, {0.5, 20}}, {87, {0.5, 15}}, {186, {0.5, 30}}};
 constexpr Band usual{0.3, 3.5};
 
-// In a new world and three years in, these cannot come within a factor of three of the catalogue either: the
-// turbans' fixed price of 40 is below what a hatter's wages and yarn alone come to at the
-// towns' price rule (three times cost), and the grubs' fixed price of 30 above three times what
-// a farm's forage, water and wages cost. Trousers, face wraps and goat cheese stand a little
-// above the band and quicklime and cement swing with which towns end up burning the lime:
-// those are still to be balanced through the presets.
-const std::map<int, Band> notInBand{{45, {0.25, 3}}, {58, {0.5, 25}},  {59, {0.5, 25}}, {60, {0.5, 25}},
-                                    {96, {0.5, 5}},  {109, {0.5, 4}},  {110, {0.5, 4}}, {111, {0.5, 4}},
-                                    {115, {0.5, 4}}, {196, {0.25, 4}}, {197, {0.2, 4}}};
+// In a new world and three years in, these cannot come within a factor of three of the
+// catalogue either: the turbans' fixed price of 40 is below what a hatter's wages and yarn alone
+// come to at the towns' price rule (three times cost), and the grubs' fixed price of 30 above
+// three times what a farm's forage, water and wages cost. The trousers' fixed price of 80 is
+// below what a tailor's three pieces of cloth, power and wages cost for one, and a face wrap
+// is a ninth of twelve pieces of cloth, which at cloth's catalogue price alone come to 2.8 times
+// the wrap's price before tax and wages. Goat cheese stands a little above the band, with the
+// goat milk it is made of.
+const std::map<int, Band> notInBand{{45, {0.25, 3}}, {58, {0.5, 25}}, {59, {0.5, 25}}, {60, {0.5, 25}}, {96, {0.5, 5}},
+                                    {109, {0.5, 4}}, {110, {0.5, 4}}, {111, {0.5, 4}}, {115, {0.5, 4}}};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
