@@ -1,6 +1,6 @@
 // The caravan menu: a tab clicked through the stage and the page shown refilled and drawn
 // (overview and crew pages in turn), a still frame at the stage's size and at 1920x1080, and
-// the overview's refill over a cargo of 200 stacks. Prints the median of each.
+// the overview's refill over a cargo of 200 stacks, a crew of 30 refilled with one selected. Prints the median of each.
 
 #include "BenchTiming.h"
 
@@ -77,6 +77,22 @@ double refill200Ms() {
     return bench::medianMs(21, [&] { scene.game->caravanMenu->setCat(); });
 }
 
+// A crew of 30: the list refilled and a person selected, portrait and all, then drawn.
+double crewSelectMs() {
+    MenuScene scene;
+    q2::Caravan& player = *scene.game->Caravans[0];
+    while (player.People.size() < 30) player.addPerson(std::make_shared<q2::Character>(q2::CharacterSettings{}));
+    scene.clickTab(q2::CaravanMenu::crewPage);
+    rt::BitmapData target(880, 495, true, 0xFF000000u);
+    std::size_t k = 0;
+    return bench::medianMs(21, [&] {
+        scene.game->caravanMenu->updateCrewList();
+        scene.game->caravanMenu->selectCrewMember(player.People[++k % player.People.size()]);
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    });
+}
+
 } // namespace
 
 int main() {
@@ -84,5 +100,6 @@ int main() {
     std::printf("caravan_menu_still_frame: %.3f ms\n", stillFrameMs(880, 495));
     std::printf("caravan_menu_still_frame_1080: %.3f ms\n", stillFrameMs(1920, 1080));
     std::printf("caravan_menu_list_refill_200: %.2f ms\n", refill200Ms());
+    std::printf("caravan_menu_crew_select: %.2f ms\n", crewSelectMs());
     return 0;
 }

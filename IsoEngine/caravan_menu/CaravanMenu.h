@@ -21,11 +21,15 @@ namespace q2 {
 class Button;
 class Calculator;
 class Caravan;
+class Character;
 class Dialogue;
 class EngineText;
 class GameData;
+class List;
 class ScrollableArea;
 class SettingsWindow;
+class Switch;
+class Town;
 class YesNoDialogue;
 
 // One line of the pointer info box, placed inside the box.
@@ -118,6 +122,69 @@ public:
     rt::ContainerPtr skillsWindow;
     std::shared_ptr<ScrollableArea> skillsScrollable;
     std::vector<std::shared_ptr<EngineText>> collectiveSkillValues; // by row of the skills list
+
+    // Crew page
+    struct CrewSkillRow {
+        std::shared_ptr<EngineText> name, value;
+    };
+    // The pop-up that sets a prisoner or slave free; Buttons by number, 0 cancels.
+    struct FreeDialogue {
+        rt::ContainerPtr disp;
+        rt::ContainerPtr BG; // the menu's dimming backdrop
+        std::shared_ptr<Dialogue> D;
+        std::array<std::shared_ptr<Button>, 6> Buttons;
+        std::shared_ptr<EngineText> Text;
+        double topMostButton = 0;
+        std::function<void(const std::string&)> setText;
+    };
+    static constexpr double payPeriod = 604800; // game seconds: a week's wage
+    static constexpr int humanMeat = 174;
+    std::shared_ptr<List> crewList;
+    std::shared_ptr<Character> selectedCrewMember;
+    rt::ContainerPtr crewTextLayer, crewControlLayer; // every person widget but the list
+    rt::ContainerPtr crewPhotoBG, crewPortrait, crewPhotoFG;
+    rt::DisplayObjectPtr crewPortraitInside;
+    std::shared_ptr<EngineText> crewName;
+    rt::ShapePtr crewNameFrame, crewHealthBar, crewMoraleBar, crewSkillsFrame;
+    std::shared_ptr<EngineText> crewHealthText, crewMoraleText, crewStateText, crewStateValue, crewDamagedPartsText,
+        crewDamagedPartsValue;
+    std::shared_ptr<EngineText> crewPhysicalText, crewPhysicalValue, crewAgilityText, crewAgilityValue,
+        crewAccuracyText, crewAccuracyValue, crewIntelligenceText, crewIntelligenceValue;
+    std::shared_ptr<EngineText> crewAPText, crewAPValue, crewSpeedText, crewSpeedValue, crewCapacityText,
+        crewCapacityValue;
+    std::shared_ptr<ScrollableArea> crewSkillsAndExperiencesWindow;
+    std::shared_ptr<EngineText> crewLearningCapacityValue, crewTotalExperienceValue, crewBattleExperienceValue,
+        crewWeightValue, crewOfIdealValue, crewGDAValue, crewWaterConsumptionValue;
+    std::vector<CrewSkillRow> crewSkillsList; // by row of the person's skills table
+    std::shared_ptr<EngineText> crewStatusText, crewSalaryText, crewPayDayText, crewAutoPayText, crewMeatLine;
+    std::shared_ptr<Switch> crewAutoPaySwitch;
+    std::shared_ptr<Button> crewRaiseSalaryButton, crewDismissButton, crewFreeButton, crewSlaughterButton,
+        crewEnslaveButton, crewRecruitButton;
+    FreeDialogue freeDialogue;
+
+    void buildCrew();
+    void buildFreeDialogue();
+    void buildFreeDialoguePanel();
+    void updateCrewList();
+    void selectCrewMember(const std::shared_ptr<Character>& person);
+    void placeCrewControls(const Character& P); // the status lines and buttons by category
+    void openRaiseSalaryWindow();
+    void setSalary(double value);
+    void openDismissDialogue();
+    void dismissPerson();
+    void openFreeDialogue();
+    void openEnslaveDialogue();
+    void openRecruitDialogue();
+    void slaughterSlave();
+    void checkSlaverRep();
+    void leavePersonWithSupplies();
+    void leavePersonWithoutSupplies();
+    int createGroupFromPerson();
+    // The attribute line under the pointer gives its loss reasons.
+    void crewHoverStep(std::vector<TooltipLine>& L, double pointerX, double pointerY) const;
+    void removeCrew();
+    // The town the caravan stands over when it takes people in (no constant population).
+    Town* townTakingPeople() const;
 
     // Opening by game mode 3: on the page given (0 to 9), else on the page shown last.
     void open(std::optional<int> page = std::nullopt);

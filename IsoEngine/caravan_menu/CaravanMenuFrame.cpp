@@ -52,6 +52,7 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildTabs();
     buildPageLayers();
     buildOverview();
+    buildCrew();
     addPopUp(frameRank, D);
     buildPopUps();
     setCat();
@@ -182,6 +183,7 @@ void CaravanMenu::setCat() {
         updateCollectiveSkills();
         updateData();
     }
+    if (category == crewPage) updateCrewList();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -260,6 +262,7 @@ void CaravanMenu::drawConcaveRect(rt::Graphics& target, double x, double y, doub
 }
 
 void CaravanMenu::remove() {
+    removeCrew();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -17,8 +17,12 @@ void CaravanMenu::cursorControl(rt::Event*) {
     updateCursorInfo(L, s ? s->pointerX() : 0, s ? s->pointerY() : 0);
 }
 
-// TODO: the crew, equipment, passengers and workshop pages add their steps here as they come.
-bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>&) { return true; }
+// TODO: the equipment, passengers and workshop pages add their steps here as they come.
+bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>& L) {
+    const rt::Stage* s = stage();
+    if (category == crewPage && s) crewHoverStep(L, s->pointerX(), s->pointerY());
+    return true;
+}
 
 void CaravanMenu::releaseButton(rt::Event*) {
     if (stopped || (GD && GD->tutorialOn)) return;

@@ -247,10 +247,14 @@ public:
     void affectFactionRelations(double delta, double a, double b = 0);
     void checkRevealedFactions(double a, double b);
     void affectSpecificReputation(int reputation, double delta);
-    // The slavery reputation (specific reputation 7): enslaving raises it, freeing lowers
-    // it, the more for a slave freed soon after being taken (GameDataSlavery.cpp).
+    // --- slavery reputation (GameDataSlavery.cpp) ------------------------------------------
+    // Specific reputation 7, the name of a slaver: enslaving raises it (from below 0 straight
+    // to 5); a person given is stamped with the time.
     void enslaveAPerson(Character* person = nullptr);
+    // Freeing costs 7 within three hours of the enslavement, else 1; while other slaves
+    // remain in the player's caravan the name stays at 1 at least.
     void freeASlave(const Character& person);
+    static constexpr double freshSlaveTime = 10800; // game seconds
 
     // --- the squares grid (GameDataSquares.cpp) --------------------------------------------
     // Column -> row -> cell; a map point lies in column floor(x / squareSize), row

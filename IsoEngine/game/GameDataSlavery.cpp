@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "Data/Categories.h"
@@ -9,32 +10,27 @@
 namespace q2 {
 
 namespace {
-
-constexpr int slavery = 7; // specific reputation
-constexpr double recentlyEnslaved = 10800; // game seconds
-
-} // namespace
+constexpr int slaverReputation = 7;
+}
 
 void GameData::enslaveAPerson(Character* person) {
     if (Story) {
-        double& value = Story->specificReputations[slavery];
-        if (std::isnan(value)) value = 0;
-        value = value < 0 ? 5 : value + 5;
+        double& value = Story->specificReputations[slaverReputation];
+        value = value < 0 ? 5 : (std::isnan(value) ? 0 : value) + 5;
     }
     if (person) person->enslavedAt = Time;
 }
 
 void GameData::freeASlave(const Character& person) {
     if (!Story) return;
-    double& value = Story->specificReputations[slavery];
-    if (std::isnan(value)) value = 0;
-    value -= Time - person.enslavedAt < recentlyEnslaved ? 7 : 1;
-    if (value > 0 || Caravans.empty() || !Caravans[0]) return;
-    for (const auto& other : Caravans[0]->People)
-        if (other && other.get() != &person && other->category == PersonCategory::slave) {
-            value = 1;
-            return;
-        }
+    const bool fresh = std::isfinite(person.enslavedAt) && Time - person.enslavedAt < freshSlaveTime;
+    affectSpecificReputation(slaverReputation, fresh ? -7 : -1);
+    double& value = Story->specificReputations[slaverReputation];
+    const Caravan* you = Caravans.empty() ? nullptr : Caravans.front().get();
+    const bool othersHeld = you && std::any_of(you->People.begin(), you->People.end(), [&person](const auto& p) {
+                                return p.get() != &person && p->category == PersonCategory::slave;
+                            });
+    if (!(value > 0) && othersHeld) value = 1;
 }
 
 } // namespace q2
