@@ -105,7 +105,8 @@ void readList(const json& doc, const char* key, const std::string& file, const c
         const std::string where =
             id ? file + " " + what + " " + std::to_string(*id) : file + " " + what + " #" + std::to_string(position);
         if (id) put(*id, rest, where, error);
-        if (!error.empty()) problems.push_back(where + ": " + error);
+        // A chunk's own message already says where it is.
+        if (!error.empty()) problems.push_back(error.rfind(where, 0) == 0 ? error : where + ": " + error);
     }
 }
 
@@ -257,12 +258,22 @@ std::optional<DialogueLogic> Dialogues::compile(const std::string& source, const
         error = chunkName + ": " + uses.unknown.front();
         return std::nullopt;
     }
+    // A condition is an expression, or a block that says what it returns; a failure is told in
+    // the form the text looks written in.
     rt::Result<int> compiled = rt::Result<int>::failure("");
     if (condition) compiled = script().compile("return " + source, chunkName);
-    if (!compiled) compiled = script().compile(source, chunkName);
     if (!compiled) {
-        error = compiled.error;
-        return std::nullopt;
+        const std::string asExpression = compiled.error;
+        compiled = script().compile(source, chunkName);
+        if (!compiled) {
+            const std::size_t first = source.find_first_not_of(" \t");
+            const std::string word = source.substr(first == std::string::npos ? 0 : first, 6);
+            bool block = !condition || source.find('\n') != std::string::npos;
+            for (const char* keyword : {"local", "if", "for", "while", "repeat", "return", "do"})
+                block = block || word.rfind(keyword, 0) == 0;
+            error = block ? compiled.error : asExpression;
+            return std::nullopt;
+        }
     }
     return DialogueLogic{source, chunkName, compiled.value};
 }

@@ -92,8 +92,6 @@ void DialogueScreen::drawQuestion() {
     questionText->setWidth(high ? 250 : contentWidth);
     questionText->x = 135 - questionText->textWidth() / 2 - (high ? 7.5 : 0);
     questionText->y = -2;
-    questionArea->contentList.front().x = questionText->x;
-    questionArea->contentList.front().y = questionText->y;
     questionArea->Content->y = 0;
     questionArea->updateSize();
     drawQuestionBubble(questionArea->currHeight);

@@ -159,16 +159,15 @@ void DialogueScreen::openLocation(int town, int location, std::optional<int> ent
     const int target = entry.value_or(currentEntry);
     const auto& towns = Presets::tables().Towns();
     const auto preset = towns.find(town);
-    const bool known = preset != towns.end() && location >= 0 && location < int(preset->second.locations.size()) &&
-                       GD && town >= 0 && town < int(GD->Towns.size()) && GD->Towns[std::size_t(town)];
+    const bool known = preset != towns.end() && location >= 0 && location < int(preset->second.locations.size());
+    const Town* inTown = GD && town >= 0 && town < int(GD->Towns.size()) ? GD->Towns[std::size_t(town)].get() : nullptr;
     if (!known) {
         note("openLocation: town " + std::to_string(town) + " has no location " + std::to_string(location) +
              "; only the conversation moves");
     } else {
         const TownLocationPreset& place = preset->second.locations[std::size_t(location)];
-        const Town& inTown = *GD->Towns[std::size_t(town)];
         if (place.category == 1) {
-            if (place.subCategory >= 1 && place.subCategory <= 3) GD->displayTutorial(25);
+            if (GD && place.subCategory >= 1 && place.subCategory <= 3) GD->displayTutorial(25);
             TradeOpening trade;
             trade.town = town;
             trade.location = location;
@@ -177,7 +176,7 @@ void DialogueScreen::openLocation(int town, int location, std::optional<int> ent
                 trade.storage = trade.free = true;
                 trade.blockedFilters = {"carts", "cars", "animals", "slaves"};
                 trade.name = rt::toUpper(Texts::fetch(place.name));
-                trade.limit = inTown.playersStorageSpace;
+                trade.limit = inTown ? inTown->playersStorageSpace : 0;
             } else if (place.subCategory == 6) {
                 trade.shopType = 1;
                 trade.free = true;

@@ -52,8 +52,8 @@ bool ConversationDriver::choose(int response) {
     const double middle = (record->text->textHeight()) / 2;
     auto where = [&] { return disp->localToGlobal({135, middle}); };
     // Answers above the column's top are scrolled into view with the wheel, as a player does.
-    for (int notches = 0; notches < 200 && where().y < 5; ++notches) runner_.wheel(700, 250, -1);
-    for (int notches = 0; notches < 200 && where().y > rt::stageHeight - 5; ++notches) runner_.wheel(700, 250, 1);
+    for (int notches = 0; notches < 200 && where().y < 5; ++notches) runner_.wheel(700, 250, 1);
+    for (int notches = 0; notches < 200 && where().y > rt::stageHeight - 5; ++notches) runner_.wheel(700, 250, -1);
     const rt::Point at = where();
     stage_.pointerDown(at.x, at.y);
     stage_.pointerUp(at.x, at.y);
