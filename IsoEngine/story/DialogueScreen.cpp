@@ -136,6 +136,7 @@ void DialogueScreen::remove() {
     Story = nullptr;
     for (auto& record : responses) record.disp->removeEventListeners(rt::events::MOUSE_DOWN);
     responses.clear();
+    answerLabels.clear();
     if (questionArea) questionArea->remove();
     if (responsesArea) responsesArea->remove();
     if (tradeWindow) tradeWindow->removeChildren();

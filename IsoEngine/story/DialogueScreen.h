@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,7 @@ private:
     std::shared_ptr<EngineText> questionText;
     std::shared_ptr<ScrollableArea> questionArea;
     std::vector<ResponseRecord> responses;
+    std::map<std::string, std::shared_ptr<EngineText>> answerLabels; // by response and words, for the next drawing
     std::shared_ptr<ScrollableArea> responsesArea;
     rt::ContainerPtr tradeWindow; // the barter window's layer
     rt::ContainerPtr healingFacility; // the healer panel's layer

@@ -1,6 +1,7 @@
 #include "IsoEngine/story/DialogueScreen.h"
 
 #include <cmath>
+#include <map>
 
 #include "Data/Dialogues.h"
 #include "Data/Qavrelin2MainStory.h"
@@ -126,12 +127,26 @@ void DialogueScreen::drawResponses(const std::vector<int>& listed) {
     responsesArea->clearAll();
     const int gender = leaderGender();
     double y = stageHeight;
+    // An answer's label is kept from the last drawing while its words stay the same: laying
+    // out text is most of what drawing a long menu costs.
+    std::map<std::string, std::shared_ptr<EngineText>> kept;
+    kept.swap(answerLabels);
     auto add = [&](int id, int text, std::size_t listedAt) {
-        auto label = std::make_shared<EngineText>(fillAnswerPlaceholders(Texts::fetch(text, gender), listedAt),
-                                                  0x000000, 13, "left", -2, -2, contentWidth, std::nan(""), true, true);
+        const std::string words = fillAnswerPlaceholders(Texts::fetch(text, gender), listedAt);
+        const std::string key = std::to_string(id) + "\n" + words;
+        std::shared_ptr<EngineText> label;
+        if (const auto found = kept.find(key); found != kept.end()) {
+            label = found->second;
+            kept.erase(found);
+            label->removeFromParent();
+        } else {
+            label = std::make_shared<EngineText>(words, 0x000000, 13, "left", -2, -2, contentWidth, std::nan(""), true,
+                                                 true);
+            label->setHeight(label->textHeight() + 5);
+            label->mouseEnabled = false;
+        }
+        answerLabels.emplace(key, label);
         const double h = label->textHeight();
-        label->setHeight(h + 5);
-        label->mouseEnabled = false;
         y -= h + 20 + (responses.empty() ? 0 : 10);
         auto bubble = makeBubble(h, answerColour);
         bubble->addChild(label);
