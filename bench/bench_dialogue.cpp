@@ -33,8 +33,8 @@ const char* const conditionForms[] = {
     "Story.metLois and not Story.freedOlaf",
     "GD.Caravans[0].money >= 500",
     "Story.characterRelations[9] > 5 or Story.kukulIsDead",
-    "local found = false\nfor i = 0, #GD.Caravans[0].People - 1 do\n"
-    "  if GD.Caravans[0].People[i].specialPurpose == 2 then found = true end\nend\nreturn found",
+    ("local found = false\nfor i = 0, #GD.Caravans[0].People - 1 do\n"
+     "  if GD.Caravans[0].People[i].specialPurpose == 2 then found = true end\nend\nreturn found"),
 };
 const char* const actionForms[] = {
     "Story.talkedToKevin = true\naffectCurrentRelationship(5)",

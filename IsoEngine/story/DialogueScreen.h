@@ -10,7 +10,7 @@
 #include "platform/display/Container.h"
 
 namespace rt {
-class Event;
+struct Event;
 class Shape;
 } // namespace rt
 

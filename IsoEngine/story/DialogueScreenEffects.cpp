@@ -44,7 +44,7 @@ bool DialogueScreen::runLogic(const DialogueLogic& logic, bool* value) {
 }
 
 void DialogueScreen::clickResponse(int response) {
-    if (!GD || waitInProgress) return;
+    if (!GD) return;
     // An action may end the conversation: the switch then drops the screen, which must live
     // until this press is done.
     const auto keep = shared_from_this();

@@ -49,6 +49,10 @@ TEST(DialogueContent, TheShippedGraphKeepsItsRules) {
     for (const auto& [character, entry] : Qavrelin2MainStory::defaultDefaults) waiting += !Dialogues::entry(entry);
     std::printf("shipped: %zu of %zu first start entries not written yet\n", waiting,
                 Qavrelin2MainStory::defaultDefaults.size());
+    std::size_t unwritten = 0;
+    for (int entry : DialogueScreen::entriesNamedByCode()) unwritten += !Dialogues::entry(entry);
+    std::printf("shipped: %zu of the %zu entries the screen's own rules name not written yet\n", unwritten,
+                DialogueScreen::entriesNamedByCode().size());
 }
 
 class DialogueWalk : public Conversation {
@@ -82,6 +86,7 @@ TEST_F(DialogueWalk, EveryEntryDrawnOffersAWayOnAndNoMendFires) {
     // The fixture's one long line is there to show the scrolling question.
     EXPECT_EQ(layoutProblems(), std::set<std::string>{"entries row 2: the line is higher than 400 px"});
     printCounts("fixture");
+    for (int entry : DialogueScreen::entriesNamedByCode()) EXPECT_TRUE(Dialogues::entry(entry)) << entry;
     for (const auto& [id, r] : Dialogues::responses())
         if (r.conditions)
             for (const auto& m : DialogueVocabulary::scan(r.conditions.source).storyMembers) readMembers.insert(m);
