@@ -17,6 +17,7 @@
 #include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/story/DialogueScreen.h"
 #include "platform/script/ScriptState.h"
+#include "platform/text/TextUtil.h"
 
 namespace q2 {
 
@@ -68,6 +69,12 @@ Result<ScriptValues> refused(const std::string& why) { return Result<ScriptValue
 
 std::string keyName(const ScriptValue& key) {
     return !key.isHandle() && key.value().isString() ? key.value().asString() : std::string();
+}
+
+// A key as messages quote it: a name, or a number as written.
+std::string keyText(const ScriptValue& key) {
+    if (key.isHandle()) return "(a handle)";
+    return key.value().isNumber() ? rt::numberToString(key.value().asNumber()) : key.value().asString();
 }
 
 std::optional<double> numberOf(const ScriptValue& v) {
@@ -249,7 +256,10 @@ Status storySet(std::int64_t id, const ScriptValue& key, const ScriptValue& v) {
     if (storyMapIndex(name) >= 0 || !s.Story) return Status::failure("Story." + name + " is written by number");
     Value written = v.isHandle() ? Value() : v.value();
     if (written.isInteger()) written = Value(double(written.asInt()));
-    if (written.isNull() && s.Story->get(name).isDouble()) written = Value(Qavrelin2MainStory::noTime);
+    // nil clears a member: a time or number has no value again, a flag is false.
+    if (written.isNullish() &&
+        (s.Story->set(name, Value(Qavrelin2MainStory::noTime)) || s.Story->set(name, Value(false))))
+        return Status::success();
     if (s.Story->set(name, written)) return Status::success();
     if (v.isHandle() || !s.Story->set(name, v.value()))
         return Status::failure("Story." + name + " cannot hold that value");
@@ -390,7 +400,7 @@ Result<ScriptField> townsGet(std::int64_t id, const ScriptValue& key) {
     const auto t = target(id);
     if (!t) return noField(t.error);
     const auto number = wholeOf(key);
-    if (!number || !townOf(*t.value.screen, *number)) return noField("GD.Towns has no town " + keyName(key));
+    if (!number || !townOf(*t.value.screen, *number)) return noField("GD.Towns has no town " + keyText(key));
     return value(handle("Town", t.value.screen, *number));
 }
 
@@ -431,7 +441,7 @@ Result<ScriptField> locationsGet(std::int64_t id, const ScriptValue& key) {
     Town* town = townOf(*t.value.screen, t.value.payload);
     const auto l = wholeOf(key);
     if (!town || !l || *l < 0 || *l >= std::int64_t(town->locations.size()))
-        return noField("the town has no location " + keyName(key));
+        return noField("the town has no location " + keyText(key));
     return value(handle("Location", t.value.screen, t.value.payload << 16 | *l));
 }
 

@@ -89,7 +89,15 @@ void DialogueScreen::EF(rt::Event*) {
 void DialogueScreen::leave() {
     if (!GD || left) return;
     left = true;
-    GD->setMode(GD->cameFromMode.value_or(GameData::travelMode));
+    int back = GD->cameFromMode.value_or(GameData::travelMode);
+    // A talk opened from another talk that forgot to say where it ends would open a talk with
+    // nobody, which ends by leaving to a talk again: it goes to the screen underneath instead.
+    if (back == GameData::conversationMode) {
+        back = GD->suspendedTownMode ? GameData::townMode : GameData::travelMode;
+        note("character " + std::to_string(character) + ": leaving to a conversation; back to mode " +
+             std::to_string(back) + " instead");
+    }
+    GD->setMode(back);
 }
 
 void DialogueScreen::setCurrentDefault(int entry) {

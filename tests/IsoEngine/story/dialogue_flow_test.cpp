@@ -127,6 +127,20 @@ TEST_F(DialogueFlow, AChainOfTwoTalksEndsOnTheTownScreen) {
     EXPECT_TRUE(std::dynamic_pointer_cast<TownMode>(game->currentScreenContainer));
 }
 
+// Mend: a chained talk that leaves without setting where to goes to the screen underneath,
+// not to a talk with nobody (which would leave to a talk again, frame after frame).
+TEST_F(DialogueFlow, AChainedTalkLeavingToAConversationGoesToTheScreenUnderneath) {
+    game->setMode(4, 0, 1);
+    driver->open(1);
+    driver->choose(7);
+    std::string error;
+    Dialogues::responses()[19].actions = *Dialogues::compile("leave()", "test response", false, error);
+    driver->choose(19);
+    EXPECT_EQ(game->mode, GameData::townMode);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "character 2: leaving to a conversation; back to mode 4 instead");
+}
+
 // Mends: a listed response that is gone is left out, a goTo to no entry keeps the entry, and
 // an entry offering nothing gets one answer that leaves.
 TEST_F(DialogueFlow, BrokenLinksAreMendedAndLogged) {

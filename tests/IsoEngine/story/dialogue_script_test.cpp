@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -73,7 +74,10 @@ TEST_F(DialogueScript, TheStoryRecordReadsAndWritesByDeclaredMembersAndMapsByNum
         "Story.dialogueDefaults[14] = 561\n"
         "if Story.specificReputations[9] == 0 and Story.meetLoisTime == nil then Story.tribeFound = true end\n"
         "Story.bombSetAt = GD.Time\n"
+        "Story.sigurdSaidHeWouldLeave = GD.Time Story.sigurdSaidHeWouldLeave = nil\n"
         "GD.Caravans[0].money = max(GD.Caravans[0].money, 40) + roundHalfUp(2.5)\n"
+        "Story.qgMissionAmount = MathFunctions.random(3, 3) + CalcDistance(0, 0, 3, 4) + min(1, 2)\n"
+        "Story.wfmDeliverCharacterName = characterNames[37]\n"
         "GD.cameFromMode = 4\n"
         "setCurrentDefault(3) affectCurrentRelationship(-2) leave()",
         "test response", false, error);
@@ -89,10 +93,40 @@ TEST_F(DialogueScript, TheStoryRecordReadsAndWritesByDeclaredMembersAndMapsByNum
     EXPECT_EQ(s.dialogueDefaults.at(14), 561);
     EXPECT_TRUE(s.tribeFound);
     EXPECT_EQ(s.bombSetAt, game->Time);
+    EXPECT_TRUE(std::isnan(s.sigurdSaidHeWouldLeave));
     EXPECT_EQ(player->money, 43);
     EXPECT_EQ(s.dialogueDefaults.at(1), 3);
     EXPECT_EQ(s.characterRelations.at(1), -2);
+    EXPECT_EQ(s.qgMissionAmount, 9);
+    EXPECT_EQ(s.wfmDeliverCharacterName, "497");
     EXPECT_EQ(game->mode, GameData::townMode);
+}
+
+// The game is reached only as far as the conversations are written against it.
+TEST_F(DialogueScript, WhatTheEnvironmentDoesNotOfferFailsAtItsLine) {
+    const struct {
+        const char* action;
+        const char* error;
+    } cases[] = {
+        {"GD.Caravans[1].money = 5", "conversations reach only the player's caravan, GD.Caravans[0]"},
+        {"GD.setMode(4, 0)", "GD.setMode: conversations switch only to mode 6 or 7"},
+        {"Story.dialogueDefaults = 5", "Story.dialogueDefaults is written by number"},
+        {"Story.metLois = 'yes'", "Story.metLois cannot hold that value"},
+        {"currentEntry = 'x'", "currentEntry takes an entry id"},
+        {"GD.Towns[9999].discovered = true", "GD.Towns has no town 9999"},
+        {"affectSpecificReputation(2)", "affectSpecificReputation takes 2 numbers"},
+    };
+    openAt(1, 3);
+    for (const auto& c : cases) {
+        std::string error;
+        auto logic = Dialogues::compile(c.action, "case", false, error);
+        ASSERT_TRUE(logic) << error;
+        logged.clear();
+        EXPECT_FALSE(talk().runLogic(*logic));
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], std::string("case (do):1: ") + c.error);
+    }
+    EXPECT_FALSE(game->Story->metLois);
 }
 
 // Names outside the vocabulary, members the record does not declare, and chunks that do not
