@@ -558,7 +558,8 @@ ExtensionTables::ExtensionTables() {
     tables_.push_back(std::make_unique<StoredSpriteRows>());
     tables_.push_back(std::make_unique<EntryRows>());
     tables_.push_back(std::make_unique<MapRows<DialogueResponse>>(
-        "responses", Dialogues::responses, Dialogues::maxId, Dialogues::parseResponse,
+        "responses", Dialogues::responses, Dialogues::maxId,
+        [](const json& row, std::string& error) { return Dialogues::parseResponse(row, error, "extension response"); },
         [](const DialogueResponse& r) {
             return numbers({double(r.text), double(r.goTo)});
         },
@@ -580,7 +581,7 @@ ExtensionTable* ExtensionTables::find(std::string_view name, std::string& why) c
 std::vector<std::string> ExtensionTables::check() {
     std::vector<std::string> problems = CatalogueLoader::check();
     for (const auto& more : {checkWorkshopRecipes(GameData::workshopRecipes), Presets::check(), Presets::checkTables(),
-                             Dialogues::check()})
+                             Dialogues::check(false)})
         problems.insert(problems.end(), more.begin(), more.end());
     for (int id : CatalogueLoader::usedTextIds())
         if (!Texts::row(id).count(Texts::english))

@@ -18,6 +18,8 @@ constexpr int maxDepth = 64;
 // The address is the registry key of the handle metatable.
 const char handleKey = 0;
 
+} // namespace
+
 bool isHandle(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_checkstack(L, 2) || !lua_getmetatable(L, index)) return false;
     lua_rawgetp(L, LUA_REGISTRYINDEX, &handleKey);
@@ -25,6 +27,8 @@ bool isHandle(lua_State* L, int index) {
     lua_pop(L, 2);
     return same;
 }
+
+namespace {
 
 ScriptHandle handleAt(lua_State* L, int index) {
     ScriptHandle h;
@@ -246,5 +250,7 @@ void defineHandles(lua_State* L) {
     lua_setfield(L, -2, "__metatable");
     lua_rawsetp(L, LUA_REGISTRYINDEX, &handleKey);
 }
+
+void pushHandleMetatable(lua_State* L) { lua_rawgetp(L, LUA_REGISTRYINDEX, &handleKey); }
 
 } // namespace rt::lua

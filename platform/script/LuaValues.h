@@ -25,5 +25,8 @@ void push(lua_State* L, const ScriptValue& v);
 
 // The metatable every handle shares; made once per state.
 void defineHandles(lua_State* L);
+// Pushes that metatable, so a state can give handles more behaviour.
+void pushHandleMetatable(lua_State* L);
+bool isHandle(lua_State* L, int index);
 
 } // namespace rt::lua

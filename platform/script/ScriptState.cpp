@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -61,6 +62,18 @@ int protect(lua_State* L, lua_CFunction f, void* data) {
     return lua_pcall(L, 1, LUA_MULTRET, 0);
 }
 
+struct Compile {
+    std::string_view chunk;
+    const char* name;
+    int status = LUA_OK;
+    int ref = LUA_NOREF;
+};
+
+struct RunCompiled {
+    int ref;
+    const ScriptHandle* environment;
+};
+
 // What the protected entry points are asked to do; trivially destructible.
 struct Lookup {
     std::string_view name;
@@ -106,6 +119,9 @@ struct ScriptState::Impl {
     lua_State* L = nullptr;
     int depth = 0;
     std::deque<Host> hosts; // closures hold their addresses
+    std::map<std::string, ScriptObjectType, std::less<>> objectTypes;
+    ScriptValue pendingValue;
+    bool pendingMethod = false;
     ScriptValues pendingResults;
     std::string pendingError;
 
@@ -149,6 +165,15 @@ struct ScriptState::Impl {
     static int open(lua_State* L) {
         lua::openSandbox(L);
         lua::defineHandles(L);
+        lua::pushHandleMetatable(L);
+        const std::pair<const char*, lua_CFunction> objectEvents[] = {
+            {"__index", objectIndex}, {"__newindex", objectNewIndex}, {"__len", objectCount}};
+        for (const auto& [event, fn] : objectEvents) {
+            lua_pushlightuserdata(L, lua_touserdata(L, 1));
+            lua_pushcclosure(L, fn, 1);
+            lua_setfield(L, -2, event);
+        }
+        lua_pop(L, 1);
         lua_pushlightuserdata(L, lua_touserdata(L, 1));
         lua_pushcclosure(L, print, 1);
         lua_setglobal(L, "print");
@@ -177,6 +202,158 @@ struct ScriptState::Impl {
         s.logBytes += size;
         s.deliver(std::string_view(text, size));
         return 0;
+    }
+
+    // Host objects. The Lua side only moves values; runObject does the C++ work.
+    enum class ObjectStep : std::uint8_t { Get, Set, Count, Call };
+
+    static int objectIndex(lua_State* L) { return objectStep(L, ObjectStep::Get); }
+    static int objectNewIndex(lua_State* L) { return objectStep(L, ObjectStep::Set); }
+    static int objectCount(lua_State* L) { return objectStep(L, ObjectStep::Count); }
+
+    static int objectStep(lua_State* L, ObjectStep step) {
+        Impl& s = *static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+        LuaBudget::checkTime(L);
+        const bool ran = s.runObject(L, step, 1, nullptr);
+        LuaBudget::checkTime(L);
+        if (!ran) return s.raisePending(L);
+        if (step == ObjectStep::Set) return 0;
+        if (s.pendingMethod) {
+            // The method keeps its object and name; a call with ":" passes the object again.
+            lua_pushlightuserdata(L, &s);
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_pushcclosure(L, objectMethod, 3);
+        } else {
+            lua::push(L, s.pendingValue);
+        }
+        s.pendingValue = ScriptValue();
+        return 1;
+    }
+
+    static int objectMethod(lua_State* L) {
+        Impl& s = *static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+        const int first = lua_gettop(L) >= 1 && lua_rawequal(L, 1, lua_upvalueindex(2)) ? 2 : 1;
+        LuaBudget::checkTime(L);
+        const bool ran = s.runObject(L, ObjectStep::Call, first, lua_tostring(L, lua_upvalueindex(3)));
+        LuaBudget::checkTime(L);
+        if (!ran) return s.raisePending(L);
+        const int n = int(std::min<std::size_t>(s.pendingResults.size(), INT_MAX));
+        luaL_checkstack(L, n, "too many results");
+        for (int i = 0; i < n; ++i) lua::push(L, s.pendingResults[std::size_t(i)]);
+        s.pendingResults.clear();
+        return n;
+    }
+
+    int raisePending(lua_State* L) {
+        luaL_where(L, 1);
+        lua_pushlstring(L, pendingError.data(), pendingError.size());
+        lua_concat(L, 2);
+        return lua_error(L);
+    }
+
+    // Reads the values from index `from` on, charging the copy as runHost does.
+    bool readArguments(lua_State* L, int from, ScriptValues& args, std::string& error) {
+        const lua::ReadAllowance all{maxReadValues, room()};
+        lua::ReadAllowance allowance = all;
+        std::string why;
+        bool read = true;
+        for (int i = from; read && i <= lua_gettop(L); ++i) {
+            ScriptValue v;
+            read = lua::read(L, i, v, allowance, why);
+            if (!read) error = "argument " + std::to_string(i - from + 1) + ": " + why;
+            else args.push_back(std::move(v));
+        }
+        budget.owe(L,
+                   std::int64_t(all.values - allowance.values + (all.bytes - allowance.bytes) / bytesPerInstruction));
+        if (allowance.outOfBytes) budget.breakLimit(L, LuaBudget::Limit::Memory);
+        return read && !budget.exhausted();
+    }
+
+    // The object is the handle at 1 (or the method's upvalue); its values follow from `from`.
+    bool runObject(lua_State* L, ObjectStep step, int from, const char* method) noexcept {
+        pendingResults.clear();
+        pendingMethod = false;
+        try {
+            ScriptValues values;
+            std::string why;
+            const int self = step == ObjectStep::Call ? lua_upvalueindex(2) : 1;
+            lua::ReadAllowance one{1, room()};
+            ScriptValue object;
+            if (!lua::read(L, self, object, one, why) || !object.isHandle()) {
+                pendingError = "only host objects have fields";
+                return false;
+            }
+            if (!readArguments(L, step == ObjectStep::Call ? from : 2, values, why)) {
+                pendingError = why.empty() ? "stopped" : why;
+                return false;
+            }
+            const ScriptHandle& h = *object.handle();
+            const auto type = objectTypes.find(h.type);
+            if (type == objectTypes.end()) {
+                pendingError = "a " + h.type + " handle has no fields";
+                return false;
+            }
+            const ScriptObjectType& fns = type->second;
+            const ScriptValue none;
+            const ScriptValue& key = values.empty() ? none : values[0];
+            switch (step) {
+            case ObjectStep::Get: {
+                if (!fns.get) return refuse(h.type + " cannot be read");
+                Result<ScriptField> field = fns.get(h.id, key);
+                if (!field) return refuse(field.error);
+                pendingValue = std::move(field.value.value);
+                pendingMethod = field.value.method;
+                return true;
+            }
+            case ObjectStep::Set: {
+                if (!fns.set) return refuse(h.type + " cannot be written");
+                const Status written = fns.set(h.id, key, values.size() > 1 ? values[1] : none);
+                return written ? true : refuse(written.error);
+            }
+            case ObjectStep::Count: {
+                if (!fns.count) return refuse(h.type + " cannot be counted");
+                const Result<std::int64_t> n = fns.count(h.id);
+                if (!n) return refuse(n.error);
+                pendingValue = ScriptValue(Value(n.value));
+                return true;
+            }
+            case ObjectStep::Call: {
+                if (!fns.call) return refuse(h.type + " has no methods");
+                Result<ScriptValues> result = fns.call(h.id, method ? method : "", values);
+                if (!result) return refuse(result.error);
+                pendingResults = std::move(result.value);
+                return true;
+            }
+            }
+        } catch (const std::exception& e) {
+            pendingError = e.what();
+        } catch (...) {
+            pendingError = "failed";
+        }
+        return false;
+    }
+
+    bool refuse(std::string why) {
+        pendingError = std::move(why);
+        return false;
+    }
+
+    static int compileChunk(lua_State* L) {
+        Compile& c = *static_cast<Compile*>(lua_touserdata(L, 1));
+        c.status = luaL_loadbufferx(L, c.chunk.data(), c.chunk.size(), c.name, "t");
+        if (c.status != LUA_OK) return 1; // the message stays on the stack
+        c.ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        return 0;
+    }
+
+    static int runChunk(lua_State* L) {
+        const RunCompiled& r = *static_cast<const RunCompiled*>(lua_touserdata(L, 1));
+        const int base = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, r.ref);
+        lua::push(L, *r.environment);
+        lua_call(L, 1, LUA_MULTRET);
+        return lua_gettop(L) - base;
     }
 
     void deliver(std::string_view line) noexcept {
@@ -371,6 +548,38 @@ Status ScriptState::registerFunction(std::string_view table, std::string_view na
     s.hosts.pop_back();
     return Status::failure(r.clash ? "the global '" + std::string(table) + "' is not a table"
                                    : s.failure(status).error);
+}
+
+Result<int> ScriptState::compile(std::string_view chunk, std::string_view chunkName) {
+    if (!impl_ || !impl_->L) return Result<int>::failure(Impl::unavailable().error);
+    Impl& s = *impl_;
+    const Impl::Call call(s);
+    if (!chunk.empty() && chunk[0] == LUA_SIGNATURE[0])
+        return Result<int>::failure(std::string(chunkName) + ": bytecode refused, only text chunks run");
+    const std::string name = "=" + std::string(chunkName);
+    // The environment comes in as the chunk's argument, on the chunk's own first line, so a
+    // chunk that runs again inside itself (through a host call) keeps its own.
+    const std::string text = "local _ENV = ...; " + std::string(chunk);
+    Compile request{text, name.c_str()};
+    const int status = protect(s.L, Impl::compileChunk, &request);
+    if (status != LUA_OK) return Result<int>::failure(s.failure(status).error);
+    if (request.status != LUA_OK) return Result<int>::failure(errorText(s.L));
+    return Result<int>::success(request.ref);
+}
+
+ScriptResult ScriptState::runCompiled(int chunk, const ScriptHandle& environment) {
+    if (!impl_ || !impl_->L) return Impl::unavailable();
+    Impl& s = *impl_;
+    const Impl::Call call(s);
+    RunCompiled request{chunk, &environment};
+    const int status = protect(s.L, Impl::runChunk, &request);
+    return status == LUA_OK ? s.results(call.base + 0) : s.failure(status);
+}
+
+Status ScriptState::defineObjectType(std::string_view type, ScriptObjectType functions) {
+    if (!impl_ || !impl_->L) return Status::failure(Impl::unavailable().error);
+    impl_->objectTypes[std::string(type)] = std::move(functions);
+    return Status::success();
 }
 
 bool ScriptState::setHostMemory(std::size_t bytes) {

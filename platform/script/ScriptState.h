@@ -8,9 +8,26 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace rt {
+
+// A field of a host object as a script reads it: a value, or a method the script may call.
+struct ScriptField {
+    ScriptValue value;
+    bool method = false;
+};
+
+// A kind of host object that scripts reach through handles of its type name. The host answers
+// every read, write, count (#) and method call by the handle's number; a failure becomes a Lua
+// error at the script's line. A function left empty refuses what it would answer.
+struct ScriptObjectType {
+    std::function<Result<ScriptField>(std::int64_t id, const ScriptValue& key)> get;
+    std::function<Status(std::int64_t id, const ScriptValue& key, const ScriptValue& value)> set;
+    std::function<Result<std::int64_t>(std::int64_t id)> count;
+    std::function<Result<ScriptValues>(std::int64_t id, const std::string& method, const ScriptValues& args)> call;
+};
 
 struct ScriptLimits {
     std::size_t memoryBytes = std::size_t(32) << 20;
@@ -51,6 +68,14 @@ public:
     bool hasFunction(std::string_view function);
     // Makes table.name (a global table, made when missing) call fn.
     Status registerFunction(std::string_view table, std::string_view name, HostFunction fn);
+
+    // Compiles a text chunk once and keeps it in the state; its number runs it later.
+    Result<int> compile(std::string_view chunk, std::string_view chunkName);
+    // Runs a compiled chunk with the object behind the handle as its whole environment: every
+    // name the chunk does not declare itself is a field of that object. A fresh budget.
+    ScriptResult runCompiled(int chunk, const ScriptHandle& environment);
+    // Handles of this type name read, write, count and call through the host's functions.
+    Status defineObjectType(std::string_view type, ScriptObjectType functions);
 
     // What the host keeps for this state between calls (copies of what its scripts handed over,
     // objects made for them) counts against the same memory cap as the state's own, so a

@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 
 #include <ctime>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,12 +23,16 @@ inline void PrintTo(const ScriptValue& v, std::ostream* os) {
 
 namespace {
 
+using rt::Result;
 using rt::ScriptFailure;
+using rt::ScriptField;
 using rt::ScriptHandle;
+using rt::ScriptObjectType;
 using rt::ScriptResult;
 using rt::ScriptState;
 using rt::ScriptValue;
 using rt::ScriptValues;
+using rt::Status;
 using rt::Value;
 
 constexpr std::size_t cap = std::size_t(8) << 20;
@@ -416,6 +421,76 @@ TEST(ScriptCalls, PrintGoesToTheLog) {
     ASSERT_TRUE(m.run("function show(h) print('a', 1, nil, 2.5, h) print() end").ok());
     ASSERT_TRUE(m.state.call("show", {caravan7}).ok());
     EXPECT_EQ(m.printed, (std::vector<std::string>{"a\t1\tnil\t2.5\tCaravan: 7", ""}));
+}
+
+// A host object with two number fields, a counted list and a method that runs a chunk again.
+struct Shelf {
+    ScriptState state;
+    std::map<std::int64_t, std::map<std::string, double>> fields{{1, {{"water", 3}}}, {2, {{"water", 9}}}};
+    int again = 0; // the chunk the method runs
+
+    Shelf() {
+        ScriptObjectType type;
+        type.get = [this](std::int64_t id, const ScriptValue& key) -> Result<ScriptField> {
+            const std::string name = key.value().asString();
+            if (name == "refill") return Result<ScriptField>::success({{}, true});
+            if (name == "other") return Result<ScriptField>::success({ScriptHandle{"Shelf", 2}, false});
+            const auto it = fields[id].find(name);
+            if (it == fields[id].end()) return Result<ScriptField>::failure("no field '" + name + "'");
+            return Result<ScriptField>::success({Value(it->second), false});
+        };
+        type.set = [this](std::int64_t id, const ScriptValue& key, const ScriptValue& v) {
+            if (!v.value().isNumber()) return Status::failure("numbers only");
+            fields[id][key.value().asString()] = v.value().asNumber();
+            return Status::success();
+        };
+        type.count = [](std::int64_t id) { return Result<std::int64_t>::success(id * 10); };
+        type.call = [this](std::int64_t, const std::string&, const ScriptValues&) {
+            const ScriptResult inner = state.runCompiled(again, {"Shelf", 2});
+            if (!inner) return Result<ScriptValues>::failure(inner.error);
+            return Result<ScriptValues>::success({Value(std::int64_t(42))});
+        };
+        EXPECT_TRUE(state.defineObjectType("Shelf", std::move(type)).ok);
+    }
+};
+
+TEST(ScriptCompiled, AChunkSeesOnlyTheObjectItRunsWith) {
+    Shelf shelf;
+    const Result<int> add = shelf.state.compile("water = water + 1 return #other, water", "add");
+    ASSERT_TRUE(add.ok) << add.error;
+    for (std::int64_t id : {1, 1, 2}) ASSERT_TRUE(shelf.state.runCompiled(add.value, {"Shelf", id}).ok());
+    EXPECT_EQ(shelf.fields[1]["water"], 5);
+    EXPECT_EQ(shelf.fields[2]["water"], 10);
+    const ScriptResult r = shelf.state.runCompiled(add.value, {"Shelf", 1});
+    EXPECT_EQ(r.values, (ScriptValues{Value(std::int64_t(20)), Value(6.0)}));
+
+    const struct {
+        const char* chunk;
+        const char* error;
+    } refused[] = {
+        {"return sand", "c:1: no field 'sand'"},
+        {"\nwater = 'wet'", "c:2: numbers only"},
+        {"return print", "c:1: no field 'print'"}, // the sandbox's own globals are out of sight
+        {"return string.rep('x', 3)", "c:1: no field 'string'"},
+        {"while true do end", "out of instruction budget (5000000 instructions)"},
+    };
+    for (const auto& c : refused) {
+        const Result<int> chunk = shelf.state.compile(c.chunk, "c");
+        ASSERT_TRUE(chunk.ok) << chunk.error;
+        EXPECT_EQ(shelf.state.runCompiled(chunk.value, {"Shelf", 1}).error, c.error) << c.chunk;
+    }
+    EXPECT_EQ(shelf.state.compile("water = ", "c").error, "c:1: unexpected symbol near <eof>");
+    EXPECT_FALSE(shelf.state.compile("\x1bLua", "c").ok);
+}
+
+TEST(ScriptCompiled, AChunkRunAgainInsideItselfKeepsItsOwnObject) {
+    Shelf shelf;
+    const Result<int> chunk = shelf.state.compile("if water < 5 then local n = refill() water = water + n end", "c");
+    ASSERT_TRUE(chunk.ok);
+    shelf.again = chunk.value;
+    ASSERT_TRUE(shelf.state.runCompiled(chunk.value, {"Shelf", 1}).ok());
+    EXPECT_EQ(shelf.fields[1]["water"], 45); // shelf 2 has 9: its inner run adds nothing
+    EXPECT_EQ(shelf.fields[2]["water"], 9);
 }
 
 } // namespace

@@ -121,8 +121,12 @@ end)");
     const std::string held = host.tables().dump();
     const std::pair<const char*, const char*> refused[] = {
         {"game.addDialogueResponse(3403, {text = 30603, goTo = 999})", "responses row 3403: goTo 999 is no entry"},
-        {"game.addDialogueResponse(3403, {text = 30603, goTo = 0, conditions = 'true'})",
-         "responses row 3403: \"conditions\" cannot be given"},
+        {"game.addDialogueResponse(3403, {text = 30603, goTo = 0, ['if'] = 'Story.noSuchFlag'})",
+         "responses row 3403: extension response (if): Story has no member 'noSuchFlag'"},
+        {"game.addDialogueResponse(3403, {text = 30603, goTo = 0, ['do'] = 'leave('})",
+         "responses row 3403: extension response (do):1: unexpected symbol near <eof>"},
+        {"game.addDialogueResponse(3403, {text = 30603, goTo = 2100, ['do'] = 'leave()'})",
+         "responses row 3403: its action ends the conversation, so goTo must be 0"},
         {"game.removeDialogueResponse(3402)", "entries row 2100: response 3402 does not exist"},
         {"game.addResponsesToDialogueEntry(2100, {3999})", "response 3999 does not exist"},
         {"game.removeResponsesFromDialogueEntry(2100, {3402})", "entries row 2100: lists no response"},

@@ -48,7 +48,7 @@ std::vector<Hostile> hostilePackages() {
     auto dialogue = [&](const char* table, const char* key, json row) {
         return package(9, {{"texts", okText}, {table, {{key, std::move(row)}}}}).dump();
     };
-    const json withLogic = {{"text", 30601}, {"goTo", 0}, {"actions", "leave()"}};
+    const json withBadLogic = {{"text", 30601}, {"goTo", 0}, {"do", "nosuch()"}};
     std::string oversize = package(9).dump();
     oversize.insert(1, std::string((8 << 20) + 1, ' '));
     return {
@@ -59,8 +59,7 @@ std::vector<Hostile> hostilePackages() {
         {"repeated key", R"({"format": 1, "id": 9, "id": 10})", "key \"id\" occurs twice"},
         {"unknown key", unknownKey.dump(), "unknown key \"author\""},
         {"unknown table", package(9, {{"Camels", json::object()}}).dump(), "unknown table \"Camels\""},
-        {"response with story logic", dialogue("responses", "1", withLogic),
-         "responses row 1: \"actions\" cannot be given"},
+        {"response writing what it may only read", dialogue("responses", "1", withBadLogic), "unknown name 'nosuch'"},
         {"response to no entry", dialogue("responses", "1", {{"text", 30601}, {"goTo", 900}}),
          "responses row 1: goTo 900 is no entry"},
         {"entry listing no response", dialogue("entries", "1", {{"text", 30601}, {"responses", {77}}}),

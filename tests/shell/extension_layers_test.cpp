@@ -197,7 +197,7 @@ TEST_F(ExtensionLayers, PartialEditsReapplyOverWhatIsLeftInEitherRemovalOrder) {
     };
     // An entry and answer that come with the content.
     q2::Dialogues::entries()[2100] = {1229, {3400}};
-    q2::Dialogues::responses()[3400] = {1229, 0};
+    q2::Dialogues::responses()[3400] = {1229, 0, {}, {}};
     const q2::TownPreset& town = q2::Presets::tables().Towns().at(0);
     const std::string places = std::to_string(town.locations.size());
     const std::string place = "{category = " + std::to_string(town.locations[0].category) +

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "Data/DialogueVocabulary.h"
+#include "Data/Texts.h"
+#include "Interface/EngineText.h"
+#include "IsoEngine/story/conversation_fixture.h"
+
+namespace q2::testing {
+namespace {
+
+// The graph's own rules, which the loader does not hold it to: lines that fit the bubble and
+// answers of at most three lines, the entries the code names, and a walk that never stalls.
+std::set<std::string> layoutProblems() {
+    std::set<std::string> problems;
+    auto measure = [](int text, int gender) {
+        EngineText field(Texts::fetch(text, gender), 0x000000, 13, "left", 0, 0, 270, 2000, true, true);
+        return std::pair{field.textHeight(), field.numLines()};
+    };
+    for (int gender : {1, 2}) {
+        for (const auto& [id, e] : Dialogues::entries())
+            if (measure(e.text, gender).first > 400)
+                problems.insert("entries row " + std::to_string(id) + ": the line is higher than 400 px");
+        for (const auto& [id, r] : Dialogues::responses())
+            if (measure(r.text, gender).second > 3)
+                problems.insert("responses row " + std::to_string(id) + ": the answer is longer than 3 lines");
+    }
+    return problems;
+}
+
+void printCounts(const char* what) {
+    std::size_t conditions = 0, actions = 0;
+    for (const auto& [id, r] : Dialogues::responses()) conditions += bool(r.conditions), actions += bool(r.actions);
+    std::printf("%s: %zu names, %zu entries, %zu responses, %zu conditions, %zu actions\n", what,
+                Dialogues::characterNames().size(), Dialogues::entries().size(), Dialogues::responses().size(),
+                conditions, actions);
+}
+
+TEST(DialogueContent, TheShippedGraphKeepsItsRules) {
+    ASSERT_EQ(Dialogues::loadAll(Dialogues::defaultDirectory()), std::vector<std::string>{});
+    EXPECT_EQ(Dialogues::check(), std::vector<std::string>{});
+    EXPECT_EQ(layoutProblems(), std::set<std::string>{});
+    printCounts("shipped");
+    // The start entries not written yet are the chapters still to come.
+    std::size_t waiting = 0;
+    for (const auto& [character, entry] : Qavrelin2MainStory::defaultDefaults) waiting += !Dialogues::entry(entry);
+    std::printf("shipped: %zu of %zu first start entries not written yet\n", waiting,
+                Qavrelin2MainStory::defaultDefaults.size());
+    std::size_t unwritten = 0;
+    for (int entry : DialogueScreen::entriesNamedByCode()) unwritten += !Dialogues::entry(entry);
+    std::printf("shipped: %zu of the %zu entries the screen's own rules name not written yet\n", unwritten,
+                DialogueScreen::entriesNamedByCode().size());
+}
+
+class DialogueWalk : public Conversation {
+protected:
+    // What the conditions read, drawn anew before each answer.
+    void shuffleWhatConditionsRead(std::mt19937& random) {
+        auto& s = *game->Story;
+        for (const auto& member : readMembers) {
+            const rt::Value v = s.get(member);
+            if (v.isBool()) s.set(member, rt::Value(random() % 2 == 0));
+            else if (v.isNumber()) s.set(member, rt::Value(double(int(random() % 7) - 3)));
+        }
+        player->money = double(random() % 3) * 1000;
+    }
+    // An answer moves on when it leads somewhere or its action moves or ends the talk.
+    static bool movesOn(int response) {
+        if (response == DialogueScreen::standInResponse) return true;
+        const DialogueResponse& r = Dialogues::responses().at(response);
+        if (r.goTo || !r.actions) return r.goTo != 0;
+        const auto uses = DialogueVocabulary::scan(r.actions.source);
+        for (const auto& name : DialogueVocabulary::movingNames())
+            if (uses.screen.count(name)) return true;
+        return uses.screen.count("leave") || uses.screen.count("currentEntry") ||
+               r.actions.source.find("GD.setMode") != std::string::npos;
+    }
+    std::set<std::string> readMembers;
+};
+
+TEST_F(DialogueWalk, EveryEntryDrawnOffersAWayOnAndNoMendFires) {
+    EXPECT_EQ(Dialogues::check(), std::vector<std::string>{});
+    // The fixture's one long line is there to show the scrolling question.
+    EXPECT_EQ(layoutProblems(), std::set<std::string>{"entries row 2: the line is higher than 400 px"});
+    printCounts("fixture");
+    for (int entry : DialogueScreen::entriesNamedByCode()) EXPECT_TRUE(Dialogues::entry(entry)) << entry;
+    for (const auto& [id, r] : Dialogues::responses())
+        if (r.conditions)
+            for (const auto& m : DialogueVocabulary::scan(r.conditions.source).storyMembers) readMembers.insert(m);
+    std::mt19937 random(20261228);
+    int steps = 0;
+    for (const auto& [character, first] : Qavrelin2MainStory::defaultDefaults) {
+        if (!Dialogues::entry(first)) continue;
+        for (int walk = 0; walk < 8; ++walk) {
+            game->setMode(1);
+            shuffleWhatConditionsRead(random);
+            driver->open(character);
+            for (int step = 0; step < 25 && !driver->ended(); ++step, ++steps) {
+                const std::vector<int> offered = driver->offered();
+                const int at = driver->entry();
+                ASSERT_FALSE(offered.empty()) << "entry " << at;
+                EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), movesOn)) << "entry " << at;
+                ASSERT_TRUE(driver->choose(offered[random() % offered.size()]));
+                driver->frames(41); // past any fade
+                shuffleWhatConditionsRead(random);
+                if (!driver->ended()) talk().refresh();
+            }
+        }
+    }
+    EXPECT_GT(steps, 50);
+    EXPECT_EQ(logged, std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace q2::testing
