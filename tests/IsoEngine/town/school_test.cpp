@@ -268,3 +268,20 @@ TEST(SchoolSave, SomeoneStudyingIsBackAtTheSchoolAfterLoading) {
 
 } // namespace
 } // namespace q2::testing
+
+namespace q2::testing {
+namespace {
+
+TEST(SchoolCourses, EveryShippedCourseTeachesAnExperienceField) {
+    int courses = 0;
+    for (const auto& [number, town] : Presets::shippedTowns())
+        for (const TownLocationPreset& place : town.locations)
+            for (const StudyEntry& s : place.studies) {
+                EXPECT_NE(School::experienceName(s.experience), 0) << "town " << number << ": " << s.experience;
+                ++courses;
+            }
+    EXPECT_GT(courses, 0);
+}
+
+} // namespace
+} // namespace q2::testing
