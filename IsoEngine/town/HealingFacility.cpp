@@ -436,8 +436,8 @@ void HealingFacility::healAll() {
     });
 }
 
-// Raises the weakest first, a point at a time, while the money lasts. Targets already at their
-// maximum are passed over, so a full one at the lowest level does not hold the others back.
+// A point at a time. Targets already at their maximum are passed over, so a full one at the
+// lowest level does not hold the others back.
 void HealingFacility::level(List::Objects all) {
     Caravan* you = player();
     if (!you) return;

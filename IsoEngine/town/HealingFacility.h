@@ -70,6 +70,8 @@ public:
     double legSurgeryPrice() const;
     // Every target of the panel's kind in the player's caravan, in its order.
     List::Objects targets() const;
+    // The heal-all offer short of money: raises the weakest first while the money lasts.
+    void level(List::Objects all);
 
 private:
     rt::ListenerId frameListener_ = 0;
@@ -80,7 +82,6 @@ private:
     void updateSurgeries();
     void updateTotals();
     void refill();
-    void level(List::Objects all);
     double affordablePoints(const ListObject& target) const;
     double surgeryPrice(int surgery) const;
     // The tip's position along the bar for a health level of the selected target.
