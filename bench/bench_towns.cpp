@@ -5,6 +5,9 @@
 // 1920x1080, and a refresh of each of its pages (the town map, the statistics, the people for
 // hire) with the draw that follows, in the most populous town of the shipped presets after a
 // month of its cycles, so the statistics have history and the hiring page its people.
+// The healer's panel: a frame at 1920x1080 while its pointer is dragged along the bar, and
+// the heal-all levelling of 30 wounded people with money for 1500 points (and the whole
+// approval, which also rebuilds the strip's cards).
 
 #include "BenchTiming.h"
 
@@ -14,12 +17,14 @@
 
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
+#include "Interface/YesNoDialogue.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/town/HealingFacility.h"
 #include "IsoEngine/town/TownMode.h"
 #include "IsoEngine/town/TradeWindow.h"
 #include "platform/display/BitmapData.h"
@@ -54,6 +59,64 @@ struct BarterScene {
         window->update();
     }
 };
+
+struct HealingScene {
+    static constexpr int wounded = 30;
+    rt::Stage stage;
+    q2::GameData game;
+    std::shared_ptr<q2::Caravan> you = std::make_shared<q2::Caravan>(0, nullptr, &game);
+    std::shared_ptr<q2::Town> town = std::make_shared<q2::Town>(9999, &game);
+    std::shared_ptr<q2::HealingFacility> panel;
+
+    HealingScene() {
+        q2::CharacterSettings s;
+        s.physical = 5; // 100 hit points
+        for (int i = 0; i <= wounded; ++i) you->addPerson(std::make_shared<q2::Character>(s));
+        game.Caravans = {you};
+        town->locations.emplace_back();
+        panel = std::make_shared<q2::HealingFacility>(&game);
+        stage.addChild(panel);
+        reset();
+        panel->setFacility(town.get(), &town->locations[0], nullptr, q2::HealingFacility::people);
+    }
+    // The leader whole, the others from 10 to 39 points, money for 1500 points.
+    void reset() {
+        you->People[0]->setHP(100);
+        for (int i = 1; i <= wounded; ++i) you->People[std::size_t(i)]->setHP(9 + i);
+        you->money = 1500 * q2::GameData::healPersonPrice;
+    }
+};
+
+void benchHealing() {
+    HealingScene scene;
+    rt::BitmapData target(1920, 1080, true, 0);
+    scene.panel->selectHealTarget(scene.panel->strip->finalList[1].item); // 10 of 100
+    const double x = scene.panel->pointer->x + 9, y = scene.panel->pointer->y + 8;
+    scene.stage.pointerMove(x, y);
+    scene.stage.pointerDown(x, y);
+    int step = 0;
+    auto dragFrame = [&] {
+        scene.stage.pointerMove(x - 40 + (step++ % 40), y);
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    };
+    for (int i = 0; i < 10; ++i) dragFrame();
+    std::printf("facility_frame_1080: %.3f ms\n", bench::medianMs(31, dragFrame));
+    scene.stage.pointerUp(x, y);
+
+    const q2::List::Objects all = scene.panel->targets();
+    std::printf("heal_all_levelling: %.3f ms\n", bench::medianMs(21, [&] {
+                    scene.reset();
+                    scene.panel->level(all);
+                }));
+    std::printf("heal_all_approval: %.3f ms\n", bench::medianMs(5, [&] {
+                    scene.reset();
+                    scene.panel->update();
+                    scene.panel->healAll();
+                    if (auto approve = scene.panel->ConfirmDialogue->onApprove) approve();
+                }));
+    scene.panel->remove();
+}
 
 } // namespace
 
@@ -139,6 +202,7 @@ double refreshMs() {
 } // namespace
 
 int main() {
+    benchHealing();
     BarterScene scene;
     std::printf("barter_refresh: %.3f ms\n", bench::medianMs(21, [&] { scene.window->update(); }));
 
