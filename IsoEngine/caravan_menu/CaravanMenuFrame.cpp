@@ -52,6 +52,7 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildTabs();
     buildPageLayers();
     buildOverview();
+    buildEquipment();
     addPopUp(frameRank, D);
     buildPopUps();
     setCat();
@@ -182,6 +183,7 @@ void CaravanMenu::setCat() {
         updateCollectiveSkills();
         updateData();
     }
+    if (category == equipmentPage) showEquipmentPage();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -260,6 +262,7 @@ void CaravanMenu::drawConcaveRect(rt::Graphics& target, double x, double y, doub
 }
 
 void CaravanMenu::remove() {
+    removeEquipment();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -18,7 +18,9 @@ void CaravanMenu::cursorControl(rt::Event*) {
 }
 
 // TODO: the crew, equipment, passengers and workshop pages add their steps here as they come.
-bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>&) { return true; }
+bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>& L) {
+    return category != equipmentPage || equipmentHoverStep(L);
+}
 
 void CaravanMenu::releaseButton(rt::Event*) {
     if (stopped || (GD && GD->tutorialOn)) return;
