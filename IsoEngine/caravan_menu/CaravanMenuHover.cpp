@@ -17,7 +17,7 @@ void CaravanMenu::cursorControl(rt::Event*) {
     updateCursorInfo(L, s ? s->pointerX() : 0, s ? s->pointerY() : 0);
 }
 
-// TODO: the crew, equipment, passengers and workshop pages add their steps here as they come.
+// TODO: the crew, passengers and workshop pages add their steps here as they come.
 bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>& L) {
     return category != equipmentPage || equipmentHoverStep(L);
 }

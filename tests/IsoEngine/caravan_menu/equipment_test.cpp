@@ -484,6 +484,25 @@ TEST_F(Equipment, TheItemPanelDescribesTheStack) {
     EXPECT_EQ(menu->equipmentItemEssencial1->text(), rt::toUpper(Texts::fetch(298, 1, 15)) + ":");
 }
 
+TEST_F(Equipment, ARowTooWideForTheBoxLosesCharactersAtTheEnd) {
+    AmmoData heavy = *WeaponsData::Ammo[1];
+    heavy.projectileMass = 123456789.125;
+    WeaponsData::setAmmo(1, heavy);
+    cargo(pistolRounds);
+    show();
+    pick(pistolRounds);
+    const auto& shown = menu->equipmentDescriptionArea->Content->children();
+    bool shortened = false;
+    for (std::size_t k = 0; k + 1 < shown.size(); ++k) {
+        auto* name = dynamic_cast<EngineText*>(shown[k].get());
+        auto* value = dynamic_cast<EngineText*>(shown[k + 1].get());
+        if (!name || !value || name->y != value->y) continue;
+        EXPECT_LE(name->textWidth() + value->textWidth(), 125) << name->text();
+        if (value->text().find("123") == 0) shortened = name->text().back() == '.';
+    }
+    EXPECT_TRUE(shortened);
+}
+
 TEST_F(Equipment, BadContentShowsFallbacksAndEmptyListsAreSlots) {
     WeaponData plain = *WeaponsData::Weapons[21];
     WeaponsData::setWeapon(60, plain);
