@@ -1,6 +1,8 @@
 // The caravan menu: a tab clicked through the stage and the page shown refilled and drawn
 // (overview and crew pages in turn), a still frame at the stage's size and at 1920x1080, and
-// the overview's refill over a cargo of 200 stacks, a crew of 30 refilled with one selected. Prints the median of each.
+// the overview's refill over a cargo of 200 stacks, a crew of 30 refilled with one selected,
+// and one equipping on the equipment page with its list and person refreshes over 200 stacks.
+// Prints the median of each.
 
 #include "BenchTiming.h"
 
@@ -8,6 +10,8 @@
 #include <memory>
 
 #include "Data/Qavrelin2MainStory.h"
+#include "Interface/Button.h"
+#include "Interface/List.h"
 #include "IsoEngine/caravan_menu/CaravanMenu.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -93,6 +97,24 @@ double crewSelectMs() {
     });
 }
 
+// A jacket put on again and again: the old one goes back, the list and the person redrawn.
+double equipMs() {
+    MenuScene scene(200);
+    q2::CaravanMenu& menu = *scene.game->caravanMenu;
+    menu.unsetCat();
+    menu.category = q2::CaravanMenu::equipmentPage;
+    menu.setCat();
+    // Chosen as a click on its card chooses it, so the list keeps it over its refreshes.
+    auto& cards = menu.equipmentItemsList->finalList;
+    for (std::size_t k = 0; k < cards.size(); ++k)
+        if (cards[k].item.item()->type == 48) {
+            menu.equipmentItemsList->selectedItem = int(k);
+            menu.selectEquipmentItem(std::get<std::shared_ptr<q2::Item>>(cards[k].item.value));
+        }
+    if (!menu.equipButton->visible) std::fprintf(stderr, "bench: the jacket cannot be equipped\n");
+    return bench::medianMs(21, [&] { menu.equipItem(); });
+}
+
 } // namespace
 
 int main() {
@@ -101,5 +123,6 @@ int main() {
     std::printf("caravan_menu_still_frame_1080: %.3f ms\n", stillFrameMs(1920, 1080));
     std::printf("caravan_menu_list_refill_200: %.2f ms\n", refill200Ms());
     std::printf("caravan_menu_crew_select: %.2f ms\n", crewSelectMs());
+    std::printf("caravan_menu_equip: %.2f ms\n", equipMs());
     return 0;
 }

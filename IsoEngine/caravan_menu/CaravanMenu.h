@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "IsoEngine/caravan_menu/DescriptionEntry.h"
+#include "IsoEngine/caravan_menu/EquipmentSlotEntry.h"
+#include "IsoEngine/caravan_menu/SlotItemData.h"
 #include "platform/display/Container.h"
 
 namespace rt {
@@ -25,7 +28,9 @@ class Character;
 class Dialogue;
 class EngineText;
 class GameData;
+class Item;
 class List;
+struct ListObject;
 class ScrollableArea;
 class SettingsWindow;
 class Switch;
@@ -212,6 +217,81 @@ public:
     void distributeNoPassengersFunction();
     void seeSkillsFunction();
     void closeSkillsWindow();
+
+    // Equipment page: one volunteer's or mercenary's armour, two weapons with their
+    // attachments and the inventory, filled from the cargo (CaravanMenuEquipment.cpp), the
+    // rules of which slot a stack may go to (CaravanMenuEquipping.cpp) and the panel that
+    // describes the stack (CaravanMenuEquipmentItem.cpp).
+    static constexpr int equipmentSlotCount = 9, inventorySlot = 8;
+    std::array<EquipmentSlotEntry, equipmentSlotCount> equipmentSlots;
+    std::array<rt::ContainerPtr, 4> attachmentBatterySymbols; // over slots 3, 4, 6, 7
+    std::array<std::shared_ptr<EngineText>, 2> defaultAmmoTitles, defaultAmmoTexts; // by weapon
+    std::array<rt::ShapePtr, 2> defaultAmmoFrames;
+    std::array<std::shared_ptr<Button>, 4> defaultAmmoButtons; // previous, next; per weapon
+    std::array<std::shared_ptr<Button>, 3> equipmentButtons; // swap, clear equipment, clear inventory
+    std::shared_ptr<List> equipmentPeopleList, equipmentItemsList, equipmentList;
+    std::shared_ptr<EngineText> equipmentInventoryTitle;
+    rt::ContainerPtr equipmentPersonPic;
+    std::shared_ptr<EngineText> equipmentPersonName, equipmentPersonLoad;
+    std::shared_ptr<EngineText> equipmentArmorInfo1, equipmentArmorInfo2, equipmentArmorInfo3;
+    rt::ContainerPtr equipmentArmorSymbol1, equipmentArmorSymbol2, equipmentArmorSymbol3;
+    std::shared_ptr<ScrollableArea> equipmentPersonData;
+    rt::ShapePtr equipmentPersonDataFrame;
+    rt::ShapePtr equipmentLines;
+    rt::ContainerPtr equipmentItemPic;
+    std::shared_ptr<EngineText> equipmentItemName, equipmentItemEssencial1, equipmentItemEssencial2;
+    std::shared_ptr<ScrollableArea> equipmentDescriptionArea;
+    rt::ShapePtr equipmentDescriptionFrame;
+    std::vector<DescriptionEntry> equipmentDescriptionList;
+    std::shared_ptr<Button> equipButton;
+    std::shared_ptr<EngineText> equipmentUncompatibleText, equipmentTooHeavyText;
+    std::shared_ptr<Character> selectedEquipmentPerson;
+    std::shared_ptr<Item> selectedEquipmentItem;
+    std::optional<int> selectedEquipmentSlot;
+    std::shared_ptr<Item> itemForRemoval;
+    std::vector<int> equipmentCandidates; // of the selected stack, in choosing order
+
+    void selectEquipmentPerson(std::shared_ptr<Character> person);
+    void selectEquipmentItem(std::shared_ptr<Item> item);
+    void doubleClickEquipmentItem();
+    void clickOnEquipmentSlot(int slot);
+    void doubleClickOnEquipmentSlot(int slot, bool silent = false);
+    void updateSlots();
+    void updateEquipmentPerson();
+    void updateAmmoNames();
+    void pressDefaultAmmoArrow(int button);
+    void selectEquipmentList(std::shared_ptr<Item> item);
+    void removeItemFromEquipment(double count);
+    void swapWeapons();
+    void clearEquipment();
+    void clearInventory();
+    bool slotTakesClicks(int slot) const;
+    void checkIfSelectedIsPossible();
+    void equipItem();
+    void equipGrenades(double count);
+    void addItemsToEquipment(double count);
+    void removeItemFromSlot(int slot, double count = 1);
+    void setSlotValue(int slot, int value);
+    SlotItemData getSlotItemData(int slot) const;
+    void updateEquipmentItem();
+    // Estimated damage of one round (of all its pellets), before rounding.
+    static double damageEstimate(double mass, double velocity, double diameter, double softTargetDamage, double pallets,
+                                 bool arrow);
+    void buildEquipment();
+    // Returns a slot's content: all of its grenades (their count becomes 0), else one unit.
+    void emptySlot(int slot);
+    // The shared number pad from 1 to max, at a start value, with a prompt.
+    void openEquipmentPad(double max, double start, int info, std::function<void(double)> onDone);
+    // How every equipping action ends: attachments that no longer suit go back, then the
+    // cargo list and the person are redrawn.
+    void finishEquipping();
+    // A dark sunken box with a scroll area inside it.
+    static std::shared_ptr<ScrollableArea> sunkenScrollBox(rt::Container& into, rt::ShapePtr& frame, double x, double y,
+                                                           double width, double height, double barWidth);
+    void buildEquipmentItemPanel(rt::Container& text, rt::Container& controls);
+    void showEquipmentPage();
+    bool equipmentHoverStep(std::vector<TooltipLine>& L);
+    void removeEquipment();
 
     // Hover and pop-ups.
     void cursorControl(rt::Event* event = nullptr);

@@ -53,6 +53,7 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildPageLayers();
     buildOverview();
     buildCrew();
+    buildEquipment();
     addPopUp(frameRank, D);
     buildPopUps();
     setCat();
@@ -184,6 +185,7 @@ void CaravanMenu::setCat() {
         updateData();
     }
     if (category == crewPage) updateCrewList();
+    if (category == equipmentPage) showEquipmentPage();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -263,6 +265,7 @@ void CaravanMenu::drawConcaveRect(rt::Graphics& target, double x, double y, doub
 
 void CaravanMenu::remove() {
     removeCrew();
+    removeEquipment();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "Data/Catalogue.h"
@@ -625,9 +627,18 @@ void armorPicture(rt::Container& icon, int r, const ArmorType& row) {
         icon.addChild(smoothBitmap("armorIcon" + std::to_string(r) + ".png"));
         return;
     }
-    // One drawing serves several armours; each gets its own colour.
+    // One drawing serves several armours; each gets its own colour. A tint is made once per
+    // drawing and colour: pages that list many stacks rebuild their cards on every change.
     auto base = rt::Library::shared().pictureOrFallback("armorIcon" + std::to_string(shared) + ".png");
-    icon.addChild(std::make_shared<rt::Bitmap>(Item::tintArmorIcon(*base, row.color), true));
+    using Key = std::tuple<const rt::BitmapData*, double, double, double, double>;
+    static std::map<Key, std::pair<std::shared_ptr<rt::BitmapData>, std::shared_ptr<rt::BitmapData>>> tints;
+    const Key key{base.get(), row.color.r, row.color.g, row.color.b, row.color.bc};
+    auto& [drawing, tinted] = tints[key];
+    if (drawing != base || !tinted) {
+        drawing = base; // held, so its address is never reused by another drawing
+        tinted = Item::tintArmorIcon(*base, row.color);
+    }
+    icon.addChild(std::make_shared<rt::Bitmap>(tinted, true));
 }
 
 } // namespace
