@@ -18,6 +18,10 @@ class GameData;
 class List;
 class ScrollableArea;
 class Town;
+class FacilityPanel;
+class HealingFacility;
+class PoliceStation;
+class School;
 class TradeWindow;
 class YesNoDialogue;
 struct ListObject;
@@ -83,6 +87,9 @@ public:
     bool stopped = false;
 
     std::shared_ptr<TradeWindow> tradeWindow;
+    std::shared_ptr<HealingFacility> healingFacility;
+    std::shared_ptr<PoliceStation> policeStation;
+    std::shared_ptr<School> school;
     std::shared_ptr<Calculator> calculator;
     std::shared_ptr<YesNoDialogue> confirmDialogue, messageDialogue;
     std::shared_ptr<ConsProdGraph> recentDataGraph, playersGraph;
@@ -164,6 +171,7 @@ private:
     void addInfoRow(double y, int title, const std::string& value);
     void refreshPage();
     void closePanel();
+    std::array<std::shared_ptr<FacilityPanel>, 3> facilities() const;
     void showTooltip(const std::optional<std::string>& line);
     void drawTooltip(const std::string& line);
     void showMessage(const std::string& text);

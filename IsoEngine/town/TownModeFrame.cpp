@@ -16,6 +16,9 @@
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/game/StatusLine.h"
+#include "IsoEngine/town/HealingFacility.h"
+#include "IsoEngine/town/PoliceStation.h"
+#include "IsoEngine/town/School.h"
 #include "IsoEngine/town/TradeWindow.h"
 #include "platform/display/Event.h"
 #include "platform/display/Stage.h"
@@ -162,8 +165,14 @@ void TownMode::buildPanels() {
     tradeWindow->visible = false;
     tradeWindow->onExit = [this] { closePanel(); };
     addChild(tradeWindow);
-    // TODO: the healing facility, the police station and the school come with the town's
-    // facilities; they go here, between the barter window and the number pad.
+    healingFacility = std::make_shared<HealingFacility>(GD);
+    policeStation = std::make_shared<PoliceStation>(GD);
+    school = std::make_shared<School>(GD);
+    for (const std::shared_ptr<FacilityPanel>& panel : facilities()) {
+        panel->visible = false;
+        panel->onExit = [this] { closePanel(); };
+        addChild(panel);
+    }
     calculator = std::make_shared<Calculator>();
     calculator->visible = false;
     addChild(calculator);
@@ -175,8 +184,12 @@ void TownMode::buildPanels() {
     addChild(messageDialogue);
 }
 
+std::array<std::shared_ptr<FacilityPanel>, 3> TownMode::facilities() const {
+    return {healingFacility, policeStation, school};
+}
+
 void TownMode::closePanel() {
-    // The window stands in for the barter window, which hides itself; hiding it again is harmless.
+    // Every panel hides itself before it reports; hiding it again is harmless.
     if (tradeWindow) tradeWindow->visible = false;
     updateBottomLine();
     setScreen();
@@ -248,8 +261,8 @@ void TownMode::updateBottomLine() {
 void TownMode::EF() {
     if (stopped || !cursorInfo) return;
     // A panel over the page takes the pointer: hover and tooltip rest until it closes.
-    for (const auto& panel :
-         std::initializer_list<rt::DisplayObjectPtr>{tradeWindow, calculator, confirmDialogue, messageDialogue})
+    for (const auto& panel : std::initializer_list<rt::DisplayObjectPtr>{
+             tradeWindow, healingFacility, policeStation, school, calculator, confirmDialogue, messageDialogue})
         if (panel && panel->visible) {
             showTooltip(std::nullopt);
             return;
@@ -315,6 +328,9 @@ void TownMode::remove() {
     if (recentDataGraph) recentDataGraph->remove();
     if (playersGraph) playersGraph->remove();
     if (tradeWindow) tradeWindow->remove();
+    if (healingFacility) healingFacility->remove();
+    if (policeStation) policeStation->remove();
+    if (school) school->remove();
     if (calculator) calculator->remove();
     if (confirmDialogue) confirmDialogue->remove();
     if (messageDialogue) messageDialogue->remove();
@@ -328,6 +344,9 @@ void TownMode::remove() {
     recentDataGraph.reset();
     playersGraph.reset();
     tradeWindow.reset();
+    healingFacility.reset();
+    policeStation.reset();
+    school.reset();
     calculator.reset();
     confirmDialogue.reset();
     messageDialogue.reset();

@@ -14,6 +14,9 @@
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
+#include "IsoEngine/town/HealingFacility.h"
+#include "IsoEngine/town/PoliceStation.h"
+#include "IsoEngine/town/School.h"
 #include "platform/display/Event.h"
 #include "platform/display/Stage.h"
 #include "platform/media/Sound.h"
@@ -28,7 +31,13 @@ constexpr int renameExtension = 5;
 constexpr int transmitterItem = 194, bombItem = 208;
 constexpr int noTransmitterText = 5782, noBombText = 6732;
 constexpr int bombEvent = 108;
-constexpr int tradeCategory = 1, conversationCategory = 3, storyCategory = 6;
+constexpr int tradeCategory = 1, healingCategory = 2, conversationCategory = 3, schoolCategory = 4, policeCategory = 5,
+              storyCategory = 6;
+
+// A school's or police station's caption: the place and the town.
+std::string facilityTitle(const Town& town, const TownLocationPreset& place) {
+    return rt::toUpper(Texts::fetch(place.name)) + ", " + rt::toUpper(town.name());
+}
 constexpr int bombSite = 6;
 constexpr double pinRadius = 20, pinRise = 35, outlineRadius = 22, outlineDrop = 6;
 constexpr double symbolScale = 0.7;
@@ -266,7 +275,24 @@ void TownMode::clickOnLocationSign(int index) {
             installStoryItem(preset->subCategory);
         else if (preset->subCategory == bombSite) setBomb();
         break;
-    // TODO: healing (2), schools (4) and police stations (5) open with the town's facilities.
+    case healingCategory:
+        if (!healingFacility) break;
+        healingFacility->setFacility(place, &place->locations[std::size_t(index)], getLocationSymbol(preset->symbol),
+                                     preset->subCategory);
+        healingFacility->visible = true;
+        break;
+    case schoolCategory:
+        if (!school) break;
+        school->setFacility(preset->studies, preset->price, &place->locations[std::size_t(index)],
+                            facilityTitle(*place, *preset), getLocationSymbol(preset->symbol));
+        school->visible = true;
+        break;
+    case policeCategory:
+        if (!policeStation) break;
+        policeStation->setFacility(preset->faction, preset->reward, facilityTitle(*place, *preset),
+                                   getLocationSymbol(preset->symbol));
+        policeStation->visible = true;
+        break;
     default: break;
     }
 }

@@ -8,9 +8,13 @@
 
 #include "Data/Dialogues.h"
 #include "Data/Texts.h"
+#include "Interface/Button.h"
 #include "Interface/EngineText.h"
 #include "Interface/YesNoDialogue.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/town/HealingFacility.h"
+#include "IsoEngine/town/PoliceStation.h"
+#include "IsoEngine/town/School.h"
 #include "IsoEngine/town/TradeWindow.h"
 #include "platform/text/TextUtil.h"
 #include "town_fixture.h"
@@ -45,6 +49,33 @@ TEST_F(TownLocations, EachTradeLocationOpensTheBarterWindowWithItsOwnArguments) 
         EXPECT_EQ(TownMode::tradeOpening(town, int(i)), expected[i]);
     }
     EXPECT_EQ(TownMode::tradeOpening(town, 7), std::nullopt);
+}
+
+TEST_F(TownLocations, TheHealerTheSchoolAndThePoliceOpenTheirPanelsAndLeaveBackToTheMap) {
+    TownLocationPreset police = place(5, 1, 300, 100, 21), teacher = place(4, 1, 200, 100, 9);
+    police.faction = 13;
+    police.reward = 8000;
+    teacher.price = 50;
+    Town& town = makeTown(15, {place(2, 1, 100, 100, 4), teacher, police});
+    auto screen = enter(15);
+    const std::string caption = rt::toUpper(Texts::fetch(1262)) + ", " + rt::toUpper(town.name());
+    const std::shared_ptr<FacilityPanel> panels[] = {screen->healingFacility, screen->school, screen->policeStation};
+    for (std::size_t i = 0; i < std::size(panels); ++i) {
+        SCOPED_TRACE("location " + std::to_string(i));
+        click(signAt(town.preset().locations[i]));
+        for (std::size_t k = 0; k < std::size(panels); ++k) EXPECT_EQ(panels[k]->visible, k == i);
+        hover(signAt(town.preset().locations[i]));
+        EXPECT_FALSE(screen->cursorInfo->visible) << "the map rests under a panel";
+        if (i == 1) {
+            EXPECT_EQ(screen->school->title->text(), caption);
+        } else if (i == 2) {
+            EXPECT_EQ(screen->policeStation->title->text(), caption);
+        }
+        const rt::Point exit = panels[i]->exitButton->localToGlobal({panels[i]->exitButton->width() / 2, 10});
+        click(exit);
+        EXPECT_FALSE(panels[i]->visible);
+        EXPECT_EQ(shown(), screen);
+    }
 }
 
 TEST_F(TownLocations, TheTradingTutorialFollowsOnlyTheMarketAndTheFirstShops) {
