@@ -12,6 +12,8 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/story/DialogueEnvironment.h"
+#include "IsoEngine/town/HealingFacility.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "platform/display/Event.h"
 
 namespace q2 {
@@ -109,9 +111,9 @@ void DialogueScreen::buildLayout() {
     responsesArea->x = 570;
     addChild(responsesArea);
 
-    // The panels' layers: openTradeWindow and openHealingFacility show what they open here.
-    tradeWindow = std::make_shared<rt::Container>();
-    healingFacility = std::make_shared<rt::Container>();
+    // Closing a panel leaves the player in the talk: nothing else to do.
+    tradeWindow = std::make_shared<TradeWindow>(GD);
+    healingFacility = std::make_shared<HealingFacility>(GD);
     tradeWindow->visible = healingFacility->visible = false;
     addChild(tradeWindow);
     addChild(healingFacility);
@@ -139,8 +141,10 @@ void DialogueScreen::remove() {
     answerLabels.clear();
     if (questionArea) questionArea->remove();
     if (responsesArea) responsesArea->remove();
-    if (tradeWindow) tradeWindow->removeChildren();
-    if (healingFacility) healingFacility->removeChildren();
+    if (tradeWindow) tradeWindow->remove();
+    if (healingFacility) healingFacility->remove();
+    tradeWindow.reset();
+    healingFacility.reset();
     questionText.reset();
     removeChildren();
 }

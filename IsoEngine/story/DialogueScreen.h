@@ -18,9 +18,11 @@ namespace q2 {
 
 class EngineText;
 class GameData;
+class HealingFacility;
 class ImportedBitmap;
 class Qavrelin2MainStory;
 class ScrollableArea;
+class TradeWindow;
 struct DialogueLogic;
 
 // The screen of mode 7: one entry of the dialogue graph at a time, the character's picture
@@ -72,8 +74,7 @@ public:
     void wrongAnswerToMarco(int entry);
     void waitEffect(std::optional<int> entry = std::nullopt);
 
-    // What openLocation opens. The barter window and the healer panel are built elsewhere;
-    // these two are the only places that open them.
+    // What openLocation opens; these two are the only places that open the panels.
     struct TradeOpening {
         int town = 0, location = 0, subCategory = 0;
         bool storage = false; // the player's storage of the town
@@ -96,6 +97,8 @@ public:
     const ScrollableArea& questionAreaView() const { return *questionArea; }
     const ScrollableArea& responsesAreaView() const { return *responsesArea; }
     const EngineText& questionTextView() const { return *questionText; }
+    TradeWindow& tradeWindowView() const { return *tradeWindow; }
+    HealingFacility& healingFacilityView() const { return *healingFacility; }
     bool hasLeft() const { return left; }
     // Where mends and chunk failures are written; stderr when unset.
     static std::function<void(const std::string& line)> log;
@@ -119,8 +122,8 @@ private:
     std::vector<ResponseRecord> responses;
     std::map<std::string, std::shared_ptr<EngineText>> answerLabels; // by response and words, for the next drawing
     std::shared_ptr<ScrollableArea> responsesArea;
-    rt::ContainerPtr tradeWindow; // the barter window's layer
-    rt::ContainerPtr healingFacility; // the healer panel's layer
+    std::shared_ptr<TradeWindow> tradeWindow; // hidden until a location opens it
+    std::shared_ptr<HealingFacility> healingFacility;
     std::uint64_t frameListener = 0;
     bool left = false;
     bool endOnNextFrame = false;

@@ -7,9 +7,12 @@
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
 #include "Interface/KitSettings.h"
+#include "Interface/List.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/story/DialogueEnvironment.h"
+#include "IsoEngine/town/HealingFacility.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "platform/media/Sound.h"
 #include "platform/script/ScriptState.h"
 #include "platform/text/TextUtil.h"
@@ -202,16 +205,32 @@ void DialogueScreen::openLocation(int town, int location, std::optional<int> ent
     if (healingFacility) setChildIndex(healingFacility, numChildren() - 1);
 }
 
-// TODO: show the barter window (TradeWindow::setPartner with the symbol "filtericonpeople")
-// once it takes the partners and modes the opening names.
 void DialogueScreen::openTradeWindow(const TradeOpening& opening) {
     lastTrade = opening;
+    Town* town = GD && opening.town >= 0 && opening.town < int(GD->Towns.size())
+                     ? GD->Towns[std::size_t(opening.town)].get()
+                     : nullptr;
+    if (!town || std::size_t(opening.location) >= town->locations.size()) return;
+    const TradePartner partner =
+        opening.storage ? TradePartner(&town->playersStorage) : TradePartner(GD->Towns[std::size_t(opening.town)]);
+    TownLocation* shop = opening.storage ? nullptr : &town->locations[std::size_t(opening.location)];
+    std::optional<std::vector<std::string>> blocked;
+    if (opening.free) blocked = opening.blockedFilters;
+    std::optional<double> limit;
+    if (opening.storage) limit = opening.limit;
+    tradeWindow->setPartner(partner, List::librarySymbol("filtericonpeople"), shop, opening.shopType, opening.free,
+                            blocked, opening.name, limit);
     tradeWindow->visible = true;
 }
 
-// TODO: show the healer panel (HealingFacility::setFacility) once the game has one.
 void DialogueScreen::openHealingFacility(const HealingOpening& opening) {
     lastHealing = opening;
+    Town* town = GD && opening.town >= 0 && opening.town < int(GD->Towns.size())
+                     ? GD->Towns[std::size_t(opening.town)].get()
+                     : nullptr;
+    if (!town || std::size_t(opening.location) >= town->locations.size()) return;
+    healingFacility->setFacility(town, &town->locations[std::size_t(opening.location)],
+                                 List::librarySymbol("filtericonpeople"), opening.category);
     healingFacility->visible = true;
 }
 

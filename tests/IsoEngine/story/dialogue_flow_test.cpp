@@ -9,7 +9,9 @@
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/game/StoryRecorder.h"
 #include "IsoEngine/story/conversation_fixture.h"
+#include "IsoEngine/town/HealingFacility.h"
 #include "IsoEngine/town/TownMode.h"
+#include "IsoEngine/town/TradeWindow.h"
 
 namespace q2::testing {
 namespace {
@@ -93,13 +95,21 @@ TEST_F(DialogueFlow, OpenLocationOpensStorageOrHealerAndAlwaysSwitches) {
     EXPECT_EQ(storage.blockedFilters, (std::vector<std::string>{"carts", "cars", "animals", "slaves"}));
     EXPECT_EQ(storage.limit, 350);
     EXPECT_EQ(driver->entry(), 3);
+    TradeWindow& window = talk().tradeWindowView();
+    ASSERT_TRUE(window.visible);
+    EXPECT_EQ(talk().getChildIndex(&window), talk().numChildren() - 2) << "under the healer, over all else";
     ASSERT_TRUE(driver->save("conversation_trade.png"));
+    window.exit(); // nothing on the table: it closes at once, back to the talk
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(game->mode, GameData::conversationMode);
 
     driver->choose(10);
     driver->choose(5);
     ASSERT_TRUE(talk().lastHealing);
     EXPECT_EQ(talk().lastHealing->category, 1);
     EXPECT_EQ(driver->entry(), 3);
+    ASSERT_TRUE(talk().healingFacilityView().visible);
+    talk().healingFacilityView().exit();
 
     driver->choose(10);
     talk().lastTrade.reset();
