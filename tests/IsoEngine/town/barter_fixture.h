@@ -12,6 +12,8 @@
 
 #include "Data/Categories.h"
 #include "Data/Texts.h"
+#include "Interface/Button.h"
+#include "Interface/Calculator.h"
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
 #include "IsoEngine/economy/Town.h"
@@ -168,6 +170,18 @@ protected:
         return all;
     }
     static std::string label(const TransportUnit* u) { return u ? u->givenName.value_or("?") : "-"; }
+
+    // Presses a display object (a pad key, a box's button) at its centre through the stage.
+    void clickOn(const rt::DisplayObject& object) {
+        const rt::Rect box = object.getBounds(&stage);
+        runner.click(box.x + box.width / 2, box.y + box.height / 2);
+    }
+    // The number pad's value typed in, then its OK key pressed.
+    void padOk(double value) {
+        window->calculator->setValue(value);
+        clickOn(*window->calculator->buttons[padOkKey]);
+    }
+    static constexpr std::size_t padOkKey = 21;
 
     static std::string outPath(const std::string& name) {
         const auto dir = std::filesystem::path(Q2_TEST_OUT) / "town";
