@@ -215,12 +215,13 @@ bool sameKind(const ListObject& a, const ListObject& b) {
 } // namespace
 
 double TradeWindow::transportCharacterPrice(const ListObject& x, bool buying) const {
-    if (free) return 0;
+    if (free || partner.list) return 0;
     return applyTaxes(valued(*this, x, transportCharacterPricePerMoneyUnit(x, buying)), buying);
 }
 
 void TradeWindow::updateTransportCharacterPrices(const ListObject& x) {
-    if (free || !(x.transport() || x.person())) return;
+    // A storage or loot list is no market: what moves there costs nothing.
+    if (free || partner.list || !(x.transport() || x.person())) return;
     const double f = transportCharacterPricePerMoneyUnit(x, false, true);
     for (int side = 0; side < 2; ++side)
         for (TradeEntry& e : partners[std::size_t(side)].items)
