@@ -108,9 +108,9 @@ void TradeWindow::takeItem(int side, const ListObject& x) {
     // A tenth of a unit rounded up must not ask for more than is offered.
     max = stack->divisible() ? std::min(std::round(10 * max) / 10, stack->_amount) : std::floor(max);
 
-    if (containers) showProblem(Texts::fetch(containersProblemText));
-    else if (broke) showProblem(Texts::fetch(moneyProblemText));
-    else if (max < least) showProblem(Texts::fetch(noRoomText));
+    if (containers) showProblem(rt::toUpper(Texts::fetch(containersProblemText)));
+    else if (broke) showProblem(rt::toUpper(Texts::fetch(moneyProblemText)));
+    else if (max < least) showProblem(rt::toUpper(Texts::fetch(noRoomText)));
     if (containers || broke || max < least) return;
 
     if (max < padFrom) {
