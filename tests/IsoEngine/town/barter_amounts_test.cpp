@@ -68,7 +68,6 @@ TEST_F(BarterAmounts, LittleMovesAUnitAClickAndMoreOpensThePad) {
     padOk(2.5);
     EXPECT_FALSE(pad().visible);
     EXPECT_DOUBLE_EQ(onTable(0, mealA), 2.5);
-    ASSERT_TRUE(runner.save(outPath("barter_amounts_taken.png")));
 
     // Indivisible goods start the pad at a whole unit.
     you->Cargo.push_back(std::make_shared<Item>(loaf, 8));
@@ -180,6 +179,12 @@ TEST_F(BarterAmounts, AdvancedTradingBoundsByTheOfferOnly) {
     EXPECT_TRUE(
         contains(text, Texts::replace(Texts::fetch(1370), "@amount@",
                                       MathFunctions::NumberFormat(you->maxCargo(), 1, true) + " " + Texts::fetch(12))));
+    pad().setValue(200);
+    runner.step();
+    ASSERT_TRUE(runner.save(outPath("barter_pad.png")));
+    rt::Headless large(stage, 1920, 1080);
+    large.step();
+    ASSERT_TRUE(large.save(outPath("barter_pad_1080.png")));
     padOk(200);
     EXPECT_DOUBLE_EQ(onTable(1, oil), 200);
     runner.step();
