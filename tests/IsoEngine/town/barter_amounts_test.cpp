@@ -8,21 +8,8 @@
 namespace q2::testing {
 namespace {
 
-constexpr int heavyLoose = 922, heavyWhole = 923; // 3 kg a unit, divisible or not
-
 class BarterAmounts : public BarterTest {
 protected:
-    void SetUp() override {
-        BarterTest::SetUp();
-        GoodsType g;
-        g.name = 1;
-        g.weight = 3;
-        g.price = 10;
-        g.divisible = true;
-        add(heavyLoose, g);
-        g.divisible = false;
-        add(heavyWhole, g);
-    }
     TownLocation& shop() { return town->locations[0]; }
     double onTable(int side, int itemType) const {
         for (const TradeEntry& e : window->partners[std::size_t(side)].items)

@@ -10,17 +10,10 @@
 namespace q2::testing {
 namespace {
 
-constexpr int heavy = 924; // 3 kg a unit, indivisible
-
 class BarterClosing : public BarterTest {
 protected:
     void SetUp() override {
         BarterTest::SetUp();
-        GoodsType g;
-        g.name = 1;
-        g.weight = 3;
-        g.price = 10;
-        add(heavy, g);
         game.Story = std::make_shared<Qavrelin2MainStory>();
     }
     TownLocation& shop() { return town->locations[0]; }
@@ -40,11 +33,11 @@ TEST_F(BarterClosing, ARefusalNamesTheFirstProblemAndMovesNothing) {
     game.advancedTrading = true; // so that the table can hold an impossible deal
     you->addCargo(can10, 1);
     you->addCargo(oil, 10);
-    shop().stock.push_back(std::make_shared<Item>(heavy, 30));
+    shop().stock.push_back(std::make_shared<Item>(heavyWhole, 30));
     shop().stock.push_back(std::make_shared<Item>(oil, 30));
     met->addCargo(can20, 1);
     met->addCargo(oil, 15);
-    you->Cargo.push_back(std::make_shared<Item>(heavy, 30));
+    you->Cargo.push_back(std::make_shared<Item>(heavyWhole, 30));
     struct Case {
         const char* name;
         int text;
@@ -56,11 +49,11 @@ TEST_F(BarterClosing, ARefusalNamesTheFirstProblemAndMovesNothing) {
         if (c.text == 1350) {
             you->money = 5;
             openShop(3);
-            window->doMove(1, offered(1, heavy), 30);
+            window->doMove(1, offered(1, heavyWhole), 30);
             expected = filled(1350, "@money@", euro(window->totalPrice(1) - 5));
         } else if (c.text == 1352) {
             openStorage(40);
-            window->doMove(0, offered(0, heavy), 20);
+            window->doMove(0, offered(0, heavyWhole), 20);
             expected = filled(1352, "@number@", "20");
         } else if (c.text == 1351) {
             you->money = 1e6;

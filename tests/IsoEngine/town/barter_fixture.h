@@ -33,6 +33,7 @@ constexpr int horse = 7; // animal, one seat, pulls carts
 constexpr int wagon = 12; // cart of six seats
 constexpr int plainGoods = 911; // 2 kg a unit
 constexpr int oil = 912; // a liquid, 1 kg a litre
+constexpr int heavyLoose = 922, heavyWhole = 923; // 3 kg a unit, divisible or not
 constexpr int fuelType = 64;
 constexpr int cashType = TradeWindow::cashItem;
 constexpr int meatType = TradeWindow::humanMeatItem;
@@ -52,6 +53,12 @@ protected:
         add(fuelType, g);
         add(cashType, g);
         add(meatType, g);
+        g.weight = 3;
+        g.divisible = true;
+        add(heavyLoose, g);
+        g.divisible = false;
+        add(heavyWhole, g);
+        g.weight = 1;
         g.liquid = true;
         g.divisible = true;
         add(oil, g);
