@@ -181,6 +181,17 @@ TEST_F(BarterScreen, TooltipsNameTheCardAndStayOnTheStage) {
     EXPECT_EQ(offeredAmount(0, plainGoods), 3);
 }
 
+TEST_F(BarterScreen, AUnitCardsPriceIsWhatItAloneWouldFetch) {
+    auto unit = addUnit(*you, camel);
+    open(TradePartner(met));
+    const double listTop = window->partners[0].list->y + window->partners[0].list->scrollableArea->y;
+    hover(50, listTop + 40);
+    EXPECT_EQ(tooltip().front(), rt::toUpper(unit->name()));
+    const double price = window->transportCharacterPrice(ListObject(unit), false);
+    ASSERT_GT(price, 0);
+    EXPECT_TRUE(says(up(1157) + ": " + MathFunctions::NumberFormat(price, 2) + " €"));
+}
+
 TEST_F(BarterScreen, TheProblemLineShowsFadesAndRestarts) {
     open(TradePartner(met));
     auto& problem = window->problemDisplay;
