@@ -1,6 +1,8 @@
 // The town's screens. The barter window with a met caravan, 20 entries in each table row and
 // 60 cards in each list: a still frame with a tooltip over a table card at 1920x1080, and one
 // refresh of the whole window (lines, both rows, both lists, lamps, balance and status line).
+// At a shipped town's market with 30 goods entries a side: one repricing of the table, and
+// one click that puts a unit on it (its cuts, the repricing and the refresh).
 // The town screen: a frame of the town map with its signs pointed at in turn, drawn at
 // 1920x1080, and a refresh of each of its pages (the town map, the statistics, the people for
 // hire) with the draw that follows, in the most populous town of the shipped presets after a
@@ -55,7 +57,52 @@ struct BarterScene {
         window = std::make_shared<q2::TradeWindow>(&game, q2::TradePartner(met));
         stage.addChild(window);
         for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < 20; ++i) window->doMove(side, window->partners[std::size_t(side)].array[0], 1, true);
+            for (int i = 0; i < 20; ++i)
+                window->doMove(side, window->partners[std::size_t(side)].array[std::size_t(i)], 1, true);
+        window->update();
+    }
+};
+
+// Goods of the shipped catalogue that a market keeps as plain stock: no liquids, containers
+// or devices.
+std::vector<int> plainGoodsTypes() {
+    std::vector<int> types;
+    for (int type = 1; type < 1000 && types.size() < std::size_t(kinds); ++type) {
+        const q2::GoodsType* g = q2::Item::getDataFromType(type).goods;
+        if (g && !g->liquid && !g->liquidsContainer && !g->device) types.push_back(type);
+    }
+    return types;
+}
+
+struct MarketScene {
+    rt::Stage stage;
+    q2::GameData game;
+    std::shared_ptr<q2::Caravan> you = std::make_shared<q2::Caravan>(0, nullptr, &game);
+    std::shared_ptr<q2::Town> town;
+    std::shared_ptr<q2::TradeWindow> window;
+
+    MarketScene() {
+        town = std::make_shared<q2::Town>(1, &game, q2::Presets::tables().Towns().at(1), false);
+        if (town->locations.empty()) town->locations.emplace_back();
+        you->addPerson(std::make_shared<q2::Character>(q2::CharacterSettings{}));
+        you->money = 1e9;
+        for (int type : plainGoodsTypes()) {
+            you->Cargo.push_back(std::make_shared<q2::Item>(type, 50));
+            town->stock.push_back(std::make_shared<q2::Item>(type, 50));
+        }
+        // A last stack small enough that a click moves one unit.
+        you->Cargo.back()->_amount = 2;
+        game.Caravans = {you};
+        game.Towns = {town};
+        window = std::make_shared<q2::TradeWindow>(&game, q2::TradePartner(town), nullptr, &town->locations[0], 1);
+        stage.addChild(window);
+        // The town may already hold a stack of a type: moves go on until 30 entries lie a side.
+        for (int side = 0; side < 2; ++side) {
+            auto& s = window->partners[std::size_t(side)];
+            for (std::size_t i = 0; s.items.size() < 30 && i < s.array.size(); ++i)
+                window->doMove(side, s.array[i], 1, true);
+        }
+        window->recalculateItemPrices();
         window->update();
     }
 };
@@ -218,8 +265,22 @@ int main() {
     });
     std::printf("barter_frame_1080: %.3f ms\n", frame);
     scene.window->remove();
+
+    MarketScene market;
+    std::printf("barter_price_deal: %.3f ms\n", bench::medianMs(21, [&] { market.window->recalculateItemPrices(); }));
+    // Each click puts one unit of the small stack on the table; the table card is taken back
+    // between runs, outside the timing.
+    std::vector<double> moves;
+    for (int i = 0; i < 15; ++i) {
+        const q2::ListObject small = market.window->partners[0].array.back();
+        moves.push_back(bench::medianMs(1, [&] { market.window->takeItem(0, small); }));
+        auto& items = market.window->partners[0].items;
+        market.window->returnItem(0, int(items.size()) - 1, 1);
+    }
+    std::printf("barter_move: %.3f ms\n", bench::median(moves));
+    market.window->remove();
+
     std::printf("town_frame_1080: %.2f ms\n", frameMs(1920, 1080));
     std::printf("town_page_refresh: %.2f ms\n", refreshMs());
-
     return 0;
 }

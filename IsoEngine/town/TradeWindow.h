@@ -17,12 +17,14 @@ namespace q2 {
 
 class Button;
 class Calculator;
+class Caravan;
 class Dialogue;
 class EngineText;
 class GameData;
 class ImportedBitmap;
 class Item;
 class RepeatedGraphics;
+class TransportUnit;
 struct TownLocation;
 class YesNoDialogue;
 
@@ -89,13 +91,13 @@ public:
     // --- the table (TradeWindowTable.cpp) ------------------------------------------------------
     void selectPlayerItem(const ListObject& x);
     void selectPartnerItem(const ListObject& x);
-    // A unit or a person goes whole, goods a unit a click (at most what is offered).
-    // TODO: the number pad and the limits on what may be taken.
+    // A unit or a person goes whole; goods a unit a click while little can move, else through
+    // the number pad, cut (unless advancedTrading) to what the receiver can carry, hold and pay.
     void takeItem(int side, const ListObject& x);
     void doMove(int side, const ListObject& x, double amount, bool quiet = false);
     void returnItem(int side, int index, double amount, bool quiet = false);
-    // A table card's click: one unit of goods, or the unit or person, goes back.
-    // TODO: the number pad for goods.
+    // A table card's click: one unit of goods (the number pad for more), or the unit or
+    // person, goes back.
     void clickBarterItem(const rt::DisplayObject* card);
     void takeAll();
     void pressClear();
@@ -111,6 +113,24 @@ public:
 
     double totalPrice(int side) const;
     double totalWeight(int side) const;
+
+    // --- prices (TradeWindowPrices.cpp) ---------------------------------------------------------
+    // Buying is the player's: true for the partner's side. Goods are priced on the partner's
+    // stock as the deal leaves it; units and people by how much of their kind the partner holds.
+    void recalculateItemPrices();
+    // What the entry's goods would cost at another amount; the stocks are left as they were.
+    double recalculatePrice(int side, int index, double amount);
+    void updateTransportCharacterPrices(const ListObject& x);
+    double transportCharacterPrice(const ListObject& x, bool buying) const;
+    double transportCharacterPricePerMoneyUnit(const ListObject& x, bool buying, bool onTable = false) const;
+    static double priceIntegral(double a, double b, double c);
+    double meatPrice(const TransportUnit& x) const;
+    double applyTaxes(double value, bool buying) const;
+
+    // --- the deal (TradeWindowDeal.cpp) ---------------------------------------------------------
+    // The deal button: refuses, asks, or settles.
+    void doBarter(bool skipFirst = false);
+    void finishBarter();
 
     // --- the screen (TradeWindowScreen.cpp, TradeWindowCursor.cpp) ----------------------------
     void update();
@@ -149,8 +169,21 @@ private:
     void updateBalance();
     bool playerLacksContainers() const;
     bool partnerLacksContainers() const;
+    std::vector<std::string> liquidShortfalls(const Caravan& caravan) const;
     double partnersCash() const;
     void placeTooltip(double x, double y);
+
+    double goodsPrice(int itemType, double amount, bool buying) const;
+    void moveGoodsBack(int side, const TradeEntry& entry);
+    void moveGoodsForward(int side, const TradeEntry& entry);
+    void reprice(const ListObject& moved, bool quiet);
+    std::optional<double> spareWeight(int side) const;
+    double liquidRoom(int side, int itemType) const;
+    std::string padParagraphs(int side, const Item& stack, bool forReturn) const;
+    void openPad(double min, double max, int decimals, int prompt, std::function<std::string(double)> sideText,
+                 std::function<void(double)> done);
+    void refuse(const std::string& text);
+    void ask(const std::string& text, std::function<void()> approve);
 };
 
 } // namespace q2

@@ -183,6 +183,8 @@ void TradeWindow::cursorControl() {
                 if (const Item* own = you->findCargo(stack->type); own && !std::isnan(own->averagePrice))
                     tip.single(upper(averageText) + ": " + money(own->averagePrice));
             tip.single(upper(unitWeightText) + ": " + kg(stack->weightPerUnit(), 3));
+        } else if (!free) {
+            tip.single(upper(priceText) + ": " + money(transportCharacterPrice(x, side == 1)));
         }
         addInfoRows(tip, x);
     }

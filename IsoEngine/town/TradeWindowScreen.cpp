@@ -91,7 +91,8 @@ void TradeWindow::buildScreen() {
     exitButton->x = midLeft + 5;
     exitButton->y = upperRowY + rowHeight + (lowerRowY - upperRowY - rowHeight - 26) / 2;
     D->addChild(exitButton);
-    closeDealButton = std::make_shared<Button>(2, nullptr, std::string());
+    closeDealButton = std::make_shared<Button>(
+        2, [this] { doBarter(); }, std::string());
     closeDealButton->x = midRight - 5 - 206;
     closeDealButton->y = exitButton->y;
     D->addChild(closeDealButton);
@@ -251,25 +252,18 @@ double TradeWindow::partnersCash() const {
 bool TradeWindow::playerLacksContainers() const {
     Caravan* you = player().caravan.get();
     if (!you) return false;
+    // Arranging may change the cargo list, so the liquids are noted first.
     std::vector<int> liquids;
     for (const auto& stack : you->Cargo) {
         const GoodsType* goods = stack ? stack->itemData().goods : nullptr;
         if (goods && goods->liquid) liquids.push_back(stack->type);
     }
-    for (int liquid : liquids) {
-        you->arrangeLiquidsContainers(liquid);
-        if (you->maxLiquidAmount(liquid) < 0) return true;
-    }
-    return false;
+    for (int liquid : liquids) you->arrangeLiquidsContainers(liquid);
+    return !liquidShortfalls(*you).empty();
 }
 
 bool TradeWindow::partnerLacksContainers() const {
-    if (!partner.caravan) return false;
-    for (const auto& stack : partner.caravan->Cargo) {
-        const GoodsType* goods = stack ? stack->itemData().goods : nullptr;
-        if (goods && goods->liquid && partner.caravan->maxLiquidAmount(stack->type) < 0) return true;
-    }
-    return false;
+    return partner.caravan && !liquidShortfalls(*partner.caravan).empty();
 }
 
 void TradeWindow::updateLamps() {

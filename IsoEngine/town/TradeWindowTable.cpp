@@ -87,24 +87,6 @@ void TradeWindow::selectPartnerItem(const ListObject& x) {
     if (x) takeItem(1, x);
 }
 
-void TradeWindow::takeItem(int side, const ListObject& x) {
-    if (side < 0 || side > 1 || findOffer(side, x) < 0) return;
-    const Item* stack = x.item();
-    doMove(side, x, stack ? std::min(1.0, stack->_amount) : 1);
-}
-
-void TradeWindow::clickBarterItem(const rt::DisplayObject* card) {
-    for (int side = 0; side < 2; ++side) {
-        const auto& items = partners[std::size_t(side)].items;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!card || items[i].pic.get() != card) continue;
-            const Item* stack = items[i].item.item();
-            returnItem(side, int(i), stack ? std::min(1.0, stack->_amount) : 1);
-            return;
-        }
-    }
-}
-
 // --- onto the table -----------------------------------------------------------------------------
 
 void TradeWindow::doMove(int side, const ListObject& x, double amount, bool quiet) {
@@ -156,7 +138,7 @@ void TradeWindow::doMove(int side, const ListObject& x, double amount, bool quie
         addToPartner(to, thing, amount);
         reduceFromPartner(from, thing, amount);
     }
-    // TODO: reprice the table's entries once barter pricing lands; until then they stay at 0.
+    reprice(thing, quiet);
     if (!quiet) update();
 }
 
@@ -233,7 +215,7 @@ void TradeWindow::returnItem(int side, int index, double amount, bool quiet) {
         dropCard(s.items[std::size_t(index)]);
         s.items.erase(s.items.begin() + index);
     }
-    // TODO: reprice the remaining entries once barter pricing lands.
+    reprice(thing, quiet);
     if (!quiet) update();
 }
 
@@ -287,7 +269,7 @@ void TradeWindow::takeAll() {
         const Item* stack = o.item();
         doMove(1, o, stack ? stack->_amount : 1, true);
     }
-    // TODO: reprice the table's goods once barter pricing lands.
+    recalculateItemPrices();
     update();
 }
 
@@ -311,6 +293,8 @@ void TradeWindow::clearAll(std::optional<int> side, bool quiet) {
             if (items.size() == before) break;
         }
     }
+    // Emptying one side leaves the other's goods priced on stocks that held the returned ones.
+    if (side) recalculateItemPrices();
     if (!quiet) update();
 }
 

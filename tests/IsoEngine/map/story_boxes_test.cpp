@@ -295,7 +295,8 @@ TEST_F(StoryBoxes, BarterWithAMetGroup) {
     // The group's goods on offer, one of them on the table.
     EXPECT_TRUE(window->partners[1].array.empty());
     constexpr int cloth = 90;
-    met->addCargo(cloth, 40);
+    met->addCargo(cloth, 3); // a click moves one unit of so little
+    player->money = 1000; // and only what the player can pay for
     window->setPartner(TradePartner(met), holder, nullptr, {}, false, {}, "", {}, true);
     ASSERT_EQ(window->partners[1].array.size(), 1u);
     window->selectPartnerItem(window->partners[1].array[0]);
@@ -303,7 +304,7 @@ TEST_F(StoryBoxes, BarterWithAMetGroup) {
     runner.step();
     ASSERT_TRUE(runner.save(outPath("barter_caravan.png")));
     window->clearAll();
-    EXPECT_EQ(met->findCargo(cloth)->amount(), 40);
+    EXPECT_EQ(met->findCargo(cloth)->amount(), 3);
 
     // Stale caches that only a recomputation replaces.
     const double yourSight = player->sight(), itsSight = met->sight();

@@ -12,6 +12,8 @@
 
 #include "Data/Categories.h"
 #include "Data/Texts.h"
+#include "Interface/Button.h"
+#include "Interface/Calculator.h"
 #include "Interface/EngineText.h"
 #include "Interface/ImportedBitmap.h"
 #include "IsoEngine/economy/Town.h"
@@ -31,6 +33,7 @@ constexpr int horse = 7; // animal, one seat, pulls carts
 constexpr int wagon = 12; // cart of six seats
 constexpr int plainGoods = 911; // 2 kg a unit
 constexpr int oil = 912; // a liquid, 1 kg a litre
+constexpr int heavyLoose = 922, heavyWhole = 923; // 3 kg a unit, divisible or not
 constexpr int fuelType = 64;
 constexpr int cashType = TradeWindow::cashItem;
 constexpr int meatType = TradeWindow::humanMeatItem;
@@ -50,6 +53,12 @@ protected:
         add(fuelType, g);
         add(cashType, g);
         add(meatType, g);
+        g.weight = 3;
+        g.divisible = true;
+        add(heavyLoose, g);
+        g.divisible = false;
+        add(heavyWhole, g);
+        g.weight = 1;
         g.liquid = true;
         g.divisible = true;
         add(oil, g);
@@ -168,6 +177,18 @@ protected:
         return all;
     }
     static std::string label(const TransportUnit* u) { return u ? u->givenName.value_or("?") : "-"; }
+
+    // Presses a display object (a pad key, a box's button) at its centre through the stage.
+    void clickOn(const rt::DisplayObject& object) {
+        const rt::Rect box = object.getBounds(&stage);
+        runner.click(box.x + box.width / 2, box.y + box.height / 2);
+    }
+    // The number pad's value typed in, then its OK key pressed.
+    void padOk(double value) {
+        window->calculator->setValue(value);
+        clickOn(*window->calculator->buttons[padOkKey]);
+    }
+    static constexpr std::size_t padOkKey = 21;
 
     static std::string outPath(const std::string& name) {
         const auto dir = std::filesystem::path(Q2_TEST_OUT) / "town";

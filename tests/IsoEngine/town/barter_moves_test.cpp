@@ -223,12 +223,13 @@ TEST_F(BarterMoves, TakeAllTakesEveryThingCashIncludedAndTakeMoneyOnlyTheCash) {
 }
 
 TEST_F(BarterMoves, ClicksTakeAUnitAtATimeAndBadClicksDoNothing) {
+    you->findCargo(plainGoods)->_amount = 3; // under the pad's threshold
     TradeWindow& w = open(TradePartner(met));
     const ListObject goods = offered(0, plainGoods);
     w.selectPlayerItem(goods);
     w.selectPlayerItem(goods);
     EXPECT_EQ(w.partners[0].items[0].item.item()->_amount, 2);
-    EXPECT_EQ(offeredAmount(0, plainGoods), 2);
+    EXPECT_EQ(offeredAmount(0, plainGoods), 1);
 
     // An element no longer offered, a null element, a card that left the table, returning 0.
     const ListObject gone = offered(0, slave.get());
@@ -247,7 +248,7 @@ TEST_F(BarterMoves, ClicksTakeAUnitAtATimeAndBadClicksDoNothing) {
     // One click of a goods card returns one unit.
     w.clickBarterItem(w.partners[0].items[0].pic.get());
     EXPECT_EQ(w.partners[0].items[0].item.item()->_amount, 1);
-    EXPECT_EQ(offeredAmount(0, plainGoods), 3);
+    EXPECT_EQ(offeredAmount(0, plainGoods), 2);
 }
 
 TEST_F(BarterMoves, ASlaveLosesTheUseOfTheirEquipment) {

@@ -132,7 +132,7 @@ TEST_F(BarterScreen, TableCardsLieInRowsOfTen) {
 }
 
 TEST_F(BarterScreen, TooltipsNameTheCardAndStayOnTheStage) {
-    you->Cargo.push_back(std::make_shared<Item>(plainGoods, 6));
+    you->Cargo.push_back(std::make_shared<Item>(plainGoods, 3));
     you->Cargo.back()->averagePrice = 12.5;
     TownLocation& shop = town->locations[0];
     shop.stock.push_back(std::make_shared<Item>(plainGoods, 9));
@@ -178,7 +178,18 @@ TEST_F(BarterScreen, TooltipsNameTheCardAndStayOnTheStage) {
     // A click on the table card puts it back.
     runner.click(131 + 10 + 20, 83 + 10 + 20);
     EXPECT_TRUE(window->partners[0].items.empty());
-    EXPECT_EQ(offeredAmount(0, plainGoods), 6);
+    EXPECT_EQ(offeredAmount(0, plainGoods), 3);
+}
+
+TEST_F(BarterScreen, AUnitCardsPriceIsWhatItAloneWouldFetch) {
+    auto unit = addUnit(*you, camel);
+    open(TradePartner(met));
+    const double listTop = window->partners[0].list->y + window->partners[0].list->scrollableArea->y;
+    hover(50, listTop + 40);
+    EXPECT_EQ(tooltip().front(), rt::toUpper(unit->name()));
+    const double price = window->transportCharacterPrice(ListObject(unit), false);
+    ASSERT_GT(price, 0);
+    EXPECT_TRUE(says(up(1157) + ": " + MathFunctions::NumberFormat(price, 2) + " €"));
 }
 
 TEST_F(BarterScreen, TheProblemLineShowsFadesAndRestarts) {
@@ -197,8 +208,10 @@ TEST_F(BarterScreen, TheProblemLineShowsFadesAndRestarts) {
     EXPECT_FALSE(problem.panel->visible);
 }
 
-// Both rows filled through the stage, the player overloaded, a tooltip over a table card.
+// Both rows filled through the stage and the number pad, the player overloaded (advanced
+// trading cuts nothing), a tooltip over a table card.
 TEST_F(BarterScreen, Screenshots) {
+    game.advancedTrading = true;
     you->Cargo.push_back(std::make_shared<Item>(plainGoods, 30));
     you->Cargo.push_back(std::make_shared<Item>(mealA, 12));
     town->locations[0].stock.push_back(std::make_shared<Item>(loaf, 40));
@@ -207,10 +220,16 @@ TEST_F(BarterScreen, Screenshots) {
     const double listTop = window->partners[0].list->y + window->partners[0].list->scrollableArea->y;
     const double right = window->partners[1].list->x + 50;
     const double rightTop = window->partners[1].list->y + window->partners[1].list->scrollableArea->y;
-    for (int i = 0; i < 3; ++i) runner.click(50, listTop + 40);
-    runner.click(50, listTop + 120);
-    for (int i = 0; i < 2; ++i) runner.click(right, rightTop + 40);
-    runner.click(right, rightTop + 120);
+    const auto take = [&](double x, double y, double amount) {
+        runner.click(x, y);
+        ASSERT_TRUE(window->calculator->visible);
+        padOk(amount);
+        EXPECT_FALSE(window->calculator->visible);
+    };
+    take(50, listTop + 40, 3);
+    take(50, listTop + 120, 1);
+    take(right, rightTop + 40, 2);
+    take(right, rightTop + 120, 1);
     EXPECT_EQ(window->partners[0].items.size(), 2u);
     EXPECT_EQ(window->partners[1].items.size(), 2u);
     EXPECT_TRUE(window->bulbs[1]->visible);
