@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ class Character;
 class ConsProdGraph;
 class EngineText;
 class GameData;
+class Industry;
+struct ConsProdSummary;
 class List;
 class ScrollableArea;
 class Town;
@@ -64,7 +67,8 @@ struct TownLayer {
 // the caravan menu, the route planner or a conversation is shown, torn down on leaving.
 // Definitions by concern: the frame, menu, tooltip and tear-down (TownModeFrame.cpp), the
 // town map (TownModeMap.cpp), its trade locations (TownModeTrade.cpp), the statistics
-// (TownModeStats.cpp) and hiring (TownModeHiring.cpp).
+// (TownModeStats.cpp), hiring (TownModeHiring.cpp), the industries page
+// (TownModeIndustries.cpp) and its deals (TownModeIndustryDeals.cpp).
 class TownMode : public rt::Container {
 public:
     static constexpr std::array<double, 7> buttonPositions = {22, 92, 152, 212, 282, 342, 412};
@@ -179,6 +183,63 @@ private:
     void setBomb();
     rt::ListenerId frameListener_ = 0;
     std::optional<std::string> tooltipLine_; // what the tooltip shows
+
+    // Industries page ------------------------------------------------------------------
+public:
+    // One card of the page: its display and the buttons it shows (null where not shown).
+    struct IndustryCard {
+        rt::ContainerPtr disp, buyButton, downsizeButton, sellButton, expandButton;
+        std::shared_ptr<Industry> industry; // tab 2: the candidate
+    };
+    static constexpr std::array<int, 3> labelNames = {1293, 1292, 4171};
+    std::array<rt::ContainerPtr, 3> labelButtons, labelPlates, labelScreens;
+    std::shared_ptr<EngineText> labelText;
+    rt::ShapePtr labelFolder;
+    std::shared_ptr<ScrollableArea> townsIndustriesArea, playersIndustriesArea, newIndustryArea;
+    std::shared_ptr<EngineText> playersIndustriesStorageText, playersIndustriesMoneyText,
+        playersIndustriesUnemployedText, noNewIndustriesText;
+    std::array<rt::ContainerPtr, 4> playersIndustriesButtons, playersIndustriesPlates;
+    std::vector<IndustryCard> townIndustryItems, playersIndustryItems, newIndustryItems;
+    // The industry of the deal under way, from its button to the approval.
+    std::shared_ptr<Industry> buyingIndustry, changingIndustry, startingIndustry;
+
+    void updateIndustries();
+    void clickLabel(int index);
+    void buyIndustry(int card);
+    void startIndustry(int card);
+    void expandIndustry(int card);
+    void downsizeIndustry(int card);
+    void doDownsize(double workers);
+    void sellIndustry(int card);
+    void pressPlayersIndustriesButton(int index);
+
+    // Whether the town would run short of one of the industry's outputs without it.
+    static bool isEssential(const Town& town, const Industry& industry);
+    // Whether the town's own surplus covers every input of the player's industry.
+    static bool canSellBack(const ConsProdSummary& summary, const Industry& industry);
+    // The types the player may start here, in offer order.
+    static std::vector<int> industryCandidates(const Town& town);
+    // A card's text lines: name, workers (storage for a new one), expenses, consumption, production.
+    static std::vector<std::string> industryLines(const Industry& industry, bool newIndustry);
+    // A deal's text: each placeholder replaced once, the whole upper-cased; a gendered one in
+    // the leader's form.
+    static std::string industryText(int id, const std::vector<std::pair<std::string, std::string>>& values,
+                                    bool gendered = false);
+
+private:
+    void buildIndustries();
+    void removeIndustries();
+    void fillTownIndustries();
+    void fillPlayersIndustries();
+    void fillNewIndustries();
+    IndustryCard industryCard(const Industry& industry, bool newIndustry, double y, ScrollableArea& area);
+    rt::ContainerPtr cardButton(rt::Container& card, double x, double y, double width, int caption,
+                                std::function<void()> click);
+    void openIndustriesPad(double max, int info, std::function<std::string(double)> side,
+                           std::function<void(double)> done);
+    void confirmDeal(const std::string& text, std::function<void()> approve);
+    void dealDone();
+    rt::DisplayObjectPtr storageSymbol() const;
 };
 
 } // namespace q2

@@ -70,6 +70,7 @@ TownMode::TownMode(GameData* game, int town, int currScreen) : GD(game), town(to
     buildTownMap();
     buildStats();
     buildHiring();
+    buildIndustries();
     setScreen(currScreen);
     updateBottomLine();
     buildPanels();
@@ -216,7 +217,7 @@ void TownMode::refreshPage() {
         break;
     case 3: updateHiring(); break;
     case 4:
-        // TODO: the industries page; until it comes the page is empty.
+        updateIndustries();
         if (!storyOnly && GD) GD->displayTutorial(industriesTutorial);
         break;
     default: break;
@@ -322,6 +323,7 @@ void TownMode::remove() {
     for (auto& button : statsButtons)
         if (button) button->removeEventListeners(rt::events::CLICK);
     if (hireButton) hireButton->removeEventListeners(rt::events::CLICK);
+    removeIndustries();
     if (statsTable) statsTable->remove();
     if (infoArea) infoArea->remove();
     if (peopleList) peopleList->remove();
