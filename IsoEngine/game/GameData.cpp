@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "IsoEngine/caravan_menu/CaravanMenu.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/map/NavigationScreen.h"
@@ -75,6 +76,8 @@ GameData::~GameData() {
     // must not reach back into it on the next frame.
     if (mapMode && mapMode->GD == this) mapMode->GD = nullptr;
     if (navigationMode && navigationMode->GD == this) navigationMode->GD = nullptr;
+    // The caravan menu listens for every frame; it stops listening with its game.
+    if (caravanMenu && caravanMenu->GD == this) caravanMenu->remove();
 }
 
 } // namespace q2
