@@ -242,7 +242,7 @@ void CaravanMenu::updateCargo() {
     const bool paid = std::isfinite(S->averagePrice);
     pricePerUnitTitle->setText(upper(paid ? 6806 : 1192) + ":");
     const double price = paid ? S->averagePrice : GD ? GD->globalItemPrice(S->type) : 0;
-    pricePerUnitValue->setText(MathFunctions::NumberFormat(price, 2) + " €");
+    pricePerUnitValue->setText(MathFunctions::NumberFormat(price, 2));
 
     seePricesButton->visible = GD && std::any_of(GD->knownPrices.begin(), GD->knownPrices.end(),
                                                  [S](const KnownPrice& k) { return k.item == S->type; });

@@ -166,7 +166,7 @@ TEST_F(Cargo, TheLinesOfAStack) {
     stack(namedItem)->averagePrice = 1234.5;
     menu->updateCargo();
     EXPECT_EQ(menu->pricePerUnitTitle->text(), upper(6806) + ":");
-    EXPECT_EQ(menu->pricePerUnitValue->text(), "1,234.50 €");
+    EXPECT_EQ(menu->pricePerUnitValue->text(), "1,234.50");
 
     struct Case {
         int type, caption;
