@@ -1,7 +1,8 @@
 // The caravan menu: a tab clicked through the stage and the page shown refilled and drawn
 // (overview and crew pages in turn), a still frame at the stage's size and at 1920x1080, and
 // the overview's refill over a cargo of 200 stacks, a crew of 30 refilled with one selected,
-// and one equipping on the equipment page with its list and person refreshes over 200 stacks.
+// and one equipping on the equipment page with its list and person refreshes over 200 stacks,
+// a stack chosen on the cargo page of 200 stacks and the cargo weight chart drawn.
 // Prints the median of each.
 
 #include "BenchTiming.h"
@@ -115,6 +116,36 @@ double equipMs() {
     return bench::medianMs(21, [&] { menu.equipItem(); });
 }
 
+// The cargo page of 200 stacks: another stack chosen and its details redrawn, then drawn.
+double cargoSelectMs() {
+    MenuScene scene(200);
+    q2::CaravanMenu& menu = *scene.game->caravanMenu;
+    scene.clickTab(q2::CaravanMenu::cargoPage);
+    rt::BitmapData target(880, 495, true, 0xFF000000u);
+    const auto& cargo = scene.game->Caravans[0]->Cargo;
+    std::size_t k = 0;
+    return bench::medianMs(21, [&] {
+        menu.cargoSelectItem(cargo[++k % cargo.size()]);
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    });
+}
+
+// The chart of a 200-stack cargo with one stack picked out, drawn and shown.
+double weightChartMs() {
+    MenuScene scene(200);
+    q2::CaravanMenu& menu = *scene.game->caravanMenu;
+    const auto& cargo = scene.game->Caravans[0]->Cargo;
+    menu.showWeightChart();
+    rt::BitmapData target(880, 495, true, 0xFF000000u);
+    std::size_t k = 0;
+    return bench::medianMs(21, [&] {
+        menu.redrawWeightChart(cargo[++k % cargo.size()].get());
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    });
+}
+
 } // namespace
 
 int main() {
@@ -124,5 +155,7 @@ int main() {
     std::printf("caravan_menu_list_refill_200: %.2f ms\n", refill200Ms());
     std::printf("caravan_menu_crew_select: %.2f ms\n", crewSelectMs());
     std::printf("caravan_menu_equip: %.2f ms\n", equipMs());
+    std::printf("caravan_menu_cargo_select: %.2f ms\n", cargoSelectMs());
+    std::printf("caravan_menu_weight_chart: %.2f ms\n", weightChartMs());
     return 0;
 }

@@ -218,6 +218,88 @@ public:
     void seeSkillsFunction();
     void closeSkillsWindow();
 
+    // Cargo page: the caravan's stacks in a picture list with the chosen stack's details and
+    // actions (CaravanMenuCargo.cpp), the withdraw-from-use and read windows
+    // (CaravanMenuCargoWindows.cpp) and the weight chart (CaravanMenuWeightChart.cpp). The
+    // windows' panels are made on first use, as the free dialog's are.
+    struct CargoOwner {
+        std::shared_ptr<Character> owner;
+        double amount = 0; // what the person holds
+        std::shared_ptr<Button> withdrawSomeButton, withdrawAllButton;
+    };
+    struct WithdrawFromUse {
+        rt::ContainerPtr disp, BG;
+        std::shared_ptr<Dialogue> D;
+        std::shared_ptr<Button> doneButton, withdrawAllButton;
+        rt::ShapePtr darkerArea, listFrame;
+        std::shared_ptr<ScrollableArea> listArea;
+        std::shared_ptr<EngineText> nameText, inUseText;
+        std::vector<CargoOwner> owners;
+    };
+    struct ReadDialogue {
+        rt::ContainerPtr disp, BG;
+        std::shared_ptr<Dialogue> D;
+        std::shared_ptr<EngineText> nameText;
+        std::shared_ptr<Button> closeButton;
+        rt::ContainerPtr readAreaBG;
+        std::shared_ptr<ScrollableArea> readArea;
+    };
+    struct WeightChartDialogue {
+        rt::ContainerPtr disp, BG;
+        std::shared_ptr<Dialogue> d;
+        std::shared_ptr<Button> closeButton;
+        rt::DisplayObjectPtr chart, legend;
+    };
+    static constexpr int withdrawTutorial = 20;
+    static constexpr int cargoChartGroups = 10;
+    static constexpr std::array<unsigned, cargoChartGroups> weightChartColours{
+        0xE5EEF8, 0xDED224, 0x6A6599, 0x986921, 0x88B0AF, 0xFFF0A7, 0xD5D1FF, 0x793434, 0x956581, 0xD4A867};
+    static constexpr std::array<int, cargoChartGroups> weightChartTexts{1204, 298, 1205, 926,  15,
+                                                                        1206, 197, 1207, 1208, 1200};
+    std::shared_ptr<List> cargoList;
+    std::shared_ptr<Item> cargoSelected;
+    rt::ContainerPtr cargoPicBG, cargoPic;
+    rt::DisplayObjectPtr cargoPicInside;
+    std::shared_ptr<EngineText> cargoName;
+    rt::ShapePtr cargoNameFrame;
+    std::shared_ptr<EngineText> weightPerUnitTitle, weightPerUnitValue, totalWeightTitle, totalWeightValue,
+        pricePerUnitTitle, pricePerUnitValue;
+    std::shared_ptr<Button> seePricesButton;
+    std::shared_ptr<EngineText> warningText, additionalInfoText;
+    rt::ShapePtr additionalInfoFrame;
+    std::shared_ptr<ScrollableArea> cargoInfoArea;
+    std::vector<std::shared_ptr<EngineText>> cargoInfoTitles, cargoInfoValues;
+    std::shared_ptr<EngineText> cargoCategoryText, cargoAvailableVolumeText, availableAmountText, inUseText,
+        cargoNotInUseText;
+    std::shared_ptr<Button> cargoRemoveFromUseButton, cargoReadButton, cargoDeviceOnOffButton,
+        cargoManageContainersButton, cargoThrowAwayButton, cargoWeightChartButton;
+    WithdrawFromUse withdrawFromUse;
+    ReadDialogue readDialogue;
+    WeightChartDialogue weightChartDialogue;
+
+    void buildCargo();
+    void buildCargoWindows();
+    void setCargoList();
+    void cargoSelectItem(std::shared_ptr<Item> item);
+    void updateCargo();
+    void fillCargoInfo(const Item& S);
+    void cargoThrowAway();
+    void doThrowAway(double amount);
+    void cargoRead();
+    void cargoSwitchOnOff();
+    void cargoRemoveFromUse();
+    void updateWithdrawFromUse();
+    void withdrawSome(const Button& button);
+    void withdrawAll(const Button& button);
+    void withdrawAllGlobal();
+    void cargoWeightChart();
+    // The overview's button draws it with no stack picked out.
+    void redrawWeightChart(const Item* item = nullptr);
+    // What the chart's groups weigh, by filterCategory.
+    std::array<double, cargoChartGroups> cargoGroupWeights() const;
+    void showWeightChart();
+    void removeCargo();
+
     // Equipment page: one volunteer's or mercenary's armour, two weapons with their
     // attachments and the inventory, filled from the cargo (CaravanMenuEquipment.cpp), the
     // rules of which slot a stack may go to (CaravanMenuEquipping.cpp) and the panel that

@@ -54,8 +54,10 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildOverview();
     buildCrew();
     buildEquipment();
+    buildCargo();
     addPopUp(frameRank, D);
     buildPopUps();
+    buildCargoWindows();
     setCat();
 }
 
@@ -186,6 +188,7 @@ void CaravanMenu::setCat() {
     }
     if (category == crewPage) updateCrewList();
     if (category == equipmentPage) showEquipmentPage();
+    if (category == cargoPage) setCargoList();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -266,6 +269,7 @@ void CaravanMenu::drawConcaveRect(rt::Graphics& target, double x, double y, doub
 void CaravanMenu::remove() {
     removeCrew();
     removeEquipment();
+    removeCargo();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -199,8 +199,11 @@ void CaravanMenu::buildOverviewButtons(rt::Container& controls) {
     settingsButton = add(36, 1, [this] {
         if (settingsWindow) settingsWindow->visible = true;
     });
-    // TODO: the weight chart and the container manager open here once the cargo windows exist.
-    weightChartButton = add(1202, 2, nullptr);
+    weightChartButton = add(1202, 2, [this] {
+        showWeightChart();
+        redrawWeightChart();
+    });
+    // TODO: the container manager opens here once the liquid containers window exists.
     manageContainersButton = add(1216, 3, nullptr);
 }
 

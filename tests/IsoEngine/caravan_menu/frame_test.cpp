@@ -164,23 +164,28 @@ TEST_F(TabLabels, LabelsAreCutToNineteenAndTheTransportTabStaysWithinTwentyOne) 
 }
 
 TEST_F(Frame, PopUpsStackInRankOrderAndLaterOnesFindTheirPlace) {
-    const std::vector<rt::DisplayObjectPtr> order{
-        menu->D,          menu->settingsWindow,  menu->calculator,     menu->freeDialogue.disp,
-        menu->cursorInfo, menu->ConfirmDialogue, menu->messageDialogue};
+    const std::vector<rt::DisplayObjectPtr> order{menu->D,
+                                                  menu->withdrawFromUse.disp,
+                                                  menu->settingsWindow,
+                                                  menu->calculator,
+                                                  menu->weightChartDialogue.disp,
+                                                  menu->freeDialogue.disp,
+                                                  menu->cursorInfo,
+                                                  menu->ConfirmDialogue,
+                                                  menu->messageDialogue,
+                                                  menu->readDialogue.disp};
     EXPECT_EQ(menu->children(), order);
     for (std::size_t k = 1; k < order.size(); ++k) EXPECT_FALSE(order[k]->visible) << k;
     EXPECT_FALSE(menu->cursorInfo->mouseEnabled || menu->cursorInfo->mouseChildren);
 
-    auto read = std::make_shared<rt::Container>();
     auto containers = std::make_shared<rt::Container>();
-    auto chart = std::make_shared<rt::Container>();
-    menu->addPopUp(CaravanMenu::readDialogueRank, read);
+    auto rename = std::make_shared<rt::Container>();
+    menu->addPopUp(CaravanMenu::transportChangeNameWindowRank, rename);
     menu->addPopUp(CaravanMenu::manageContainersRank, containers);
-    menu->addPopUp(CaravanMenu::weightChartDialogueRank, chart);
-    EXPECT_EQ(menu->children(),
-              (std::vector<rt::DisplayObjectPtr>{menu->D, containers, menu->settingsWindow, menu->calculator, chart,
-                                                 menu->freeDialogue.disp, menu->cursorInfo, menu->ConfirmDialogue,
-                                                 menu->messageDialogue, read}));
+    std::vector<rt::DisplayObjectPtr> later = order;
+    later.insert(later.begin() + 1, containers);
+    later.push_back(rename);
+    EXPECT_EQ(menu->children(), later);
 }
 
 TEST_F(Frame, OpeningRefreshesTheSettingsSwitchesAndRemoveLeavesNothingBehind) {
