@@ -20,6 +20,7 @@
 #include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "Interface/YesNoDialogue.h"
+#include "IsoEngine/economy/Industry.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -229,6 +230,35 @@ double frameMs(int width, int height) {
     });
 }
 
+// The industries page of the town with the most industries: its own tab, then the player's
+// with six works of theirs, each redrawn; the slower tab's median.
+double industriesDrawMs() {
+    TownScene scene;
+    int most = 0;
+    std::size_t count = 0;
+    for (std::size_t t = 0; t < scene.game->Towns.size(); ++t)
+        if (const auto& town = scene.game->Towns[t]; town && town->industries.size() > count)
+            count = town->industries.size(), most = int(t);
+    q2::Town& town = *scene.game->Towns[std::size_t(most)];
+    for (int i = 0; i < 6; ++i)
+        town.playersIndustries.push_back(
+            std::make_shared<q2::Industry>(town.industries[std::size_t(i) % count]->type, 5, &town));
+    scene.game->setMode(q2::GameData::travelMode);
+    scene.game->setMode(q2::GameData::townMode, most, 4);
+    auto screen = std::dynamic_pointer_cast<q2::TownMode>(scene.game->currentScreenContainer);
+    rt::BitmapData target(880, 495, true, 0xFF000000u);
+    double slowest = 0;
+    for (int tab = 0; tab <= 1; ++tab) {
+        screen->clickLabel(tab);
+        scene.stage.renderTo(target);
+        slowest = std::max(slowest, bench::medianMs(21, [&] {
+                               screen->clickLabel(tab);
+                               scene.stage.renderTo(target);
+                           }));
+    }
+    return slowest;
+}
+
 // The slowest page's median: a refresh of that page and the draw after it.
 double refreshMs() {
     TownScene scene;
@@ -282,5 +312,6 @@ int main() {
 
     std::printf("town_frame_1080: %.2f ms\n", frameMs(1920, 1080));
     std::printf("town_page_refresh: %.2f ms\n", refreshMs());
+    std::printf("industries_draw: %.2f ms\n", industriesDrawMs());
     return 0;
 }
