@@ -258,6 +258,8 @@ TEST_F(BattleOutcome, ADefeatEndsTheGameAndAVictoryGoesBackWhereTheBattleCameFro
         game->setMode(GameData::townMode, 15);
         battle = enter({caravanAt(1000, 900)});
         ASSERT_TRUE(battle);
+        // Held here: leaving tears the screen down and the game lets go of it.
+        const auto held = std::static_pointer_cast<BattleMode>(battle->shared_from_this());
         if (c.leaderFell) player->People[0]->setHP(0);
         battle->BF->winTheGame();
         leaveLoot(*battle);
