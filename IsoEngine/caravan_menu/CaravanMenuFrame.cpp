@@ -54,6 +54,7 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildOverview();
     buildCrew();
     buildEquipment();
+    buildManageContainers();
     addPopUp(frameRank, D);
     buildPopUps();
     setCat();
@@ -266,6 +267,7 @@ void CaravanMenu::drawConcaveRect(rt::Graphics& target, double x, double y, doub
 void CaravanMenu::remove() {
     removeCrew();
     removeEquipment();
+    removeManageContainers();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -199,9 +199,9 @@ void CaravanMenu::buildOverviewButtons(rt::Container& controls) {
     settingsButton = add(36, 1, [this] {
         if (settingsWindow) settingsWindow->visible = true;
     });
-    // TODO: the weight chart and the container manager open here once the cargo windows exist.
+    // TODO: the weight chart opens here once the cargo windows exist.
     weightChartButton = add(1202, 2, nullptr);
-    manageContainersButton = add(1216, 3, nullptr);
+    manageContainersButton = add(1216, 3, [this] { openManageContainers(); });
 }
 
 void CaravanMenu::buildSkillsWindow(rt::Container& controls) {

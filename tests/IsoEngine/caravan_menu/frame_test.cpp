@@ -165,22 +165,22 @@ TEST_F(TabLabels, LabelsAreCutToNineteenAndTheTransportTabStaysWithinTwentyOne) 
 
 TEST_F(Frame, PopUpsStackInRankOrderAndLaterOnesFindTheirPlace) {
     const std::vector<rt::DisplayObjectPtr> order{
-        menu->D,          menu->settingsWindow,  menu->calculator,     menu->freeDialogue.disp,
-        menu->cursorInfo, menu->ConfirmDialogue, menu->messageDialogue};
+        menu->D,          menu->manageContainers.disp, menu->settingsWindow, menu->calculator, menu->freeDialogue.disp,
+        menu->cursorInfo, menu->ConfirmDialogue,       menu->messageDialogue};
     EXPECT_EQ(menu->children(), order);
     for (std::size_t k = 1; k < order.size(); ++k) EXPECT_FALSE(order[k]->visible) << k;
     EXPECT_FALSE(menu->cursorInfo->mouseEnabled || menu->cursorInfo->mouseChildren);
 
     auto read = std::make_shared<rt::Container>();
-    auto containers = std::make_shared<rt::Container>();
+    auto withdraw = std::make_shared<rt::Container>();
     auto chart = std::make_shared<rt::Container>();
     menu->addPopUp(CaravanMenu::readDialogueRank, read);
-    menu->addPopUp(CaravanMenu::manageContainersRank, containers);
+    menu->addPopUp(CaravanMenu::withdrawFromUseRank, withdraw);
     menu->addPopUp(CaravanMenu::weightChartDialogueRank, chart);
     EXPECT_EQ(menu->children(),
-              (std::vector<rt::DisplayObjectPtr>{menu->D, containers, menu->settingsWindow, menu->calculator, chart,
-                                                 menu->freeDialogue.disp, menu->cursorInfo, menu->ConfirmDialogue,
-                                                 menu->messageDialogue, read}));
+              (std::vector<rt::DisplayObjectPtr>{menu->D, menu->manageContainers.disp, withdraw, menu->settingsWindow,
+                                                 menu->calculator, chart, menu->freeDialogue.disp, menu->cursorInfo,
+                                                 menu->ConfirmDialogue, menu->messageDialogue, read}));
 }
 
 TEST_F(Frame, OpeningRefreshesTheSettingsSwitchesAndRemoveLeavesNothingBehind) {
