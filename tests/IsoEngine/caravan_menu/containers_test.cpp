@@ -343,9 +343,15 @@ TEST_F(Containers, TheCellTooltipSaysTheVolumeAndWhatAPressDoesByRow) {
 TEST_F(Containers, RandomMovesAndBadSavedListsKeepTheInvariant) {
     stock();
     player->addCargo(goods(49), 2);
-    // Damaged lists: a key no liquid carries, an entry of none.
+    // Damaged lists read back from a save, whose keys are text: a key no liquid carries, an
+    // entry of none.
     player->liquidsContainers[999].push_back({flask, 0});
     player->liquidsContainers[pool].push_back({goods(48), 0});
+    rt::Value record = rt::writeSaved(*player, Caravan::variablesToSave);
+    ASSERT_TRUE(record.get("liquidsContainers").get("999").isArray());
+    player->liquidsContainers.clear();
+    ASSERT_TRUE(rt::readSaved(*player, record, Caravan::variablesToSave).ok());
+    ASSERT_EQ(player->liquidsContainers[999].size(), 1u);
     openWindow();
     EXPECT_EQ(window().liquids.size(), 2u);
     std::mt19937 random(7);
@@ -365,7 +371,7 @@ TEST_F(Containers, RandomMovesAndBadSavedListsKeepTheInvariant) {
         if (menu->ConfirmDialogue->visible) approve();
         runner.step();
     }
-    player->liquidsContainers.erase(999);
+    EXPECT_TRUE(window().changes);
     expectInvariant();
 }
 
