@@ -36,7 +36,7 @@ constexpr unsigned gaugeFit = 0x827EA8, gaugeExcess = 0xD68B1A;
 constexpr double buttonWidth = 206, buttonsY = 436;
 constexpr int availableCaption = 1217, withdrawnCaption = 1218, volumeCaption = 1219, countPrompt = 1220,
               withdrawQuestion = 1221, returnQuestion = 1222, cancelQuestion = 1223, spillIntro = 1224,
-              spillPiece = 1225, spillQuestion = 1226, dragHint = 1227, returnHint = 1228, okCaption = 1181,
+              spillLine = 1225, spillQuestion = 1226, dragHint = 1227, returnHint = 1228, okCaption = 1181,
               cancelCaption = 634, litres = 11;
 constexpr double everything = std::numeric_limits<double>::infinity();
 
@@ -469,14 +469,14 @@ void CaravanMenu::manageContainersApprove() {
     };
     if (m.liquidsToSpill.empty() || !ConfirmDialogue) return close();
 
-    std::string pieces;
+    std::string lines;
     for (const auto& spill : m.liquidsToSpill) {
-        std::string piece =
-            replaceFirst(Texts::fetch(spillPiece), "@amount@", threeDecimals(spill->amount()) + Texts::fetch(litres));
-        piece = replaceFirst(piece, "@liquidname@", spill->name());
-        pieces += (pieces.empty() ? "" : "; ") + rt::toUpper(piece);
+        std::string line =
+            replaceFirst(Texts::fetch(spillLine), "@amount@", threeDecimals(spill->amount()) + Texts::fetch(litres));
+        line = replaceFirst(line, "@liquidname@", spill->name());
+        lines += (lines.empty() ? "" : "; ") + rt::toUpper(line);
     }
-    ConfirmDialogue->setText(upper(spillIntro) + " " + pieces + "." + "\r" + upper(spillQuestion));
+    ConfirmDialogue->setText(upper(spillIntro) + " " + lines + "." + "\r" + upper(spillQuestion));
     ConfirmDialogue->onApprove = [this, close] {
         if (Caravan* c = player())
             for (const auto& spill : manageContainers.liquidsToSpill) c->reduceCargo(spill->type, spill->amount());
