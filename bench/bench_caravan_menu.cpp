@@ -2,7 +2,9 @@
 // (overview and crew pages in turn), a still frame at the stage's size and at 1920x1080, and
 // the overview's refill over a cargo of 200 stacks, a crew of 30 refilled with one selected,
 // and one equipping on the equipment page with its list and person refreshes over 200 stacks,
-// a stack chosen on the cargo page of 200 stacks and the cargo weight chart drawn.
+// a stack chosen on the cargo page of 200 stacks and the cargo weight chart drawn; the
+// containers window rebuilt over every liquid and container type of the catalogue (each
+// liquid holding some of every type), and a frame of a drag across it, drawn.
 // Prints the median of each.
 
 #include "BenchTiming.h"
@@ -10,8 +12,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "Data/ItemTypes.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "Interface/Button.h"
+#include "Interface/Dialogue.h"
 #include "Interface/List.h"
 #include "IsoEngine/caravan_menu/CaravanMenu.h"
 #include "IsoEngine/entities/Caravan.h"
@@ -19,6 +23,8 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Stage.h"
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -146,6 +152,57 @@ double weightChartMs() {
     });
 }
 
+// Every liquid of the catalogue, each with two of every container type, eight left in the pool;
+// the window opened over them.
+q2::CaravanMenu& openContainers(MenuScene& scene) {
+    q2::Caravan& player = *scene.game->Caravans[0];
+    std::vector<int> liquids, containers;
+    for (int type = 1; type < 2000; ++type) {
+        const q2::GoodsType* goods = q2::Item::getDataFromType(type).goods;
+        if (goods && goods->liquid) liquids.push_back(type);
+        if (goods && goods->liquidsContainer) containers.push_back(type);
+    }
+    for (const int type : containers) player.addCargo(type, 2 * double(liquids.size()) + 8);
+    for (const int type : liquids) {
+        player.addCargo(type, 1);
+        for (const auto& [key, list] : std::map(player.liquidsContainers))
+            if (key > 0)
+                for (const auto& entry : list) player.moveLiquidsContainer(entry.type, 1e9, key, 0);
+    }
+    for (const int liquid : liquids)
+        for (const int type : containers) player.moveLiquidsContainer(type, 2, 0, liquid);
+    q2::CaravanMenu& menu = *scene.game->caravanMenu;
+    menu.openManageContainers();
+    if (menu.manageContainers.liquids.size() != liquids.size()) std::fprintf(stderr, "bench: rows missing\n");
+    return menu;
+}
+
+double containersRebuildMs() {
+    MenuScene scene;
+    q2::CaravanMenu& menu = openContainers(scene);
+    return bench::medianMs(21, [&] { menu.updateManageContainers(); });
+}
+
+// A container held over the rows, the pointer moving a row a frame.
+double dragFrameMs() {
+    MenuScene scene;
+    q2::CaravanMenu& menu = openContainers(scene);
+    auto& m = menu.manageContainers;
+    const rt::Point cell = m.availableContainers.front().disp->localToGlobal({15, 15});
+    scene.stage.pointerMove(cell.x, cell.y);
+    scene.stage.dispatchFrame();
+    scene.stage.pointerDown(cell.x, cell.y);
+    if (!m.dragging) std::fprintf(stderr, "bench: no drag\n");
+    rt::BitmapData target(880, 495, true, 0xFF000000u);
+    int k = 0;
+    return bench::medianMs(61, [&] {
+        const rt::Point p = m.D->localToGlobal({300, 40 + 80 * double(++k % 3)});
+        scene.stage.pointerMove(p.x, p.y);
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    });
+}
+
 } // namespace
 
 int main() {
@@ -157,5 +214,7 @@ int main() {
     std::printf("caravan_menu_equip: %.2f ms\n", equipMs());
     std::printf("caravan_menu_cargo_select: %.2f ms\n", cargoSelectMs());
     std::printf("caravan_menu_weight_chart: %.2f ms\n", weightChartMs());
+    std::printf("caravan_menu_containers_rebuild: %.2f ms\n", containersRebuildMs());
+    std::printf("caravan_menu_drag_frame: %.3f ms\n", dragFrameMs());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "IsoEngine/caravan_menu/DescriptionEntry.h"
 #include "IsoEngine/caravan_menu/EquipmentSlotEntry.h"
 #include "IsoEngine/caravan_menu/SlotItemData.h"
+#include "IsoEngine/entities/LiquidsContainerEntry.h"
 #include "platform/display/Container.h"
 
 namespace rt {
@@ -374,6 +375,65 @@ public:
     void showEquipmentPage();
     bool equipmentHoverStep(std::vector<TooltipLine>& L);
     void removeEquipment();
+
+    // Liquid containers window
+    // Containers are dragged between the liquids, the empty pool (key 0) and the set-aside row
+    // (key -1); every move acts on the caravan at once and Cancel puts the opening state back
+    // (CaravanMenuContainers.cpp).
+    static constexpr int availableKey = 0, prohibitedKey = -1, manageContainersTutorial = 18;
+    struct ContainerCell {
+        rt::ContainerPtr disp;
+        rt::ShapePtr BG;
+        rt::ContainerPtr picEnvelope;
+        std::shared_ptr<EngineText> num;
+    };
+    struct LiquidRow {
+        int type = 0;
+        double amount = 0;
+        std::string name;
+        rt::DisplayObjectPtr pic;
+        double maxAmount = 0;
+        rt::ContainerPtr disp;
+        rt::ShapePtr light;
+        rt::ContainerPtr picBG, picEnvelope;
+        std::shared_ptr<EngineText> nameText, amountText;
+        rt::ShapePtr bar, containersFrame, bottomLine;
+        std::shared_ptr<ScrollableArea> containersArea;
+        std::vector<ContainerCell> containers;
+    };
+    struct ManageContainers {
+        rt::ContainerPtr disp, BG;
+        std::shared_ptr<Dialogue> D;
+        rt::ShapePtr darkerBGs, liquidsFrame, availableFrame, prohibitedFrame, availableLight, prohibitedLight,
+            maskLines;
+        std::shared_ptr<ScrollableArea> liquidsArea, availableArea, prohibitedArea;
+        std::shared_ptr<EngineText> availableText, withdrawnText;
+        std::shared_ptr<Button> OKButton, cancelButton;
+        rt::ContainerPtr dragSymbol;
+        rt::DisplayObjectPtr dragSymbolInside;
+        std::map<int, std::vector<LiquidsContainerEntry>> lcCopy;
+        std::vector<double> inUseCopy; // by position in the cargo
+        std::vector<LiquidRow> liquids;
+        std::vector<ContainerCell> availableContainers, prohibitedContainers;
+        bool dragging = false, changes = false;
+        std::optional<int> overType, overContainer, dragFromType, dragFromContainer, draggingOver;
+        double mouseShiftX = 0, mouseShiftY = 0;
+        std::vector<std::shared_ptr<Item>> liquidsToSpill;
+    };
+    ManageContainers manageContainers;
+
+    void buildManageContainers();
+    void openManageContainers();
+    void updateManageContainers();
+    std::vector<ContainerCell> generateContainersList(int key);
+    void clickOnContainer(rt::Event* event);
+    // The hover and drag step, after the page's; pauses under the pad and the confirmation box.
+    void manageContainersHoverStep(std::vector<TooltipLine>& L);
+    // The mouse-up part: the drop of a dragged container.
+    void manageContainersRelease();
+    void manageContainersApprove();
+    void manageContainersCancel();
+    void removeManageContainers();
 
     // Hover and pop-ups.
     void cursorControl(rt::Event* event = nullptr);

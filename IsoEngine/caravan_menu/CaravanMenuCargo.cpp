@@ -142,8 +142,7 @@ void CaravanMenu::buildCargo() {
     cargoRemoveFromUseButton = button(1203, buttonX, buttonsY, [this] { cargoRemoveFromUse(); });
     cargoReadButton = button(1986, buttonX, buttonsY, [this] { cargoRead(); });
     cargoDeviceOnOffButton = button(1243, buttonX, buttonsY, [this] { cargoSwitchOnOff(); });
-    // TODO: opens the liquid containers window (openManageContainers) once it exists.
-    cargoManageContainersButton = button(1216, buttonX, buttonsY, nullptr);
+    cargoManageContainersButton = button(1216, buttonX, buttonsY, [this] { openManageContainers(); });
     cargoThrowAwayButton = button(1201, buttonX, buttonsY + buttonStep, [this] { cargoThrowAway(); });
     cargoWeightChartButton = button(1202, buttonX, buttonsY + 2 * buttonStep, [this] { cargoWeightChart(); });
 

@@ -55,6 +55,7 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildCrew();
     buildEquipment();
     buildCargo();
+    buildManageContainers();
     addPopUp(frameRank, D);
     buildPopUps();
     buildCargoWindows();
@@ -270,6 +271,7 @@ void CaravanMenu::remove() {
     removeCrew();
     removeEquipment();
     removeCargo();
+    removeManageContainers();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -12,7 +12,7 @@ void CaravanMenu::cursorControl(rt::Event*) {
     if (stopped || (GD && GD->tutorialOn)) return;
     std::vector<TooltipLine> L;
     if (!pageHoverStep(L)) return;
-    // TODO: the container window's step (hover and drag of a container) follows the page's here.
+    manageContainersHoverStep(L);
     const rt::Stage* s = stage();
     updateCursorInfo(L, s ? s->pointerX() : 0, s ? s->pointerY() : 0);
 }
@@ -26,7 +26,7 @@ bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>& L) {
 
 void CaravanMenu::releaseButton(rt::Event*) {
     if (stopped || (GD && GD->tutorialOn)) return;
-    // TODO: a container dragged in the container window is dropped here.
+    manageContainersRelease();
 }
 
 void CaravanMenu::updateCursorInfo(const std::vector<TooltipLine>& L, double pointerX, double pointerY) {

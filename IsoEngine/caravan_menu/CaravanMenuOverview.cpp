@@ -203,8 +203,7 @@ void CaravanMenu::buildOverviewButtons(rt::Container& controls) {
         showWeightChart();
         redrawWeightChart();
     });
-    // TODO: the container manager opens here once the liquid containers window exists.
-    manageContainersButton = add(1216, 3, nullptr);
+    manageContainersButton = add(1216, 3, [this] { openManageContainers(); });
 }
 
 void CaravanMenu::buildSkillsWindow(rt::Container& controls) {

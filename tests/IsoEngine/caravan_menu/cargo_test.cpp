@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -146,6 +147,23 @@ TEST_F(Cargo, ButtonsFollowTheKindOfStack) {
     choose(meal);
     EXPECT_EQ(shownButtons(), (std::vector<std::string>{"seePrices", "throwAway", "chart"}));
     EXPECT_EQ(menu->cargoList->finalList.size(), cases.size()) << "a stack wholly in use is still listed";
+}
+
+TEST_F(Cargo, TheContainersButtonOpensTheContainersWindowAndItsOKRefreshesTheList) {
+    cargo(water, 1);
+    cargo(waterSkin, 2);
+    choose(water);
+    clickOn(*menu->cargoManageContainersButton);
+    ASSERT_TRUE(menu->manageContainers.disp->visible);
+    cargo(meal, 3); // a stack the list has not seen yet
+    runner.step();
+    clickOn(*menu->manageContainers.OKButton);
+    if (menu->ConfirmDialogue->visible) approve(); // what the containers cannot hold is poured out
+    EXPECT_FALSE(menu->manageContainers.disp->visible);
+    const auto& cards = menu->cargoList->finalList;
+    EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [&](const ListEntry& card) {
+        return card.item.item() == stack(meal).get();
+    })) << "closing refilled the cargo list";
 }
 
 TEST_F(Cargo, TheLinesOfAStack) {

@@ -165,6 +165,7 @@ TEST_F(TabLabels, LabelsAreCutToNineteenAndTheTransportTabStaysWithinTwentyOne) 
 
 TEST_F(Frame, PopUpsStackInRankOrderAndLaterOnesFindTheirPlace) {
     const std::vector<rt::DisplayObjectPtr> order{menu->D,
+                                                  menu->manageContainers.disp,
                                                   menu->withdrawFromUse.disp,
                                                   menu->settingsWindow,
                                                   menu->calculator,
@@ -183,7 +184,7 @@ TEST_F(Frame, PopUpsStackInRankOrderAndLaterOnesFindTheirPlace) {
     menu->addPopUp(CaravanMenu::transportChangeNameWindowRank, rename);
     menu->addPopUp(CaravanMenu::manageContainersRank, containers);
     std::vector<rt::DisplayObjectPtr> later = order;
-    later.insert(later.begin() + 1, containers);
+    later.insert(later.begin() + 2, containers);
     later.push_back(rename);
     EXPECT_EQ(menu->children(), later);
 }
