@@ -54,6 +54,8 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildOverview();
     buildCrew();
     buildEquipment();
+    buildGroups();
+    buildWorkshop();
     addPopUp(frameRank, D);
     buildPopUps();
     setCat();
@@ -186,6 +188,8 @@ void CaravanMenu::setCat() {
     }
     if (category == crewPage) updateCrewList();
     if (category == equipmentPage) showEquipmentPage();
+    if (category == rationGroupsPage) groupsUpdateSelected();
+    if (category == workshopPage) updateWorkshop();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -266,6 +270,8 @@ void CaravanMenu::drawConcaveRect(rt::Graphics& target, double x, double y, doub
 void CaravanMenu::remove() {
     removeCrew();
     removeEquipment();
+    removeGroups();
+    removeWorkshop();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();
