@@ -1,12 +1,14 @@
 // The caravan menu: a tab clicked through the stage and the page shown refilled and drawn
 // (overview and crew pages in turn), a still frame at the stage's size and at 1920x1080, and
 // the overview's refill over a cargo of 200 stacks, a crew of 30 refilled with one selected,
-// and one equipping on the equipment page with its list and person refreshes over 200 stacks.
+// one equipping on the equipment page with its list and person refreshes over 200 stacks, the
+// ration groups page refreshed on a crew of 30 and the workshop rebuilt from 50 recipes.
 // Prints the median of each.
 
 #include "BenchTiming.h"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "Data/Qavrelin2MainStory.h"
@@ -115,6 +117,33 @@ double equipMs() {
     return bench::medianMs(21, [&] { menu.equipItem(); });
 }
 
+// The ration groups page refreshed on a crew of 30, in follow mode and with own settings.
+double groupsRefreshMs() {
+    MenuScene scene(200);
+    q2::Caravan& player = *scene.game->Caravans[0];
+    while (player.People.size() < 30) player.addPerson(std::make_shared<q2::Character>(q2::CharacterSettings{}));
+    q2::CaravanMenu& menu = *scene.game->caravanMenu;
+    int k = 0;
+    return bench::medianMs(21, [&] { menu.groupSelectEvent(++k % 2 ? 0 : 2); });
+}
+
+// The workshop's rows built anew from 50 recipes.
+double workshopRebuildMs() {
+    const q2::WorkshopRecipes base = q2::GameData::workshopRecipes;
+    q2::WorkshopRecipes many;
+    for (int number = 0; number < 50; ++number)
+        many[number] = std::next(base.begin(), long(std::size_t(number) % base.size()))->second;
+    q2::GameData::workshopRecipes = many;
+    double ms = 0;
+    {
+        MenuScene scene(200);
+        scene.game->producedToday.assign(50, 0);
+        ms = bench::medianMs(11, [&] { scene.game->caravanMenu->updateWorkshop(); });
+    }
+    q2::GameData::workshopRecipes = base;
+    return ms;
+}
+
 } // namespace
 
 int main() {
@@ -124,5 +153,7 @@ int main() {
     std::printf("caravan_menu_list_refill_200: %.2f ms\n", refill200Ms());
     std::printf("caravan_menu_crew_select: %.2f ms\n", crewSelectMs());
     std::printf("caravan_menu_equip: %.2f ms\n", equipMs());
+    std::printf("caravan_menu_groups_refresh: %.2f ms\n", groupsRefreshMs());
+    std::printf("caravan_menu_workshop_rebuild: %.2f ms\n", workshopRebuildMs());
     return 0;
 }

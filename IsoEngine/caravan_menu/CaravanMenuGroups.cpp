@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned darkLettering = 0x282420;
 constexpr double tabLeft = 10, tabTop = 10, tabPitchX = 210, tabPitchY = 40, tabLabelSize = 13;
 constexpr double headLineY = 94, peopleY = 100, switchLineY = 126, frameTop = 154;
-constexpr double leftX = 20, rightX = 345, columnWidth = 295, pageRight = 640, middleX = 330;
+constexpr double leftX = 20, rightX = 345, pageRight = 640, middleX = 330;
 constexpr double lineSize = 12, smallSize = 11, switchScale = 0.75, rowButtonScale = 0.75;
 // Follow mode.
 constexpr double followBoxY = 170, followBoxWidth = 200, followLinesY = 210, followLineStep = 24;
@@ -191,7 +191,7 @@ void CaravanMenu::buildGroups() {
             const auto type = Item::itemNumFromCatSubCat(1, foodstuff);
             const GoodsType* goods = type ? Item::getDataFromType(*type).goods : nullptr;
             row.Name = std::make_shared<EngineText>(goods ? upper(Texts::fetch(goods->name, 1, foodNameLength)) : "",
-                                                    0xFFFFFF, smallSize, "left", nameX, y);
+                                                    0xFFFFFF, smallSize, "left", nameX, y, nameWidth);
             row.availableText = std::make_shared<EngineText>("", 0xFFFFFF, smallSize, "right", stockX, y, stockWidth);
             row.consumedText = std::make_shared<EngineText>("", 0xFFFFFF, smallSize, "right", usedX, y, usedWidth);
             row.Frame = std::make_shared<rt::Shape>();
