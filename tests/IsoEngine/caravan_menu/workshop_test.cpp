@@ -134,17 +134,26 @@ TEST_F(Workshop, MaterialsLimitTheRuns) {
     }
 }
 
-TEST_F(Workshop, ToolsAreNeverTakenAndDevicesMustRun) {
-    const auto device = Item::itemNumFromCatSubCat(1, 27);
+TEST_F(Workshop, ToolsCountWhenCarriedAndDevicesWhenRunning) {
+    const auto device = Item::itemNumFromCatSubCat(1, 27); // electric, no inputs
     ASSERT_TRUE(device);
     GameData::workshopRecipes = {{0, recipe({}, {}, 10, {rag})}, {1, recipe({}, {}, 10, {*device})}};
     stack(rag, 1, 1); // wholly in use still counts
-    stack(*device, 1, 0); // carried, not running
-    show();
-    EXPECT_TRUE(row(0)->canProduce);
-    EXPECT_FALSE(row(1)->canProduce);
-    // Producible rows come first.
-    EXPECT_EQ(menu->workshopItems.front().originalInd, 0);
+    struct Case {
+        double running;
+        bool overload, met;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{1, false, true}, Case{1, true, false}}) {
+        SCOPED_TRACE(c.running);
+        player->Cargo.resize(1);
+        stack(*device, 1, c.running);
+        show();
+        player->staticModeElectricOverload = c.overload;
+        menu->updateWorkshop();
+        EXPECT_TRUE(row(0)->canProduce);
+        EXPECT_EQ(row(1)->canProduce, c.met);
+        EXPECT_EQ(menu->workshopItems.front().originalInd, 0);
+    }
 }
 
 TEST_F(Workshop, ALimitOfOneGoesStraightToTheBoxAndApprovingProduces) {
