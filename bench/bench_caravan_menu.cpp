@@ -4,7 +4,8 @@
 // and one equipping on the equipment page with its list and person refreshes over 200 stacks,
 // a stack chosen on the cargo page of 200 stacks and the cargo weight chart drawn; the
 // containers window rebuilt over every liquid and container type of the catalogue (each
-// liquid holding some of every type), and a frame of a drag across it, drawn.
+// liquid holding some of every type), and a frame of a drag across it, drawn; the ration
+// groups page refreshed on a crew of 30 and the workshop rebuilt from 50 recipes.
 // Prints the median of each.
 
 #include "BenchTiming.h"
@@ -23,6 +24,7 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Stage.h"
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -203,6 +205,33 @@ double dragFrameMs() {
     });
 }
 
+// The ration groups page refreshed on a crew of 30, in follow mode and with own settings.
+double groupsRefreshMs() {
+    MenuScene scene(200);
+    q2::Caravan& player = *scene.game->Caravans[0];
+    while (player.People.size() < 30) player.addPerson(std::make_shared<q2::Character>(q2::CharacterSettings{}));
+    q2::CaravanMenu& menu = *scene.game->caravanMenu;
+    int k = 0;
+    return bench::medianMs(21, [&] { menu.groupSelectEvent(++k % 2 ? 0 : 2); });
+}
+
+// The workshop's rows built anew from 50 recipes.
+double workshopRebuildMs() {
+    const q2::WorkshopRecipes base = q2::GameData::workshopRecipes;
+    q2::WorkshopRecipes many;
+    for (int number = 0; number < 50; ++number)
+        many[number] = std::next(base.begin(), long(std::size_t(number) % base.size()))->second;
+    q2::GameData::workshopRecipes = many;
+    double ms = 0;
+    {
+        MenuScene scene(200);
+        scene.game->producedToday.assign(50, 0);
+        ms = bench::medianMs(11, [&] { scene.game->caravanMenu->updateWorkshop(); });
+    }
+    q2::GameData::workshopRecipes = base;
+    return ms;
+}
+
 } // namespace
 
 int main() {
@@ -216,5 +245,7 @@ int main() {
     std::printf("caravan_menu_weight_chart: %.2f ms\n", weightChartMs());
     std::printf("caravan_menu_containers_rebuild: %.2f ms\n", containersRebuildMs());
     std::printf("caravan_menu_drag_frame: %.3f ms\n", dragFrameMs());
+    std::printf("caravan_menu_groups_refresh: %.2f ms\n", groupsRefreshMs());
+    std::printf("caravan_menu_workshop_rebuild: %.2f ms\n", workshopRebuildMs());
     return 0;
 }

@@ -11,7 +11,10 @@
 
 #include "IsoEngine/caravan_menu/DescriptionEntry.h"
 #include "IsoEngine/caravan_menu/EquipmentSlotEntry.h"
+#include "IsoEngine/caravan_menu/FoodstuffRow.h"
+#include "IsoEngine/caravan_menu/MedicineRow.h"
 #include "IsoEngine/caravan_menu/SlotItemData.h"
+#include "IsoEngine/caravan_menu/WorkshopItem.h"
 #include "IsoEngine/entities/LiquidsContainerEntry.h"
 #include "platform/display/Container.h"
 
@@ -191,6 +194,69 @@ public:
     void removeCrew();
     // The town the caravan stands over when it takes people in (no constant population).
     Town* townTakingPeople() const;
+
+    // Ration groups page
+    // Six tabs over the caravan's groupSettings of categories 1 to 6 (CaravanMenuGroups.cpp);
+    // group 6 stands for categories 6 to 10.
+    static constexpr int rationGroupCount = 6, woundLevels = 4, doseLevels = 4;
+    static constexpr int foodNameLength = 13, groupNameLength = 20, consumptionCaptionLength = 23;
+    static constexpr double rationsStep = 10, rationsMax = 200;
+    int groupsSelected = 0; // group number minus one
+    std::vector<std::shared_ptr<Character>> currentGroupPeople;
+    std::vector<int> groupsAvailableSameAsOtherOptions; // group numbers
+    int groupsSameAsOtherIndex = 0;
+    std::vector<rt::ContainerPtr> groupSelectBodies, groupSelectShining; // by tab
+    std::vector<std::shared_ptr<EngineText>> groupNameTexts;
+    std::shared_ptr<EngineText> groupsTotalPeopleText, currentGroupMoraleText;
+    std::shared_ptr<Switch> groupsSameAsOtherSwitch;
+    std::shared_ptr<EngineText> groupsSameAsOtherText;
+    rt::ShapePtr groupsSameAsOtherFrame;
+    std::shared_ptr<EngineText> groupsSameAsOtherGroupName;
+    std::shared_ptr<Button> groupsPrevSameAsOtherButton, groupsNextSameAsOtherButton;
+    std::shared_ptr<EngineText> groupsSameAsAnotherFoodConsumption, groupsSameAsAnotherWaterConsumption,
+        groupsSameAsAnotherMedicineConsumption;
+    std::shared_ptr<EngineText> groupsFoodRationsTitle, groupsFoodRationsText, groupsWaterRationsTitle,
+        groupsWaterRationsText;
+    std::shared_ptr<Button> groupsFoodRationsMinusButton, groupsFoodRationsPlusButton, groupsWaterRationsMinusButton,
+        groupsWaterRationsPlusButton;
+    std::shared_ptr<EngineText> groupsFoodstuffsText, groupsFoodstuffsHeaderAvailable, groupsFoodstuuffsHeaderConsumed,
+        groupsFoodstuuffsHeaderPercent;
+    std::shared_ptr<ScrollableArea> groupsFoodstuffsArea;
+    rt::ShapePtr groupsFoodstuffsFrame;
+    std::vector<FoodstuffRow> groupsFoodstuffs;
+    std::shared_ptr<EngineText> groupsFoodConsumption, groupsWaterConsumption, groupsMedicineConsumption;
+    std::shared_ptr<EngineText> groupsMedicineDistributionTitle;
+    std::array<MedicineRow, woundLevels + 1> groupsMedicineDistribution; // by wound level 1 to 4
+    rt::ShapePtr groupsLines, groupsFrame;
+    rt::ContainerPtr groupsOwnText, groupsOwnControls, groupsFollowText, groupsFollowControls;
+
+    static std::string getGroupName(int group);
+    void buildGroups();
+    void groupsUpdateSelected();
+    void groupSelectEvent(int tab);
+    void groupsSwitchSameAsOther();
+    void groupsSameAsOtherIndexSwitch(int step); // -1 back, +1 forward
+    void groupsChangeFoodRations(double change);
+    void groupsChangeWaterRations(double change);
+    void changeFoodstuffRelPart(int row, int change);
+    void groupsPressMedicineDistributionSwitch(int woundLevel, int dose);
+    void removeGroups();
+
+    // Workshop page
+    // One row per recipe, producible ones first (CaravanMenuWorkshop.cpp).
+    static constexpr double workshopX = 10, workshopY = 10, workshopWidth = 630, workshopHeight = 450;
+    static constexpr double workshopRowWidth = 610, workshopRowHeight = 100, workshopRowPitch = 110;
+    rt::ContainerPtr workshopBackground;
+    std::shared_ptr<ScrollableArea> workshopArea;
+    std::vector<WorkshopItem> workshopItems;
+
+    void buildWorkshop();
+    void updateWorkshop();
+    void clickOnWorkshopItem(rt::Event* event);
+    void produceItem(int ind, double amount);
+    // Lights the producible row under the pointer while no box or pad is up.
+    void workshopHoverStep(double pointerX, double pointerY);
+    void removeWorkshop();
 
     // Opening by game mode 3: on the page given (0 to 9), else on the page shown last.
     void open(std::optional<int> page = std::nullopt);

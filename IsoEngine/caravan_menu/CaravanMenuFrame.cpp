@@ -56,6 +56,8 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildEquipment();
     buildCargo();
     buildManageContainers();
+    buildGroups();
+    buildWorkshop();
     addPopUp(frameRank, D);
     buildPopUps();
     buildCargoWindows();
@@ -190,6 +192,8 @@ void CaravanMenu::setCat() {
     if (category == crewPage) updateCrewList();
     if (category == equipmentPage) showEquipmentPage();
     if (category == cargoPage) setCargoList();
+    if (category == rationGroupsPage) groupsUpdateSelected();
+    if (category == workshopPage) updateWorkshop();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -272,6 +276,8 @@ void CaravanMenu::remove() {
     removeEquipment();
     removeCargo();
     removeManageContainers();
+    removeGroups();
+    removeWorkshop();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -21,6 +21,7 @@ void CaravanMenu::cursorControl(rt::Event*) {
 bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>& L) {
     const rt::Stage* s = stage();
     if (category == crewPage && s) crewHoverStep(L, s->pointerX(), s->pointerY());
+    if (category == workshopPage && s) workshopHoverStep(s->pointerX(), s->pointerY());
     return category != equipmentPage || equipmentHoverStep(L);
 }
 

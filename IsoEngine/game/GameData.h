@@ -328,7 +328,7 @@ public:
     int build = 0; // of the program that wrote the game
     std::vector<std::shared_ptr<Caravan>> Caravans; // index 0 is the player's caravan
     std::vector<KnownPrice> knownPrices; // in the order first seen
-    std::vector<double> producedToday; // workshop recipe row -> amount made today
+    std::vector<double> producedToday; // workshop recipe number -> runs made today
     std::vector<int> missingRoutes; // caravan routes whose caravan is still to be made
     double mapCenterX = 1668;
     double mapCenterY = 1735;

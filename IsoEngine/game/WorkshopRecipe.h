@@ -9,12 +9,12 @@
 
 namespace q2 {
 
-// What the caravan's workshop can make: the outcome, what one unit takes, who may make it and
-// how many units a day at most.
+// What the caravan's workshop can make: the outcome of one run, what one run takes, who may
+// run it and how many runs a day.
 struct WorkshopRecipe {
     struct Material {
         int type = 0; // item type
-        double amount = 0; // per unit made
+        double amount = 0; // per run
 
         bool operator==(const Material&) const = default;
     };
@@ -26,11 +26,11 @@ struct WorkshopRecipe {
     };
 
     int outcome = 0; // item type
-    double outcomeAmount = 1;
+    double outcomeAmount = 1; // units one run makes
     std::vector<Material> requiredMaterials;
     std::vector<int> requiredTools; // item types
     std::vector<Skill> requiredSkills;
-    double perDay = 0;
+    double perDay = 0; // runs a day with every skill at its minimum
 };
 
 // Recipes by number; numbers an extension deleted are gaps the workshop skips.
