@@ -233,7 +233,8 @@ void CaravanMenu::selectCrewMember(const std::shared_ptr<Character>& person) {
     crewTextLayer->visible = crewControlLayer->visible = person != nullptr;
     if (!person) return;
     const Character& P = *person;
-    crewPortraitInside = std::make_shared<rt::Bitmap>(P.generatePortrait(), true);
+    // The portrait the person keeps: drawing a new one on every choice is most of its cost.
+    crewPortraitInside = std::make_shared<rt::Bitmap>(person->keptPortraitPixels(), true);
     crewPortrait->addChild(crewPortraitInside);
     crewName->setText(upper(P.name));
     const double nameWidth = std::min(crewName->textWidth(), leftWidth) + 20;

@@ -354,8 +354,7 @@ void CaravanMenu::updateEquipmentPerson() {
 
     // The portrait above its background: the pixels the person keeps, drawn anew only for
     // another person.
-    const auto kept = std::dynamic_pointer_cast<rt::Bitmap>(p->getPortrait());
-    const rt::BitmapDataPtr pixels = kept ? kept->bitmapData : p->generatePortrait();
+    const rt::BitmapDataPtr pixels = p->keptPortraitPixels();
     const auto* onShow = equipmentPersonPic->numChildren() > 1
                              ? dynamic_cast<const rt::Bitmap*>(equipmentPersonPic->getChildAt(1).get())
                              : nullptr;

@@ -451,6 +451,9 @@ public:
     std::shared_ptr<rt::BitmapData> generatePortrait() const;
     // The cached portrait ("char portrait"), built when there is none or on request.
     std::shared_ptr<rt::DisplayObject> getPortrait(bool regenerate = false);
+    // The pixels of the portrait the person keeps (getPortrait's), for screens that show it
+    // in a picture of their own.
+    std::shared_ptr<rt::BitmapData> keptPortraitPixels();
     std::shared_ptr<rt::DisplayObject> picture() { return getPortrait(); }
 
     // The three-colour tint of a mask: each channel of the result is the mask's red, green and

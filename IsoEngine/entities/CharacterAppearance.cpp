@@ -554,4 +554,9 @@ std::shared_ptr<rt::DisplayObject> Character::getPortrait(bool regenerate) {
     return savedPortrait;
 }
 
+std::shared_ptr<rt::BitmapData> Character::keptPortraitPixels() {
+    const auto kept = std::dynamic_pointer_cast<rt::Bitmap>(getPortrait());
+    return kept ? kept->bitmapData : generatePortrait();
+}
+
 } // namespace q2

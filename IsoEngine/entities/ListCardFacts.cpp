@@ -16,8 +16,7 @@ ListCardFacts listCardFacts(const Character& person) {
     // The portrait the person keeps: drawing a new one for every card of every refill costs
     // some twenty milliseconds a card. Keeping it is no change the person could notice.
     f.picture = [p = const_cast<Character*>(&person)] {
-        auto kept = std::dynamic_pointer_cast<rt::Bitmap>(p->getPortrait());
-        return std::make_shared<rt::Bitmap>(kept ? kept->bitmapData : p->generatePortrait(), true);
+        return std::make_shared<rt::Bitmap>(p->keptPortraitPixels(), true);
     };
     f.healthShare = person.maxHP() > 0 ? person.HP() / person.maxHP() : 0;
     f.eyeDamage = person.eyeDamage;
