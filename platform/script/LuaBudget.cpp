@@ -29,7 +29,7 @@ void LuaBudget::attach(lua_State* L) {
 void LuaBudget::start(lua_State* L) {
     used_ = 0;
     sinceClock_ = 0;
-    deadline_ = rt::clock() + milliseconds_;
+    deadline_ = rt::clock() + milliseconds_ * clockAllowance;
     broken_ = Limit::None;
     arm(L);
 }

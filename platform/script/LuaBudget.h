@@ -28,6 +28,14 @@ class LuaBudget {
 public:
     enum class Limit : std::uint8_t { None, Instructions, Time, Memory, Log };
 
+    // How much longer the clock allows than a state's limit says: a sanitized build runs the
+    // same work several times slower, and the deadline is only the safety net.
+#ifdef Q2_SLOW_BUILD
+    static constexpr double clockAllowance = 5;
+#else
+    static constexpr double clockAllowance = 1;
+#endif
+
     LuaBudget(std::int64_t limit, double milliseconds) : limit_(limit), milliseconds_(milliseconds) {}
 
     // Makes this the budget of L (kept in its extra space); the budget outlives L.

@@ -1,3 +1,4 @@
+#include "platform/script/LuaBudget.h"
 #include "platform/script/ScriptState.h"
 
 #include "serial_print.h"
@@ -66,7 +67,7 @@ struct Module {
         // Work that runs no instruction: the clock moves on by a tenth of the call's time.
         host("slow", [this](const ScriptValues&) {
             ++slowCalls;
-            now += limits.milliseconds / 10;
+            now += limits.milliseconds * rt::LuaBudget::clockAllowance / 10;
             return rt::Result<ScriptValues>::success({});
         });
         // Calls the script's f again: a recursion that passes through the host each time.
@@ -228,7 +229,7 @@ TEST(ScriptSandbox, LimitsHoldInsideLibraryAndHostCalls) {
         const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
         EXPECT_EQ(r.failure, c.failure) << rt::scriptFailureName(r.failure) << ": " << r.error;
         EXPECT_TRUE(says(r, c.message)) << r.error;
-        EXPECT_LT(seconds, 5 * limits.milliseconds / 1000);
+        EXPECT_LT(seconds, 5 * limits.milliseconds * rt::LuaBudget::clockAllowance / 1000);
         EXPECT_LE(m.state.memoryUsed(), cap);
         EXPECT_LE(rt::hostBytes(m.kept), cap);
         EXPECT_LE(m.printed.size(), limits.logLines);
