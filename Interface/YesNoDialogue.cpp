@@ -56,6 +56,13 @@ YesNoDialogue::~YesNoDialogue() {
     if (cancelButton) cancelButton->clickFunction = {};
 }
 
+std::shared_ptr<YesNoDialogue> YesNoDialogue::addHidden(rt::Container& parent, bool informOnly) {
+    auto box = std::make_shared<YesNoDialogue>(informOnly);
+    box->visible = false;
+    parent.addChild(box);
+    return box;
+}
+
 void YesNoDialogue::setText(const std::string& message) {
     if (!text) return;
     text->setText(message);

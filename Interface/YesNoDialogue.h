@@ -20,6 +20,8 @@ class YesNoDialogue : public rt::Container {
 public:
     explicit YesNoDialogue(bool informOnly = false, double x = 190, double y = 148);
     ~YesNoDialogue() override;
+    // A box built hidden and put on top of `parent`, as the screens keep theirs until asked.
+    static std::shared_ptr<YesNoDialogue> addHidden(rt::Container& parent, bool informOnly = false);
 
     rt::ShapePtr BG;
     std::shared_ptr<Dialogue> D;

@@ -34,12 +34,8 @@ FacilityPanel::FacilityPanel(GameData* game) : GD(game) {
 FacilityPanel::~FacilityPanel() = default;
 
 void FacilityPanel::addBoxes() {
-    ConfirmDialogue = std::make_shared<YesNoDialogue>(false);
-    ConfirmDialogue->visible = false;
-    addChild(ConfirmDialogue);
-    MessageDialogue = std::make_shared<YesNoDialogue>(true);
-    MessageDialogue->visible = false;
-    addChild(MessageDialogue);
+    ConfirmDialogue = YesNoDialogue::addHidden(*this);
+    MessageDialogue = YesNoDialogue::addHidden(*this, true);
 }
 
 Caravan* FacilityPanel::player() const {

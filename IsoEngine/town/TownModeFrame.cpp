@@ -177,12 +177,8 @@ void TownMode::buildPanels() {
     calculator = std::make_shared<Calculator>();
     calculator->visible = false;
     addChild(calculator);
-    confirmDialogue = std::make_shared<YesNoDialogue>();
-    confirmDialogue->visible = false;
-    addChild(confirmDialogue);
-    messageDialogue = std::make_shared<YesNoDialogue>(true);
-    messageDialogue->visible = false;
-    addChild(messageDialogue);
+    confirmDialogue = YesNoDialogue::addHidden(*this);
+    messageDialogue = YesNoDialogue::addHidden(*this, true);
 }
 
 std::array<std::shared_ptr<FacilityPanel>, 3> TownMode::facilities() const {

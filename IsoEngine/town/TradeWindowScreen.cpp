@@ -132,12 +132,8 @@ void TradeWindow::buildScreen() {
     calculator = std::make_shared<Calculator>();
     calculator->visible = false;
     addChild(calculator);
-    ConfirmDialogue = std::make_shared<YesNoDialogue>(false);
-    ConfirmDialogue->visible = false;
-    addChild(ConfirmDialogue);
-    MessageDialogue = std::make_shared<YesNoDialogue>(true);
-    MessageDialogue->visible = false;
-    addChild(MessageDialogue);
+    ConfirmDialogue = YesNoDialogue::addHidden(*this);
+    MessageDialogue = YesNoDialogue::addHidden(*this, true);
 
     cursorInfo = make<rt::Container>();
     cursorInfo->mouseEnabled = cursorInfo->mouseChildren = false;
