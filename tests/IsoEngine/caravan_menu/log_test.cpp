@@ -379,24 +379,35 @@ TEST_F(Log, TheCargoPagesButtonOpensTheEconomySheetAtItsItemFromAnyBookmark) {
 }
 
 TEST_F(Log, TheChartShowsTheCaravansOwnHistory) {
+    // The player's share of each point is left empty: a chart of it would show nothing.
+    auto history = [](int points) {
+        std::vector<HistoryPoint> h;
+        for (int k = 0; k < points; ++k) {
+            HistoryPoint p;
+            p.time = 2509568400 + (10 - k) * day;
+            p.production = {{meal, 20.0 + k}};
+            p.consumption = {{water, 30}};
+            h.push_back(p);
+        }
+        return h;
+    };
+    const std::pair<int, bool> cases[] = {{0, false}, {1, false}, {5, true}}; // points, drawn
     openLog();
-    EXPECT_TRUE(menu->economyGraph->noDataText->visible); // no history yet
-    std::vector<HistoryPoint> history;
-    for (int k = 0; k < 5; ++k) {
-        HistoryPoint p;
-        p.time = 2509568400 + (10 - k) * day;
-        p.production = {{meal, 20.0 + k}};
-        p.consumption = {{water, 30}};
-        history.push_back(p);
+    for (const auto& [points, drawn] : cases) {
+        SCOPED_TRACE(points);
+        player->historicalData = history(points);
+        clickTab(CaravanMenu::crewPage);
+        clickTab(CaravanMenu::logPage);
+        const ConsProdGraph& chart = *menu->economyGraph;
+        ASSERT_TRUE(chart.players.has_value());
+        EXPECT_FALSE(*chart.players);
+        ASSERT_TRUE(chart.data.has_value());
+        EXPECT_EQ(chart.data->size(), std::size_t(points));
+        EXPECT_EQ(chart.noDataText->visible, !drawn);
+        if (drawn) {
+            EXPECT_GT(chart.balance(), 0);
+        }
     }
-    player->historicalData = history;
-    clickTab(CaravanMenu::crewPage);
-    clickTab(CaravanMenu::logPage);
-    ASSERT_TRUE(menu->economyGraph->players.has_value());
-    EXPECT_FALSE(*menu->economyGraph->players);
-    ASSERT_TRUE(menu->economyGraph->data.has_value());
-    EXPECT_EQ(menu->economyGraph->data->size(), 5u);
-    EXPECT_FALSE(menu->economyGraph->noDataText->visible);
 }
 
 TEST_F(Log, SheetsToLookAt) {
