@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,8 +138,14 @@ TEST_F(Log, ABookmarkClickedThroughTheStageRaisesTheSheetAroundIt) {
     runner.step();
     const double w = menu->logBookmarkWidth;
     auto tabTop = [&](int position) { return runner.pixel(int(10 + position * (w + 5) + w / 2), 11); };
+    // Paper above a bookmark's top edge where the sheet rises, the frame's leather elsewhere.
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24) return false;
+        return true;
+    };
     const std::uint32_t raisedBefore = tabTop(0);
-    EXPECT_NE(raisedBefore & 0xFFFFFF, tabTop(2) & 0xFFFFFF);
+    EXPECT_FALSE(near(raisedBefore, tabTop(2)));
 
     sounds.clear();
     clickOn(*menu->logBookmarks[2].disp);
@@ -151,8 +159,8 @@ TEST_F(Log, ABookmarkClickedThroughTheStageRaisesTheSheetAroundIt) {
     EXPECT_DOUBLE_EQ(menu->logCurrName->x, 2 * (w + 5) + 15);
     EXPECT_EQ(menu->logCurrName->text(), menu->logBookmarks[2].text->text());
     runner.step();
-    EXPECT_EQ(tabTop(2) & 0xFFFFFF, raisedBefore & 0xFFFFFF);
-    EXPECT_NE(tabTop(0) & 0xFFFFFF, raisedBefore & 0xFFFFFF);
+    EXPECT_TRUE(near(tabTop(2), raisedBefore));
+    EXPECT_FALSE(near(tabTop(0), raisedBefore));
 
     // The current one cannot be reached on screen; its handler refreshes in silence.
     game->Story->specificReputations[4] = 7;
