@@ -19,6 +19,7 @@
 #include "Interface/Dialogue.h"
 #include "Interface/List.h"
 #include "IsoEngine/caravan_menu/CaravanMenu.h"
+#include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
@@ -234,6 +235,8 @@ double workshopRebuildMs() {
 
 } // namespace
 
+double logRefreshMs();
+
 int main() {
     std::printf("caravan_menu_page_switch: %.2f ms\n", pageSwitchMs());
     std::printf("caravan_menu_still_frame: %.3f ms\n", stillFrameMs(880, 495));
@@ -247,5 +250,44 @@ int main() {
     std::printf("caravan_menu_drag_frame: %.3f ms\n", dragFrameMs());
     std::printf("caravan_menu_groups_refresh: %.2f ms\n", groupsRefreshMs());
     std::printf("caravan_menu_workshop_rebuild: %.2f ms\n", workshopRebuildMs());
+    std::printf("caravan_menu_log_refresh: %.2f ms\n", logRefreshMs());
     return 0;
+}
+
+// The log's economy sheet refreshed over 500 known prices of 40 items in ten towns, with a
+// caravan history of 240 points, then drawn.
+double logRefreshMs() {
+    MenuScene scene;
+    q2::GameData& game = *scene.game;
+    game.Towns.resize(11);
+    for (int n = 1; n <= 10; ++n) game.Towns[std::size_t(n)] = std::make_shared<q2::Town>(n, &game);
+    std::vector<int> items;
+    for (int type = 2; items.size() < 40 && type < 2000; ++type)
+        if (q2::Item::getDataFromType(type)) items.push_back(type);
+    for (int k = 0; k < 500; ++k) {
+        const int town = 1 + k % 10;
+        const int places = int(game.Towns[std::size_t(town)]->locations.size());
+        game.knownPrices.push_back(q2::KnownPrice{items[std::size_t(k) % items.size()], town,
+                                                  places ? k / 40 % places : 0, game.Time - k * 600.0,
+                                                  game.Time - k * 300.0, 10.0 + k, 8.0 + k});
+    }
+    q2::Caravan& player = *game.Caravans[0];
+    for (int k = 0; k < 240; ++k) {
+        q2::HistoryPoint p;
+        p.time = game.Time - k * 21600.0;
+        p.production = {{items[std::size_t(k) % 5], 20.0 + k % 7}};
+        p.consumption = {{1, 30.0 + k % 3}, {items[std::size_t(k) % 5], 12.0}};
+        player.historicalData.push_back(p);
+    }
+    scene.clickTab(q2::CaravanMenu::logPage);
+    q2::CaravanMenu& menu = *game.caravanMenu;
+    if (menu.knownPricesItems.size() != items.size()) std::fprintf(stderr, "bench: item groups missing\n");
+    rt::BitmapData target(880, 495, true, 0xFF000000u);
+    int k = 0;
+    return bench::medianMs(21, [&] {
+        menu.knownPricesInd = ++k;
+        menu.updateLog();
+        scene.stage.dispatchFrame();
+        scene.stage.renderTo(target);
+    });
 }

@@ -12,6 +12,7 @@
 #include "IsoEngine/caravan_menu/DescriptionEntry.h"
 #include "IsoEngine/caravan_menu/EquipmentSlotEntry.h"
 #include "IsoEngine/caravan_menu/FoodstuffRow.h"
+#include "IsoEngine/caravan_menu/KnownPricesGroup.h"
 #include "IsoEngine/caravan_menu/MedicineRow.h"
 #include "IsoEngine/caravan_menu/SlotItemData.h"
 #include "IsoEngine/caravan_menu/WorkshopItem.h"
@@ -29,6 +30,7 @@ class Button;
 class Calculator;
 class Caravan;
 class Character;
+class ConsProdGraph;
 class Dialogue;
 class EngineText;
 class GameData;
@@ -241,6 +243,60 @@ public:
     void changeFoodstuffRelPart(int row, int change);
     void groupsPressMedicineDistributionSwitch(int woundLevel, int dose);
     void removeGroups();
+
+    // Log page
+    // The caravan's record book: bookmarks over a printed sheet with the economy chart and the
+    // known prices, the quests and the reputations (CaravanMenuLog.cpp). Everything lies in the
+    // page's control layer; the sheets' texts and lines go into the print layer logAlphas.
+    static constexpr double logBookmarkGap = 5, logSheetWidth = 640, logSheetHeight = 450, logTabHeight = 30;
+    static constexpr int logTutorial = 8;
+    struct LogBookmark {
+        rt::ContainerPtr disp; // the clickable tab
+        rt::ShapePtr darken;
+        std::shared_ptr<EngineText> text;
+        int category = 0;
+    };
+    struct LogPage {
+        int category = 0;
+        rt::ContainerPtr disp;
+        // Missions.
+        std::shared_ptr<EngineText> inProgressText, completedText, failedText;
+        std::shared_ptr<ScrollableArea> acceptedArea, completedArea, failedArea;
+        // Relations.
+        std::shared_ptr<ScrollableArea> mainArea;
+    };
+    struct KnownPricesArea {
+        rt::ContainerPtr disp;
+        std::shared_ptr<EngineText> priceFor, itemName, locationTitle, buyTitle, sellTitle, daysAgoTitle;
+        rt::ContainerPtr prevButton, nextButton;
+        std::shared_ptr<ScrollableArea> listArea;
+    };
+    double logBookmarkWidth = 0;
+    std::vector<LogBookmark> logBookmarks; // by position in logCategories
+    int currLogCategory = 0; // position in logCategories
+    rt::ShapePtr logFG; // the sheet
+    rt::ContainerPtr logLayer, logAlphas;
+    rt::DisplayObjectPtr logNoise;
+    std::shared_ptr<EngineText> logCurrName;
+    std::vector<LogPage> logPages; // by position in logCategories
+    std::shared_ptr<ConsProdGraph> economyGraph;
+    KnownPricesArea knownPricesArea;
+    std::vector<KnownPricesGroup> knownPricesItems;
+    int knownPricesInd = 0;
+    std::optional<int> gotoItem; // shown at the next grouping
+
+    void buildLog();
+    void updateLog();
+    void clickOnLogBookmark(rt::Event* event);
+    void fillListWithMissions(ScrollableArea& area, const std::vector<int>& quests);
+    void fillRelations(ScrollableArea& area);
+    void initKnownPrices();
+    void updateKnownPrices();
+    void scrollKnownPrices(rt::Event* event);
+    void seePricesForCargoItem();
+    // "+4", "0", "-2": rounded with halves upward, a sign only before positive values.
+    static std::string relationValue(double value);
+    void removeLog();
 
     // Workshop page
     // One row per recipe, producible ones first (CaravanMenuWorkshop.cpp).

@@ -137,8 +137,8 @@ void CaravanMenu::buildCargo() {
         return b;
     };
     const double buttonX = pictureX + (pictureSize - buttonWidth) / 2;
-    // TODO: the known-prices browser of the log page opens at this item type once it exists.
-    seePricesButton = button(6807, columnX + (columnWidth - buttonWidth) / 2, seePricesY, nullptr);
+    seePricesButton =
+        button(6807, columnX + (columnWidth - buttonWidth) / 2, seePricesY, [this] { seePricesForCargoItem(); });
     cargoRemoveFromUseButton = button(1203, buttonX, buttonsY, [this] { cargoRemoveFromUse(); });
     cargoReadButton = button(1986, buttonX, buttonsY, [this] { cargoRead(); });
     cargoDeviceOnOffButton = button(1243, buttonX, buttonsY, [this] { cargoSwitchOnOff(); });

@@ -52,6 +52,7 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildTabs();
     buildPageLayers();
     buildOverview();
+    buildLog();
     buildCrew();
     buildEquipment();
     buildCargo();
@@ -189,6 +190,7 @@ void CaravanMenu::setCat() {
         updateCollectiveSkills();
         updateData();
     }
+    if (category == logPage) updateLog();
     if (category == crewPage) updateCrewList();
     if (category == equipmentPage) showEquipmentPage();
     if (category == cargoPage) setCargoList();
@@ -272,6 +274,7 @@ void CaravanMenu::drawConcaveRect(rt::Graphics& target, double x, double y, doub
 }
 
 void CaravanMenu::remove() {
+    removeLog();
     removeCrew();
     removeEquipment();
     removeCargo();

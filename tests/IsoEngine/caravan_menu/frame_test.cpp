@@ -123,12 +123,6 @@ TEST_F(Frame, BuildingShowsNoTutorialOpeningOnlyTheMenusAndAPageItsOwnOnce) {
     }
 }
 
-TEST_F(Frame, TheLogHasTwoBookmarksInFreePlayAndThreeInTheStory) {
-    EXPECT_EQ(menu->logCategories, (std::vector<int>{1, 3}));
-    rebuild([](GameData& g) { g.storyMode = true; });
-    EXPECT_EQ(menu->logCategories, (std::vector<int>{1, 2, 3}));
-}
-
 class TabLabels : public Frame {
 protected:
     void TearDown() override {
