@@ -145,12 +145,13 @@ void BattleField::nextTurn() {
         if (Character* a = actor(); a && !a->dead) endOfTurnEffects(*a);
 
         int fighters1 = 0, fighters2 = 0;
-        bool band2Lives = false;
+        bool band2Lives = false, band2Standing = false;
         for (const auto& c : ActList) {
             const bool fights = !c->dead && c->battleMorale() > Character::panicMorale && c->maxAP() > 0;
             if (fights && c->band == 1) ++fighters1;
             if (fights && c->band == 2) ++fighters2;
             if (c->band == 2 && !c->dead && c->HP() > 0) band2Lives = true;
+            if (c->band == 2 && !c->dead) band2Standing = true;
         }
         if (fighters1 == 0) {
             loseTheGame();
@@ -158,13 +159,13 @@ void BattleField::nextTurn() {
         }
         const Character* lead = leader();
         if (fighters2 == 0 && lead && lead->HP() > 0) {
-            // With nobody of the other side alive (slaves only, say) the question would come at
-            // every turn and the battle never end: it is won.
-            if (!band2Lives) {
+            // With nobody of the other side left (slaves only, say) no death would ever end the
+            // battle: it is won. One still falling ends it with its fall.
+            if (!band2Standing) {
                 winTheGame();
                 return;
             }
-            onAllPanicked();
+            if (band2Lives) onAllPanicked();
             if (gameEnded) return;
         }
         prevSolX = prevSolY = NaN;
