@@ -54,6 +54,7 @@ double battleLogicFrameMs(GameData& game) {
     stage.addChild(battle);
     BattleField& field = *battle->BF;
     field.onWin = field.onLose = field.onAllPanicked = [] {}; // the outcome is not measured
+    field.standInPlayer = false; // the walks below are the orders
     for (int i = 0; i < 60 && (field.preRendering || field.nowActing < 0); ++i) field.EF();
     for (std::size_t i = 0; i < 5 && i * 7 < field.Characters.size(); ++i) field.Characters[i * 7]->bleeding = 3;
     std::vector<double> samples;

@@ -260,6 +260,11 @@ public:
     void endOfTurnEffects(Character& person);
     // The next actor after nowActing; false when a whole pass found nobody (the battle is lost).
     bool chooseNextActor();
+    // Until the player's orders come with the targeting, the player's side fights by these:
+    // a blow at an opponent beside the actor, else a walk towards the nearest, else the end
+    // of the turn. Without them a battle could not be left.
+    void standInOrders(Character& actor);
+    bool standInPlayer = true;
     // The uncontrolled actor's plan at its turn start; true when it skips the turn.
     bool planTurn(Character& actor);
     // Set by the steps of a frame (and by a nextTurn-free end of an action): the turn ends

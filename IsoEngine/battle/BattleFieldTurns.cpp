@@ -115,7 +115,11 @@ void BattleField::showFloat() {}
 
 void BattleField::giveActorItsOrders() {
     Character* a = actor();
-    if (!a || inControl() || a->controlled) return; // the player's clicks come with the targeting
+    if (inControl()) {
+        if (standInPlayer) standInOrders(*a);
+        return;
+    }
+    if (!a || a->controlled) return;
     if (phase != 1 || a->AICue.empty()) return;
     const std::shared_ptr<AICueEntry> entry = a->AICue.front();
     a->AICue.erase(a->AICue.begin());
@@ -222,6 +226,47 @@ bool BattleField::chooseNextActor() {
         c.controlled = inPlayersGroup(c) && c.battleMorale() > Character::panicMorale && c.category < 3;
         if (!c.dead && c.HP() > 0 && c.maxAP() > 0 && (c.maxAP() >= c.walkAP() || c.controlled)) return true;
     }
+}
+
+void BattleField::standInOrders(Character& a) {
+    Character* nearest = nullptr;
+    double best = INFINITY;
+    for (const auto& p : ActList) {
+        if (p->band != 2 || p->dead || !(p->HP() > 0)) continue;
+        const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
+        if (d < best) {
+            best = d;
+            nearest = p.get();
+        }
+    }
+    if (!nearest) {
+        nextTurn();
+        return;
+    }
+    const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
+    if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
+        if (a.AP >= a.weaponModeAP()) {
+            phase = 2;
+            startAttack(a, *nearest);
+        } else {
+            nextTurn();
+        }
+        return;
+    }
+    // The shortest way to a square beside the opponent.
+    std::optional<std::vector<PointRecord>> way;
+    for (const PointRecord& d : directions) {
+        const int gx = tx + int(d.x), gy = ty + int(d.y);
+        if (!ASMap->walkable(gx, gy)) continue;
+        auto found = ASMap->findPath(ax, ay, gx, gy);
+        if (found && (!way || found->size() < way->size())) way = std::move(found);
+    }
+    if (!way || way->empty() || a.AP < walkCost(a)) {
+        nextTurn();
+        return;
+    }
+    Path = convertAStoPath(way);
+    beginWalk();
 }
 
 // Until the AI plans turns, an actor the player does not control ends its turn.

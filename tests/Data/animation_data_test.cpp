@@ -128,8 +128,7 @@ TEST_F(Boundaries, EachHitFrameLiesInsideItsAttack) {
     std::ofstream(dir / "frames.json") << text;
     const auto problems = load(R"({"atlases": {}})");
     bool found = false;
-    for (const auto& p : problems)
-        found = found || p == "frames.json row HitFrames/3: 11 is not a frame of the attack";
+    for (const auto& p : problems) found = found || p == "frames.json row HitFrames/3: 11 is not a frame of the attack";
     EXPECT_TRUE(found) << joined(problems);
     EXPECT_EQ(AnimationData::HitFrames(3), 0);
 }

@@ -1,6 +1,5 @@
 #include "IsoEngine/battle/battle_driver.h"
 
-#include <climits>
 #include <cmath>
 
 #include "Interface/Button.h"
@@ -144,45 +143,7 @@ void BattleDriver::noteTurn(const BattleField& field) {
 
 void BattleDriver::playTurn(BattleField& field) {
     if (field.paused || field.gameEnded || !field.inControl()) return;
-    Character& a = *field.actor();
-    Character* nearest = nullptr;
-    double best = INFINITY;
-    for (const auto& p : field.ActList) {
-        if (p->band != 2 || p->dead || !(p->HP() > 0)) continue;
-        const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
-        if (d < best) {
-            best = d;
-            nearest = p.get();
-        }
-    }
-    if (!nearest) {
-        field.nextTurn();
-        return;
-    }
-    const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
-    if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
-        if (a.AP >= a.weaponModeAP()) {
-            field.phase = 2;
-            field.startAttack(a, *nearest);
-        } else {
-            field.nextTurn();
-        }
-        return;
-    }
-    // The shortest way to a square beside the opponent.
-    std::optional<std::vector<PointRecord>> way;
-    for (const PointRecord& d : BattleField::directions) {
-        const int gx = tx + int(d.x), gy = ty + int(d.y);
-        if (!field.ASMap->walkable(gx, gy)) continue;
-        auto found = field.ASMap->findPath(ax, ay, gx, gy);
-        if (found && (!way || found->size() < way->size())) way = std::move(found);
-    }
-    if (!way || way->empty() || a.AP < field.walkCost(a)) {
-        field.nextTurn();
-        return;
-    }
-    field.Path = field.convertAStoPath(way);
-    field.beginWalk();
+    field.standInOrders(*field.actor());
 }
 
 } // namespace q2::testing

@@ -30,6 +30,12 @@ protected:
     Character& attacker() { return *player->People[0]; }
     Character& target() { return opponentOf(enemy); }
     static double round(double v) { return std::floor(v + 0.5); }
+    static ArmorType jacket(double armour) {
+        ArmorType row;
+        row.type = 1;
+        row.armor = armour;
+        return row;
+    }
     std::shared_ptr<Caravan> enemy;
 };
 
@@ -66,14 +72,14 @@ TEST_F(BattleMelee, DamageIsCutByArmourAndSpreadWithRareCriticalBlows) {
     }
 
     hand(a, knife);
-    Item::setArmor(plate, ArmorType{0, 0, 0, 1, 40});
+    Item::setArmor(plate, jacket(40));
     t.Jacket = plate;
     const double armour = t.armor() * (1 - 1.0 / 100); // the knife ignores 1 %
     const double blow = 8.0 / 10 * a.meleeDamage(*WeaponsData::Weapons[knife]) * 0.7;
     rt::Random::injectDraws({0.5, 0.5});
     EXPECT_EQ(field->calculateHitDamage(a, t), round(std::max(blow * (1 - armour / 100) - armour / 5, 0.0)));
 
-    Item::setArmor(plate, ArmorType{0, 0, 0, 1, 150});
+    Item::setArmor(plate, jacket(150));
     rt::Random::injectDraws({0.5, 0.5});
     EXPECT_EQ(field->calculateHitDamage(a, t), 0);
     // The blow still lands with 0: the zero-damage line.
