@@ -58,9 +58,13 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildManageContainers();
     buildGroups();
     buildWorkshop();
+    buildTransport();
+    buildCarts();
+    buildPassengers();
     addPopUp(frameRank, D);
     buildPopUps();
     buildCargoWindows();
+    buildTransportChangeNameWindow();
     setCat();
 }
 
@@ -194,6 +198,9 @@ void CaravanMenu::setCat() {
     if (category == cargoPage) setCargoList();
     if (category == rationGroupsPage) groupsUpdateSelected();
     if (category == workshopPage) updateWorkshop();
+    if (category == transportPage) setTransportList();
+    if (category == cartsPage) setCartsLists();
+    if (category == passengersPage) setPassengersLists();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -278,6 +285,9 @@ void CaravanMenu::remove() {
     removeManageContainers();
     removeGroups();
     removeWorkshop();
+    removeTransportPage();
+    removeCarts();
+    removePassengers();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();
