@@ -414,8 +414,8 @@ void CaravanMenu::slaughterAnimal() {
     ConfirmDialogue->onApprove = [this, unit = selectedTransport] {
         Caravan* c = player();
         if (!c) return;
-        // A type without a meat item gives none, rather than a stack of item type 0.
-        if (unit->meat() > 0) c->addCargo(unit->meat(), unit->meatAmount());
+        // Meat that is no item in the catalogue gives none, rather than a stack nothing can read.
+        if (Item::getDataFromType(unit->meat())) c->addCargo(unit->meat(), unit->meatAmount());
         c->addCargo(skinsItem, unit->skinAmount());
         c->removeTransport(unit);
         setTransportList();

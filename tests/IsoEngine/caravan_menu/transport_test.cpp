@@ -1,18 +1,25 @@
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Data/Categories.h"
 #include "Data/Texts.h"
+#include "Data/TransportTypeTable.h"
 #include "Interface/Button.h"
 #include "Interface/EngineText.h"
 #include "Interface/List.h"
 #include "Interface/MathFunctions.h"
 #include "Interface/YesNoDialogue.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/game/GameData.h"
 #include "platform/display/Stage.h"
+#include "platform/serial/SavedFields.h"
 #include "platform/text/TextUtil.h"
 #include "transport_fixture.h"
 
@@ -188,6 +195,11 @@ TEST_F(Transport, TheRenameWindowTakesTheFocusAndAnEmptyNameStays) {
     ASSERT_TRUE(donkey->givenName.has_value());
     EXPECT_EQ(donkey->name(), "");
     EXPECT_EQ(menu->transportName->text(), "");
+    TransportUnit reloaded(1); // and so it is saved: the catalogue name does not come back
+    ASSERT_TRUE(
+        rt::readSaved(reloaded, rt::writeSaved(*donkey, TransportUnit::variablesToSave), TransportUnit::variablesToSave)
+            .ok());
+    EXPECT_EQ(reloaded.name(), "");
 
     menu->renameAnimal();
     w.textLine->setText("Dusty");
@@ -208,6 +220,79 @@ TEST_F(Transport, TheAnimalPageAsDrawn) {
     rt::Headless large(stage, 1920, 1080);
     large.step();
     ASSERT_TRUE(large.save(outPath("transport_animal_1080.png")));
+}
+
+TEST_F(Transport, PageTutorialsComeOnSwitchingNotOnOpening) {
+    struct Case {
+        std::optional<int> openOn;
+        int tab; // clicked after opening, then away and back; -1 none
+        std::vector<int> shown;
+    };
+    const Case cases[] = {
+        {CaravanMenu::transportPage, -1, {9}},           {CaravanMenu::cartsPage, -1, {9}},
+        {CaravanMenu::passengersPage, -1, {9}},          {std::nullopt, CaravanMenu::transportPage, {9, 12}},
+        {std::nullopt, CaravanMenu::cartsPage, {9, 13}}, {std::nullopt, CaravanMenu::passengersPage, {9, 14}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        rebuild([](GameData& g) {
+            g.showTutorial = true;
+            g.Caravans[0]->addTransport(std::make_shared<TransportUnit>(1)); // carries, pulls and is an animal
+        });
+        auto proceed = [this] {
+            if (game->tutorialOn) game->tutorialProceed();
+        };
+        game->displayedTutorials.clear();
+        proceed(); // the travel map's own
+        open(c.openOn);
+        proceed();
+        if (c.tab >= 0) {
+            for (int tab : {c.tab, int(CaravanMenu::crewPage), c.tab}) {
+                clickTab(tab);
+                proceed();
+            }
+        }
+        std::vector<int> shown;
+        for (const auto& [n, on] : game->displayedTutorials)
+            if (on) shown.push_back(n);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// A unit type of our own making: a draught animal whose meat is no item, with no picture of its own.
+TEST_F(Transport, ATypeWithoutMeatOrPictureStillWorks) {
+    std::ifstream in(TransportTypeTable::defaultFile());
+    std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string rows = "\"rows\": {";
+    const auto at = table.find(rows);
+    ASSERT_NE(at, std::string::npos);
+    table.insert(at + rows.size(),
+                 R"("99": {"category": 1, "name": 890, "speed": 5, "noticeability": 30, "width": 1, "height": 2,
+                 "imageWidth": 100, "imageHeight": 100, "zHeight": 1.5, "elevation": 3, "armor": 0,
+                 "fireResistance": 0, "explosionResistance": 0, "maxHealth": 150, "capacity": 50, "weight": 160,
+                 "passengers": 1, "passengerSpaces": 5, "price": 15000, "canDragCarts": true,
+                 "forageConsumption": 3, "waterConsumption": 6, "milkConsumption": 0.9, "droughtTolerance": 1,
+                 "meat": 65000, "skinAmount": 2.3, "lifespan": 360, "gestation": 360, "lactation": 120, "maturity": 720,
+                 "averageKids": 1, "segments": [[0.4, 0.5], [0.5, 0.4], [0.6, 0.5], [0.5, 0.6, true]]},)");
+    const std::string file = ::testing::TempDir() + "transport_types_meatless.json";
+    std::ofstream(file) << table;
+    const auto problems = TransportTypeTable::load(file);
+    std::remove(file.c_str());
+    struct Restore {
+        ~Restore() { TransportTypeTable::load(TransportTypeTable::defaultFile()); }
+    } restore;
+    ASSERT_TRUE(problems.empty()) << problems.front();
+
+    auto odd = addAnimal(99, 800, 1);
+    ASSERT_FALSE(Item::getDataFromType(odd->meat()));
+    show(odd);
+    EXPECT_NE(menu->transportPicFG, nullptr);
+    const std::size_t stacks = player->Cargo.size();
+    menu->slaughterAnimal();
+    approve();
+    EXPECT_EQ(player->Cargo.size(), stacks + 1); // the skins, and no stack of an unknown item
+    EXPECT_EQ(player->findCargo(odd->meat()), nullptr);
+    EXPECT_GT(cargo(78), 0);
 }
 
 } // namespace
