@@ -371,13 +371,17 @@ void CaravanMenu::passengersHoverStep(std::vector<TooltipLine>& L, double pointe
         W = std::max(W, EngineText(upper(label), 0, 12, "left").textWidth() +
                             EngineText(value, 0, 12, "right").textWidth());
     W += 15;
-    L.push_back({rt::toUpper(nameOf(r)), 5, 14, "center", W, 20});
+    // Wide enough for the name and the hint too, which would otherwise be cut.
+    const std::string name = rt::toUpper(nameOf(r)), hint = upper(1091);
+    W = std::max(
+        {W, EngineText(name, 0, 14, "center").textWidth() + 10, EngineText(hint, 0, 12, "center").textWidth() + 10});
+    L.push_back({name, 5, 14, "center", W, 20});
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const double y = 25 + 15 * double(k);
         L.push_back({upper(fields[k].first), y, 12, "left", W, 15});
         L.push_back({fields[k].second, y, 12, "right", W, 15});
     }
-    L.push_back({upper(1091), 30 + 15 * double(fields.size()), 12, "center", W, 20});
+    L.push_back({hint, 30 + 15 * double(fields.size()), 12, "center", W, 20});
 }
 
 void CaravanMenu::removePassengers() {

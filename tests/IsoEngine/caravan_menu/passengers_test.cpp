@@ -195,6 +195,14 @@ TEST_F(Passengers, TheRiderTooltipShowsOnlyOverASeat) {
     };
     for (const rt::Point& p : nothing) EXPECT_TRUE(hoverAt(p).empty()) << p.x << "," << p.y;
     EXPECT_FALSE(hoverAt(inArea(30, 90)).empty()); // the ninth
+
+    // Through the menu's own frame handler: the box fades in by the pointer.
+    const rt::Point cartSeat = inArea(80, 30);
+    stage.pointerMove(cartSeat.x, cartSeat.y);
+    for (int frame = 0; frame < 6; ++frame) runner.step();
+    EXPECT_TRUE(menu->cursorInfo->visible);
+    EXPECT_EQ(menu->cursorInfo->alpha, 1);
+    ASSERT_TRUE(runner.save(outPath("passengers_tooltip.png")));
 }
 
 TEST_F(Passengers, NoCarrierLeavesOnlyTheNote) {
