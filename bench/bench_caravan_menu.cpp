@@ -266,7 +266,7 @@ int main() {
     std::printf("caravan_menu_containers_rebuild: %.2f ms\n", containersRebuildMs());
     std::printf("caravan_menu_drag_frame: %.3f ms\n", dragFrameMs());
     std::printf("caravan_menu_groups_refresh: %.2f ms\n", groupsRefreshMs());
-    std::printf("caravan_menu_workshop_rebuild: %.2f ms\n", workshopRebuildMs());
     std::printf("caravan_menu_passengers_refresh: %.2f ms\n", passengersRefreshMs());
+    std::printf("caravan_menu_workshop_rebuild: %.2f ms\n", workshopRebuildMs());
     return 0;
 }
