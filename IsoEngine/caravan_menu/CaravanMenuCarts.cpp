@@ -132,9 +132,7 @@ void CaravanMenu::buildCarts() {
 
     const Caravan* c = player();
     const int leaderGender = c && !c->People.empty() ? c->People.front()->gender : 0;
-    cartsNoCartsText = std::make_shared<EngineText>(Texts::fetch(6855, leaderGender), 0xFFFFFF, 16, "center", 0, 200,
-                                                    grooveX, NAN, true, true);
-    text.addChild(cartsNoCartsText);
+    cartsNoCartsText = addNote(text, Texts::fetch(6855, leaderGender));
 
     cartsAnimalsList = std::make_shared<List>(List::Objects{}, listLength, true, std::nullopt,
                                               std::vector<std::string>{"carts", "cars"}, nullptr, listWidth);

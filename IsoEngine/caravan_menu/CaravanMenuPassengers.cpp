@@ -136,9 +136,7 @@ void CaravanMenu::buildPassengers() {
 
     const Caravan* c = player();
     const int leaderGender = c && !c->People.empty() ? c->People.front()->gender : 0;
-    passengersNoTransportText = std::make_shared<EngineText>(Texts::fetch(6854, leaderGender), 0xFFFFFF, 16, "center",
-                                                             0, 200, grooveX, NAN, true, true);
-    text.addChild(passengersNoTransportText);
+    passengersNoTransportText = addNote(text, Texts::fetch(6854, leaderGender));
 
     passengersTransportList =
         std::make_shared<List>(List::Objects{}, listLength, true, std::vector<std::string>{"animals", "cars"},

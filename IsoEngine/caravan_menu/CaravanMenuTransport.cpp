@@ -142,9 +142,7 @@ void CaravanMenu::buildTransport() {
 
     const Caravan* c = player();
     const int leaderGender = c && !c->People.empty() ? c->People.front()->gender : 0;
-    transportNoTransportText = std::make_shared<EngineText>(Texts::fetch(6854, leaderGender), 0xFFFFFF, 16, "center", 0,
-                                                            200, grooveX, NAN, true, true);
-    text.addChild(transportNoTransportText);
+    transportNoTransportText = addNote(text, Texts::fetch(6854, leaderGender));
 
     transportList =
         std::make_shared<List>(List::Objects{}, listLength, true, std::vector<std::string>{"animals", "carts", "cars"},

@@ -37,6 +37,16 @@ inline std::shared_ptr<EngineText> addField(rt::Container& into, double size, co
     return field;
 }
 
+// A page's note in place of everything else when the caravan has nothing to show there,
+// centred across the page and wrapped.
+inline std::shared_ptr<EngineText> addNote(rt::Container& into, const std::string& text) {
+    constexpr double margin = 30, top = 200;
+    auto note = std::make_shared<EngineText>(text, 0xFFFFFF, 16, "center", margin, top,
+                                             CaravanMenu::grooveX - 2 * margin, NAN, true, true);
+    into.addChild(note);
+    return note;
+}
+
 // A white frame, added to what the shape already holds.
 inline void drawFrame(rt::Graphics& frame, double x, double y, double width, double height) {
     frame.lineStyle(1, 0xFFFFFF);

@@ -55,6 +55,8 @@ TEST_F(Carts, ThePagesEmptyStates) {
     EXPECT_TRUE(menu->cartsNoCartsText->visible);
     EXPECT_FALSE(menu->cartsAnimalsList->visible || menu->cartsCartsList->visible || menu->cartsLines->visible);
     EXPECT_EQ(menu->cartsNoCartsText->text(), Texts::fetch(6855, leader->gender));
+    runner.step();
+    ASSERT_TRUE(runner.save(outPath("carts_none.png")));
 
     auto cart = addUnit(2);
     menu->setCartsLists();
@@ -76,6 +78,8 @@ TEST_F(Carts, ThePairIsAllowedOnlyAboveNothing) {
     EXPECT_FALSE(menu->cartsSelectedCartAttachButton->visible);
     menu->attachCart(); // no button, and no pair either
     EXPECT_EQ(donkey->cart, nullptr);
+    runner.step();
+    ASSERT_TRUE(runner.save(outPath("carts_too_heavy.png")));
 
     select(donkey, handcart);
     EXPECT_TRUE(menu->cartsSelectedCartAttachButton->visible);

@@ -211,6 +211,8 @@ TEST_F(Passengers, NoCarrierLeavesOnlyTheNote) {
     open(CaravanMenu::passengersPage);
     EXPECT_TRUE(menu->passengersNoTransportText->visible);
     EXPECT_EQ(menu->passengersNoTransportText->text(), Texts::fetch(6854, leader->gender));
+    runner.step();
+    ASSERT_TRUE(runner.save(outPath("passengers_none.png")));
     EXPECT_FALSE(menu->passengersTransportList->visible || menu->passengersPassengersList->visible ||
                  menu->passengersLines->visible || menu->passengersTransportPanel->visible);
 }
