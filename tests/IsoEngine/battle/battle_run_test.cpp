@@ -82,11 +82,17 @@ TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
         }
         run->frameBudget = 3000; // fighting on takes the turns to the end
         ASSERT_TRUE(run->end(BattleDriver::End::panic, {c.answer, "escort"})) << run->failure;
-        EXPECT_EQ(run->answers, std::vector<std::string>{c.answer});
+        // Fighting on, the question comes back every 5 rounds while the enemy stays in panic,
+        // and each answer costs fairness again.
+        ASSERT_FALSE(run->answers.empty());
+        for (const auto& answer : run->answers) EXPECT_EQ(answer, c.answer);
+        const bool repeats = std::string(c.answer) == "keepKilling";
+        if (!repeats) EXPECT_EQ(run->answers.size(), 1u);
         EXPECT_EQ(game->mode, GameData::travelMode);
         EXPECT_EQ(player->People.size(), c.prisoners ? 3u : 1u);
         EXPECT_EQ(inGame(group), c.groupStays);
-        EXPECT_DOUBLE_EQ(game->Story->specificReputations[5] - fairness, c.fairnessGain);
+        EXPECT_DOUBLE_EQ(game->Story->specificReputations[5] - fairness,
+                         c.fairnessGain * (repeats ? double(run->answers.size()) : 1.0));
     }
 }
 
