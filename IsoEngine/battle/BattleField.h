@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Interface/PointRecord.h"
@@ -13,6 +15,9 @@
 #include "IsoEngine/battle/DroppedWeaponEntry.h"
 #include "IsoEngine/battle/InterfaceData.h"
 #include "IsoEngine/battle/Obstacle.h"
+#include "IsoEngine/battle/OutlinePoint.h"
+#include "IsoEngine/battle/Projectile.h"
+#include "IsoEngine/battle/SegmentHit.h"
 #include "IsoEngine/game/ObstaclePlacement.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -184,6 +189,45 @@ public:
     // battle is settled for the player's side on its first running frame.
     void EF();
     void createStageEvents();
+
+    // Lines: which squares a segment crosses and which outlines stand in them.
+    struct Square {
+        int x = 0, y = 0;
+        bool operator==(const Square&) const = default;
+    };
+    using Outline = std::vector<OutlinePoint>;
+    // Per obstacle type, whether the edge from each outline point faces the viewer.
+    static const std::map<int, std::vector<bool>>& ObstacleSegmentDirections();
+    std::vector<Square> lineToSquares(double x1, double y1, double x2, double y2) const;
+    std::vector<Outline> obstaclesFromSquares(const std::vector<Square>& squares,
+                                              const std::vector<OutlineOwner>& exclude = {}, bool lowObstacles = false,
+                                              bool lowTransport = false) const;
+    Outline traceCharacterSegments(Character& person) const;
+    // The nearest crossing first; with `all` every crossing by distance, obstacles of every
+    // elevation counting. Empty when the segment meets nothing.
+    std::vector<SegmentHit> checkHit(double x1, double y1, double x2, double y2,
+                                     const std::vector<OutlineOwner>& exclude = {}, bool all = false,
+                                     bool lowTransport = false) const;
+    PointRecord obstaclePosition(const Obstacle& obstacle) const; // the centre of its anchor square
+
+    // Fire: aim, hit chance, bullets, bolts and rockets.
+    struct AngleInterval {
+        double lowAngle = 0, highAngle = 0;
+    };
+    struct AimResult {
+        double hitChance = 0;
+        double aimAngle = 0;
+    };
+    std::vector<Projectile> flyingProjectiles; // bolts and rockets, in firing order
+    std::shared_ptr<rt::BitmapData> RocketImage, RocketShadow; // 16 tiles of 15 x 15, one a direction
+    double calculateMaxShotOffset(Character& shooter) const;
+    std::optional<AimResult> aimRanged(Character& shooter, Character& target, std::optional<double> fromSquareX = {},
+                                       std::optional<double> fromSquareY = {}) const;
+    // The chance of a firearm, crossbow, launcher or flamethrower; sets aimAngle, or leaves it
+    // when the target is out of range.
+    double rangedHitChance(Character& attacker, Character& target, std::optional<double> fromX = {},
+                           std::optional<double> fromY = {}, std::optional<double> toX = {},
+                           std::optional<double> toY = {});
 
 private:
     void buildMiniMap();
