@@ -1,11 +1,16 @@
 // Setting up a large battle: the battle screen on a 100 x 100 field with random obstacles,
 // two caravans of 40 people and 30 units each, armed from their cargo. The set-up runs once,
 // inside the frame that switches to the battle.
+// Path search: the slower of corner to corner and a walled-in goal on that field size with
+// 200 obstacles.
 #include "BenchTiming.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
+#include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -37,6 +42,30 @@ std::shared_ptr<Caravan> band(GameData& game, double x, double y) {
     return c;
 }
 
+// Path search
+double pathSearchMaxMs() {
+    auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
+    const auto& types = BattleField::randomObstacles;
+    auto draw = [](int n) { return int(rt::Random::real() * n); };
+    for (int i = 0; i < 200; ++i)
+        layout->push_back({types[std::size_t(draw(int(types.size())))], double(2 + draw(96)), double(2 + draw(96))});
+    BattleField field(640, 445, 100, 100, layout);
+    AStarMap& map = *field.ASMap;
+    // A goal shut in on all four sides, as a person ringed by others is: the whole field is searched.
+    for (auto [x, y] : {std::pair{50, 49}, {51, 50}, {50, 51}, {49, 50}}) map.setCell(x, y, 1);
+    map.setCell(0, 0, 0);
+    map.setCell(99, 99, 0);
+    map.setCell(50, 50, 0);
+    std::size_t steps = 0;
+    const double corner = bench::medianMs(15, [&] {
+        const auto path = map.findPath(0, 0, 99, 99);
+        steps += path ? path->size() : 0;
+    });
+    const double shut = bench::medianMs(15, [&] { steps += map.findPath(0, 0, 50, 50) ? 1 : 0; });
+    if (steps == 0) std::fprintf(stderr, "no corner path found\n");
+    return std::max(corner, shut);
+}
+
 } // namespace
 
 int main() {
@@ -53,5 +82,6 @@ int main() {
         battle->remove();
     });
     std::printf("battle_setup: %.2f ms\n", ms);
+    std::printf("battle_path_search_max: %.3f ms\n", pathSearchMaxMs());
     return 0;
 }

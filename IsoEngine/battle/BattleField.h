@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Interface/PointRecord.h"
@@ -23,6 +24,7 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/Container.h"
 #include "platform/display/EventDispatcher.h"
+#include "platform/media/Sound.h"
 
 namespace q2 {
 
@@ -157,7 +159,7 @@ public:
     std::function<void()> onWin = [] {};
     std::function<void()> onLose = [] {};
     std::function<void()> onAllPanicked = [] {};
-    std::function<void(int, const std::string&)> onMessage = [](int, const std::string&) {};
+    std::function<void(int, const std::string&)> onMessage = defaultOnMessage;
     std::function<void(InterfaceData&)> onInterfaceUpdate = [](InterfaceData&) {};
     std::function<void(bool)> interfaceOnOff = [](bool) {};
 
@@ -181,9 +183,56 @@ public:
     bool inControl() const;
     void useCurrentAmmo(Character& person, double n);
     void drawCharacterOnMiniMap(const Character& person);
-    void centerViewOn(double x, double y, bool instant = false);
     void centerViewOnCurrentCharacter();
     void remove();
+
+    // Path search
+    // A square a walk can reach; AP counts steps, callers multiply it by the walk cost.
+    struct ReachableSquare {
+        int x = 0, y = 0;
+        double AP = 0;
+    };
+    // Breadth-first: the start first with 0 steps, then every walkable square within
+    // maxSteps, once each with its fewest steps, in order of discovery.
+    std::vector<ReachableSquare> generatePossibleSquares(int x, int y, int maxSteps) const;
+    // The marked steps of a found path for the acting person (arrows 0-3, 4 the last square
+    // paid for, 5 beyond, 6 the destination within reach); empty for no path.
+    std::vector<PathStep> convertAStoPath(const std::optional<std::vector<PointRecord>>& solution);
+    // What a square costs the person: its walkAP, or 1 when that is not above 0.
+    double walkCost(const Character& person);
+
+    // Combat log
+    // event: "got hit", "bleeding", "burning", "die", "panic", "heal", "leg damage",
+    // "arm damage", "eye damage", "no damage hit"; any other does nothing.
+    void generateMessage(const Character& subject, std::string_view event, std::optional<double> number = std::nullopt);
+    void generateMessage(const TransportUnit& subject, std::string_view event,
+                         std::optional<double> number = std::nullopt);
+    // 1 good news for the player's side, 2 neutral, 3 bad news.
+    static int decideKind(const Character& subject, bool good);
+    static int decideKind(const TransportUnit& subject, bool good);
+    void addMessage(int kind, const std::string& text);
+    static void defaultOnMessage(int, const std::string&) {}
+    // Plays a registered sound once, placed at field position (x, y) in field pixels.
+    rt::SoundChannel playSoundAt(const std::string& sound, double x, double y, double factor = 1);
+    void applySoundTransform(rt::SoundChannel& channel, double x, double y, double factor = 1) const;
+    struct SoundPlacement {
+        double volume = 0, pan = 0;
+    };
+    SoundPlacement soundPlacementAt(double x, double y, double factor = 1) const;
+
+    // Camera
+    void centerViewOn(double x, double y, bool instant = false);
+    // Shifts view and target at once, then holds both inside the view limits.
+    void moveScreen(double dx, double dy);
+    // The camera's part of a running frame, before anything is drawn: the view eases towards
+    // its target and the floor tiles follow, a turn's start ends once the view has arrived
+    // (at once without automatic centring), and the minimap frame follows the view.
+    void cameraStep();
+
+    // Interface record
+    // Refills interfaceData from the acting person and hands it to onInterfaceUpdate;
+    // nothing without an acting person.
+    void updateInterface();
 
     // The per-frame handler. The turns come with the turn engine; until then a set-up
     // battle is settled for the player's side on its first running frame.
@@ -234,6 +283,9 @@ private:
     void buildWaitScreen();
     void markObstacles();
     void setMiniMapPixel(int x, int y, std::uint32_t argb);
+    void composeMessage(int gender, const std::string& name, const std::string& suffix, int badKind, int goodKind,
+                        std::string_view event, std::optional<double> number);
+    std::vector<const Character*> walkCostLogged_;
     rt::ListenerId frameListener_ = 0, stageListener_ = 0;
 };
 

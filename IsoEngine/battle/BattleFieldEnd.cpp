@@ -67,16 +67,6 @@ void BattleField::drawCharacterOnMiniMap(const Character& person) {
         setMiniMapPixel(int(person.squareX), int(person.squareY), colour);
 }
 
-void BattleField::centerViewOn(double x, double y, bool instant) {
-    const PointRecord p = map2Screen(x, y);
-    viewTargetX = screenWidth / 2 - p.x;
-    viewTargetY = screenHeight / 2 - p.y;
-    if (instant && MobilePart) {
-        MobilePart->x = viewTargetX;
-        MobilePart->y = viewTargetY;
-    }
-}
-
 void BattleField::centerViewOnCurrentCharacter() {
     if (nowActing < 0 || std::size_t(nowActing) >= ActList.size()) return;
     const Character& actor = *ActList[std::size_t(nowActing)];

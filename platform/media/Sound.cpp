@@ -129,6 +129,13 @@ Mix_Chunk* chunkFor(const std::string& name) {
     return it->second.second;
 }
 
+void setVolumePan(int channel, double volume, double pan) {
+    mix().Mix_Volume(channel, mixVolume(volume));
+    double p = std::isnan(pan) ? 0 : std::clamp(pan, -1.0, 1.0);
+    mix().Mix_SetPanning(channel, std::uint8_t(std::floor(std::min(1.0, 1 - p) * 255 + 0.5)),
+                         std::uint8_t(std::floor(std::min(1.0, 1 + p) * 255 + 0.5)));
+}
+
 // The channel and its playback's generation; channel -1 when nothing plays.
 std::pair<int, std::uint64_t> start(const std::string& name, double volume, double pan, bool looping) {
     const std::pair<int, std::uint64_t> none{-1, 0};
@@ -139,10 +146,7 @@ std::pair<int, std::uint64_t> start(const std::string& name, double volume, doub
     int channel = mix().Mix_GroupAvailable(effectsGroup);
     if (channel < 0) return none; // every channel busy: the sound is dropped
     // Volume and pan go on before the first sample plays.
-    mix().Mix_Volume(channel, mixVolume(volume));
-    double p = std::isnan(pan) ? 0 : std::clamp(pan, -1.0, 1.0);
-    mix().Mix_SetPanning(channel, std::uint8_t(std::floor(std::min(1.0, 1 - p) * 255 + 0.5)),
-                         std::uint8_t(std::floor(std::min(1.0, 1 + p) * 255 + 0.5)));
+    setVolumePan(channel, volume, pan);
     if (mix().Mix_PlayChannel(channel, chunk, looping ? -1 : 0) < 0) return none;
     return {channel, generations[channel].load()};
 }
@@ -156,6 +160,10 @@ void SoundChannel::stop() {
 bool SoundChannel::playing() const {
     return channel_ >= 0 && mixer().audible && generations[channel_].load() == generation_ &&
            mix().Mix_Playing(channel_);
+}
+
+void SoundChannel::setVolumeAndPan(double volume, double pan) {
+    if (playing()) setVolumePan(channel_, volume, pan);
 }
 
 SoundChannel Sound::play(const std::string& name, double volume, double pan) {

@@ -13,6 +13,8 @@ public:
     SoundChannel() = default;
     void stop();
     bool playing() const;
+    // Replaces the volume (0..1) and pan (-1..1) of a sound still playing; clamped as in play.
+    void setVolumeAndPan(double volume, double pan);
 
 private:
     friend class Sound;
