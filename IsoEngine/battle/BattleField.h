@@ -277,6 +277,19 @@ public:
     double rangedHitChance(Character& attacker, Character& target, std::optional<double> fromX = {},
                            std::optional<double> fromY = {}, std::optional<double> toX = {},
                            std::optional<double> toY = {});
+    // The firing step of an attack with a firearm (category 2) or a crossbow or launcher (3).
+    void fireRanged(Character& shooter);
+    // One bullet from the acting person along the angle, resolved at once; kind is "bullet".
+    void fireProjectile(double angle, const std::string& kind = "bullet");
+    // Records one projectile's damage on a person or unit; `ammo` gives the round's values
+    // when it is not the shooter's loaded one (a bolt that lands later).
+    void hitByProjectile(OutlineOwner target, Character& shooter, double velocity, double direction, double distance,
+                         const Item* ammo = nullptr);
+    // Moves the bolts and rockets in flight one frame; true when the waiting actor's turn
+    // ends because one of them hit, landed or left the field.
+    bool moveProjectiles();
+    // A blast; the explosions come with the grenades, until then nothing happens.
+    void createExplosion(double x, double y, double explosiveness, double antiPersonnel, bool flame = false);
 
 private:
     void buildMiniMap();
