@@ -221,6 +221,12 @@ double BattleField::rangedHitChance(Character& attacker, Character& target, std:
     return std::min(aim->hitChance, 1.0);
 }
 
+bool BattleField::shotsInFlight() const { return !flyingProjectiles.empty(); }
+
+void BattleField::fireBulletsAttack(Character& attacker) { fireRanged(attacker); }
+
+void BattleField::launchProjectileAttack(Character& attacker) { fireRanged(attacker); }
+
 void BattleField::fireRanged(Character& shooter) {
     const WeaponType* type = shooter.currentWeaponType();
     const WeaponData* weapon = shooter.currentWeaponData();

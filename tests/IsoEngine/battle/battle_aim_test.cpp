@@ -64,7 +64,7 @@ TEST_F(BattleAim, AWallAcrossBothRaysLeavesNoLineOfFire) {
     place(24, 10, 8); // ruin wall, three squares east-west
     field->aimAngle = 1;
     EXPECT_FALSE(field->aimRanged(s, t));
-    EXPECT_EQ(field->rangedHitChance(s, t), 0);
+    EXPECT_EQ(field->calculateHitChance(s, t), 0);
     EXPECT_TRUE(std::isnan(field->aimAngle));
 }
 
@@ -92,9 +92,9 @@ TEST_F(BattleAim, OutOfRangeKeepsTheAimAngle) {
     const double range = WeaponsData::Weapons[pistol]->range;
     Character& t = stand(20, 20);
     field->aimAngle = 0.5;
-    EXPECT_EQ(field->rangedHitChance(s, t, std::nullopt, std::nullopt, 2 + range + 1, 2), 0);
+    EXPECT_EQ(field->calculateHitChance(s, t, std::nullopt, std::nullopt, 2 + range + 1, 2), 0);
     EXPECT_EQ(field->aimAngle, 0.5);
-    EXPECT_GT(field->rangedHitChance(s, t), 0);
+    EXPECT_GT(field->calculateHitChance(s, t), 0);
     EXPECT_NEAR(field->aimAngle, PI / 4, 0.05);
 }
 
@@ -107,8 +107,8 @@ TEST_F(BattleAim, RangeOneReachesStraightNeighboursNotDiagonalOnes) {
     arm(s, pistol, 1);
     Character& straight = stand(11, 10, 1);
     Character& diagonal = stand(9, 9);
-    const double toStraight = field->rangedHitChance(s, straight);
-    const double toDiagonal = field->rangedHitChance(s, diagonal);
+    const double toStraight = field->calculateHitChance(s, straight);
+    const double toDiagonal = field->calculateHitChance(s, diagonal);
     WeaponsData::setWeapon(pistol, kept);
     EXPECT_GT(toStraight, 0);
     EXPECT_EQ(toDiagonal, 0);
@@ -141,7 +141,7 @@ TEST_F(BattleAim, CoverBehindLowThingsCanBeShotBehindTallOnesNot) {
         if (i == 0) place(11, x, 11);
         else if (i == 1) park(2, x, 11);
         else place(23, x, 11);
-        EXPECT_EQ(field->rangedHitChance(s, t) > 0, covers[i].shootable);
+        EXPECT_EQ(field->calculateHitChance(s, t) > 0, covers[i].shootable);
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(BattleAim, TheChanceStaysBetweenNoneAndCertainty) {
         w.accuracy *= skillScale;
         WeaponsData::setWeapon(rifle, w);
         const double o = field->calculateMaxShotOffset(s);
-        const double p = field->rangedHitChance(s, t);
+        const double p = field->calculateHitChance(s, t);
         WeaponsData::setWeapon(rifle, kept);
         EXPECT_GE(p, 0);
         EXPECT_LE(p, 1);

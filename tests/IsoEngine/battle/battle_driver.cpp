@@ -1,7 +1,11 @@
 #include "IsoEngine/battle/battle_driver.h"
 
+#include <climits>
+#include <cmath>
+
 #include "Interface/Button.h"
 #include "Interface/YesNoDialogue.h"
+#include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -85,6 +89,7 @@ bool BattleDriver::end(End how, const Policy& policy) {
         // What the turn engine does at a turn change when no opponent will fight on.
         field.onAllPanicked();
         break;
+    case End::fought: break;
     }
     while (game_.mode == GameData::battleMode) {
         if (frames >= frameBudget) return fail("the battle did not end");
@@ -115,11 +120,69 @@ bool BattleDriver::end(End how, const Policy& policy) {
             else click(b->tradeWindow->exitButton);
             continue;
         }
+        if (b->BF) {
+            noteTurn(*b->BF);
+            playTurn(*b->BF);
+        }
         runner_.step();
         ++frames;
     }
     report = "mode " + std::to_string(game_.mode) + " after " + std::to_string(frames) + " frames";
     return true;
+}
+
+void BattleDriver::noteTurn(const BattleField& field) {
+    const Character* a = field.actor();
+    if (!a || (field.turnCounter == loggedTurn_ && field.nowActing == loggedActor_)) return;
+    loggedTurn_ = field.turnCounter;
+    loggedActor_ = field.nowActing;
+    const auto whole = [](double v) { return std::to_string(long(std::floor(v + 0.5))); };
+    turnLog.push_back(std::to_string(field.turnCounter) + "." + std::to_string(field.nowActing) + " " + a->name +
+                      " band " + whole(a->band) + " HP " + whole(a->HP()) + " AP " + whole(a->AP) + " at " +
+                      whole(a->squareX) + "," + whole(a->squareY));
+}
+
+void BattleDriver::playTurn(BattleField& field) {
+    if (field.paused || field.gameEnded || !field.inControl()) return;
+    Character& a = *field.actor();
+    Character* nearest = nullptr;
+    double best = INFINITY;
+    for (const auto& p : field.ActList) {
+        if (p->band != 2 || p->dead || !(p->HP() > 0)) continue;
+        const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
+        if (d < best) {
+            best = d;
+            nearest = p.get();
+        }
+    }
+    if (!nearest) {
+        field.nextTurn();
+        return;
+    }
+    const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
+    if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
+        if (a.AP >= a.weaponModeAP()) {
+            field.phase = 2;
+            field.startAttack(a, *nearest);
+        } else {
+            field.nextTurn();
+        }
+        return;
+    }
+    // The shortest way to a square beside the opponent.
+    std::optional<std::vector<PointRecord>> way;
+    for (const PointRecord& d : BattleField::directions) {
+        const int gx = tx + int(d.x), gy = ty + int(d.y);
+        if (!field.ASMap->walkable(gx, gy)) continue;
+        auto found = field.ASMap->findPath(ax, ay, gx, gy);
+        if (found && (!way || found->size() < way->size())) way = std::move(found);
+    }
+    if (!way || way->empty() || a.AP < field.walkCost(a)) {
+        field.nextTurn();
+        return;
+    }
+    field.Path = field.convertAStoPath(way);
+    field.beginWalk();
 }
 
 } // namespace q2::testing

@@ -37,7 +37,7 @@ TEST_F(BattleFire, DoubleBarrelsFireBothAlongOneAngleButOnceWithOneRound) {
         s.currModes[0] = 1; // both barrels
         Character& t = stand(10, 8);
         act(s);
-        ASSERT_GT(field->rangedHitChance(s, t), 0);
+        ASSERT_GT(field->calculateHitChance(s, t), 0);
         rt::Random::injectDraws({0.5, 0.99, 0.99, 0.99});
         field->fireRanged(s);
         rt::Random::clearInjectedDraws();

@@ -64,8 +64,10 @@ TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
         const char* answer;
         bool prisoners;
         double fairnessGain;
+        bool groupStays; // let go; fought on, the group falls to the last
     };
-    for (const Case c : {Case{"imprison", true, 0}, Case{"letGo", false, 1}, Case{"keepKilling", false, -1}}) {
+    for (const Case c :
+         {Case{"imprison", true, 0, false}, Case{"letGo", false, 1, true}, Case{"keepKilling", false, -1, false}}) {
         SCOPED_TRACE(c.answer);
         rebuild([](GameData&) {});
         run = std::make_unique<BattleDriver>(*game, runner);
@@ -77,11 +79,12 @@ TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
             runner.renderNow();
             runner.save(battleOut("panic_question.png"));
         }
+        run->frameBudget = 3000; // fighting on takes the turns to the end
         ASSERT_TRUE(run->end(BattleDriver::End::panic, {c.answer, "escort"})) << run->failure;
         EXPECT_EQ(run->answers, std::vector<std::string>{c.answer});
         EXPECT_EQ(game->mode, GameData::travelMode);
         EXPECT_EQ(player->People.size(), c.prisoners ? 3u : 1u);
-        EXPECT_EQ(inGame(group), !c.prisoners);
+        EXPECT_EQ(inGame(group), c.groupStays);
         EXPECT_DOUBLE_EQ(game->Story->specificReputations[5] - fairness, c.fairnessGain);
     }
 }
