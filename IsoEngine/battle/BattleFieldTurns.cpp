@@ -92,7 +92,9 @@ void BattleField::stepObstaclesAndTransport() {
 }
 
 // Shots, grenades and flamethrower flames move here once those attacks exist.
-void BattleField::stepThingsInFlight() { if (moveProjectiles()) setEndOfTurn(); }
+void BattleField::stepThingsInFlight() {
+    if (moveProjectiles()) setEndOfTurn();
+}
 
 // Explosions and the camera shake join the damage pass with the grenades.
 void BattleField::applyDamageAndExplosions() { damagePass(); }
