@@ -211,6 +211,8 @@ double BattleField::rangedHitChance(Character& attacker, Character& target, std:
     const double fx = fromX.value_or(attacker.squareX), fy = fromY.value_or(attacker.squareY);
     const double tx = toX.value_or(target.squareX), ty = toY.value_or(target.squareY);
     const WeaponData* weapon = attacker.currentWeaponData();
+    const WeaponType* type = attacker.currentWeaponType();
+    if (type && type->category == 5) return NaN; // a throw has no chance of this kind
     if (!weapon || M::CalcDistance(fx, fy, tx, ty) > weapon->range) return 0;
     const auto aim = aimRanged(attacker, target, fx, fy);
     if (!aim) {
@@ -471,7 +473,8 @@ bool BattleField::moveProjectiles() {
         if (p.ownContainer) {
             p.ownContainer->x = at.x;
             p.ownContainer->y = at.y - p.z;
-            if (!p.ownContainer->parent() && Interlacing) Interlacing->addChild(p.ownContainer);
+            // the layers are made anew each frame
+            if (Interlacing && p.ownContainer->parent() != Interlacing.get()) Interlacing->addChild(p.ownContainer);
             const double sx = at.x + (MobilePart ? MobilePart->x : 0),
                          sy = at.y - p.z + (MobilePart ? MobilePart->y : 0);
             p.ownContainer->visible = sx >= -10 && sy >= -10 && sx <= screenWidth + 10 && sy <= screenHeight + 10;
@@ -479,7 +482,7 @@ bool BattleField::moveProjectiles() {
         if (p.Shadow) {
             p.Shadow->x = at.x;
             p.Shadow->y = at.y;
-            if (!p.Shadow->parent() && Shadows) Shadows->addChild(p.Shadow);
+            if (Shadows && p.Shadow->parent() != Shadows.get()) Shadows->addChild(p.Shadow);
         }
         p.speed *= p.FF;
         if (p.x < 0 || p.y < 0 || p.x >= W || p.y >= H) {

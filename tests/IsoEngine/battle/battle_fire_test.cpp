@@ -78,7 +78,7 @@ TEST_F(BattleFire, BulletsAlongTheAxesFindTheBorder) {
     }
 }
 
-TEST_F(BattleFire, AUnitHitFarFromItsCentreRecordsNegativeDamage) {
+TEST_F(BattleFire, AUnitHitFarFromItsCentreRecordsNegativeDamageAndTakesNothing) {
     Character& s = stand(5, 5);
     arm(s, rifle, rifleRound);
     TransportUnit& truck = park(15, 12, 12); // 3 x 6 squares
@@ -87,6 +87,9 @@ TEST_F(BattleFire, AUnitHitFarFromItsCentreRecordsNegativeDamage) {
     field->hitByProjectile({nullptr, nullptr, &truck}, s, 900, 0, 40 / std::sin(std::atan2(40, 1)));
     rt::Random::clearInjectedDraws();
     EXPECT_LT(truck.lastHitDamage, 0);
+    const double health = truck.health();
+    field->damagePass();
+    EXPECT_EQ(truck.health(), health) << "the unit takes nothing from it";
 }
 
 // Damage points worked out by hand from the formula's parts.

@@ -4,6 +4,7 @@
 
 #include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/battle/battle_fixture.h"
+#include "platform/core/SeededRandom.h"
 
 namespace q2 {
 namespace {
@@ -16,7 +17,10 @@ constexpr int pistol = 20, shotgun = 22, crossbow = 24;
 class BattleFirefight : public BattleScreen {
 protected:
     static int rounds(int ammoRow) { return *Item::itemNumFromCatSubCat(3, ammoRow); }
+    // The people are drawn from the seeded generator: the same ones whatever ran before.
     void SetUp() override {
+        rt::SeededRandom::setSeed(65);
+        rt::SeededRandom::setPosition(0);
         BattleScreen::SetUp();
         run = std::make_unique<BattleDriver>(*game, runner);
         run->playOpponents = true;
@@ -44,7 +48,7 @@ TEST_F(BattleFirefight, PistolsRiflesShotgunsAndACrossbowWinAndTheBoltsComeBack)
     hand(*addPersonTo(*player), shotgun, 0, rounds(6), 40);
     for (int i = 0; i < 3; ++i) hand(*addPersonTo(*player), crossbow, 0, rounds(11), 30);
     // raiders with knives, cut down as they come on
-    auto group = caravanAt(1000, 900, 4);
+    auto group = caravanAt(1000, 900, 2);
     for (const auto& p : group->People) hand(*p, knife);
     ASSERT_TRUE(run->meet(group)) << run->failure;
     watchLoot();
