@@ -264,6 +264,11 @@ public:
     void endOfTurnEffects(Character& person);
     // The next actor after nowActing; false when a whole pass found nobody (the battle is lost).
     bool chooseNextActor();
+    // Until the player's orders come with the targeting, the player's side fights by these:
+    // a blow at an opponent beside the actor, else a walk towards the nearest, else the end
+    // of the turn. Without them a battle could not be left.
+    void standInOrders(Character& actor);
+    bool standInPlayer = true;
     // The uncontrolled actor's plan at its turn start; true when it skips the turn.
     bool planTurn(Character& actor);
     // Set by the steps of a frame (and by a nextTurn-free end of an action): the turn ends
@@ -387,6 +392,10 @@ public:
     // Moves the bolts and rockets in flight one frame; true when the waiting actor's turn
     // ends because one of them hit, landed or left the field.
     bool moveProjectiles();
+    // The stand-in orders of a firearm, crossbow, launcher or flamethrower: a reload when
+    // empty, a shot while the target can be hit from the actor's square; false when the actor
+    // should close in instead (or holds no such weapon).
+    bool rangedStandInOrders(Character& actor, Character& target);
     // A blast; the explosions come with the grenades, until then nothing happens.
     void createExplosion(double x, double y, double explosiveness, double antiPersonnel, bool flame = false);
 

@@ -40,7 +40,8 @@ void BattleField::updateInterface() {
     d.morale = std::clamp(roundHalfUp(person.battleMorale()), 0.0, 100.0);
     d.healingMode = healingMode;
     d.hasFirstAid = person.hasFirstAid;
-    d.firstAidType = person.hasFirstAid ? int(person.selectedFirstAidType) : 0;
+    d.firstAidType =
+        person.hasFirstAid && std::isfinite(person.selectedFirstAidType) ? int(person.selectedFirstAidType) : 0;
     d.firstAidName = person.hasFirstAid ? Item(d.firstAidType).name() : "";
     d.firstAidAmount = person.hasFirstAid ? person.selectedFirstAidAmount : 0;
 
@@ -78,7 +79,8 @@ void BattleField::updateInterface() {
     d.selectedAmmoName = d.selectedAmmoAmount > 0 ? variationText(selected) : "";
     d.selectedAmmoCaliber = d.selectedAmmoAmount > 0 ? caliberText(selected) : 0;
 
-    const int sx = int(person.squareX), sy = int(person.squareY);
+    const bool placed = std::isfinite(person.squareX) && std::isfinite(person.squareY);
+    const int sx = placed ? int(person.squareX) : -1, sy = placed ? int(person.squareY) : -1;
     const std::vector<DroppedWeaponEntry>* dropped =
         ASMap->inside(sx, sy) ? DroppedWeapons[std::size_t(sx)][std::size_t(sy)].get() : nullptr;
     d.anyWeaponsToPickUp = dropped && !dropped->empty();

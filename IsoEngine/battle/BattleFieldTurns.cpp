@@ -116,7 +116,11 @@ void BattleField::showFloat() {}
 
 void BattleField::giveActorItsOrders() {
     Character* a = actor();
-    if (!a || inControl() || a->controlled) return; // the player's clicks come with the targeting
+    if (inControl()) {
+        if (standInPlayer) standInOrders(*a);
+        return;
+    }
+    if (!a || a->controlled) return;
     if (phase != 1 || a->AICue.empty()) return;
     const std::shared_ptr<AICueEntry> entry = a->AICue.front();
     a->AICue.erase(a->AICue.begin());
@@ -146,12 +150,13 @@ void BattleField::nextTurn() {
         if (Character* a = actor(); a && !a->dead) endOfTurnEffects(*a);
 
         int fighters1 = 0, fighters2 = 0;
-        bool band2Lives = false;
+        bool band2Lives = false, band2Standing = false;
         for (const auto& c : ActList) {
             const bool fights = !c->dead && c->battleMorale() > Character::panicMorale && c->maxAP() > 0;
             if (fights && c->band == 1) ++fighters1;
             if (fights && c->band == 2) ++fighters2;
             if (c->band == 2 && !c->dead && c->HP() > 0) band2Lives = true;
+            if (c->band == 2 && !c->dead) band2Standing = true;
         }
         if (fighters1 == 0) {
             loseTheGame();
@@ -159,13 +164,13 @@ void BattleField::nextTurn() {
         }
         const Character* lead = leader();
         if (fighters2 == 0 && lead && lead->HP() > 0) {
-            // With nobody of the other side alive (slaves only, say) the question would come at
-            // every turn and the battle never end: it is won.
-            if (!band2Lives) {
+            // With nobody of the other side left (slaves only, say) no death would ever end the
+            // battle: it is won. One still falling ends it with its fall.
+            if (!band2Standing) {
                 winTheGame();
                 return;
             }
-            onAllPanicked();
+            if (band2Lives) onAllPanicked();
             if (gameEnded) return;
         }
         prevSolX = prevSolY = NaN;
@@ -222,6 +227,48 @@ bool BattleField::chooseNextActor() {
         c.controlled = inPlayersGroup(c) && c.battleMorale() > Character::panicMorale && c.category < 3;
         if (!c.dead && c.HP() > 0 && c.maxAP() > 0 && (c.maxAP() >= c.walkAP() || c.controlled)) return true;
     }
+}
+
+void BattleField::standInOrders(Character& a) {
+    Character* nearest = nullptr;
+    double best = INFINITY;
+    for (const auto& p : ActList) {
+        if (p->band == a.band || p->band == 3 || p->dead || !(p->HP() > 0)) continue;
+        const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
+        if (d < best) {
+            best = d;
+            nearest = p.get();
+        }
+    }
+    if (!nearest) {
+        nextTurn();
+        return;
+    }
+    if (rangedStandInOrders(a, *nearest)) return;
+    const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
+    if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
+        if (a.AP >= a.weaponModeAP()) {
+            phase = 2;
+            startAttack(a, *nearest);
+        } else {
+            nextTurn();
+        }
+        return;
+    }
+    // The shortest way to a square beside the opponent.
+    std::optional<std::vector<PointRecord>> way;
+    for (const PointRecord& d : directions) {
+        const int gx = tx + int(d.x), gy = ty + int(d.y);
+        if (!ASMap->walkable(gx, gy)) continue;
+        auto found = ASMap->findPath(ax, ay, gx, gy);
+        if (found && (!way || found->size() < way->size())) way = std::move(found);
+    }
+    if (!way || way->empty() || a.AP < walkCost(a)) {
+        nextTurn();
+        return;
+    }
+    Path = convertAStoPath(way);
+    beginWalk();
 }
 
 // Until the AI plans turns, an actor the player does not control ends its turn.

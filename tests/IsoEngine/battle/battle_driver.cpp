@@ -1,6 +1,5 @@
 #include "IsoEngine/battle/battle_driver.h"
 
-#include <climits>
 #include <cmath>
 
 #include "Interface/Button.h"
@@ -9,8 +8,6 @@
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
-#include "IsoEngine/entities/Item.h"
-#include "IsoEngine/entities/WeaponsData.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/CaravanEncounterMenu.h"
 #include "IsoEngine/map/MapMode.h"
@@ -148,64 +145,9 @@ void BattleDriver::playTurn(BattleField& field) {
     if (field.paused || field.gameEnded) return;
     Character* actor = field.actor();
     // An opponent's turn is the driver's: its planned end of turn is taken back.
-    if (playOpponents && actor && !actor->controlled && actor->band == 2) actor->AICue.clear();
-    const bool opponent = playOpponents && actor && !actor->controlled && actor->band == 2 && field.phase == 1;
-    if (!field.inControl() && !opponent) return;
-    Character& a = *actor;
-    const double enemyBand = a.band == 2 ? 1 : 2;
-    Character* nearest = nullptr;
-    double best = INFINITY;
-    for (const auto& p : field.ActList) {
-        if (p->band != enemyBand || p->dead || !(p->HP() > 0)) continue;
-        const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
-        if (d < best) {
-            best = d;
-            nearest = p.get();
-        }
-    }
-    if (!nearest) {
-        field.nextTurn();
-        return;
-    }
-    // A ranged weapon is reloaded when empty and fires while the opponent can be hit from here.
-    const WeaponType* kind = a.currentWeaponType();
-    const bool ranged = kind && kind->category >= 2 && kind->category <= 4;
-    if (ranged && !(a.currentAmmo()->amount() > 0)) {
-        const double cost = a.currentWeaponReloadAP();
-        if (a.AP >= cost && a.reload()) {
-            a.AP -= cost;
-            field.updateInterface();
-        } else {
-            field.nextTurn();
-        }
-        return;
-    }
-    const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
-    const bool strikes =
-        ranged ? field.calculateHitChance(a, *nearest) > 0 : std::abs(ax - tx) + std::abs(ay - ty) == 1;
-    if (strikes) {
-        if (a.AP >= a.weaponModeAP()) {
-            field.phase = 2;
-            field.startAttack(a, *nearest);
-        } else {
-            field.nextTurn();
-        }
-        return;
-    }
-    // The shortest way to a square beside the opponent.
-    std::optional<std::vector<PointRecord>> way;
-    for (const PointRecord& d : BattleField::directions) {
-        const int gx = tx + int(d.x), gy = ty + int(d.y);
-        if (!field.ASMap->walkable(gx, gy)) continue;
-        auto found = field.ASMap->findPath(ax, ay, gx, gy);
-        if (found && (!way || found->size() < way->size())) way = std::move(found);
-    }
-    if (!way || way->empty() || a.AP < field.walkCost(a)) {
-        field.nextTurn();
-        return;
-    }
-    field.Path = field.convertAStoPath(way);
-    field.beginWalk();
+    const bool opponent = playOpponents && actor && !actor->controlled && actor->band == 2;
+    if (opponent) actor->AICue.clear();
+    if (field.inControl() || (opponent && field.phase == 1)) field.standInOrders(*actor);
 }
 
 } // namespace q2::testing

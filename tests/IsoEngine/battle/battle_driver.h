@@ -64,10 +64,9 @@ public:
 
     // A press and release at the button's middle, through the stage.
     void click(const std::shared_ptr<Button>& button);
-    // One order for the controlled actor, when the field takes one: a blow at an opponent
-    // beside it, a walk towards the nearest, or the end of the turn. With a firearm,
-    // crossbow, launcher or flamethrower: a reload when empty, a shot while the nearest
-    // opponent can be hit from where it stands, else a walk closer.
+    // One order for the controlled actor, when the field takes one: the field's stand-in
+    // orders (a blow or a shot at the nearest opponent, a reload, a walk closer, or the end
+    // of the turn).
     void playTurn(BattleField& field);
     // Plays the opponents' turns by the same rules, in place of the battle AI.
     bool playOpponents = false;
