@@ -396,6 +396,8 @@ public:
     // empty, a shot while the target can be hit from the actor's square; false when the actor
     // should close in instead (or holds no such weapon).
     bool rangedStandInOrders(Character& actor, Character& target);
+    // A sound of the fire at a field point, while sound effects are on.
+    void fireSound(const std::string& sound, double x, double y, double volume = 1);
     // A blast; the explosions come with the grenades, until then nothing happens.
     void createExplosion(double x, double y, double explosiveness, double antiPersonnel, bool flame = false);
 

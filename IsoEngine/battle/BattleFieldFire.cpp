@@ -8,6 +8,7 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "IsoEngine/entities/WeaponsData.h"
+#include "IsoEngine/game/GameData.h"
 #include "platform/core/Random.h"
 #include "platform/display/Bitmap.h"
 #include "platform/media/Library.h"
@@ -120,6 +121,10 @@ PointRecord borderPoint(double x, double y, double angle, double w, double h) {
 }
 
 } // namespace
+
+void BattleField::fireSound(const std::string& sound, double x, double y, double volume) {
+    if (GameData::soundFXOn) playSoundAt(sound, x, y, volume);
+}
 
 double BattleField::calculateMaxShotOffset(Character& shooter) const {
     const WeaponData* weapon = shooter.currentWeaponData();
@@ -341,7 +346,7 @@ void BattleField::fireProjectile(double angle, const std::string&) {
     const SegmentHit& hit = hits.front();
     const OutlineOwner thing = hit.segment[0].belongsTo;
     if (thing.obstacle) {
-        playSoundAt("SFXRicochet", hit.x, hit.y);
+        fireSound("SFXRicochet", hit.x, hit.y);
         thing.obstacle->hitFrame = 1;
         thing.obstacle->hitX = hit.x;
         thing.obstacle->hitY = hit.y;
@@ -362,8 +367,8 @@ void BattleField::hitByProjectile(OutlineOwner target, Character& shooter, doubl
     TransportUnit* unit = target.unit;
     if (!person && !unit) return;
     const double tx = person ? person->x : unit->x, ty = person ? person->y : unit->y;
-    if (person || unit->category() == 1) playSoundAt("SFXBulletHitsAnimal", tx, ty, 0.8);
-    else playSoundAt("SFXBulletHitsTransport", tx, ty);
+    if (person || unit->category() == 1) fireSound("SFXBulletHitsAnimal", tx, ty, 0.8);
+    else fireSound("SFXBulletHitsTransport", tx, ty);
 
     const WeaponMode* mode = shooter.currentWeaponMode();
     const bool headShotMode = mode && mode->headShot;
@@ -451,9 +456,9 @@ bool BattleField::moveProjectiles() {
                     const auto round = std::make_shared<Item>(Item::itemNumFromCatSubCat(3, p.ammoType).value_or(0), 1);
                     hitByProjectile(thing, *p.firedBy, p.speed, p.direction, hit.distance, round.get());
                 }
-                if (bolt) playSoundAt("SFXCrossbowHit", p.x, p.y);
+                if (bolt) fireSound("SFXCrossbowHit", p.x, p.y);
             } else if (bolt) {
-                playSoundAt("SFXCrossbowMiss", hit.x, hit.y);
+                fireSound("SFXCrossbowMiss", hit.x, hit.y);
             }
         }
         if (!hits.empty() || p.z <= 0) {

@@ -11,6 +11,7 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "platform/core/Random.h"
+#include "platform/media/Sound.h"
 
 namespace q2::testing {
 
@@ -28,6 +29,7 @@ protected:
     void TearDown() override {
         field->remove();
         rt::Random::clearInjectedDraws();
+        rt::Sound::shutdown(); // the hits' sounds were made into the device's chunks
     }
 
     static double centre(double square) { return (square + 0.5) * sq; }
