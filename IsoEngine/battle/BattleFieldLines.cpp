@@ -71,8 +71,11 @@ std::vector<BattleField::Square> BattleField::lineToSquares(double x1, double y1
     const auto squareOf = [&](double x, double y) {
         return Square{int(std::floor(x / squareWidth)), int(std::floor(y / squareHeight))};
     };
-    const Square a = squareOf(x1, y1), b = squareOf(x2, y2);
     std::vector<Square> out;
+    // An unset position (a person not yet on the field) crosses nothing; walking from it
+    // would count squares without end.
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return out;
+    const Square a = squareOf(x1, y1), b = squareOf(x2, y2);
     if (x1 == x2) {
         for (int r = std::min(a.y, b.y); r <= std::max(a.y, b.y); ++r) out.push_back({a.x, r});
         return out;

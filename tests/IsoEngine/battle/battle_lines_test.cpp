@@ -74,6 +74,7 @@ TEST_F(BattleLines, OfEqualDistancesTheFirstEdgeWins) {
 
 TEST_F(BattleLines, SquaresOutsideTheGridAreSkipped) {
     stand(0, 5);
+    EXPECT_TRUE(field->lineToSquares(16, std::nan(""), 16, 300).empty()) << "an unset end crosses nothing";
     EXPECT_TRUE(field->obstaclesFromSquares({{-1, 5}, {40, 5}, {0, -1}, {0, 40}}).empty());
     EXPECT_EQ(field->checkHit(-200, centre(5), 100, centre(5)).size(), 1u);
 }
