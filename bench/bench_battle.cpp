@@ -4,14 +4,18 @@
 // The logic frame: the field's handler unrendered with 40 people, one walking, five bleeding.
 // Path search: the slower of corner to corner and a walled-in goal on that field size with
 // 200 obstacles.
+// Hit chance: one ranged calculateHitChance on the hut field (70 x 70, the hut and its
+// scenery), the median over 1000 rifleman and target pairs 5 to 40 squares apart.
 #include "BenchTiming.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "Data/BattleScenery.h"
 #include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/Caravan.h"
@@ -109,6 +113,53 @@ double pathSearchMaxMs() {
     return std::max(corner, shut);
 }
 
+// Hit chance
+double hitChanceMedianMs() {
+    auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
+    layout->push_back({32, 36, 40}); // the hut
+    for (const SceneryObstacle& row : BattleScenery::field("A")) layout->push_back({row.type, row.x, row.y});
+    BattleField field(640, 445, 70, 70, layout);
+    field.Init();
+    field.renderIndex = 0;
+    while (!field.preRenderObstacles()) {}
+    const auto person = [&] {
+        CharacterSettings s;
+        s.category = 2;
+        auto p = std::make_shared<Character>(s);
+        p->setHP(p->maxHP());
+        p->direction = 0;
+        field.Characters.push_back(p);
+        return p;
+    };
+    const auto shooter = person(), target = person();
+    shooter->weapons[0] = 21; // the rifle
+    shooter->loadedAmmo[0] = std::make_shared<Item>(*Item::itemNumFromCatSubCat(3, 4), 10);
+    const auto stand = [&](Character& p, int x, int y) {
+        p.squareX = x;
+        p.squareY = y;
+        p.x = (x + 0.5) * field.squareWidth;
+        p.y = (y + 0.5) * field.squareHeight;
+        field.CharactersMap[std::size_t(x)][std::size_t(y)] = &p;
+    };
+    auto draw = [](int n) { return int(rt::Random::real() * n); };
+    std::vector<double> samples;
+    double sum = 0;
+    while (samples.size() < 1000) {
+        const int x1 = 1 + draw(68), y1 = 1 + draw(68), x2 = 1 + draw(68), y2 = 1 + draw(68);
+        const double d = std::hypot(x2 - x1, y2 - y1);
+        if (d < 5 || d > 40 || !field.ASMap->walkable(x1, y1) || !field.ASMap->walkable(x2, y2)) continue;
+        stand(*shooter, x1, y1);
+        stand(*target, x2, y2);
+        const bench::Clock::time_point start = bench::Clock::now();
+        sum += field.calculateHitChance(*shooter, *target);
+        samples.push_back(bench::msSince(start));
+        field.CharactersMap[std::size_t(x1)][std::size_t(y1)] = nullptr;
+        field.CharactersMap[std::size_t(x2)][std::size_t(y2)] = nullptr;
+    }
+    if (!(sum > 0)) std::fprintf(stderr, "no line of fire on the hut field\n");
+    return bench::median(std::move(samples));
+}
+
 } // namespace
 
 int main() {
@@ -127,5 +178,6 @@ int main() {
     std::printf("battle_setup: %.2f ms\n", ms);
     std::printf("battle_logic_frame: %.3f ms\n", battleLogicFrameMs(game));
     std::printf("battle_path_search_max: %.3f ms\n", pathSearchMaxMs());
+    std::printf("battle_hit_chance: %.4f ms\n", hitChanceMedianMs());
     return 0;
 }

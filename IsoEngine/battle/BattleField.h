@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 #include "IsoEngine/battle/DroppedWeaponEntry.h"
 #include "IsoEngine/battle/InterfaceData.h"
 #include "IsoEngine/battle/Obstacle.h"
+#include "IsoEngine/battle/OutlinePoint.h"
+#include "IsoEngine/battle/Projectile.h"
+#include "IsoEngine/battle/SegmentHit.h"
 #include "IsoEngine/game/ObstaclePlacement.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -341,6 +345,61 @@ public:
     std::shared_ptr<rt::DisplayObject> generateBloodDrop();
     void damagePass();
     bool tryInjury(Character& person, bool& injury, double exponent, double damage, const char* message);
+
+    // Lines: which squares a segment crosses and which outlines stand in them.
+    struct Square {
+        int x = 0, y = 0;
+        bool operator==(const Square&) const = default;
+    };
+    using Outline = std::vector<OutlinePoint>;
+    // Per obstacle type, whether the edge from each outline point faces the viewer.
+    static const std::map<int, std::vector<bool>>& ObstacleSegmentDirections();
+    std::vector<Square> lineToSquares(double x1, double y1, double x2, double y2) const;
+    std::vector<Outline> obstaclesFromSquares(const std::vector<Square>& squares,
+                                              const std::vector<OutlineOwner>& exclude = {}, bool lowObstacles = false,
+                                              bool lowTransport = false) const;
+    Outline traceCharacterSegments(Character& person) const;
+    // The nearest crossing first; with `all` every crossing by distance, obstacles of every
+    // elevation counting. Empty when the segment meets nothing.
+    std::vector<SegmentHit> checkHit(double x1, double y1, double x2, double y2,
+                                     const std::vector<OutlineOwner>& exclude = {}, bool all = false,
+                                     bool lowTransport = false) const;
+    PointRecord obstaclePosition(const Obstacle& obstacle) const; // the centre of its anchor square
+
+    // Fire: aim, hit chance, bullets, bolts and rockets.
+    struct AngleInterval {
+        double lowAngle = 0, highAngle = 0;
+    };
+    struct AimResult {
+        double hitChance = 0;
+        double aimAngle = 0;
+    };
+    std::vector<Projectile> flyingProjectiles; // bolts and rockets, in firing order
+    std::shared_ptr<rt::BitmapData> RocketImage, RocketShadow; // 16 tiles of 15 x 15, one a direction
+    double calculateMaxShotOffset(Character& shooter) const;
+    std::optional<AimResult> aimRanged(Character& shooter, Character& target, std::optional<double> fromSquareX = {},
+                                       std::optional<double> fromSquareY = {}) const;
+    // rangedHitChance (declared with the attacks above): the chance of a firearm, crossbow,
+    // launcher or flamethrower; sets aimAngle, or leaves it when the target is out of range.
+    // The firing step of an attack with a firearm (category 2) or a crossbow or launcher (3).
+    void fireRanged(Character& shooter);
+    // One bullet from the acting person along the angle, resolved at once; kind is "bullet".
+    void fireProjectile(double angle, const std::string& kind = "bullet");
+    // Records one projectile's damage on a person or unit; `ammo` gives the round's values
+    // when it is not the shooter's loaded one (a bolt that lands later).
+    void hitByProjectile(OutlineOwner target, Character& shooter, double velocity, double direction, double distance,
+                         const Item* ammo = nullptr);
+    // Moves the bolts and rockets in flight one frame; true when the waiting actor's turn
+    // ends because one of them hit, landed or left the field.
+    bool moveProjectiles();
+    // The stand-in orders of a firearm, crossbow, launcher or flamethrower: a reload when
+    // empty, a shot while the target can be hit from the actor's square; false when the actor
+    // should close in instead (or holds no such weapon).
+    bool rangedStandInOrders(Character& actor, Character& target);
+    // A sound of the fire at a field point, while sound effects are on.
+    void fireSound(const std::string& sound, double x, double y, double volume = 1);
+    // A blast; the explosions come with the grenades, until then nothing happens.
+    void createExplosion(double x, double y, double explosiveness, double antiPersonnel, bool flame = false);
 
 private:
     void buildMiniMap();

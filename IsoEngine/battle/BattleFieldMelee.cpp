@@ -97,13 +97,7 @@ void BattleField::Attack(Character& attacker) {
 }
 
 // Hooks of the ranged and thrown attacks, filled in by those attacks.
-void BattleField::fireBulletsAttack(Character&) {}
-void BattleField::launchProjectileAttack(Character&) {}
 void BattleField::throwGrenadeAttack(Character&) {}
-double BattleField::rangedHitChance(Character&, Character&, std::optional<double>, std::optional<double>,
-                                    std::optional<double>, std::optional<double>) {
-    return 0;
-}
 
 void BattleField::meleeAttack(Character& attacker) {
     Character* target = theAttacked;

@@ -32,7 +32,6 @@ Character* BattleField::leader() const {
 }
 
 // Ranged fire fills these in; until then nothing flies and nothing burns.
-bool BattleField::shotsInFlight() const { return false; }
 bool BattleField::flamesAlive() const { return false; }
 
 void BattleField::EF() {
@@ -93,7 +92,9 @@ void BattleField::stepObstaclesAndTransport() {
 }
 
 // Shots, grenades and flamethrower flames move here once those attacks exist.
-void BattleField::stepThingsInFlight() {}
+void BattleField::stepThingsInFlight() {
+    if (moveProjectiles()) setEndOfTurn();
+}
 
 // Explosions and the camera shake join the damage pass with the grenades.
 void BattleField::applyDamageAndExplosions() { damagePass(); }
@@ -232,7 +233,7 @@ void BattleField::standInOrders(Character& a) {
     Character* nearest = nullptr;
     double best = INFINITY;
     for (const auto& p : ActList) {
-        if (p->band != 2 || p->dead || !(p->HP() > 0)) continue;
+        if (p->band == a.band || p->band == 3 || p->dead || !(p->HP() > 0)) continue;
         const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
         if (d < best) {
             best = d;
@@ -243,6 +244,7 @@ void BattleField::standInOrders(Character& a) {
         nextTurn();
         return;
     }
+    if (rangedStandInOrders(a, *nearest)) return;
     const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
     if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
         if (a.AP >= a.weaponModeAP()) {

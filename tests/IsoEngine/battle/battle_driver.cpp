@@ -142,8 +142,12 @@ void BattleDriver::noteTurn(const BattleField& field) {
 }
 
 void BattleDriver::playTurn(BattleField& field) {
-    if (field.paused || field.gameEnded || !field.inControl()) return;
-    field.standInOrders(*field.actor());
+    if (field.paused || field.gameEnded) return;
+    Character* actor = field.actor();
+    // An opponent's turn is the driver's: its planned end of turn is taken back.
+    const bool opponent = playOpponents && actor && !actor->controlled && actor->band == 2;
+    if (opponent) actor->AICue.clear();
+    if (field.inControl() || (opponent && field.phase == 1)) field.standInOrders(*actor);
 }
 
 } // namespace q2::testing

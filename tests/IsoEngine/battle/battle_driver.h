@@ -64,9 +64,12 @@ public:
 
     // A press and release at the button's middle, through the stage.
     void click(const std::shared_ptr<Button>& button);
-    // One order for the controlled actor, when the field takes one: a blow at an opponent
-    // beside it, a walk towards the nearest, or the end of the turn.
+    // One order for the controlled actor, when the field takes one: the field's stand-in
+    // orders (a blow or a shot at the nearest opponent, a reload, a walk closer, or the end
+    // of the turn).
     void playTurn(BattleField& field);
+    // Plays the opponents' turns by the same rules, in place of the battle AI.
+    bool playOpponents = false;
     // One line per turn started: "<pass>.<index> <name> band <b> HP <hp> AP <ap> at <x>,<y>".
     std::vector<std::string> turnLog;
 
