@@ -13,11 +13,12 @@ namespace q2 {
 namespace {
 
 // kcal for food, the item's own units otherwise.
-double inCountingUnits(int itemType, double amount) {
-    const CatalogueRow& row = Item::rowOf(itemType);
+double inCountingUnits(const CatalogueRow& row, double amount) {
     if (row.goods && row.goods->food && row.goods->calories > 0) return amount * row.goods->calories;
     return amount;
 }
+
+double inCountingUnits(int itemType, double amount) { return inCountingUnits(Item::rowOf(itemType), amount); }
 
 struct Segment {
     double from, to, amount;
@@ -39,9 +40,13 @@ double dailyFromNewestPoint(const std::vector<HistoryPoint>& history, int itemTy
     const bool shares = row.categories != 0;
     double sum = 0;
     for (const auto& entry : history[0].production) {
-        if (entry.item != itemType && (!shares || !GameData::belongToTheSameCategory(row, Item::rowOf(entry.item))))
+        if (entry.item == itemType) {
+            sum += inCountingUnits(row, entry.amount);
             continue;
-        sum += inCountingUnits(entry.item, entry.amount);
+        }
+        if (!shares) continue;
+        const CatalogueRow& other = Item::rowOf(entry.item);
+        if (row.sharesCategoryWith(other)) sum += inCountingUnits(other, entry.amount);
     }
     return sum * 86400 / period;
 }
