@@ -303,6 +303,23 @@ TEST_F(StoryEngine, EventsNestedTooDeepAreRefusedAndLogged) {
     EXPECT_EQ(order, (std::vector{11, 5, -11}));
 }
 
+TEST_F(StoryEngine, AStoryBattleFromATownReturnsToTheTownScreen) {
+    player->overTown = 17; // a talk in a town
+    game->setMode(GameData::townMode, 17);
+    auto enemy = addCaravan(1, 2);
+    BattleSettings settings;
+    settings.fieldWidth = 30;
+    settings.fieldHeight = 30;
+    settings.groupLocations = {PointRecord{5, 5}, PointRecord{20, 20}};
+    engine->storyBattle({player}, {enemy}, settings, {{2, 12, 12}});
+    EXPECT_EQ(game->mode, GameData::battleMode);
+    ASSERT_EQ(game->cameFromMode, GameData::townMode);
+    game->setMode(*game->cameFromMode); // what the battle does when it and its loot are done
+    const auto screen = std::dynamic_pointer_cast<TownMode>(game->currentScreenContainer);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->town, 17);
+}
+
 TEST_F(StoryEngine, PaymentsThatAreCappedTakeNoMoreThanTheCaravanHas) {
     player->money = 100;
     engine->changeMoney(-300, true);

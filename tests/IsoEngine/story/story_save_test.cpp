@@ -54,6 +54,9 @@ TEST(StorySave, SquadsRolesAndQuestsLoadBackEqual) {
     EXPECT_EQ(copy.Caravans.back()->specialPurpose, 6);
     EXPECT_EQ(copy.Caravans.back()->People.size(), 13u);
     EXPECT_EQ(copy.Caravans[0]->People.back()->specialPurpose, 1);
+    // A loaded game runs the story too.
+    copy.storyInterface.acceptQuest(2);
+    EXPECT_TRUE(copy.Story->acceptedEmiliasQuest);
 }
 
 } // namespace
