@@ -276,6 +276,8 @@ TEST_F(StoryEngine, StepsOnTownsTheWorldLacksDoNothing) {
         engine->moveToLocation(player->People[0], n, 0);
     }
     engine->showLocation(17, 999);
+    EXPECT_TRUE(q2::StoryEngine::regionTowns(60000).empty()); // a goods row the catalogue lacks
+    EXPECT_FALSE(q2::StoryEngine::regionTowns(74).empty());
     EXPECT_EQ(engine->leaveAsOnePersonGroup(player->People[0], 1, 1978, 999, 17), nullptr);
     EXPECT_EQ(player->People.size(), 1u);
     EXPECT_LE(game->Caravans.size(), caravans + 1);
