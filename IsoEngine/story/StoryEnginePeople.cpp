@@ -1,11 +1,8 @@
-#include "Data/Categories.h"
-#include "Data/Texts.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
-#include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/story/StoryEngine.h"
 
 namespace q2 {
@@ -74,22 +71,9 @@ std::shared_ptr<Character> StoryEngine::moveFromLocation(int number, int locatio
 std::shared_ptr<Caravan> StoryEngine::leaveAsOnePersonGroup(const std::shared_ptr<Character>& person, int caravanType,
                                                             int nameText, int atTown, int destination,
                                                             int itemInUse) const {
-    Caravan* you = player();
     const Town* start = town(atTown);
-    if (!person || !you || !start) return nullptr;
-    auto group = std::make_shared<Caravan>(caravanType, game_.mapMode ? game_.mapMode->mapSymbols : nullptr, &game_);
-    group->name = Texts::fetch(nameText);
-    group->x = start->x();
-    group->y = start->y();
-    group->category = CaravanCategory::retreating;
-    you->removePerson(person.get(), true);
-    group->addPerson(person);
-    if (itemInUse > 0) group->addCargo(itemInUse, 1, true);
-    game_.Caravans.push_back(group);
-    game_.directCaravanToTown(*group, destination);
-    group->staticMode = true;
-    group->update();
-    return group;
+    if (!start) return nullptr;
+    return game_.leaveAsOnePersonGroup(person, caravanType, nameText, start->x(), start->y(), destination, itemInUse);
 }
 
 } // namespace q2
