@@ -110,6 +110,8 @@ TEST_F(QuestBook, TheCompanionOfQuestThreeJoinsArmedAndLeavesForTownSeventeenAtT
     EXPECT_EQ(group.nowGoingToTown, 17);
     EXPECT_EQ(group.x, game->Towns[20]->x());
     EXPECT_TRUE(group.staticMode);
+    // Standing side by side, they have just met and do not meet again at once.
+    EXPECT_EQ(group.recentlyInteractedCaravans, std::vector<Caravan*>{player.get()});
     EXPECT_EQ(player->People.size(), 1u);
     EXPECT_EQ(player->findCargo(20), nullptr); // he took his own
     EXPECT_FALSE(story().accompanyedByThum);
