@@ -23,6 +23,30 @@
 
 namespace q2::testing {
 
+// Answers as a player reads them, in the leader's gender.
+inline std::string answerText(int response, int gender) {
+    return Texts::fetch(Dialogues::responses().at(response).text, gender);
+}
+// The offered answer that starts with these words, 0 when none does.
+inline int offeredAnswer(const ConversationDriver& driver, const std::string& words, int gender) {
+    for (int id : driver.offered())
+        if (answerText(id, gender).rfind(words, 0) == 0) return id;
+    return 0;
+}
+inline std::string offeredAnswerTexts(const ConversationDriver& driver, int gender) {
+    std::string all;
+    for (int id : driver.offered()) all += "[" + answerText(id, gender) + "] ";
+    return all;
+}
+// Presses the answer that starts with these words; the test fails when none is offered.
+inline void sayOn(ConversationDriver& driver, const std::string& words, int gender) {
+    const int id = offeredAnswer(driver, words, gender);
+    ASSERT_NE(id, 0) << "\"" << words << "\" is not offered at entry " << driver.entry() << ": "
+                     << offeredAnswerTexts(driver, gender);
+    ASSERT_TRUE(driver.choose(id));
+    if (!driver.ended()) driver.frames(41); // past any fade; the map's clock stays still
+}
+
 // The shipped chapters played on a stage with the story engine behind them: answers are picked by the words they start with, as
 // a player reads them, so a test names what the player chooses, not a row number.
 class Chapter : public StoryGame {
@@ -51,30 +75,13 @@ protected:
         story().dialogueDefaults[c] = e;
         driver->open(c);
     }
-    std::string textOf(int response) const {
-        return Texts::fetch(Dialogues::responses().at(response).text, player->People[0]->gender);
-    }
+    std::string textOf(int response) const { return answerText(response, player->People[0]->gender); }
     // The line as the screen shows it, placeholders filled.
     std::string line() const { return driver->screen() ? driver->screen()->questionTextView().text() : std::string(); }
-    // The offered answer that starts with these words, 0 when none does.
-    int answer(const std::string& words) const {
-        for (int id : driver->offered())
-            if (textOf(id).rfind(words, 0) == 0) return id;
-        return 0;
-    }
+    int answer(const std::string& words) const { return offeredAnswer(*driver, words, player->People[0]->gender); }
     bool offers(const std::string& words) const { return answer(words) != 0; }
-    // Presses the answer; the test stops when it is not offered.
-    void say(const std::string& words) {
-        const int id = answer(words);
-        ASSERT_NE(id, 0) << "\"" << words << "\" is not offered at entry " << driver->entry() << ": " << offeredTexts();
-        ASSERT_TRUE(driver->choose(id));
-        if (!driver->ended()) driver->frames(41); // past any fade; the map's clock stays still
-    }
-    std::string offeredTexts() const {
-        std::string all;
-        for (int id : driver->offered()) all += "[" + textOf(id) + "] ";
-        return all;
-    }
+    void say(const std::string& words) { sayOn(*driver, words, player->People[0]->gender); }
+    std::string offeredTexts() const { return offeredAnswerTexts(*driver, player->People[0]->gender); }
     double relation(int c) { return story().characterRelations.count(c) ? story().characterRelations[c] : 0; }
     double reputation(int r) { return story().specificReputations[r]; }
     bool accepted(int quest) {
