@@ -87,6 +87,7 @@ TEST_F(ChapterStoryRun, FromTheVaultToPulay) {
     EXPECT_TRUE(game->Towns[17]->discovered);
     say("Back to other things.");
     say("How is trade");
+    say("Let me start again.");
     say("Tell me about the peoples");
     say("Anyone you want me to greet");
     say("I'll tell him.");
