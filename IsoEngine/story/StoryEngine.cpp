@@ -17,7 +17,7 @@ StoryEngine::StoryEngine(GameData& game) : game_(game) {
     addEvents87to109(cases_);
 }
 
-void StoryEngine::install(GameData& game) {
+std::shared_ptr<StoryEngine> StoryEngine::install(GameData& game) {
     auto engine = std::make_shared<StoryEngine>(game);
     StoryHandler handler;
     handler.executeMajorEvent = [engine](int event, const StoryArgument& argument) {
@@ -28,6 +28,7 @@ void StoryEngine::install(GameData& game) {
     handler.failQuest = [engine](int quest) { engine->failQuest(quest); };
     handler.openConversation = [&game](int character) { game.setMode(GameData::conversationMode, character); };
     game.storyInterface.install(std::move(handler));
+    return engine;
 }
 
 void StoryEngine::executeMajorEvent(int event, const StoryArgument& argument) {

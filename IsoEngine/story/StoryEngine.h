@@ -70,9 +70,9 @@ class StoryEngine {
 public:
     explicit StoryEngine(GameData& game);
 
-    // Puts a new engine behind the game's story interface; the interface keeps recording
-    // every call for tests.
-    static void install(GameData& game);
+    // Puts a new engine behind the game's story interface, which keeps recording every call
+    // for tests; the engine installed.
+    static std::shared_ptr<StoryEngine> install(GameData& game);
     // Where refused input is reported; stderr when unset.
     static std::function<void(const std::string& line)> log;
 

@@ -9,6 +9,7 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/story/conversation_fixture.h"
 #include "IsoEngine/story/story_fixture.h"
 
 namespace q2::testing {
@@ -155,6 +156,25 @@ TEST_F(QuestBook, AGameBuiltForPlayAndItsConversationsReachTheQuestBook) {
     EXPECT_EQ(played.Story->acceptedQuests, Quests{2});
     EXPECT_EQ(played.storyInterface.recordedCalls().size(), 1u);
     played.remove();
+}
+
+// A conversation's scripts and the screen's own forwarders reach the installed quest book.
+class QuestBookInConversation : public Conversation {};
+
+TEST_F(QuestBookInConversation, ScriptsAndTheScreenMoveQuests) {
+    StoryEngine::install(*game);
+    Qavrelin2MainStory& story = *game->Story;
+    game->storyInterface.acceptQuest(7);
+    openAt(1, 21); // an answer's condition there fails quest 7
+    EXPECT_EQ(story.failedQuests, Quests{7});
+    talk().acceptQuest(2);
+    EXPECT_TRUE(story.acceptedEmiliasQuest);
+    talk().completeQuest(2);
+    EXPECT_TRUE(story.knowWhatHappenedToEmiliasBaby);
+    talk().acceptQuest(4);
+    talk().failQuest(4);
+    EXPECT_EQ(story.failedQuests, (Quests{4, 7}));
+    EXPECT_EQ(story.completedQuests, Quests{2});
 }
 
 } // namespace

@@ -17,8 +17,7 @@ protected:
     void SetUp() override {
         ModesGame::SetUp();
         game->storyMode = true;
-        StoryEngine::install(*game);
-        engine = std::make_unique<StoryEngine>(*game);
+        engine = StoryEngine::install(*game);
         StoryEngine::log = [this](const std::string& line) { logged.push_back(line); };
     }
     void TearDown() override {
@@ -34,7 +33,7 @@ protected:
     Qavrelin2MainStory& story() { return *game->Story; }
     StoryInterface& interface() { return game->storyInterface; }
 
-    std::unique_ptr<StoryEngine> engine;
+    std::shared_ptr<StoryEngine> engine; // the one installed
     std::vector<std::string> logged;
 };
 
