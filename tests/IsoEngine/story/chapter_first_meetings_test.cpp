@@ -295,6 +295,7 @@ TEST_F(ChapterFirstMeetings, FafnirTakesTheGuideAndOffersTheJob) {
     story().kukulSendsYouToDrekar = true;
     story().acceptedQuests = {3};
     driver->open(9);
+    EXPECT_EQ(driver->entry(), fafnir);
     say("Kukul of the Ombelu sends me.");
     EXPECT_TRUE(completed(3));
     EXPECT_EQ(story().dialogueDefaults[9], fafnirsMenu);
