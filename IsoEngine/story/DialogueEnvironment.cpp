@@ -587,6 +587,8 @@ Result<ScriptField> stackGet(std::int64_t id, const ScriptValue& key) {
     const std::string name = keyName(key);
     if (name == "type") return value(number(c->Cargo[i]->type));
     if (name == "amount") return value(number(c->Cargo[i]->amount()));
+    // What a delivery may take is the stack less what the crew carries or wears.
+    if (name == "inUse") return value(number(c->Cargo[i]->inUse));
     return noField("a stack has no member '" + name + "' here");
 }
 
