@@ -87,7 +87,9 @@ TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
         ASSERT_FALSE(run->answers.empty());
         for (const auto& answer : run->answers) EXPECT_EQ(answer, c.answer);
         const bool repeats = std::string(c.answer) == "keepKilling";
-        if (!repeats) EXPECT_EQ(run->answers.size(), 1u);
+        if (!repeats) {
+            EXPECT_EQ(run->answers.size(), 1u);
+        }
         EXPECT_EQ(game->mode, GameData::travelMode);
         EXPECT_EQ(player->People.size(), c.prisoners ? 3u : 1u);
         EXPECT_EQ(inGame(group), c.groupStays);
