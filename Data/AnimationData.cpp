@@ -45,6 +45,7 @@ struct Sheets {
 struct Tables {
     std::vector<std::vector<std::vector<AnimationFrame>>> frames; // [type][phase][frame]
     AnimationFrame vehicleGun;
+    std::vector<int> hitFrames; // [type]; 0 none
     std::map<std::string, Sheets, std::less<>> atlases;
     std::map<std::pair<std::string, int>, SpriteDimensions, std::less<>> dimensions;
 };
@@ -114,7 +115,7 @@ void loadFrames(const json& data, std::vector<std::string>& problems) {
         problems.push_back(file + " row " + row + ": " + text);
     };
     for (const auto& [key, value] : data.items())
-        if (key != "//" && key != "types" && key != "vehicleGun") problem(key, "unknown key");
+        if (key != "//" && key != "types" && key != "vehicleGun" && key != "HitFrames") problem(key, "unknown key");
 
     tables.frames.assign(animationTypeCount, std::vector<std::vector<AnimationFrame>>(phaseCount));
     const json types = data.contains("types") ? data["types"] : json();
@@ -272,12 +273,54 @@ std::string AnimationData::defaultDirectory() { return rt::resourceRoot() + "/co
 
 std::vector<std::string> AnimationData::Initiate() { return load(defaultDirectory()); }
 
+namespace {
+
+// Each type's hit frame, checked to lie inside its attacking phase: a frame the animation
+// never reaches would leave the attack without its blow.
+void loadHitFrames(const json& data, std::vector<std::string>& problems) {
+    const std::string file = "frames.json";
+    tables.hitFrames.assign(animationTypeCount, 0);
+    const json hits = data.contains("HitFrames") ? data["HitFrames"] : json();
+    if (!hits.is_object()) {
+        problems.push_back(file + ": \"HitFrames\" is missing");
+        return;
+    }
+    for (const auto& [key, value] : hits.items()) {
+        int type = 0, frame = 0;
+        const std::string row = "HitFrames/" + key;
+        if (!wholeKey(key, 0, animationTypeCount - 1, type)) {
+            problems.push_back(file + " row " + row + ": not an animation type 0 to 7");
+            continue;
+        }
+        const auto& attack = tables.frames[std::size_t(type)][2];
+        if (!rows::wholeValue(value, 1, 99999, frame) || attack.empty() || frame >= int(attack.size())) {
+            problems.push_back(file + " row " + row + ": " + value.dump() + " is not a frame of the attack");
+            continue;
+        }
+        tables.hitFrames[std::size_t(type)] = frame;
+    }
+    for (int t = 0; t < animationTypeCount; ++t)
+        if (!tables.hitFrames[std::size_t(t)])
+            problems.push_back(file + " row HitFrames/" + std::to_string(t) + ": missing");
+}
+
+} // namespace
+
+int AnimationData::HitFrames(int animationType) {
+    ensureLoaded();
+    if (animationType < 0 || animationType >= int(tables.hitFrames.size())) return 0;
+    return tables.hitFrames[std::size_t(animationType)];
+}
+
 std::vector<std::string> AnimationData::load(const std::string& directory) {
     loaded = true;
     tables = Tables{};
     tables.frames.assign(animationTypeCount, std::vector<std::vector<AnimationFrame>>(phaseCount));
     std::vector<std::string> problems;
-    if (auto data = readFile(directory + "/frames.json", "frames.json", problems)) loadFrames(*data, problems);
+    if (auto data = readFile(directory + "/frames.json", "frames.json", problems)) {
+        loadFrames(*data, problems);
+        loadHitFrames(*data, problems);
+    }
     if (auto data = readFile(directory + "/boundaries.json", "boundaries.json", problems))
         loadBoundaries(*data, problems);
     return problems;

@@ -1,6 +1,7 @@
 // Setting up a large battle: the battle screen on a 100 x 100 field with random obstacles,
 // two caravans of 40 people and 30 units each, armed from their cargo. The set-up runs once,
 // inside the frame that switches to the battle.
+// The logic frame: the field's handler unrendered with 40 people, one walking, five bleeding.
 // Path search: the slower of corner to corner and a walled-in goal on that field size with
 // 200 obstacles.
 #include "BenchTiming.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/battle/BattleMode.h"
@@ -17,16 +19,17 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/core/Random.h"
+#include "platform/display/Stage.h"
 
 namespace {
 
 using namespace q2;
 
-std::shared_ptr<Caravan> band(GameData& game, double x, double y) {
+std::shared_ptr<Caravan> band(GameData& game, double x, double y, int people = 40) {
     auto c = std::make_shared<Caravan>(1, nullptr, &game);
     c->x = x;
     c->y = y;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < people; ++i) {
         CharacterSettings s;
         s.category = 1 + i % 2;
         auto p = std::make_shared<Character>(s);
@@ -40,6 +43,46 @@ std::shared_ptr<Caravan> band(GameData& game, double x, double y) {
     c->distributeArmor();
     c->distributeTransport();
     return c;
+}
+
+// One running frame of the field's handler, unrendered: 40 people, 20 a side, the actor
+// walking and five people bleeding; the median frame of a few turns.
+double battleLogicFrameMs(GameData& game) {
+    auto player = band(game, 1000, 1000, 20), enemy = band(game, 1000, 800, 20);
+    game.Caravans = {player, enemy};
+    auto settings = std::make_shared<BattleSettings>();
+    settings->fieldWidth = settings->fieldHeight = 100;
+    GameData::soundFXOn = false;
+    rt::Stage stage;
+    auto battle = std::make_shared<BattleMode>(&game, BattleMode::CaravanList{player}, BattleMode::CaravanList{enemy},
+                                               BattleMode::CaravanList{}, settings, nullptr);
+    stage.addChild(battle);
+    BattleField& field = *battle->BF;
+    field.onWin = field.onLose = field.onAllPanicked = [] {}; // the outcome is not measured
+    field.standInPlayer = false; // the walks below are the orders
+    for (int i = 0; i < 60 && (field.preRendering || field.nowActing < 0); ++i) field.EF();
+    for (std::size_t i = 0; i < 5 && i * 7 < field.Characters.size(); ++i) field.Characters[i * 7]->bleeding = 3;
+    std::vector<double> samples;
+    int walks = 0;
+    for (int frame = 0; frame < 240 && !field.gameEnded; ++frame) {
+        Character* actor = field.actor();
+        if (actor && field.phase != 2) {
+            // The actor walks a few squares, as an order would start it.
+            actor->controlled = true;
+            actor->AP = actor->maxAP();
+            field.phase = 1;
+            const int sx = int(actor->squareX), sy = int(actor->squareY);
+            if (const auto goal = field.findFreeSpot(sx + (walks++ % 2 ? 6 : -6), sy)) {
+                field.Path = field.convertAStoPath(field.ASMap->findPath(sx, sy, int(goal->x), int(goal->y)));
+                field.beginWalk();
+            }
+        }
+        const bench::Clock::time_point start = bench::Clock::now();
+        field.EF();
+        samples.push_back(bench::msSince(start));
+    }
+    battle->remove();
+    return samples.empty() ? 0 : bench::median(samples);
 }
 
 // Path search
@@ -82,6 +125,7 @@ int main() {
         battle->remove();
     });
     std::printf("battle_setup: %.2f ms\n", ms);
+    std::printf("battle_logic_frame: %.3f ms\n", battleLogicFrameMs(game));
     std::printf("battle_path_search_max: %.3f ms\n", pathSearchMaxMs());
     return 0;
 }

@@ -29,6 +29,8 @@ class Character;
 class EngineText;
 class Item;
 class TransportUnit;
+struct WeaponData;
+struct WeaponType;
 
 // The board of the tactical battle: a grid of one-metre squares seen isometrically, the
 // people and units on it, its obstacles and turn order, and the slots through which it
@@ -229,11 +231,116 @@ public:
     // Refills interfaceData from the acting person and hands it to onInterfaceUpdate;
     // nothing without an acting person.
     void updateInterface();
-
-    // The per-frame handler. The turns come with the turn engine; until then a set-up
-    // battle is settled for the player's side on its first running frame.
-    void EF();
     void createStageEvents();
+
+    // Turns
+    // The per-frame handler: its steps in order, one method each.
+    void EF();
+    bool stopWhenIdle() const; // 1
+    bool runStartUp(); // 2; true while the start-up takes the frame
+    void clearCursorChoice(); // 3
+    void clearHitFlags(); // 4
+    // 5 and 6, and 7's minimap frame: cameraStep
+    void clearPathMarks(); // 7
+    void newLayers(); // 8
+    bool stepCharacters(); // 9; false when a death ended the battle
+    void stepObstaclesAndTransport(); // 10
+    void stepThingsInFlight(); // 11
+    void applyDamageAndExplosions(); // 12
+    void drawVisible(); // 13
+    bool startFirstTurn(); // 14; false when the frame stops
+    void scrollView(); // 15
+    void showFloat(); // 16
+    void giveActorItsOrders(); // 17
+    void updateSeeThroughAndCursor(); // 18
+    void clampActorAP(); // 19
+    void endTurnIfFlagged(); // 20
+    // Ends the running turn and starts the next.
+    void nextTurn();
+    void endOfTurnEffects(Character& person);
+    // The next actor after nowActing; false when a whole pass found nobody (the battle is lost).
+    bool chooseNextActor();
+    // Until the player's orders come with the targeting, the player's side fights by these:
+    // a blow at an opponent beside the actor, else a walk towards the nearest, else the end
+    // of the turn. Without them a battle could not be left.
+    void standInOrders(Character& actor);
+    bool standInPlayer = true;
+    // The uncontrolled actor's plan at its turn start; true when it skips the turn.
+    bool planTurn(Character& actor);
+    // Set by the steps of a frame (and by a nextTurn-free end of an action): the turn ends
+    // once, at the end of the frame.
+    bool endOfTurn = false;
+    void setEndOfTurn() { endOfTurn = true; }
+    Character* actor() const;
+    Character* leader() const; // the first person of the player's caravan
+    // Shots, bolts or rockets in flight; ranged fire keeps them.
+    bool shotsInFlight() const;
+    // Flamethrower flames still burning; the fire concern keeps them.
+    bool flamesAlive() const;
+    // Start-up by frameCount: Init in the second frame, then obstacles, then people.
+    void Init();
+    bool preRenderObstacles(); // true when the list is done
+    bool preRenderCharacters();
+    void endStartUp();
+    // A free-memory wait holds for at most this many frames, then the start goes on.
+    static constexpr int memoryWaitLimit = 90;
+    static constexpr std::uint64_t obstacleMemoryFloor = 100000, characterMemoryFloor = 200000;
+    static constexpr double startUpSliceMs = 50;
+    std::function<std::uint64_t()> freeMemory; // the runtime's reading; tests put their own
+    int memoryWaitFrames = 0;
+    // Transparent canvases of 1000 x 1000 over the view limits, [column][row], each made on
+    // its first stain.
+    std::vector<std::vector<std::shared_ptr<rt::BitmapData>>> BloodBitmaps;
+    int bloodColumns = 0, bloodRows = 0;
+    rt::BitmapData* bloodCanvas(int column, int row);
+
+    // Walking
+    // Asks the next animation step to take this phase and frame.
+    static void requestPose(Character& person, double phase, double frame);
+    void beginWalk();
+    void endWalk(Character& person);
+    // The animation step of one person; false when a death ended the battle.
+    bool characterStep(Character& person);
+    void flameSoundStep(Character& person);
+    void bloodDropsStep(Character& person);
+    void walkingStep(Character& person);
+    void attackingStep(Character& person);
+    void hitReactionStep(Character& person);
+    bool dyingStep(Character& person);
+    void dropWeaponOnDeath(Character& person);
+    void stainGround(double x, double y);
+    void transportStep(TransportUnit& unit);
+    // Frames of a phase of an animation type plus one (entry 0 holds none); 0 when unknown.
+    static int animationLength(int animationType, int phase);
+    // The walking speed read as 1 or 2.
+    int walkSpeed() const;
+
+    // Melee
+    void startAttack(Character& attacker, Character& target);
+    void playAttackSound(Character& attacker);
+    void Attack(Character& attacker);
+    double calculateHitChance(Character& attacker, Character& target, std::optional<double> fromX = std::nullopt,
+                              std::optional<double> fromY = std::nullopt, std::optional<double> toX = std::nullopt,
+                              std::optional<double> toY = std::nullopt);
+    double calculateHitDamage(Character& attacker, Character& target);
+    void meleeAttack(Character& attacker);
+    void startFlamethrower(Character& attacker, double modeAP);
+    // Hooks of the other attack kinds: bullets (2), bolts and rockets (3), grenades (5).
+    void fireBulletsAttack(Character& attacker);
+    void launchProjectileAttack(Character& attacker);
+    void throwGrenadeAttack(Character& attacker);
+    double rangedHitChance(Character& attacker, Character& target, std::optional<double> fromX,
+                           std::optional<double> fromY, std::optional<double> toX, std::optional<double> toY);
+    // The row a person fights with: fists for a weapon number with no row (logged once).
+    static const WeaponData& attackWeapon(const Character& person);
+    static const WeaponType& attackWeaponType(const Character& person);
+
+    // Damage
+    void Hit(Character& person, double damage, std::optional<double> fromX = std::nullopt,
+             std::optional<double> fromY = std::nullopt, bool blood = true, int kind = 1);
+    std::shared_ptr<rt::DisplayObject> generateBloodDrop();
+    void damagePass();
+    bool tryInjury(Character& person, bool& injury, double exponent, double damage, const char* message);
 
 private:
     void buildMiniMap();

@@ -38,6 +38,8 @@ public:
     int type;
     double squareX;
     double squareY;
+    double x = 0, y = 0; // the centre of its square, in map units
+    double width = 1, height = 1; // footprint in squares, from the type
     std::shared_ptr<rt::DisplayObject> ownContainer; // drawn when the field pre-renders
     std::shared_ptr<rt::DisplayObject> Shadow;
 };
