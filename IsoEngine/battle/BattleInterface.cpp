@@ -298,7 +298,10 @@ void BattleInterface::build() {
     weaponIconBurstText->visible = false;
     weaponIconHolder->addChild(weaponIconBurstText);
 
-    addChild(std::make_shared<ImportedBitmap>("BattleInterfaceGlass.png"));
+    // The glass lies over the portrait: it must not take the portrait's clicks.
+    auto glass = make<rt::Container>();
+    glass->mouseEnabled = glass->mouseChildren = false;
+    glass->addChild(std::make_shared<ImportedBitmap>("BattleInterfaceGlass.png"));
 
     // Buttons.
     auto command = [this](const std::string& c) {
@@ -353,6 +356,9 @@ void BattleInterface::build() {
     disabledScreen = std::make_shared<rt::Bitmap>(hatch);
     disabledScreen->visible = false;
     addChild(disabledScreen);
+
+    logLayer = make<rt::Container>();
+    logLayer->mouseEnabled = logLayer->mouseChildren = false;
 }
 
 void BattleInterface::placeMiniMap() {

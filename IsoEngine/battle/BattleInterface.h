@@ -87,6 +87,7 @@ public:
         std::shared_ptr<rt::Bitmap> TF; // the line drawn once
     };
     std::vector<LogLine> visibleMessages;
+    std::shared_ptr<rt::Container> logLayer; // over the whole HUD; takes no pointer events
 
     bool stopped = false;
     bool draggingView = false;

@@ -101,8 +101,7 @@ void BattleInterface::addMessage(int kind, const std::string& text) {
     line->x = 5;
     line->y = y;
     line->mouseEnabled = false;
-    // On top of the HUD, under the hatching's layer it never meets (the view is clear).
-    addChild(line);
+    logLayer->addChild(line);
     visibleMessages.push_back({logTTL, logFade, 0, line});
 }
 

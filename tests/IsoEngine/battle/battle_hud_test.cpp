@@ -11,8 +11,11 @@
 #include "IsoEngine/battle/BattleInterface.h"
 #include "IsoEngine/battle/BattleOptionsWindow.h"
 #include "IsoEngine/battle/InterfaceButton.h"
+#include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/battle/battle_fixture.h"
 #include "IsoEngine/entities/WeaponsData.h"
+#include "platform/core/SeededRandom.h"
+#include "platform/display/Event.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextUtil.h"
 
@@ -245,6 +248,12 @@ TEST_F(BattleHud, TheFillShowsTheRecordAsItsTableSays) {
     }
 }
 
+TEST_F(BattleHud, EveryControlCanBeReachedByThePointer) {
+    show(record());
+    hud->turnOnOff(true);
+    EXPECT_TRUE(rt::Headless::unreachableListeners(*hud).empty());
+}
+
 TEST_F(BattleHud, AnotherSidesTurnLeavesTheLastPersonShown) {
     show(record());
     InterfaceData other = record();
@@ -444,6 +453,12 @@ TEST_F(BattleHud, TheNextTurnButtonPassesThePlayersTurnThroughTheStage) {
     toPlayersTurn();
     ASSERT_TRUE(field->inControl()) << "a player's turn within 400 frames";
     ASSERT_FALSE(hud->disabledScreen->visible) << "the HUD comes on in the player's turn";
+    // The portrait centres the view on the acting person.
+    field->viewTargetX = field->viewTargetY = 0;
+    runner.click(685, 70);
+    const PointRecord p = field->map2Screen(field->actor()->x, field->actor()->y);
+    EXPECT_DOUBLE_EQ(field->viewTargetX, field->screenWidth / 2 - p.x);
+    EXPECT_DOUBLE_EQ(field->viewTargetY, field->screenHeight / 2 - p.y);
     const int before = field->nowActing;
     runner.click(610, 470);
     EXPECT_NE(field->nowActing, before);
@@ -545,6 +560,57 @@ TEST_F(BattleOptions, TheBattlesEndDropsTheHudAndTheTutorialHook) {
     EXPECT_TRUE(hudKept->stopped);
     EXPECT_FALSE(game->pauseBattle);
     EXPECT_TRUE(hudKept->buttons.empty());
+}
+
+// --- a whole battle with the HUD ------------------------------------------------------------------
+
+class BattleHudRun : public BattleScreen {};
+
+TEST_F(BattleHudRun, OptionsAndTutorialsMidBattleLeaveTheTurnsAsTheyWere) {
+    std::vector<std::string> logs[2];
+    bool optionsOpened = false, tutorialsShown = false;
+    for (int k = 0; k < 2; ++k) {
+        rt::Random::reseed(7);
+        rt::SeededRandom::setSeed(7);
+        rebuild([](GameData&) {});
+        testing::BattleDriver run(*game, runner);
+        hand(*player->People[0], knife);
+        ASSERT_TRUE(run.meet(caravanAt(1000, 900, 2))) << run.failure;
+        run.frameBudget = 3000;
+        // The interruptions, by frame: the options window opened with its button and closed
+        // again, then the battle tutorials shown and gone through.
+        auto ticker = std::make_shared<rt::Container>();
+        int frame = 0, openedAt = -1;
+        if (k == 1) {
+            stage.addChild(ticker);
+            ticker->addEventListener(rt::events::ENTER_FRAME, [&](rt::Event&) {
+                BattleMode* b = run.battle();
+                ++frame;
+                if (!b || !b->BI || !b->battleOptions) return;
+                if (openedAt < 0 && frame > 20 && !b->BI->disabledScreen->visible) {
+                    runner.click(857, 475);
+                    optionsOpened = optionsOpened || b->battleOptions->visible;
+                    openedAt = frame;
+                } else if (openedAt > 0 && frame == openedAt + 15 && b->battleOptions->visible) {
+                    const rt::Point p = b->battleOptions->closeButton->localToGlobal({20, 10});
+                    runner.click(p.x, p.y);
+                } else if (frame == 60) {
+                    game->showTutorial = true;
+                    game->displayTutorial(26);
+                    tutorialsShown = game->tutorialOn && b->BF->paused;
+                } else if (frame > 60 && frame % 5 == 0 && game->tutorialOn) {
+                    game->tutorialProceed();
+                }
+            });
+        }
+        ASSERT_TRUE(run.end(testing::BattleDriver::End::fought)) << run.failure;
+        ticker->removeFromParent();
+        logs[k] = run.turnLog;
+    }
+    EXPECT_TRUE(optionsOpened);
+    EXPECT_TRUE(tutorialsShown);
+    EXPECT_GT(logs[0].size(), 2u);
+    EXPECT_EQ(logs[0], logs[1]);
 }
 
 } // namespace
