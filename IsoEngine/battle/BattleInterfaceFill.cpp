@@ -48,7 +48,9 @@ void BattleInterface::fill(InterfaceData& data, GameData* game) {
     LoadedAmmoAmount->setCounter(orZero(data.loadedAmmoAmount));
     // 3
     if (portraitImage) portraitImage->removeFromParent();
-    portraitImage = data.portrait;
+    // A view of the portrait the person keeps: other screens show that one, at their own scale.
+    const auto kept = std::dynamic_pointer_cast<rt::Bitmap>(data.portrait);
+    portraitImage = kept ? std::make_shared<rt::Bitmap>(kept->bitmapData, true) : data.portrait;
     if (portraitImage) {
         portraitImage->scaleX = portraitImage->scaleY = 0.24;
         portraitHolder->addChild(portraitImage);

@@ -261,6 +261,8 @@ TEST_F(BattleHud, AnotherSidesTurnLeavesTheLastPersonShown) {
     other.name = "raider";
     show(other);
     EXPECT_EQ(hud->Name->text(), "HADRA VOSS");
+    EXPECT_DOUBLE_EQ(person->getPortrait()->scaleX, 1) << "the HUD shows a view of the kept portrait";
+    EXPECT_NE(person->getPortrait()->parent(), hud->portraitHolder.get());
 }
 
 TEST_F(BattleHud, TheFieldsRecordReachesTheHudRoundedAndClamped) {
@@ -399,7 +401,7 @@ TEST_F(BattleHud, ThePlayersTurnShownWithEveryKindOfLogLine) {
     hud->turnOnOff(true);
     lines();
     runner.move(300, 200);
-    runner.step(20);
+    runner.step(40);
     runner.renderNow();
     runner.save(battleOut("hud_players_turn.png"));
     rt::Headless big(stage, 1920, 1080);
