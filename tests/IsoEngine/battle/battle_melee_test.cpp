@@ -113,10 +113,11 @@ TEST_F(BattleMelee, AHitOpensAWoundTwiceAsDeepOnTheHarderDifficulty) {
         EXPECT_NEAR(t.dodgeExperience - dodge, 0.5 * t.learningCapacity(), 1e-9);
         EXPECT_EQ(t.direction, 0) << "facing the blow";
 
+        t.dodgeExperience = 1e6; // only the blade's 5 % is left
         rt::Random::injectDraws({0.9999});
         const double before = t.dodgeExperience;
         field->meleeAttack(a);
-        EXPECT_NEAR(t.dodgeExperience - before, 1.5 * t.learningCapacity(), 1e-9) << "a miss teaches dodging";
+        EXPECT_NEAR(t.dodgeExperience - before, 1.5 * t.learningCapacity(), 1e-6) << "a miss teaches dodging";
         a.weapons[0] = 0;
     }
 }

@@ -198,5 +198,36 @@ TEST_F(BattleWalk, TransportFramesRunTheirFlinchAndFall) {
     }
 }
 
+TEST_F(BattleWalk, TheLastPaidSquareEndsTheTurnAndAFlinchNeverShortensAStartedOne) {
+    BattleField& f = running({caravanAt(1000, 900, 1)});
+    Character& a = walker();
+    a.AP = 3;
+    walkTo(8, 5);
+    walkFrames(a);
+    EXPECT_EQ(a.squareX, 8);
+    EXPECT_TRUE(f.actor() != &a || a.AP == a.maxAP()) << "no AP left on arrival: the turn passed";
+
+    // The new actor flinches during its turn's start: the start is not cut short.
+    Character& b = *f.actor();
+    f.phase = 0;
+    b.AP = 2;
+    b.animationPhase = 3;
+    b.currFrame = 1;
+    for (int i = 0; i < 8; ++i) f.characterStep(b);
+    EXPECT_EQ(b.animationPhase, 0);
+    EXPECT_EQ(f.phase, 0);
+    f.phase = 1;
+    b.animationPhase = 3;
+    b.currFrame = 1;
+    for (int i = 0; i < 8; ++i) f.characterStep(b);
+    EXPECT_EQ(f.phase, 1);
+    b.AP = 0;
+    b.animationPhase = 3;
+    b.currFrame = 1;
+    f.endOfTurn = false;
+    for (int i = 0; i < 8; ++i) f.characterStep(b);
+    EXPECT_TRUE(f.endOfTurn) << "a flinch that ends with no AP ends the turn";
+}
+
 } // namespace
 } // namespace q2
