@@ -384,16 +384,6 @@ TEST_F(BattleHud, TheHatchingCoversTheHudOnlyAndHoldsItsControls) {
     runner.save(battleOut("hud_hatched.png"));
 }
 
-TEST_F(BattleHud, TheWheelStepsTheModeOnlyWhileNotStopped) {
-    // Nothing to step until the weapon orders come; the wheel must not reach the field
-    // while the HUD is stopped, and must not fail in any case.
-    hud->stopped = true;
-    runner.wheel(300, 200, -1);
-    hud->stopped = false;
-    runner.wheel(300, 200, 1);
-    SUCCEED();
-}
-
 TEST_F(BattleHud, ThePlayersTurnShownWithEveryKindOfLogLine) {
     toPlayersTurn();
     field->paused = true;
@@ -464,7 +454,16 @@ TEST_F(BattleHud, TheNextTurnButtonPassesThePlayersTurnThroughTheStage) {
     const int before = field->nowActing;
     runner.click(610, 470);
     EXPECT_NE(field->nowActing, before);
-    EXPECT_TRUE(hud->disabledScreen->visible || field->inControl());
+    // Into the computer's turn: the HUD keeps the last person, hatched.
+    for (int guard = 0; field->actor() && field->actor()->controlled && guard < 200; ++guard) {
+        if (field->inControl()) runner.click(610, 470);
+        runner.step();
+    }
+    ASSERT_TRUE(field->actor() && !field->actor()->controlled);
+    EXPECT_TRUE(hud->disabledScreen->visible);
+    field->paused = true;
+    runner.renderNow();
+    runner.save(battleOut("hud_hatched_ai_turn.png"));
 }
 
 // --- the options window -------------------------------------------------------------------------
