@@ -286,6 +286,22 @@ TEST_F(BattleHud, TheFieldsRecordReachesTheHudRoundedAndClamped) {
     EXPECT_EQ(hud->LoadedAmmoName->text(), up(193));
 }
 
+TEST_F(BattleHud, TheAmmunitionTooltipsAddTheRoundsInformation) {
+    hand(*person, rifle, 0, rifleRounds(), 60);
+    person->currSlot = 0;
+    person->changeSelectedAmmo(1, 0);
+    ASSERT_TRUE(person->reload(0));
+    show(record());
+    std::string expected;
+    for (const InfoPair& pair : Item(rifleRounds(), 1).getInfoPairs())
+        if (!pair.value.empty())
+            expected += (expected.empty() ? "" : "\n") + rt::toLower(pair.name) + ": " + pair.value;
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(hud->tooltipAt(790, 192), expected) << "the loaded rounds";
+    EXPECT_EQ(hud->tooltipAt(700, 297), expected) << "the rounds to load";
+    EXPECT_EQ(hud->tooltipAt(840, 297), "4 " + Texts::fetch(1095)) << "the reload button's cost";
+}
+
 TEST_F(BattleHud, LogLinesStackFadeAndSlideUpAlsoUnderTheOptionsWindow) {
     auto step = [&](int frames) {
         for (int i = 0; i < frames; ++i) hud->EF();
