@@ -325,8 +325,9 @@ TEST_F(BattleHud, LogLinesStackFadeAndSlideUpAlsoUnderTheOptionsWindow) {
     EXPECT_DOUBLE_EQ(hud->visibleMessages[0].TF->y, 15);
     step(1);
     EXPECT_DOUBLE_EQ(hud->visibleMessages[0].TF->y, 15 * 0.9) << "the others slide up a tenth a frame";
-    step(9);
-    EXPECT_LT(hud->visibleMessages[0].TF->y, 15 * 0.35);
+    step(5); // the two later lines are 246 frames old
+    ASSERT_EQ(hud->visibleMessages.size(), 2u);
+    EXPECT_LT(hud->visibleMessages[0].TF->y, 15 * 0.55);
     EXPECT_GT(hud->visibleMessages[1].TF->y, 15);
     EXPECT_LT(hud->visibleMessages[1].TF->y, 30);
 }
