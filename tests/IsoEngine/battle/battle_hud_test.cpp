@@ -572,6 +572,18 @@ TEST_F(BattleOptions, BattleTutorialsPauseTheFieldAndStopTheHudUntilGoneOn) {
     for (int n = 26; n <= 33; ++n) EXPECT_TRUE(game->displayedTutorials[n]) << n;
 }
 
+TEST_F(BattleOptions, TheFirstPlayersTurnOpensTheBattleTutorials) {
+    game->showTutorial = true;
+    field->paused = false;
+    for (int guard = 0; !game->tutorialOn && guard < 400; ++guard) runner.step();
+    ASSERT_TRUE(game->tutorialOn);
+    EXPECT_TRUE(game->displayedTutorials[26]);
+    EXPECT_TRUE(field->paused);
+    EXPECT_FALSE(hud->disabledScreen->visible) << "the HUD is on under the tutorial";
+    runner.renderNow();
+    runner.save(battleOut("hud_tutorial.png"));
+}
+
 TEST_F(BattleOptions, TheBattlesEndDropsTheHudAndTheTutorialHook) {
     auto hudKept = battle->BI;
     battle->remove();
