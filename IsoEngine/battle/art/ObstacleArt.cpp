@@ -240,46 +240,62 @@ void fireRing(IsoModel& m, const Rect& r, Dice& d) {
     }
 }
 
+// A low bush: a rounded clump with twigs sticking out of it.
+void bush(IsoModel& m, Dice& d, double x, double y, double size, std::uint32_t colour) {
+    const Frame f;
+    m.add(blob(f, x, y, size * 0.6, size, size * 0.9, size * 0.65, colour));
+    for (int i = 0; i < 6; ++i) {
+        const double t = d.range(0, 2 * pi);
+        Solid twig = rod(f, {x, y, size * 0.5},
+                         {x + size * 1.2 * std::cos(t), y + size * 1.2 * std::sin(t), d.range(0.4, 1.3) * size}, 0.8,
+                         0.4, 0x5A4026);
+        twig.shadow = false;
+        m.add(twig);
+    }
+}
+
+// A patch of the ground of another tone, with a ragged edge.
+void patch(IsoModel& m, Dice& d, double x, double y, double radius, std::uint32_t colour, double alpha) {
+    std::vector<V> ring;
+    for (int i = 0; i < 11; ++i) {
+        const double t = 2 * pi * i / 11, q = radius * d.range(0.7, 1.1);
+        ring.push_back({x + q * std::cos(t), y + q * std::sin(t), 0});
+    }
+    m.mark(groundPatch(ring, colour), alpha);
+}
+
 // Low obstacles lie within their squares around a point of the first one.
 bool lowModel(int type, const Rect& r, IsoModel& m, Dice& d) {
     const double spread = std::min(r.w(), r.h()) / 2 - 2;
     switch (type) {
-    case 2: pebbles(m, d, spread, 12, rockGrey); break;
-    case 3: tufts(m, d, spread * 0.8, 3, 0x8C7A48); break;
-    case 4: pebbles(m, d, spread, 8, rockTan); break;
-    case 5: tufts(m, d, spread * 0.7, 3, 0x8C8A6A); break;
-    case 6: cracks(m, d, spread * 1.6, 0x6E5236); break;
+    case 2:
+        patch(m, d, 0, 0, spread, 0x9C8262, 0.35);
+        pebbles(m, d, spread, 18, rockGrey);
+        break;
+    case 3:
+        bush(m, d, -4, 2, 6, 0x7A7442);
+        bush(m, d, 6, -4, 4.5, 0x8C7A48);
+        break;
+    case 4: pebbles(m, d, spread, 12, rockTan); break;
+    case 5: tufts(m, d, spread * 0.7, 5, 0x8C8A6A); break;
+    case 6:
+        patch(m, d, 0, 0, spread * 1.1, 0xA87A4E, 0.55);
+        cracks(m, d, spread * 1.4, 0x5E4228);
+        break;
     case 7:
         for (int k = 0; k < 5; ++k) {
             std::vector<V> band;
             const double y = -spread + k * spread / 2.2;
             for (int i = 0; i <= 8; ++i) band.push_back({-spread + i * spread / 4, y + 2 * std::sin(i * 0.9 + k), 0});
             for (int i = 8; i >= 0; --i)
-                band.push_back({-spread + i * spread / 4, y + 1.6 + 2 * std::sin(i * 0.9 + k), 0});
-            m.mark(groundPatch(band, k % 2 ? 0xE8CF98 : 0xA8834E), 0.5);
+                band.push_back({-spread + i * spread / 4, y + 2 + 2 * std::sin(i * 0.9 + k), 0});
+            m.mark(groundPatch(band, k % 2 ? 0xF0DAA8 : 0x9A7644), 0.7);
         }
         break;
-    case 8: {
-        const Frame f;
-        m.add(blob(f, 0, 0, 7, 10, 9, 7, 0x6E6A40));
-        for (int i = 0; i < 7; ++i) {
-            const double t = d.range(0, 2 * pi);
-            Solid twig = rod(f, {0, 0, 6}, {12 * std::cos(t), 12 * std::sin(t), d.range(4, 14)}, 0.8, 0.4, 0x5A4026);
-            twig.shadow = false;
-            m.add(twig);
-        }
-        break;
-    }
+    case 8: bush(m, d, 0, 0, 9, 0x6E6A40); break;
     case 9:
-        for (int k = 0; k < 4; ++k) {
-            std::vector<V> patch;
-            const double cx = d.range(-spread, spread) * 0.6, cy = d.range(-spread, spread) * 0.6, rad = d.range(5, 9);
-            for (int i = 0; i < 9; ++i) {
-                const double t = 2 * pi * i / 9, q = rad * d.range(0.7, 1.1);
-                patch.push_back({cx + q * std::cos(t), cy + q * std::sin(t), 0});
-            }
-            m.mark(groundPatch(patch, 0xF2EDE0), 0.7);
-        }
+        for (int k = 0; k < 5; ++k)
+            patch(m, d, d.range(-spread, spread) * 0.6, d.range(-spread, spread) * 0.6, d.range(6, 11), 0xF2EDE0, 0.75);
         break;
     case 10: bones(m, d, spread); break;
     case 36: fireRing(m, r, d); break;

@@ -208,10 +208,15 @@ void paintVehicle(IsoModel& m, int type, const Frame& f, double length, double w
         const double cab = hauler ? 70 : 46, bedTop = hauler ? 96 : 34, deck = hauler ? 26 : 18;
         const double r = hauler ? 18 : 12;
         m.add(box(f, -half + 2, half - cab, -side, side, deck - 6, deck, 0x2A2622));
-        if (hauler) m.add(box(f, -half + 2, half - cab - 4, -side, side, deck, bedTop, 0x8C4A2B));
+        // what stands on the chassis is drawn after it, whichever way the vehicle faces
+        const auto onTop = [&](Solid s, double bias) {
+            s.depthBias = bias;
+            m.add(s);
+        };
+        if (hauler) onTop(box(f, -half + 2, half - cab - 4, -side, side, deck, bedTop, 0x8C4A2B), 60);
         else {
-            m.add(box(f, -half + 2, half - cab, -side, side, deck, deck + 14, paint));
-            m.add(box(f, -half + 6, half - cab - 2, -side + 4, side - 4, deck + 2, deck + 10, 0xB9843F));
+            onTop(box(f, -half + 2, half - cab, -side, side, deck, deck + 14, paint), 60);
+            onTop(box(f, -half + 6, half - cab - 2, -side + 4, side - 4, deck + 2, deck + 14.5, 0xB9843F), 61);
         }
         m.add(box(f, half - cab, half, -side, side, deck - 6, deck + (hauler ? 30 : 18), paint));
         m.add(box(f, half - cab, half - cab * 0.45, -side + 2, side - 2, deck + (hauler ? 30 : 18),
@@ -222,7 +227,7 @@ void paintVehicle(IsoModel& m, int type, const Frame& f, double length, double w
                              {half - cab * 0.45 + 0.5, side - 4, deck + (hauler ? 80 : 38)},
                              {half - cab * 0.45 + 0.5, -side + 4, deck + (hauler ? 80 : 38)}},
                             0x3F6A88);
-        glass.depthBias = 40;
+        glass.depthBias = 90;
         glass.shadow = false;
         m.add(glass);
         const int axles = hauler ? 3 : 2;

@@ -252,7 +252,7 @@ TEST(BattleArt, ContactSheets) {
     }
     {
         // every unit in its four directions, and a beast flinching and falling
-        constexpr int W = 1900, H = 1500;
+        constexpr int W = 1900, H = 1950;
         auto sheet = groundSheet(W, H);
         double x = 20, y = 20, rowHeight = 0;
         const auto put = [&](int type, int direction, int frame) {
