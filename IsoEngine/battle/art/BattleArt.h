@@ -15,6 +15,9 @@ namespace q2 {
 // 15, directions 0 to 3, frames 1 to 58 for animals, 1 for the rest) and the ground decals
 // ("UnderGrid", type 1 to decalTypes). Each is drawn into the frame box its boundaries in
 // content/animation/boundaries.json give, in the battle's projection, lit from the upper left.
+// A box's x and y place the picture from its anchor: an obstacle's is the projected centre of
+// its anchor square, a decal's its own point (the box centres it); a unit's box is its whole
+// imageWidth x imageHeight picture, which the battle centres on the middle of its head square.
 // Obstacles are painted from their type's outline (else its squares) and elevation, so what
 // is seen is what stops a shot.
 class BattleArt {
