@@ -141,8 +141,9 @@ TEST(BattleArt, ObstaclePictureStandsOnItsOutline) {
         }
         const SpriteBoundary& box = *AnimationData::spriteBoundaries("Obstacle", type, 0, 1);
         const auto picture = BattleArt::getSprite("Obstacle", type, 0, 1);
+        // where the battle puts the picture: the centre, plus the type's shift, plus the box's offset
         const auto screen = [&](double x, double y) {
-            return std::pair{xRel * (x - y) - box.x, yRel * (x + y) - box.y};
+            return std::pair{xRel * (x - y) - box.x - row.shiftX, yRel * (x + y) - box.y - row.shiftY};
         };
         const auto [lx, ly] = screen(f.x0, f.y1); // west corner
         const auto [rx, ry] = screen(f.x1, f.y0); // east corner
