@@ -30,21 +30,24 @@ constexpr int maxSpriteTypes = AnimationData::maxSpriteType;
 constexpr int maxSheetFrames = AnimationData::maxFrame;
 constexpr std::size_t maxPhaseFrames = 999;
 
-// An atlas: sprite types 1 to types, directions 0 to 3, frames 1 to frames, each framed by
-// box unless bounds holds its own boundaries (keyed by type, direction and frame).
+// An atlas: sprite types firstType (1, or 0 for the battle's effects) to types, directions 0
+// to 3, frames 1 to frames, each framed by box unless bounds holds its own boundaries (keyed
+// by type, direction and frame).
 struct Sheets {
     int types = 0;
     int frames = 0;
     SpriteBoundary box;
     std::map<std::array<int, 3>, SpriteBoundary> bounds;
     std::set<int> offSheet; // types of the sheet whose box frames nothing (deleted by extensions)
+    int firstType = 1;
 
-    bool boxFrames(int type) const { return type >= 1 && type <= types && !offSheet.count(type); }
+    bool boxFrames(int type) const { return type >= firstType && type <= types && !offSheet.count(type); }
 };
 
 struct Tables {
     std::vector<std::vector<std::vector<AnimationFrame>>> frames; // [type][phase][frame]
     AnimationFrame vehicleGun;
+    std::vector<int> hitFrames; // [type]; 0 none
     std::map<std::string, Sheets, std::less<>> atlases;
     std::map<std::pair<std::string, int>, SpriteDimensions, std::less<>> dimensions;
 };
@@ -114,7 +117,7 @@ void loadFrames(const json& data, std::vector<std::string>& problems) {
         problems.push_back(file + " row " + row + ": " + text);
     };
     for (const auto& [key, value] : data.items())
-        if (key != "//" && key != "types" && key != "vehicleGun") problem(key, "unknown key");
+        if (key != "//" && key != "types" && key != "vehicleGun" && key != "HitFrames") problem(key, "unknown key");
 
     tables.frames.assign(animationTypeCount, std::vector<std::vector<AnimationFrame>>(phaseCount));
     const json types = data.contains("types") ? data["types"] : json();
@@ -189,6 +192,7 @@ struct AtlasRecord {
     int frames = 0;
     SpriteBoundary box;
     const json* bounds = nullptr;
+    int firstType = 1;
 };
 
 const RowSchema<AtlasRecord>& atlasFields() {
@@ -196,6 +200,7 @@ const RowSchema<AtlasRecord>& atlasFields() {
     static const RowSchema<A> fields{
         rows::whole("types", &A::types, 0, maxSpriteTypes).required(),
         rows::whole("frames", &A::frames, 0, maxSheetFrames).required(),
+        rows::whole("firstType", &A::firstType, 0, 1),
         rows::custom<A>("box", "[x, y, width, height] with a size of 0 or more",
                         [](A& r, const json& v) {
                             const auto box = parseBox(v);
@@ -216,12 +221,13 @@ std::string parseAtlas(const json& record, Sheets& sheets) {
     std::string error;
     const auto atlas = readRow(record, atlasFields(), error);
     if (!atlas) return error;
-    sheets = Sheets{atlas->types, atlas->frames, atlas->box, {}};
+    sheets = Sheets{atlas->types, atlas->frames, atlas->box, {}, {}, atlas->firstType};
     if (!atlas->bounds) return {};
     const json& bounds = *atlas->bounds;
     for (const auto& [typeKey, directions] : bounds.items()) {
         int t = 0;
-        if (!wholeKey(typeKey, 1, sheets.types, t)) return "bounds for a sprite type outside 1 to types: " + typeKey;
+        if (!wholeKey(typeKey, sheets.firstType, sheets.types, t))
+            return "bounds for a sprite type outside " + std::to_string(sheets.firstType) + " to types: " + typeKey;
         if (!directions.is_object()) return "bounds of type " + typeKey + " are not an object";
         for (const auto& [directionKey, list] : directions.items()) {
             int d = 0;
@@ -272,12 +278,54 @@ std::string AnimationData::defaultDirectory() { return rt::resourceRoot() + "/co
 
 std::vector<std::string> AnimationData::Initiate() { return load(defaultDirectory()); }
 
+namespace {
+
+// Each type's hit frame, checked to lie inside its attacking phase: a frame the animation
+// never reaches would leave the attack without its blow.
+void loadHitFrames(const json& data, std::vector<std::string>& problems) {
+    const std::string file = "frames.json";
+    tables.hitFrames.assign(animationTypeCount, 0);
+    const json hits = data.contains("HitFrames") ? data["HitFrames"] : json();
+    if (!hits.is_object()) {
+        problems.push_back(file + ": \"HitFrames\" is missing");
+        return;
+    }
+    for (const auto& [key, value] : hits.items()) {
+        int type = 0, frame = 0;
+        const std::string row = "HitFrames/" + key;
+        if (!wholeKey(key, 0, animationTypeCount - 1, type)) {
+            problems.push_back(file + " row " + row + ": not an animation type 0 to 7");
+            continue;
+        }
+        const auto& attack = tables.frames[std::size_t(type)][2];
+        if (!rows::wholeValue(value, 1, 99999, frame) || attack.empty() || frame >= int(attack.size())) {
+            problems.push_back(file + " row " + row + ": " + value.dump() + " is not a frame of the attack");
+            continue;
+        }
+        tables.hitFrames[std::size_t(type)] = frame;
+    }
+    for (int t = 0; t < animationTypeCount; ++t)
+        if (!tables.hitFrames[std::size_t(t)])
+            problems.push_back(file + " row HitFrames/" + std::to_string(t) + ": missing");
+}
+
+} // namespace
+
+int AnimationData::HitFrames(int animationType) {
+    ensureLoaded();
+    if (animationType < 0 || animationType >= int(tables.hitFrames.size())) return 0;
+    return tables.hitFrames[std::size_t(animationType)];
+}
+
 std::vector<std::string> AnimationData::load(const std::string& directory) {
     loaded = true;
     tables = Tables{};
     tables.frames.assign(animationTypeCount, std::vector<std::vector<AnimationFrame>>(phaseCount));
     std::vector<std::string> problems;
-    if (auto data = readFile(directory + "/frames.json", "frames.json", problems)) loadFrames(*data, problems);
+    if (auto data = readFile(directory + "/frames.json", "frames.json", problems)) {
+        loadFrames(*data, problems);
+        loadHitFrames(*data, problems);
+    }
     if (auto data = readFile(directory + "/boundaries.json", "boundaries.json", problems))
         loadBoundaries(*data, problems);
     return problems;
@@ -345,11 +393,11 @@ void AnimationData::setTypeBoundaries(std::string_view atlas, int type, const Sp
     Sheets& sheets = it->second;
     std::erase_if(sheets.bounds, [type](const auto& b) { return b.first[0] == type; });
     if (bounds && bounds->onSheet) sheets.offSheet.erase(type);
-    else if (type >= 1 && type <= sheets.types) sheets.offSheet.insert(type);
+    else if (type >= sheets.firstType && type <= sheets.types) sheets.offSheet.insert(type);
     if (bounds)
         for (const auto& [at, b] : bounds->frames) sheets.bounds[{type, at.first, at.second}] = b;
     // An atlas that only extensions made goes with its last frame.
-    if (sheets.types == 0 && sheets.bounds.empty()) tables.atlases.erase(it);
+    if (sheets.types < sheets.firstType && sheets.bounds.empty()) tables.atlases.erase(it);
 }
 
 std::vector<std::pair<std::string, int>> AnimationData::boundedTypes() {
@@ -357,7 +405,7 @@ std::vector<std::pair<std::string, int>> AnimationData::boundedTypes() {
     std::vector<std::pair<std::string, int>> out;
     for (const auto& [name, sheets] : tables.atlases) {
         std::set<int> types;
-        for (int t = 1; t <= sheets.types && sheets.frames > 0; ++t)
+        for (int t = sheets.firstType; t <= sheets.types && sheets.frames > 0; ++t)
             if (sheets.boxFrames(t)) types.insert(t);
         for (const auto& [at, b] : sheets.bounds) types.insert(at[0]);
         for (int t : types) out.emplace_back(name, t);

@@ -65,6 +65,8 @@ public:
     static const std::vector<AnimationFrame>* phaseFrames(int animationType, int phase);
     // One frame of a phase; null outside 1 to size - 1.
     static const AnimationFrame* fullAnimationTypeFrames(int animationType, int phase, int frame);
+    // The attacking frame at which a blow lands or a shot or throw leaves; 0 for an unknown type.
+    static int HitFrames(int animationType);
     // The sheet frame of a group in the vehicle-gun pose (phase 5); 0 for an unknown group.
     static int vehicleGunFrame(std::string_view group);
 

@@ -103,6 +103,10 @@ Qavrelin2MainStory::Qavrelin2MainStory() : characterFactions(defaultCharacterFac
     // Our choice: no conversation names the captive's price, so the story gives it here, in
     // line with what the other missions of that stage pay.
     priceToFreeOlaf = 25000;
+    // What Apis's supply mission wants for Lois's band, the equipment the band is given when it
+    // rides out; at 0 the mission would be done before it began.
+    cleaversToBring = 5;
+    boltsToBring = 50;
 }
 
 const rt::SavedField<Story>* Qavrelin2MainStory::declared(std::string_view name) {

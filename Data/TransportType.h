@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Data/ItemAmount.h"
 
 namespace q2 {
@@ -16,6 +18,11 @@ struct SegmentPoint {
 
     bool operator==(const SegmentPoint&) const = default;
 };
+
+// Reads an outline written as [x, y] or [x, y, true] points (transport types and battle
+// obstacles); false for anything else, leaving `out` alone. At most `limit` squares aside.
+bool readSegmentPoints(const nlohmann::json& v, std::vector<SegmentPoint>& out,
+                       double limit = std::numeric_limits<double>::infinity());
 
 // A row of TransportUnit::Types. A column the row's category lacks is NaN (numbers), false
 // (flags), 0 (item types) or empty (lists), so readers that ask the wrong category get a

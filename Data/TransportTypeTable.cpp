@@ -44,24 +44,7 @@ const RowSchema<TransportType>& schema() {
         r::whole("passengerSpaces", &T::passengerSpaces, 0).required(),
         r::number("price", &T::price).required(),
         r::custom<T>("segments", "a list of [x, y] or [x, y, true] points",
-                     [](T& t, const json& v) {
-                         if (!v.is_array() || v.empty()) return false;
-                         std::vector<SegmentPoint> points;
-                         for (const auto& p : v) {
-                             if (!p.is_array() || p.size() < 2 || p.size() > 3) return false;
-                             SegmentPoint s;
-                             if (!r::numberValue(p[0], -r::anyNumber, r::anyNumber, s.x) ||
-                                 !r::numberValue(p[1], -r::anyNumber, r::anyNumber, s.y))
-                                 return false;
-                             if (p.size() == 3) {
-                                 if (!p[2].is_boolean()) return false;
-                                 s.end = p[2].get<bool>();
-                             }
-                             points.push_back(s);
-                         }
-                         t.segments = std::move(points);
-                         return true;
-                     })
+                     [](T& t, const json& v) { return !v.empty() && readSegmentPoints(v, t.segments); })
             .required(),
         r::number("speed", &T::speed).onlyIn(animalOrVehicle).required(),
         r::flag("canDragCarts", &T::canDragCarts).onlyIn(animal).required(),
@@ -109,6 +92,23 @@ void ensureTypesLoaded() {
 }
 
 } // namespace
+
+bool readSegmentPoints(const json& v, std::vector<SegmentPoint>& out, double limit) {
+    if (!v.is_array()) return false;
+    std::vector<SegmentPoint> points;
+    for (const auto& p : v) {
+        if (!p.is_array() || p.size() < 2 || p.size() > 3) return false;
+        SegmentPoint s;
+        if (!rows::numberValue(p[0], -limit, limit, s.x) || !rows::numberValue(p[1], -limit, limit, s.y)) return false;
+        if (p.size() == 3) {
+            if (!p[2].is_boolean()) return false;
+            s.end = p[2].get<bool>();
+        }
+        points.push_back(s);
+    }
+    out = std::move(points);
+    return true;
+}
 
 const TransportType* TransportTypeTable::operator[](int type) const {
     ensureTypesLoaded();

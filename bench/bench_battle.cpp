@@ -1,15 +1,21 @@
 // Setting up a large battle: the battle screen on a 100 x 100 field with random obstacles,
 // two caravans of 40 people and 30 units each, armed from their cargo. The set-up runs once,
 // inside the frame that switches to the battle.
+// The logic frame: the field's handler unrendered with 40 people, one walking, five bleeding.
 // Path search: the slower of corner to corner and a walled-in goal on that field size with
 // 200 obstacles.
+// Hit chance: one ranged calculateHitChance on the hut field (70 x 70, the hut and its
+// scenery), the median over 1000 rifleman and target pairs 5 to 40 squares apart.
 #include "BenchTiming.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "Data/BattleScenery.h"
 #include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/Caravan.h"
@@ -17,16 +23,17 @@
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/core/Random.h"
+#include "platform/display/Stage.h"
 
 namespace {
 
 using namespace q2;
 
-std::shared_ptr<Caravan> band(GameData& game, double x, double y) {
+std::shared_ptr<Caravan> band(GameData& game, double x, double y, int people = 40) {
     auto c = std::make_shared<Caravan>(1, nullptr, &game);
     c->x = x;
     c->y = y;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < people; ++i) {
         CharacterSettings s;
         s.category = 1 + i % 2;
         auto p = std::make_shared<Character>(s);
@@ -40,6 +47,46 @@ std::shared_ptr<Caravan> band(GameData& game, double x, double y) {
     c->distributeArmor();
     c->distributeTransport();
     return c;
+}
+
+// One running frame of the field's handler, unrendered: 40 people, 20 a side, the actor
+// walking and five people bleeding; the median frame of a few turns.
+double battleLogicFrameMs(GameData& game) {
+    auto player = band(game, 1000, 1000, 20), enemy = band(game, 1000, 800, 20);
+    game.Caravans = {player, enemy};
+    auto settings = std::make_shared<BattleSettings>();
+    settings->fieldWidth = settings->fieldHeight = 100;
+    GameData::soundFXOn = false;
+    rt::Stage stage;
+    auto battle = std::make_shared<BattleMode>(&game, BattleMode::CaravanList{player}, BattleMode::CaravanList{enemy},
+                                               BattleMode::CaravanList{}, settings, nullptr);
+    stage.addChild(battle);
+    BattleField& field = *battle->BF;
+    field.onWin = field.onLose = field.onAllPanicked = [] {}; // the outcome is not measured
+    field.standInPlayer = false; // the walks below are the orders
+    for (int i = 0; i < 60 && (field.preRendering || field.nowActing < 0); ++i) field.EF();
+    for (std::size_t i = 0; i < 5 && i * 7 < field.Characters.size(); ++i) field.Characters[i * 7]->bleeding = 3;
+    std::vector<double> samples;
+    int walks = 0;
+    for (int frame = 0; frame < 240 && !field.gameEnded; ++frame) {
+        Character* actor = field.actor();
+        if (actor && field.phase != 2) {
+            // The actor walks a few squares, as an order would start it.
+            actor->controlled = true;
+            actor->AP = actor->maxAP();
+            field.phase = 1;
+            const int sx = int(actor->squareX), sy = int(actor->squareY);
+            if (const auto goal = field.findFreeSpot(sx + (walks++ % 2 ? 6 : -6), sy)) {
+                field.Path = field.convertAStoPath(field.ASMap->findPath(sx, sy, int(goal->x), int(goal->y)));
+                field.beginWalk();
+            }
+        }
+        const bench::Clock::time_point start = bench::Clock::now();
+        field.EF();
+        samples.push_back(bench::msSince(start));
+    }
+    battle->remove();
+    return samples.empty() ? 0 : bench::median(samples);
 }
 
 // Path search
@@ -66,6 +113,53 @@ double pathSearchMaxMs() {
     return std::max(corner, shut);
 }
 
+// Hit chance
+double hitChanceMedianMs() {
+    auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
+    layout->push_back({32, 36, 40}); // the hut
+    for (const SceneryObstacle& row : BattleScenery::field("A")) layout->push_back({row.type, row.x, row.y});
+    BattleField field(640, 445, 70, 70, layout);
+    field.Init();
+    field.renderIndex = 0;
+    while (!field.preRenderObstacles()) {}
+    const auto person = [&] {
+        CharacterSettings s;
+        s.category = 2;
+        auto p = std::make_shared<Character>(s);
+        p->setHP(p->maxHP());
+        p->direction = 0;
+        field.Characters.push_back(p);
+        return p;
+    };
+    const auto shooter = person(), target = person();
+    shooter->weapons[0] = 21; // the rifle
+    shooter->loadedAmmo[0] = std::make_shared<Item>(*Item::itemNumFromCatSubCat(3, 4), 10);
+    const auto stand = [&](Character& p, int x, int y) {
+        p.squareX = x;
+        p.squareY = y;
+        p.x = (x + 0.5) * field.squareWidth;
+        p.y = (y + 0.5) * field.squareHeight;
+        field.CharactersMap[std::size_t(x)][std::size_t(y)] = &p;
+    };
+    auto draw = [](int n) { return int(rt::Random::real() * n); };
+    std::vector<double> samples;
+    double sum = 0;
+    while (samples.size() < 1000) {
+        const int x1 = 1 + draw(68), y1 = 1 + draw(68), x2 = 1 + draw(68), y2 = 1 + draw(68);
+        const double d = std::hypot(x2 - x1, y2 - y1);
+        if (d < 5 || d > 40 || !field.ASMap->walkable(x1, y1) || !field.ASMap->walkable(x2, y2)) continue;
+        stand(*shooter, x1, y1);
+        stand(*target, x2, y2);
+        const bench::Clock::time_point start = bench::Clock::now();
+        sum += field.calculateHitChance(*shooter, *target);
+        samples.push_back(bench::msSince(start));
+        field.CharactersMap[std::size_t(x1)][std::size_t(y1)] = nullptr;
+        field.CharactersMap[std::size_t(x2)][std::size_t(y2)] = nullptr;
+    }
+    if (!(sum > 0)) std::fprintf(stderr, "no line of fire on the hut field\n");
+    return bench::median(std::move(samples));
+}
+
 } // namespace
 
 int main() {
@@ -82,6 +176,8 @@ int main() {
         battle->remove();
     });
     std::printf("battle_setup: %.2f ms\n", ms);
+    std::printf("battle_logic_frame: %.3f ms\n", battleLogicFrameMs(game));
     std::printf("battle_path_search_max: %.3f ms\n", pathSearchMaxMs());
+    std::printf("battle_hit_chance: %.4f ms\n", hitChanceMedianMs());
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
+#include "IsoEngine/entities/TransportUnit.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/display/Stage.h"
 #include <iterator>
@@ -233,6 +234,25 @@ double workshopRebuildMs() {
     return ms;
 }
 
+// The passengers page redrawn for a carrier with 40 riders: every seat's cell rebuilt.
+double passengersRefreshMs() {
+    MenuScene scene;
+    auto& player = *scene.game->Caravans[0];
+    auto hauler = std::make_shared<q2::TransportUnit>(13);
+    player.addTransport(hauler);
+    for (int k = 0; k < 40; ++k) {
+        auto person = std::make_shared<q2::Character>(q2::CharacterSettings{});
+        player.addPerson(person);
+        person->passengerIn = hauler.get();
+        hauler->Passengers.emplace_back(person.get());
+    }
+    q2::CaravanMenu& menu = *scene.game->caravanMenu;
+    scene.clickTab(q2::CaravanMenu::passengersPage);
+    menu.passengersSelectTransport(hauler);
+    if (menu.passengersTransportPassengers.size() != 40) std::fprintf(stderr, "bench: seats missing\n");
+    return bench::medianMs(11, [&] { menu.updatePassengers(); });
+}
+
 } // namespace
 
 double logRefreshMs();
@@ -249,6 +269,7 @@ int main() {
     std::printf("caravan_menu_containers_rebuild: %.2f ms\n", containersRebuildMs());
     std::printf("caravan_menu_drag_frame: %.3f ms\n", dragFrameMs());
     std::printf("caravan_menu_groups_refresh: %.2f ms\n", groupsRefreshMs());
+    std::printf("caravan_menu_passengers_refresh: %.2f ms\n", passengersRefreshMs());
     std::printf("caravan_menu_workshop_rebuild: %.2f ms\n", workshopRebuildMs());
     std::printf("caravan_menu_log_refresh: %.2f ms\n", logRefreshMs());
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 #include "IsoEngine/battle/DroppedWeaponEntry.h"
 #include "IsoEngine/battle/InterfaceData.h"
 #include "IsoEngine/battle/Obstacle.h"
+#include "IsoEngine/battle/OutlinePoint.h"
+#include "IsoEngine/battle/Projectile.h"
+#include "IsoEngine/battle/SegmentHit.h"
 #include "IsoEngine/game/ObstaclePlacement.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -29,6 +33,8 @@ class Character;
 class EngineText;
 class Item;
 class TransportUnit;
+struct WeaponData;
+struct WeaponType;
 
 // The board of the tactical battle: a grid of one-metre squares seen isometrically, the
 // people and units on it, its obstacles and turn order, and the slots through which it
@@ -229,11 +235,171 @@ public:
     // Refills interfaceData from the acting person and hands it to onInterfaceUpdate;
     // nothing without an acting person.
     void updateInterface();
-
-    // The per-frame handler. The turns come with the turn engine; until then a set-up
-    // battle is settled for the player's side on its first running frame.
-    void EF();
     void createStageEvents();
+
+    // Turns
+    // The per-frame handler: its steps in order, one method each.
+    void EF();
+    bool stopWhenIdle() const; // 1
+    bool runStartUp(); // 2; true while the start-up takes the frame
+    void clearCursorChoice(); // 3
+    void clearHitFlags(); // 4
+    // 5 and 6, and 7's minimap frame: cameraStep
+    void clearPathMarks(); // 7
+    void newLayers(); // 8
+    bool stepCharacters(); // 9; false when a death ended the battle
+    void stepObstaclesAndTransport(); // 10
+    void stepThingsInFlight(); // 11
+    void applyDamageAndExplosions(); // 12
+    void drawVisible(); // 13
+    bool startFirstTurn(); // 14; false when the frame stops
+    void scrollView(); // 15
+    void showFloat(); // 16
+    void giveActorItsOrders(); // 17
+    void updateSeeThroughAndCursor(); // 18
+    void clampActorAP(); // 19
+    void endTurnIfFlagged(); // 20
+    // Ends the running turn and starts the next.
+    void nextTurn();
+    void endOfTurnEffects(Character& person);
+    // The next actor after nowActing; false when a whole pass found nobody (the battle is lost).
+    bool chooseNextActor();
+    // Until the player's orders come with the targeting, the player's side fights by these:
+    // a blow at an opponent beside the actor, else a walk towards the nearest, else the end
+    // of the turn. Without them a battle could not be left.
+    void standInOrders(Character& actor);
+    bool standInPlayer = true;
+    // The uncontrolled actor's plan at its turn start; true when it skips the turn.
+    bool planTurn(Character& actor);
+    // Set by the steps of a frame (and by a nextTurn-free end of an action): the turn ends
+    // once, at the end of the frame.
+    bool endOfTurn = false;
+    void setEndOfTurn() { endOfTurn = true; }
+    Character* actor() const;
+    Character* leader() const; // the first person of the player's caravan
+    // Shots, bolts or rockets in flight; ranged fire keeps them.
+    bool shotsInFlight() const;
+    // Flamethrower flames still burning; the fire concern keeps them.
+    bool flamesAlive() const;
+    // Start-up by frameCount: Init in the second frame, then obstacles, then people.
+    void Init();
+    bool preRenderObstacles(); // true when the list is done
+    bool preRenderCharacters();
+    void endStartUp();
+    // A free-memory wait holds for at most this many frames, then the start goes on.
+    static constexpr int memoryWaitLimit = 90;
+    static constexpr std::uint64_t obstacleMemoryFloor = 100000, characterMemoryFloor = 200000;
+    static constexpr double startUpSliceMs = 50;
+    std::function<std::uint64_t()> freeMemory; // the runtime's reading; tests put their own
+    int memoryWaitFrames = 0;
+    // Transparent canvases of 1000 x 1000 over the view limits, [column][row], each made on
+    // its first stain.
+    std::vector<std::vector<std::shared_ptr<rt::BitmapData>>> BloodBitmaps;
+    int bloodColumns = 0, bloodRows = 0;
+    rt::BitmapData* bloodCanvas(int column, int row);
+
+    // Walking
+    // Asks the next animation step to take this phase and frame.
+    static void requestPose(Character& person, double phase, double frame);
+    void beginWalk();
+    void endWalk(Character& person);
+    // The animation step of one person; false when a death ended the battle.
+    bool characterStep(Character& person);
+    void flameSoundStep(Character& person);
+    void bloodDropsStep(Character& person);
+    void walkingStep(Character& person);
+    void attackingStep(Character& person);
+    void hitReactionStep(Character& person);
+    bool dyingStep(Character& person);
+    void dropWeaponOnDeath(Character& person);
+    void stainGround(double x, double y);
+    void transportStep(TransportUnit& unit);
+    // Frames of a phase of an animation type plus one (entry 0 holds none); 0 when unknown.
+    static int animationLength(int animationType, int phase);
+    // The walking speed read as 1 or 2.
+    int walkSpeed() const;
+
+    // Melee
+    void startAttack(Character& attacker, Character& target);
+    void playAttackSound(Character& attacker);
+    void Attack(Character& attacker);
+    double calculateHitChance(Character& attacker, Character& target, std::optional<double> fromX = std::nullopt,
+                              std::optional<double> fromY = std::nullopt, std::optional<double> toX = std::nullopt,
+                              std::optional<double> toY = std::nullopt);
+    double calculateHitDamage(Character& attacker, Character& target);
+    void meleeAttack(Character& attacker);
+    void startFlamethrower(Character& attacker, double modeAP);
+    // Hooks of the other attack kinds: bullets (2), bolts and rockets (3), grenades (5).
+    void fireBulletsAttack(Character& attacker);
+    void launchProjectileAttack(Character& attacker);
+    void throwGrenadeAttack(Character& attacker);
+    double rangedHitChance(Character& attacker, Character& target, std::optional<double> fromX,
+                           std::optional<double> fromY, std::optional<double> toX, std::optional<double> toY);
+    // The row a person fights with: fists for a weapon number with no row (logged once).
+    static const WeaponData& attackWeapon(const Character& person);
+    static const WeaponType& attackWeaponType(const Character& person);
+
+    // Damage
+    void Hit(Character& person, double damage, std::optional<double> fromX = std::nullopt,
+             std::optional<double> fromY = std::nullopt, bool blood = true, int kind = 1);
+    std::shared_ptr<rt::DisplayObject> generateBloodDrop();
+    void damagePass();
+    bool tryInjury(Character& person, bool& injury, double exponent, double damage, const char* message);
+
+    // Lines: which squares a segment crosses and which outlines stand in them.
+    struct Square {
+        int x = 0, y = 0;
+        bool operator==(const Square&) const = default;
+    };
+    using Outline = std::vector<OutlinePoint>;
+    // Per obstacle type, whether the edge from each outline point faces the viewer.
+    static const std::map<int, std::vector<bool>>& ObstacleSegmentDirections();
+    std::vector<Square> lineToSquares(double x1, double y1, double x2, double y2) const;
+    std::vector<Outline> obstaclesFromSquares(const std::vector<Square>& squares,
+                                              const std::vector<OutlineOwner>& exclude = {}, bool lowObstacles = false,
+                                              bool lowTransport = false) const;
+    Outline traceCharacterSegments(Character& person) const;
+    // The nearest crossing first; with `all` every crossing by distance, obstacles of every
+    // elevation counting. Empty when the segment meets nothing.
+    std::vector<SegmentHit> checkHit(double x1, double y1, double x2, double y2,
+                                     const std::vector<OutlineOwner>& exclude = {}, bool all = false,
+                                     bool lowTransport = false) const;
+    PointRecord obstaclePosition(const Obstacle& obstacle) const; // the centre of its anchor square
+
+    // Fire: aim, hit chance, bullets, bolts and rockets.
+    struct AngleInterval {
+        double lowAngle = 0, highAngle = 0;
+    };
+    struct AimResult {
+        double hitChance = 0;
+        double aimAngle = 0;
+    };
+    std::vector<Projectile> flyingProjectiles; // bolts and rockets, in firing order
+    std::shared_ptr<rt::BitmapData> RocketImage, RocketShadow; // 16 tiles of 15 x 15, one a direction
+    double calculateMaxShotOffset(Character& shooter) const;
+    std::optional<AimResult> aimRanged(Character& shooter, Character& target, std::optional<double> fromSquareX = {},
+                                       std::optional<double> fromSquareY = {}) const;
+    // rangedHitChance (declared with the attacks above): the chance of a firearm, crossbow,
+    // launcher or flamethrower; sets aimAngle, or leaves it when the target is out of range.
+    // The firing step of an attack with a firearm (category 2) or a crossbow or launcher (3).
+    void fireRanged(Character& shooter);
+    // One bullet from the acting person along the angle, resolved at once; kind is "bullet".
+    void fireProjectile(double angle, const std::string& kind = "bullet");
+    // Records one projectile's damage on a person or unit; `ammo` gives the round's values
+    // when it is not the shooter's loaded one (a bolt that lands later).
+    void hitByProjectile(OutlineOwner target, Character& shooter, double velocity, double direction, double distance,
+                         const Item* ammo = nullptr);
+    // Moves the bolts and rockets in flight one frame; true when the waiting actor's turn
+    // ends because one of them hit, landed or left the field.
+    bool moveProjectiles();
+    // The stand-in orders of a firearm, crossbow, launcher or flamethrower: a reload when
+    // empty, a shot while the target can be hit from the actor's square; false when the actor
+    // should close in instead (or holds no such weapon).
+    bool rangedStandInOrders(Character& actor, Character& target);
+    // A sound of the fire at a field point, while sound effects are on.
+    void fireSound(const std::string& sound, double x, double y, double volume = 1);
+    // A blast; the explosions come with the grenades, until then nothing happens.
+    void createExplosion(double x, double y, double explosiveness, double antiPersonnel, bool flame = false);
 
 private:
     void buildMiniMap();

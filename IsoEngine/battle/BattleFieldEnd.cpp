@@ -87,6 +87,7 @@ void BattleField::remove() {
         unit->Shadow.reset();
     }
     for (const auto& obstacle : Obstacles) {
+        if (!obstacle) continue; // a low obstacle, or one not drawn, keeps its index empty
         obstacle->ownContainer.reset();
         obstacle->Shadow.reset();
     }

@@ -163,15 +163,4 @@ void BattleField::createStageEvents() {
     if (rt::Stage* s = stage()) s->setFocus(nullptr);
 }
 
-void BattleField::EF() {
-    if (paused || gameEnded) return;
-    // Stand-in for the turn engine: with nobody to take turns yet, the set-up battle ends
-    // at once for the player's side, so it leaves through the outcome.
-    if (preRendering) {
-        preRendering = false;
-        if (waitScreen && waitScreen->parent()) waitScreen->removeFromParent();
-    }
-    winTheGame();
-}
-
 } // namespace q2

@@ -39,7 +39,10 @@ const RowSchema<ObstacleType>& schema() {
     static const RowSchema<ObstacleType> fields{
         rows::number("elevation", &ObstacleType::elevation, 0, 3).required(),
         points("fillSquares", &ObstacleType::fillSquares, maxOffset, true).required(),
-        points("segments", &ObstacleType::segments, maxOutline, false),
+        rows::custom<ObstacleType>("segments", "a list of [x, y] or [x, y, true] points",
+                                   [](ObstacleType& r, const nlohmann::json& v) {
+                                       return v.size() <= maxPoints && readSegmentPoints(v, r.segments, maxOffset + 1);
+                                   }),
         rows::number("shiftX", &ObstacleType::shiftX, -maxOutline, maxOutline),
         rows::number("shiftY", &ObstacleType::shiftY, -maxOutline, maxOutline),
         rows::number("width", &ObstacleType::width, 1, maxOffset * 2 + 1),

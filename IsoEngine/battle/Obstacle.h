@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Data/TransportType.h"
 #include "Interface/PointRecord.h"
 #include "platform/display/DisplayObject.h"
 
@@ -14,7 +15,9 @@ namespace q2 {
 struct ObstacleType {
     double elevation = 1; // 1 or less: flat, walked over; above 1 blocks walking and placement
     std::vector<PointRecord> fillSquares; // offsets in squares from the anchor square
-    std::vector<PointRecord> segments; // outline in map pixels around the anchor, for shots
+    // Outline for lines of fire, in squares from the anchor square's corner; a point marked
+    // `end` closes one ring of several.
+    std::vector<SegmentPoint> segments;
     double shiftX = 0; // drawing offsets in pixels
     double shiftY = 0;
     double width = 1; // picture size in squares
@@ -38,8 +41,15 @@ public:
     int type;
     double squareX;
     double squareY;
+    double x = 0, y = 0; // the centre of its square, in map units
+    double width = 1, height = 1; // footprint in squares, from the type
     std::shared_ptr<rt::DisplayObject> ownContainer; // drawn when the field pre-renders
     std::shared_ptr<rt::DisplayObject> Shadow;
+
+    // Where a shot last struck it: the smoke plays from hitFrame 1 to 12, then it is 0.
+    int hitFrame = 0;
+    double hitX = 0, hitY = 0;
+    bool outerHit = false;
 };
 
 } // namespace q2

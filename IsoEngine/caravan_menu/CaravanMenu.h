@@ -41,6 +41,7 @@ class ScrollableArea;
 class SettingsWindow;
 class Switch;
 class Town;
+class TransportUnit;
 class YesNoDialogue;
 
 // One line of the pointer info box, placed inside the box.
@@ -313,6 +314,156 @@ public:
     // Lights the producible row under the pointer while no box or pad is up.
     void workshopHoverStep(double pointerX, double pointerY);
     void removeWorkshop();
+
+    // Transport page
+    // One unit of the caravan with its figures and the actions on it, and the window that
+    // renames it (CaravanMenuTransport.cpp).
+    static constexpr int transportRows = 20, transportSymbolCount = 6, transportTutorial = 12;
+    static constexpr int renameLength = 25;
+    struct TransportTextLine {
+        std::shared_ptr<EngineText> title, value;
+    };
+    struct TransportChangeNameWindow {
+        rt::ContainerPtr display; // the dimming layer the panel sits on
+        std::shared_ptr<Dialogue> D;
+        rt::ShapePtr textFrame;
+        std::shared_ptr<EngineText> textLine; // an input field
+        std::shared_ptr<Button> confirmButton, cancelButton;
+        std::shared_ptr<EngineText> titleText;
+    };
+    std::shared_ptr<TransportUnit> selectedTransport;
+    std::shared_ptr<List> transportList;
+    std::shared_ptr<EngineText> transportNoTransportText;
+    rt::ContainerPtr transportPicBG, transportPicHolder;
+    rt::DisplayObjectPtr transportPicFG;
+    std::array<rt::ContainerPtr, transportSymbolCount> transportPicSymbols;
+    std::shared_ptr<EngineText> transportName;
+    rt::ShapePtr transportNameFrame, transportHealthFrame, transportHealthBar;
+    std::shared_ptr<EngineText> transportHealthText;
+    std::array<TransportTextLine, transportRows> transportTextLines;
+    std::shared_ptr<EngineText> animalPregnancyLine1, animalPregnancyLine2, transportWindPoweredText;
+    rt::ContainerPtr transportAnimalBlock, transportCartBlock, transportCarBlock; // texts and controls
+    rt::ContainerPtr transportAnimalControls, transportCartControls, transportCarControls;
+    std::shared_ptr<EngineText> transportAnimalAgeTitle, transportAnimalAgeValue, transportAnimalMeatTitle,
+        transportAnimalMeatValue, transportAnimalSkinTitle, transportAnimalSkinValue;
+    std::shared_ptr<Button> transportAnimalSlaughterButton, transportAnimalRenameButton;
+    std::shared_ptr<EngineText> transportCartLubricantText;
+    rt::ShapePtr transportCartLubricantFrame, transportCartLubricantBar;
+    std::shared_ptr<Button> transportCartLubricantButton;
+    std::shared_ptr<EngineText> transportCarWaterText, transportCarLubricantText;
+    rt::ShapePtr transportCarFrames, transportCarWaterBar, transportCarLubricantBar;
+    std::shared_ptr<Button> transportCarWaterButton, transportCarLubricantButton, transportAbandonButton;
+    TransportChangeNameWindow transportChangeNameWindow;
+
+    void buildTransport();
+    void buildTransportChangeNameWindow();
+    void setTransportList();
+    void selectTransport(std::shared_ptr<TransportUnit> unit);
+    void updateTransport();
+    void fillTransportTable(const TransportUnit& T);
+    void fillTransportBlocks(const TransportUnit& T);
+    void fillLubricant();
+    void fillWater();
+    void renameAnimal();
+    void confirmRename();
+    void abandonTransport();
+    void slaughterAnimal();
+    void removeTransportPage();
+    // A unit's price as the page shows it: to the nearest 5.
+    static int nearestFive(double price);
+
+    // Carts page
+    // Draught animals on the left, free carts on the right; hooking and unhooking between
+    // them (CaravanMenuCarts.cpp).
+    static constexpr int cartsTutorial = 13;
+    struct FigurePair {
+        std::shared_ptr<EngineText> title, value;
+    };
+    std::shared_ptr<TransportUnit> cartsSelectedAnimal, cartsSelectedCart;
+    std::shared_ptr<List> cartsAnimalsList, cartsCartsList;
+    std::shared_ptr<EngineText> cartsNoCartsText;
+    rt::ShapePtr cartsLines;
+    rt::ContainerPtr cartsAnimalPanel, cartsAttachedCartPanel, cartsSelectedCartPanel; // texts and holders
+    rt::ContainerPtr cartsAnimalPicHolder, cartsAttachedCartPicHolder, cartsSelectedCartPicHolder;
+    rt::ContainerPtr cartsAnimalPic, cartsAttachedCartPic, cartsSelectedCartPic;
+    std::shared_ptr<EngineText> cartsAnimalName, cartsAnimalHealthText, cartsAttachedCartName,
+        cartsAttachedCartHealthText, cartsSelectedCartName, cartsSelectedCartHealthText;
+    rt::ShapePtr cartsAnimalHealthFrame, cartsAnimalHealthBar, cartsAttachedCartHealthFrame, cartsAttachedCartHealthBar,
+        cartsSelectedCartFrame, cartsSelectedCartHealthFrame, cartsSelectedCartHealthBar;
+    FigurePair cartsAnimalCapacity, cartsAnimalPassengers, cartsAnimalSpeed;
+    FigurePair cartsAttachedCartCapacity, cartsAttachedCartPassengers, cartsAttachedCartCapacityMultiplier,
+        cartsAttachedCartWeight;
+    FigurePair cartsSelectedCartCapacity, cartsSelectedCartPassengers, cartsSelectedCartCapacityMultiplier,
+        cartsSelectedCartWeight;
+    std::shared_ptr<EngineText> cartsCombinedCapacityText, cartsCombinedPassengersText,
+        cartsSelectedCartExpectedCapacityValue, cartsTooHeavyText;
+    std::shared_ptr<Button> cartsDetachButton, cartsSelectedCartAttachButton;
+
+    void buildCarts();
+    void setCartsAnimalsList();
+    void setCartsCartsList();
+    void setCartsLists(); // both, on entering the page
+    void cartsSelectAnimal(std::shared_ptr<TransportUnit> unit);
+    void cartsSelectCart(std::shared_ptr<TransportUnit> unit);
+    void updateCarts();
+    void attachCart();
+    void detachCart();
+    // What the animal would carry with the cart: the pair is allowed above 0.
+    static double expectedLoad(const TransportUnit& animal, const TransportUnit& cart);
+    void removeCarts();
+
+    // Passengers page
+    // Carrying units on the left, riders to seat on the right, the carrier's seats as cells
+    // (CaravanMenuPassengers.cpp).
+    static constexpr int passengersTutorial = 14, seatColumns = 8;
+    static constexpr double seatAreaX = 120, seatAreaY = 172, seatAreaWidth = 410, seatAreaHeight = 120;
+    static constexpr double seatPitchX = 50, seatPitchY = 60, seatMargin = 10, seatSize = 40;
+    // A rider shown on the page: a person or a unit.
+    struct PassengerCandidate {
+        std::shared_ptr<Character> person;
+        std::shared_ptr<TransportUnit> unit;
+        explicit operator bool() const { return person || unit; }
+    };
+    struct PassengerCell {
+        rt::ContainerPtr disp, BG, outerPortrait;
+        rt::DisplayObjectPtr portrait;
+        std::shared_ptr<EngineText> num;
+    };
+    std::shared_ptr<TransportUnit> passengersSelectedTransport;
+    PassengerCandidate passengersSelectedPassenger;
+    std::shared_ptr<List> passengersTransportList, passengersPassengersList;
+    std::vector<PassengerCell> passengersTransportPassengers;
+    std::shared_ptr<EngineText> passengersNoTransportText;
+    rt::ShapePtr passengersLines, passengersTransportNameFrame, passengersPassengerNameFrame;
+    rt::ContainerPtr passengersTransportPanel, passengersTransportControls, passengersPassengerPanel,
+        passengersPassengerControls;
+    rt::ContainerPtr passengersTransportPicBG, passengersTransportPic, passengersCartPicBG, passengersCartPic,
+        passengersPassengerPicBG, passengersPassengerPic;
+    std::shared_ptr<EngineText> passengersTransportName, passengersPlusSign, passengersTransportPassengersText,
+        passengersTransportCapacityText;
+    std::shared_ptr<Button> passengersTransportNoPassengersButton, passengersPassengerSeatButton;
+    rt::ShapePtr passengersTransportAreaFrame;
+    std::shared_ptr<ScrollableArea> passengersTransportArea;
+    std::shared_ptr<EngineText> passengersPassengerName, passengersPassengerHealthText, passengersPassengerWeightText,
+        passengersPassengerCantSeatText;
+    rt::ShapePtr passengersPassengerHealthFrame, passengersPassengerHealthBar;
+    FigurePair passengersPassengerSpeed, passengersPassengerCapacity, passengersPassengerPassengers,
+        passengersPassengerSpaces;
+
+    void buildPassengers();
+    void setPassengersTransportList();
+    void setPassengersPassengersList();
+    void setPassengersLists(); // both, on entering the page
+    void passengersSelectTransport(std::shared_ptr<TransportUnit> unit);
+    void passengersSelectPassenger(const ListObject& item);
+    void updatePassengers();
+    void updatePassengerCandidate(const TransportUnit& T);
+    void seatPassanger();
+    void clickOnPassenger(rt::Event* event);
+    void passengersClear();
+    // The rider under the pointer describes itself.
+    void passengersHoverStep(std::vector<TooltipLine>& L, double pointerX, double pointerY) const;
+    void removePassengers();
 
     // Opening by game mode 3: on the page given (0 to 9), else on the page shown last.
     void open(std::optional<int> page = std::nullopt);

@@ -59,9 +59,13 @@ CaravanMenu::CaravanMenu(GameData* game, std::optional<int> page) : GD(game) {
     buildManageContainers();
     buildGroups();
     buildWorkshop();
+    buildTransport();
+    buildCarts();
+    buildPassengers();
     addPopUp(frameRank, D);
     buildPopUps();
     buildCargoWindows();
+    buildTransportChangeNameWindow();
     setCat();
 }
 
@@ -196,6 +200,9 @@ void CaravanMenu::setCat() {
     if (category == cargoPage) setCargoList();
     if (category == rationGroupsPage) groupsUpdateSelected();
     if (category == workshopPage) updateWorkshop();
+    if (category == transportPage) setTransportList();
+    if (category == cartsPage) setCartsLists();
+    if (category == passengersPage) setPassengersLists();
     const int tutorial = pageTutorials[page];
     if (visible && tutorial > 0 && GD) GD->displayTutorial(tutorial);
 }
@@ -281,6 +288,9 @@ void CaravanMenu::remove() {
     removeManageContainers();
     removeGroups();
     removeWorkshop();
+    removeTransportPage();
+    removeCarts();
+    removePassengers();
     if (calculator) calculator->remove();
     calculator.reset();
     removeChildren();

@@ -17,11 +17,11 @@ void CaravanMenu::cursorControl(rt::Event*) {
     updateCursorInfo(L, s ? s->pointerX() : 0, s ? s->pointerY() : 0);
 }
 
-// TODO: the passengers and workshop pages add their steps here as they come.
 bool CaravanMenu::pageHoverStep(std::vector<TooltipLine>& L) {
     const rt::Stage* s = stage();
     if (category == crewPage && s) crewHoverStep(L, s->pointerX(), s->pointerY());
     if (category == workshopPage && s) workshopHoverStep(s->pointerX(), s->pointerY());
+    if (category == passengersPage && s) passengersHoverStep(L, s->pointerX(), s->pointerY());
     return category != equipmentPage || equipmentHoverStep(L);
 }
 

@@ -20,6 +20,8 @@ struct Producer {
     double inUse = 1; // multiplies every figure above
 
     static Producer of(const Industry& industry);
+    // The same as `of`, into this producer's own lists, so their room is kept from one cycle to the next.
+    void assign(const Industry& industry);
     static Producer of(const Item& stack);
 };
 

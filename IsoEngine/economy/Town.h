@@ -12,6 +12,7 @@
 
 #include "Data/ItemAmount.h"
 #include "Data/Presets.h"
+#include "IsoEngine/economy/ConsProdResult.h"
 #include "IsoEngine/economy/ConsProdSummary.h"
 #include "IsoEngine/economy/IllegalAction.h"
 #include "IsoEngine/economy/PlayersStorageEntry.h"
@@ -102,6 +103,8 @@ public:
     double hatConsumption() const;
     // A consumption category's daily figure by its name; 0 for an unknown name.
     double categoryConsumption(const std::string& category) const;
+    // The same by the category's index in `GameData::itemCategories`.
+    double categoryConsumption(std::size_t category) const;
     double slavePrices() const;
 
     // Preset values a story event may override.
@@ -195,6 +198,7 @@ private:
     };
 
     TownPreset preset_;
+    std::vector<Producer> producers_; // the works as the cycle runs them, kept for their lists' room
     mutable ConsProdSummary summary_;
     mutable std::optional<SummaryInputs> summaryInputs_;
 

@@ -22,6 +22,8 @@ double roundHalfUp(double x) { return std::floor(x + 0.5); }
 
 // Every daily rate is taken for the cycle's share of a day.
 constexpr double cycleDays = GameData::townCycleLength / 1440.0;
+// Thirty days of history points.
+constexpr auto keptHistory = std::size_t(30 / cycleDays);
 
 // The story's turns that a town's own cycle sets off.
 constexpr int assassinationTown = 17;
@@ -61,6 +63,12 @@ struct FoodOffer {
 double shareOfChunk(double deviation) {
     if (std::isnan(deviation)) return 0.1;
     return 1 / std::clamp(deviation, 0.01, 10.0);
+}
+
+// The solver's lists hold each item once, so into an empty list they go as they are.
+void addSolverList(std::vector<ItemAmount>& list, const std::vector<ItemAmount>& solved) {
+    if (list.empty()) list.assign(solved.begin(), solved.end());
+    else GameData::addArrayToArray(list, solved);
 }
 
 } // namespace
@@ -104,19 +112,38 @@ void Town::openHistoryPoint() {
     const int length = GameData::townCycleLength;
     const int due = std::max(cycleCounter / length, 1);
     const int over = cycleCounter % length;
-    GameData::newHistoricalPoint(*this, GD->Time - 60.0 * ((due - 1) * length + over));
+    const double time = GD->Time - 60.0 * ((due - 1) * length + over);
+    if (historicalData.size() < keptHistory) {
+        GameData::newHistoricalPoint(*this, time);
+        return;
+    }
+    // The oldest point goes at the cycle's close and nothing in the cycle reads it: it becomes
+    // the new one, its lists emptied but their room kept.
+    HistoryPoint point;
+    point.time = time;
+    HistoryPoint& oldest = historicalData.back();
+    for (auto list : {&HistoryPoint::production, &HistoryPoint::consumption, &HistoryPoint::playersProduction,
+                      &HistoryPoint::playersConsumption}) {
+        point.*list = std::move(oldest.*list);
+        (point.*list).clear();
+    }
+    std::move_backward(historicalData.begin(), historicalData.end() - 1, historicalData.end());
+    historicalData.front() = std::move(point);
 }
 
 // Only whole units reach the market; the fractions wait for the next cycle.
 TownConsProd Town::runIndustries() {
-    std::vector<Producer> producers;
-    producers.reserve(industries.size());
+    std::size_t n = 0;
     for (const auto& industry : industries)
-        if (industry) producers.push_back(Producer::of(*industry));
-    ConsProdResult made = GameData::calculateConsumptionProduction(producers, stock, cycleDays);
+        if (industry) {
+            if (n == producers_.size()) producers_.emplace_back();
+            producers_[n++].assign(*industry);
+        }
+    producers_.resize(n);
+    ConsProdResult made = GameData::calculateConsumptionProduction(producers_, stock, cycleDays);
     HistoryPoint& point = historicalData.front();
-    GameData::addArrayToArray(point.production, made.production);
-    GameData::addArrayToArray(point.consumption, made.consumption);
+    addSolverList(point.production, made.production);
+    addSolverList(point.consumption, made.consumption);
     for (const auto& input : made.consumption) removeFromStock(input.item, input.amount);
 
     GameData::addArrayToArray(made.production, incompleteProduction);
@@ -137,8 +164,11 @@ double Town::feedPopulation(TownConsProd& consProd) {
     double water = totalWaterConsumption() * cycleDays;
     GameData::addItemToArray(consProd.consumption, {EconomyItem::water, water});
 
-    std::vector<FoodOffer> offers;
-    std::vector<int> seen;
+    // Kept from one cycle to the next for their room; emptied before they are left.
+    thread_local std::vector<FoodOffer> offers;
+    thread_local std::vector<int> seen;
+    offers.clear();
+    seen.clear();
     for (const auto& stack : stock) {
         if (!stack) continue;
         // The market takes from the first stack of a type, so a second one waits its turn.
@@ -180,6 +210,7 @@ double Town::feedPopulation(TownConsProd& consProd) {
             else ++i;
         }
     }
+    offers.clear();
     return water;
 }
 
@@ -258,8 +289,7 @@ void Town::sellUnwantedStock(const TownConsProd& consProd) {
 }
 
 void Town::closeCycle() {
-    const auto kept = std::size_t(30 / cycleDays);
-    if (historicalData.size() > kept) historicalData.resize(kept);
+    if (historicalData.size() > keptHistory) historicalData.resize(keptHistory);
     cycleCounter -= GameData::townCycleLength;
     if (!(money >= 0)) money = 0;
     if (!(unemployed >= 0)) unemployed = 0;

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "Data/ContentRevision.h"
 #include "Data/Texts.h"
@@ -20,11 +22,13 @@ bool lightlyDressed(int type) { return type >= 17 && type <= 20; }
 constexpr int drinkingTown = 69; // drinks four times the usual spirits
 constexpr int hempTown = 44; // smokes its own hemp
 
-// The first consumption category whose flag the item's row sets; null for none.
-const std::string* categoryOf(const CatalogueRow& row) {
+constexpr std::size_t food = 0; // the index of "food" among the consumption categories
+
+// The first consumption category whose flag the item's row sets, by index; none for none.
+std::optional<std::size_t> categoryOf(const CatalogueRow& row) {
     for (std::size_t i = 0; i < GameData::itemCategories.size(); ++i)
-        if (row.categoryFlag(i)) return &GameData::itemCategories[i];
-    return nullptr;
+        if (row.categoryFlag(i)) return i;
+    return std::nullopt;
 }
 
 ProductBalance& balanceOf(std::vector<ProductBalance>& list, int item) {
@@ -71,12 +75,20 @@ double Town::shoesConsumption() const { return population * 0.007 * wealthFactor
 double Town::hatConsumption() const { return population * 0.002 * wealthFactor() * wealthFactor(); }
 
 double Town::categoryConsumption(const std::string& category) const {
-    if (category == "food") return foodConsumption();
-    if (category == "upperBodyClothing") return upperBodyClothingConsumption();
-    if (category == "lowerBodyClothing") return lowerBodyClothingConsumption();
-    if (category == "shoes") return shoesConsumption();
-    if (category == "hat") return hatConsumption();
+    for (std::size_t i = 0; i < consumptionCategoryNames.size(); ++i)
+        if (category == consumptionCategoryNames[i]) return categoryConsumption(i);
     return 0;
+}
+
+double Town::categoryConsumption(std::size_t category) const {
+    switch (category) {
+    case 0: return foodConsumption();
+    case 1: return upperBodyClothingConsumption();
+    case 2: return lowerBodyClothingConsumption();
+    case 3: return shoesConsumption();
+    case 4: return hatConsumption();
+    default: return 0;
+    }
 }
 
 double Town::slavePrices() const { return std::isnan(preset_.slavePrices) ? 1 : preset_.slavePrices; }
@@ -93,6 +105,7 @@ std::vector<ItemAmount> Town::generatePopulationConsumption(double days) const {
     const double wf = wealthFactor();
     const double p = population;
     std::vector<ItemAmount> out;
+    out.reserve(13);
     const auto add = [&](int item, double daily) { out.push_back({item, daily * days}); };
 
     double medicine = p * 0.2 * wf;
@@ -124,12 +137,20 @@ ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut)
         if (std::find(leaveOut.begin(), leaveOut.end(), industry.get()) == leaveOut.end())
             counted.push_back(industry.get());
 
+    // Each category's entry, made the first time it is met (the map holds only those met).
+    std::array<CategoryBalance*, consumptionCategoryNames.size()> balances{};
+    const auto balance = [&](std::size_t category) -> CategoryBalance& {
+        CategoryBalance*& b = balances[category];
+        if (!b) b = &s.categoryProducts[GameData::itemCategories[category]];
+        return *b;
+    };
+
     // A works' amounts are its row's per unit times its size, read from the row without a copy.
-    std::map<int, double> unmatchedFoodInputs;
+    std::vector<ItemAmount> unmatchedFoodInputs;
     for (const Industry* industry : counted)
         for (const auto& perUnit : industry->row().consumption) {
             const ItemAmount in{perUnit.item, perUnit.amount * industry->employees};
-            if (Item::rowOf(in.item).categoryFlag("food")) unmatchedFoodInputs[in.item] += in.amount;
+            if (Item::rowOf(in.item).categoryFlag(food)) GameData::addItemToArray(unmatchedFoodInputs, in);
             balanceOf(s.productsList, in.item).consumption += in.amount;
         }
 
@@ -137,19 +158,20 @@ ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut)
         for (const auto& perUnit : industry->row().production) {
             const ItemAmount out{perUnit.item, perUnit.amount * industry->employees};
             const CatalogueRow& row = Item::rowOf(out.item);
-            const std::string* category = categoryOf(row);
-            const bool food = category && *category == "food";
+            const auto category = categoryOf(row);
+            const bool isFood = category == food;
             double matched = 0;
-            const auto input = unmatchedFoodInputs.find(out.item);
-            const bool foodInput = food && input != unmatchedFoodInputs.end();
+            const auto input = std::find_if(unmatchedFoodInputs.begin(), unmatchedFoodInputs.end(),
+                                            [&](const ItemAmount& e) { return e.item == out.item; });
+            const bool foodInput = isFood && input != unmatchedFoodInputs.end();
             if (foodInput) {
-                matched = std::min(out.amount, input->second);
-                input->second -= matched;
+                matched = std::min(out.amount, input->amount);
+                input->amount -= matched;
             }
             if (category) {
                 const double surplus = out.amount - matched;
                 const double kcal = row.goods && std::isfinite(row.goods->calories) ? row.goods->calories : 0;
-                s.categoryProducts[*category].production += food ? surplus * kcal : surplus;
+                balance(*category).production += isFood ? surplus * kcal : surplus;
                 if (!foodInput) continue;
                 balanceOf(s.productsList, out.item).production += matched;
             } else {
@@ -157,8 +179,8 @@ ConsProdSummary Town::buildSummary(const std::vector<const Industry*>& leaveOut)
             }
         }
 
-    for (const auto& c : GameData::itemCategories)
-        if (const double figure = categoryConsumption(c); figure > 0) s.categoryProducts[c].consumption += figure;
+    for (std::size_t c = 0; c < GameData::itemCategories.size(); ++c)
+        if (const double figure = categoryConsumption(c); figure > 0) balance(c).consumption += figure;
     for (const auto& household : generatePopulationConsumption(1))
         balanceOf(s.productsList, household.item).consumption += household.amount;
     balanceOf(s.productsList, EconomyItem::water).consumption += totalWaterConsumption();

@@ -46,8 +46,8 @@ void sellFrom(std::vector<std::shared_ptr<Item>>& stock, int itemType, double am
 
 std::size_t randomIndex(std::size_t size) { return std::size_t(MathFunctions::random(0, double(size) - 1)); }
 
-std::vector<ShopEntry> shopEntries(const TownLocation& l, bool marketPlace) {
-    std::vector<ShopEntry> entries;
+void shopEntries(const TownLocation& l, bool marketPlace, std::vector<ShopEntry>& entries) {
+    entries.clear();
     for (const auto& e : l.assortment) entries.push_back({goods, e.item, e.amount, 0});
     for (const auto& e : l.transportAssortment) entries.push_back({transport, e.type, e.amount, 0});
     if (!l.slaves.empty() || l.slavesAmount > 0)
@@ -64,7 +64,6 @@ std::vector<ShopEntry> shopEntries(const TownLocation& l, bool marketPlace) {
             if (stack) count(goods, stack->type, stack->_amount);
     for (const auto& unit : l.transport)
         if (unit) count(transport, unit->type, 1);
-    return entries;
 }
 
 } // namespace
@@ -80,7 +79,8 @@ void Town::runShops() {
 
 void Town::turnOverShop(TownLocation& l, bool marketPlace) {
     double& till = marketPlace ? money : l.money;
-    std::vector<ShopEntry> entries = shopEntries(l, marketPlace);
+    thread_local std::vector<ShopEntry> entries; // kept for its room
+    shopEntries(l, marketPlace, entries);
 
     for (auto& e : entries) {
         const double base = e.assortment != 0 ? e.assortment : e.stock;
@@ -92,8 +92,9 @@ void Town::turnOverShop(TownLocation& l, bool marketPlace) {
             takings = Item::rowOf(e.item).price() * sold;
             sellFrom(l.stock, e.item, sold);
         } else if (e.category == transport) {
+            thread_local std::vector<std::size_t> ofType; // kept for its room
             for (int i = 0; i < sold; ++i) {
-                std::vector<std::size_t> ofType;
+                ofType.clear();
                 for (std::size_t k = 0; k < l.transport.size(); ++k)
                     if (l.transport[k] && l.transport[k]->type == e.item) ofType.push_back(k);
                 if (ofType.empty()) break;

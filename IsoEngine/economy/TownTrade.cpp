@@ -51,9 +51,12 @@ void TownTrade::buyFromTown(Town& town, int itemType, double amount) {
 }
 
 void TownTrade::distributeGoodsCategory(const std::string& category, Town& town, bool whole) {
+    const auto index = std::find(GameData::itemCategories.begin(), GameData::itemCategories.end(), category);
+    if (index == GameData::itemCategories.end()) return;
+    const auto flag = std::size_t(index - GameData::itemCategories.begin());
     std::vector<Candidate> candidates;
     for (const auto& stack : town.stock)
-        if (stack && Item::rowOf(stack->type).categoryFlag(category))
+        if (stack && Item::rowOf(stack->type).categoryFlag(flag))
             candidates.push_back({stack->type, town.GD->calculatePrice(town, stack->type, 1, true), stack->_amount, 0});
     if (candidates.empty()) return;
 

@@ -743,7 +743,9 @@ bool Caravan::hasUnattachedCarts() const {
 
 void Caravan::distributeTransport(bool unhookAll, bool skipUpdate) {
     std::vector<TransportUnit*> pullers, carts;
+    std::vector<std::pair<TransportUnit*, TransportUnit*>> hadCart; // animal, its cart before
     for (const auto& u : Transport) {
+        if (u->cart) hadCart.emplace_back(u.get(), u->cart);
         if (unhookAll) {
             u->cart = nullptr;
             u->attachedTo = nullptr;
@@ -770,6 +772,10 @@ void Caravan::distributeTransport(bool unhookAll, bool skipUpdate) {
             ++next;
         }
     }
+    // An animal that lost or changed its cart sheds the riders it can no longer seat or carry,
+    // as hooking by hand does; left alone they would ride over its limits.
+    for (const auto& [animal, before] : hadCart)
+        if (animal->cart != before) animal->normalizePassengers();
     if (!skipUpdate) update();
 }
 

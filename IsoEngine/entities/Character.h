@@ -37,6 +37,7 @@ struct WeaponData;
 struct WeaponMode;
 struct WeaponType;
 struct AICueEntry; // a step of a planned battle turn; the battle defines it
+struct BloodDrop; // a drop of blood in the air; the battle defines it
 
 // A square the battle AI weighs: {x, y, AP} in its queue, {x, y, score} as a throw target.
 struct BattleSquare {
@@ -261,7 +262,7 @@ public:
     std::shared_ptr<rt::DisplayObject> bodyFlame;
     rt::SoundChannel flameSoundChannel; // a dead handle when none plays
     double FTBurstTotal = 0;
-    std::vector<std::shared_ptr<rt::DisplayObject>> bloodDrops;
+    std::vector<std::shared_ptr<BloodDrop>> bloodDrops;
 
     std::shared_ptr<PointRecord> throwGrenadeAt;
     double pickUpPos = 0;

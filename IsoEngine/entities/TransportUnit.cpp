@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Data/Categories.h"
 #include "Data/Texts.h"
 #include "Interface/MathFunctions.h"
-#include "Data/Categories.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
@@ -221,7 +221,7 @@ double TransportUnit::passengersWeight() const {
     return sum;
 }
 
-void TransportUnit::removePassenger(const Rider& rider) {
+void TransportUnit::removePassenger(Rider rider) {
     auto it = std::find(Passengers.begin(), Passengers.end(), rider);
     if (it != Passengers.end()) Passengers.erase(it);
     rider.setPassengerIn(nullptr);

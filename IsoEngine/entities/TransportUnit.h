@@ -151,7 +151,8 @@ public:
     double passengerSpacesOccupied() const;
     double passengersWeight() const;
 
-    void removePassenger(const Rider& rider);
+    // By value: the rider named may be an element of Passengers itself.
+    void removePassenger(Rider rider);
     void removeFromPassengers();
     void removeAllPassengers();
     // Unseats the last riders until the rest fit; the rider seated last comes first.

@@ -488,6 +488,16 @@ public:
     // the switch makes no autosave (GameDataStoryHooks.cpp).
     bool runStoryHooks(int m, int oldMode, const CaravanList& opponents);
 
+    // --- story groups (GameDataStoryGroups.cpp) ------------------------------------------------
+    // The person leaves the player's caravan with their equipment as a group of their own
+    // (category 2) of the caravan type, named by the text, at (x, y) and bound for the town,
+    // with one of `itemInUse` in use when given. The group and the player count as just met,
+    // so they do not meet again at once. Null, and nobody leaves, without the person, the
+    // player's caravan or the town.
+    std::shared_ptr<Caravan> leaveAsOnePersonGroup(const std::shared_ptr<Character>& person, int caravanType,
+                                                   int nameText, double x, double y, int destination,
+                                                   int itemInUse = 0);
+
     // --- the town stage of the world tick (GameDataTownStage.cpp) ----------------------------
     // Opens modal dialogue `num` of the travel map, with its text argument where it takes one;
     // nothing opens while the game has no map.

@@ -65,9 +65,13 @@ GameDate GameData::staticMakeDate(double seconds) {
 }
 
 void GameData::addArrayToArray(std::vector<ItemAmount>& list, const std::vector<ItemAmount>& other) {
-    // A copy first: `other` may be the list itself.
-    const std::vector<ItemAmount> entries = other;
-    for (const auto& entry : entries) addItemToArray(list, entry);
+    // A copy first when `other` is the list itself.
+    if (&list == &other) {
+        const std::vector<ItemAmount> entries = other;
+        for (const auto& entry : entries) addItemToArray(list, entry);
+        return;
+    }
+    for (const auto& entry : other) addItemToArray(list, entry);
 }
 
 void GameData::makeLineFit(rt::TextField& field, std::optional<double> width) {

@@ -15,12 +15,25 @@ double GameData::lowerBodyClothingAveragePrice = 0;
 double GameData::shoesAveragePrice = 0;
 double GameData::hatAveragePrice = 0;
 
+namespace {
+
+// A consumption category's average price by its index in `itemCategories`.
+double averagePriceOf(std::size_t category) {
+    switch (category) {
+    case 0: return GameData::foodAveragePrice;
+    case 1: return GameData::upperBodyClothingAveragePrice;
+    case 2: return GameData::lowerBodyClothingAveragePrice;
+    case 3: return GameData::shoesAveragePrice;
+    case 4: return GameData::hatAveragePrice;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 double GameData::categoryAveragePrice(const std::string& category) {
-    if (category == "food") return foodAveragePrice;
-    if (category == "upperBodyClothing") return upperBodyClothingAveragePrice;
-    if (category == "lowerBodyClothing") return lowerBodyClothingAveragePrice;
-    if (category == "shoes") return shoesAveragePrice;
-    if (category == "hat") return hatAveragePrice;
+    for (std::size_t i = 0; i < consumptionCategoryNames.size(); ++i)
+        if (category == consumptionCategoryNames[i]) return averagePriceOf(i);
     return 0;
 }
 
@@ -91,7 +104,7 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
         // An item of no category shares its stock with no other: no need to read the other rows.
         if (!category) continue;
         const CatalogueRow& other = Item::rowOf(stack->type);
-        if (!other || !GameData::belongToTheSameCategory(row, other)) continue;
+        if (!other || !row.sharesCategoryWith(other)) continue;
         const auto otherCalories = caloriesOf(other);
         if (calories && otherCalories) f.S += stack->amount() * *otherCalories / *calories;
         else if (!calories && !otherCalories) f.S += stack->amount();
@@ -99,8 +112,7 @@ double priced(PlaceFigures at, const TownLocation* shop, int itemType, double va
 
     if (itemType == 1) f.s = 8;
     if (category) {
-        const std::string& name = GameData::itemCategories[*category];
-        const double avg = GameData::categoryAveragePrice(name) * (name == "food" ? calories.value_or(1) : 1);
+        const double avg = averagePriceOf(*category) * (*category == 0 ? calories.value_or(1) : 1); // 0: food
         // Without an average to compare with, the item keeps the plain curve.
         if (avg > 0) {
             const double R = f.p * at.wealthFactor / avg;

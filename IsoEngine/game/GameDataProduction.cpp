@@ -13,11 +13,12 @@ namespace q2 {
 namespace {
 
 // kcal for food, the item's own units otherwise.
-double inCountingUnits(int itemType, double amount) {
-    const CatalogueRow& row = Item::rowOf(itemType);
+double inCountingUnits(const CatalogueRow& row, double amount) {
     if (row.goods && row.goods->food && row.goods->calories > 0) return amount * row.goods->calories;
     return amount;
 }
+
+double inCountingUnits(int itemType, double amount) { return inCountingUnits(Item::rowOf(itemType), amount); }
 
 struct Segment {
     double from, to, amount;
@@ -35,10 +36,17 @@ double dailyFromNewestPoint(const std::vector<HistoryPoint>& history, int itemTy
     double period = history.size() > 1 ? history[0].time - history[1].time : 0;
     if (!(period > 0)) period = cyclePeriod;
     const CatalogueRow& row = Item::rowOf(itemType);
+    // An item of no category shares its figure with no other: no need to read the other rows.
+    const bool shares = row.categories != 0;
     double sum = 0;
     for (const auto& entry : history[0].production) {
-        if (entry.item != itemType && !GameData::belongToTheSameCategory(row, Item::rowOf(entry.item))) continue;
-        sum += inCountingUnits(entry.item, entry.amount);
+        if (entry.item == itemType) {
+            sum += inCountingUnits(row, entry.amount);
+            continue;
+        }
+        if (!shares) continue;
+        const CatalogueRow& other = Item::rowOf(entry.item);
+        if (row.sharesCategoryWith(other)) sum += inCountingUnits(other, entry.amount);
     }
     return sum * 86400 / period;
 }
@@ -47,12 +55,17 @@ double dailyFromNewestPoint(const std::vector<HistoryPoint>& history, int itemTy
 
 ConsProdResult GameData::calculateConsumptionProduction(const std::vector<Producer>& producers,
                                                         const std::vector<std::shared_ptr<Item>>& stock, double scale) {
-    std::vector<ItemAmount> demand;
+    // Kept from one call to the next for their room.
+    thread_local std::vector<ItemAmount> demand;
+    thread_local std::vector<double> coverage, rate;
+    thread_local std::vector<bool> active;
+    thread_local std::vector<Segment> segments;
+    demand.clear();
     for (const auto& producer : producers)
         for (const auto& input : producer.consumption)
             addItemToArray(demand, {input.item, input.amount * producer.inUse});
     // By the demand's own order: a handful of inputs, found faster in a row than in a map.
-    std::vector<double> coverage(demand.size(), 0);
+    coverage.assign(demand.size(), 0);
     for (std::size_t k = 0; k < demand.size(); ++k) {
         ItemAmount& entry = demand[k];
         entry.amount *= scale;
@@ -66,8 +79,8 @@ ConsProdResult GameData::calculateConsumptionProduction(const std::vector<Produc
     };
 
     // Every user of an input gets the same share of it: the stock goes in proportion to demand.
-    std::vector<double> rate(producers.size(), 0);
-    std::vector<bool> active(producers.size(), false);
+    rate.assign(producers.size(), 0);
+    active.assign(producers.size(), false);
     for (std::size_t i = 0; i < producers.size(); ++i) {
         const Producer& p = producers[i];
         active[i] = !p.consumption.empty() || !p.production.empty() || p.electricityConsumption > 0 ||
@@ -79,7 +92,7 @@ ConsProdResult GameData::calculateConsumptionProduction(const std::vector<Produc
 
     // A generator at rate r supplies during the first r of the period; the segments sum, for
     // each share of the period, what the generators running then supply.
-    std::vector<Segment> segments{{0, 1, 0}};
+    segments.assign(1, {0, 1, 0});
     for (std::size_t i = 0; i < producers.size(); ++i) {
         if (!active[i] || !(producers[i].electricityProduction > 0)) continue;
         const double end = rate[i], supply = producers[i].electricityProduction * producers[i].inUse;
@@ -135,6 +148,7 @@ double GameData::summaryItemFigure(const ConsProdSummary& summary, int itemType,
     double sum = 0;
     for (const auto& entry : summary.productsList)
         if (entry.item == itemType) sum += inCountingUnits(itemType, production ? entry.production : entry.consumption);
+    if (row.categories == 0) return sum; // in no category
     for (const auto& [category, balance] : summary.categoryProducts)
         if (row.categoryFlag(category)) sum += production ? balance.production : balance.consumption;
     return sum;

@@ -104,9 +104,11 @@ void enterBattleAgainst(GameData& game, Qavrelin2MainStory& story, Caravan& c) {
     if (purpose == 1 || purpose == 3) story.youHelpedDefeatDrekar = true;
     // Reading the relation reveals faction 2 even when character 9 is not angry.
     const bool angersCharacterNine = purpose == 1 || purpose == 3 || game.getFactionRelations(2) < -10;
-    if (angersCharacterNine && story.fafnirIsMadAtYou) {
-        story.characterRelations[9] -= 20;
-        story.characterRelations[9] -= 30;
+    // The anger is set here, the first time: tested only while already set, as it once was,
+    // nothing ever set it, and his conversation at entry 500 and town 20's summons never came.
+    if (angersCharacterNine && !story.fafnirIsMadAtYou) {
+        story.fafnirIsMadAtYou = true;
+        story.characterRelations[9] -= 50;
         story.dialogueDefaults[9] = 500;
         story.bailedByFafnir = false;
     }

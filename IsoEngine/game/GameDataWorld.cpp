@@ -16,6 +16,7 @@
 #include "IsoEngine/game/GameHost.h"
 #include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/map/NavigationScreen.h"
+#include "IsoEngine/story/StoryEngine.h"
 #include "platform/display/Stage.h"
 
 namespace q2 {
@@ -54,6 +55,8 @@ GameData::GameData(std::shared_ptr<rt::Container> screenNode, GameHost* main, Sa
     parent = main;
     if (parent) build = parent->buildNumber();
     LOIS_SETTINGS.name = Texts::fetch(1833);
+    // A game built for play runs its story; loading's fix-ups already fire events.
+    StoryEngine::install(*this);
 
     if (std::holds_alternative<std::monostate>(saved)) {
         buildNewWorld(std::move(hero));

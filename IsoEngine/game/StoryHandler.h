@@ -7,9 +7,9 @@ namespace q2 {
 
 class Caravan;
 
-// What an event is given: nothing, a switch (loading runs some events with true), or the
-// caravan it concerns.
-using StoryArgument = std::variant<std::monostate, bool, Caravan*>;
+// What an event is given: nothing, a switch (loading runs some events with true), a whole
+// number (the kind of event 91), or the caravan it concerns.
+using StoryArgument = std::variant<std::monostate, bool, int, Caravan*>;
 
 // The story's side of the narrow interface: what the story subsystem installs. A function
 // left empty does nothing.

@@ -11,15 +11,15 @@ namespace q2 {
 
 // The narrow interface every subsystem calls for the story: numbered events, the quest
 // book, conversations and the travel map's queue of events. Nothing here knows the story;
-// the installed handler does. Until the story subsystem installs its own, a recorder stands
-// in, so the game can call the story from the start and nothing breaks.
+// the installed handler does. A recorder notes every call in order, before and after a handler
+// is installed, so tests can spy on what the game asked of the story; until the story
+// subsystem installs its handler, the recorder is all there is.
 class StoryInterface {
 public:
     StoryInterface();
 
     void install(StoryHandler handler);
-    // The calls the stand-in recorded, in order; they stop growing once a handler is
-    // installed.
+    // Every call made, in order.
     const std::vector<StoryCall>& recordedCalls() const { return recorder_.calls(); }
 
     void executeMajorEvent(int event, const StoryArgument& argument = {});
@@ -37,6 +37,7 @@ public:
 
 private:
     StoryRecorder recorder_;
+    StoryHandler spy_; // records into recorder_
     StoryHandler handler_;
 };
 

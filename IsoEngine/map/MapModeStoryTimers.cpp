@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "Data/Presets.h"
-#include "Data/Texts.h"
 #include "IsoEngine/economy/Industry.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/map/StoryTriggers.h"
@@ -93,20 +92,7 @@ void companionLeaves(MapMode& map, GameData& game, Caravan& player) {
         ++map.storyRowsSkipped;
         return;
     }
-    auto group = std::make_shared<Caravan>(1, map.mapSymbols, &game);
-    group->name = Texts::fetch(1978);
-    player.removePerson(companion.get(), true);
-    group->addPerson(companion);
-    group->addCargo(20, 1, true);
-    group->x = player.x;
-    group->y = player.y;
-    group->recentlyInteractedCaravans.push_back(&player);
-    player.recentlyInteractedCaravans.push_back(group.get());
-    group->category = 2;
-    game.Caravans.push_back(group);
-    game.directCaravanToTown(*group, 17);
-    group->staticMode = true;
-    group->update();
+    game.leaveAsOnePersonGroup(companion, 1, 1978, player.x, player.y, 17, 20);
 }
 
 } // namespace

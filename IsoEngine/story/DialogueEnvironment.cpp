@@ -354,8 +354,9 @@ Result<ScriptValues> gameCall(std::int64_t id, const std::string& name, const Sc
     if (!n) return refused(n.error);
     const auto& a = n.value;
     if (name == "executeMajorEvent") {
-        // An event's second argument is a switch (event 91 picks its case with it).
-        if (a.size() > 1) g.storyInterface.executeMajorEvent(int(a[0]), a[1] != 0);
+        // An event's second argument is a switch, but event 91 picks its case with it.
+        if (a.size() > 1 && int(a[0]) == 91) g.storyInterface.executeMajorEvent(91, int(a[1]));
+        else if (a.size() > 1) g.storyInterface.executeMajorEvent(int(a[0]), a[1] != 0);
         else g.storyInterface.executeMajorEvent(int(a[0]));
     } else if (name == "affectFactionRelations") {
         if (a.size() < 2) return refused("GD.affectFactionRelations takes 2 or 3 numbers");
@@ -586,6 +587,8 @@ Result<ScriptField> stackGet(std::int64_t id, const ScriptValue& key) {
     const std::string name = keyName(key);
     if (name == "type") return value(number(c->Cargo[i]->type));
     if (name == "amount") return value(number(c->Cargo[i]->amount()));
+    // What a delivery may take is the stack less what the crew carries or wears.
+    if (name == "inUse") return value(number(c->Cargo[i]->inUse));
     return noField("a stack has no member '" + name + "' here");
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,29 @@ TEST_F(Boundaries, AFrameListLongerThanAPhaseCanBeIsRefused) {
     bool found = false;
     for (const auto& p : problems) found = found || p == "frames.json row 0/0: group \"body\" has more than 999 frames";
     EXPECT_TRUE(found) << joined(problems);
+}
+
+TEST_F(Boundaries, EachHitFrameLiesInsideItsAttack) {
+    ASSERT_TRUE(load(R"({"atlases": {}})").empty());
+    for (int t = 0; t <= 7; ++t) {
+        const auto* attack = AnimationData::phaseFrames(t, 2);
+        ASSERT_TRUE(attack);
+        EXPECT_GE(AnimationData::HitFrames(t), 1) << t;
+        EXPECT_LT(AnimationData::HitFrames(t), int(attack->size())) << t;
+    }
+    // Type 3 attacks in 10 frames: frame 11 is never reached.
+    std::ifstream in(dir / "frames.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string shipped = R"("3": 3,)";
+    const auto at = text.find(shipped);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, shipped.size(), R"("3": 11,)");
+    std::ofstream(dir / "frames.json") << text;
+    const auto problems = load(R"({"atlases": {}})");
+    bool found = false;
+    for (const auto& p : problems) found = found || p == "frames.json row HitFrames/3: 11 is not a frame of the attack";
+    EXPECT_TRUE(found) << joined(problems);
+    EXPECT_EQ(AnimationData::HitFrames(3), 0);
 }
 
 } // namespace

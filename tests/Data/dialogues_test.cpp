@@ -115,6 +115,9 @@ TEST(DialogueChapters, TheChecksNameEveryBrokenRuleOfTheGraph) {
     auto& responses = Dialogues::responses();
     std::string error;
     auto action = [&](const char* source) { return *Dialogues::compile(source, "t", false, error); };
+    // A graph of its own: the shipped chapters would add their rows to the findings.
+    entries.clear();
+    responses.clear();
     entries[1] = {30800, {1, 1, 2, 9}};
     entries[2] = {30800, {}};
     responses[1] = {30801, 1, {}, {}};

@@ -37,9 +37,12 @@ TEST(StoryRecord, DeclaresTheStorysMembersByKind) {
 TEST(StoryRecord, UnsetMembersReadAsTheStoryExpects) {
     const Story story;
     for (auto name : flagNames) EXPECT_EQ(story.get(name), Value(false)) << name;
+    // The story's own starting values; every other number starts at 0.
+    const std::map<std::string_view, double> started{
+        {"priceToFreeOlaf", 25000}, {"cleaversToBring", 5}, {"boltsToBring", 50}};
     for (auto name : numberNames) {
-        if (name == "priceToFreeOlaf") continue; // a starting value of the story
-        EXPECT_EQ(story.get(name), Value(0)) << name;
+        const auto it = started.find(name);
+        EXPECT_EQ(story.get(name), Value(it == started.end() ? 0.0 : it->second)) << name;
     }
     for (auto name : timeNames) EXPECT_TRUE(story.get(name).isUndefined()) << name;
     EXPECT_EQ(story.get("wfmDeliverCharacterName"), Value(""));

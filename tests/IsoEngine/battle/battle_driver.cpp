@@ -1,7 +1,10 @@
 #include "IsoEngine/battle/battle_driver.h"
 
+#include <cmath>
+
 #include "Interface/Button.h"
 #include "Interface/YesNoDialogue.h"
+#include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -85,6 +88,7 @@ bool BattleDriver::end(End how, const Policy& policy) {
         // What the turn engine does at a turn change when no opponent will fight on.
         field.onAllPanicked();
         break;
+    case End::fought: break;
     }
     while (game_.mode == GameData::battleMode) {
         if (frames >= frameBudget) return fail("the battle did not end");
@@ -115,11 +119,35 @@ bool BattleDriver::end(End how, const Policy& policy) {
             else click(b->tradeWindow->exitButton);
             continue;
         }
+        if (b->BF) {
+            noteTurn(*b->BF);
+            playTurn(*b->BF);
+        }
         runner_.step();
         ++frames;
     }
     report = "mode " + std::to_string(game_.mode) + " after " + std::to_string(frames) + " frames";
     return true;
+}
+
+void BattleDriver::noteTurn(const BattleField& field) {
+    const Character* a = field.actor();
+    if (!a || (field.turnCounter == loggedTurn_ && field.nowActing == loggedActor_)) return;
+    loggedTurn_ = field.turnCounter;
+    loggedActor_ = field.nowActing;
+    const auto whole = [](double v) { return std::to_string(long(std::floor(v + 0.5))); };
+    turnLog.push_back(std::to_string(field.turnCounter) + "." + std::to_string(field.nowActing) + " " + a->name +
+                      " band " + whole(a->band) + " HP " + whole(a->HP()) + " AP " + whole(a->AP) + " at " +
+                      whole(a->squareX) + "," + whole(a->squareY));
+}
+
+void BattleDriver::playTurn(BattleField& field) {
+    if (field.paused || field.gameEnded) return;
+    Character* actor = field.actor();
+    // An opponent's turn is the driver's: its planned end of turn is taken back.
+    const bool opponent = playOpponents && actor && !actor->controlled && actor->band == 2;
+    if (opponent) actor->AICue.clear();
+    if (field.inControl() || (opponent && field.phase == 1)) field.standInOrders(*actor);
 }
 
 } // namespace q2::testing

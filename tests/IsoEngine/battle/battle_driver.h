@@ -10,6 +10,7 @@ class Headless;
 }
 
 namespace q2 {
+class BattleField;
 class BattleMode;
 class Button;
 class Caravan;
@@ -22,7 +23,9 @@ namespace q2::testing {
 // stage: it opens the encounter menu on a group and presses an option (approving the
 // question some options ask), ends the battle as asked, answers the outcome questions by
 // clicking the buttons a policy names, lets the loot close and reports where the game
-// ended. A battle that does not end within `frameBudget` frames fails, saying where it
+// ended. While the battle runs, the driver plays the player's side with the field's own
+// operations: each controlled person walks towards the nearest opponent and strikes while
+// its AP last. A battle that does not end within `frameBudget` frames fails, saying where it
 // stood, so a stuck battle never hangs a test.
 class BattleDriver {
 public:
@@ -30,6 +33,7 @@ public:
         enemyFelled, // every opponent falls; the board then decides
         lost, // the player's leader falls
         panic, // every opponent panics; the board asks what to do
+        fought, // nothing is forced: the turns are played until the battle ends by itself
     };
     // Answers by method name: "imprison", "letGo" or "keepKilling"; "enslave", "leave" or
     // "escort".
@@ -60,13 +64,24 @@ public:
 
     // A press and release at the button's middle, through the stage.
     void click(const std::shared_ptr<Button>& button);
+    // One order for the controlled actor, when the field takes one: the field's stand-in
+    // orders (a blow or a shot at the nearest opponent, a reload, a walk closer, or the end
+    // of the turn).
+    void playTurn(BattleField& field);
+    // Plays the opponents' turns by the same rules, in place of the battle AI.
+    bool playOpponents = false;
+    // One line per turn started: "<pass>.<index> <name> band <b> HP <hp> AP <ap> at <x>,<y>".
+    std::vector<std::string> turnLog;
 
 private:
     bool fail(const std::string& why);
     std::string where() const;
 
+    void noteTurn(const BattleField& field);
+
     GameData& game_;
     rt::Headless& runner_;
+    int loggedTurn_ = -1, loggedActor_ = -1;
 };
 
 } // namespace q2::testing

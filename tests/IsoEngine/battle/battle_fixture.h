@@ -16,6 +16,7 @@
 #include "IsoEngine/town/TradeWindow.h"
 #include "platform/core/Random.h"
 #include "platform/display/Bitmap.h"
+#include "platform/media/Sound.h"
 
 namespace q2::testing {
 
@@ -31,6 +32,7 @@ protected:
     void TearDown() override {
         MapScreen::TearDown();
         rt::Random::clearInjectedDraws();
+        rt::Sound::shutdown(); // the battle's sounds were made into the device's chunks
     }
 
     static constexpr int rifle = 21, grenade = 27, knife = 1;

@@ -3,6 +3,7 @@
 
 #include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/battle/battle_fixture.h"
+#include "platform/core/SeededRandom.h"
 
 namespace q2 {
 namespace {
@@ -64,8 +65,10 @@ TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
         const char* answer;
         bool prisoners;
         double fairnessGain;
+        bool groupStays; // let go; fought on, the group falls to the last
     };
-    for (const Case c : {Case{"imprison", true, 0}, Case{"letGo", false, 1}, Case{"keepKilling", false, -1}}) {
+    for (const Case c :
+         {Case{"imprison", true, 0, false}, Case{"letGo", false, 1, true}, Case{"keepKilling", false, -1, false}}) {
         SCOPED_TRACE(c.answer);
         rebuild([](GameData&) {});
         run = std::make_unique<BattleDriver>(*game, runner);
@@ -77,12 +80,19 @@ TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
             runner.renderNow();
             runner.save(battleOut("panic_question.png"));
         }
+        run->frameBudget = 3000; // fighting on takes the turns to the end
         ASSERT_TRUE(run->end(BattleDriver::End::panic, {c.answer, "escort"})) << run->failure;
-        EXPECT_EQ(run->answers, std::vector<std::string>{c.answer});
+        // Fighting on, the question comes back every 5 rounds while the enemy stays in panic,
+        // and each answer costs fairness again.
+        ASSERT_FALSE(run->answers.empty());
+        for (const auto& answer : run->answers) EXPECT_EQ(answer, c.answer);
+        const bool repeats = std::string(c.answer) == "keepKilling";
+        if (!repeats) EXPECT_EQ(run->answers.size(), 1u);
         EXPECT_EQ(game->mode, GameData::travelMode);
         EXPECT_EQ(player->People.size(), c.prisoners ? 3u : 1u);
-        EXPECT_EQ(inGame(group), !c.prisoners);
-        EXPECT_DOUBLE_EQ(game->Story->specificReputations[5] - fairness, c.fairnessGain);
+        EXPECT_EQ(inGame(group), c.groupStays);
+        EXPECT_DOUBLE_EQ(game->Story->specificReputations[5] - fairness,
+                         c.fairnessGain * (repeats ? double(run->answers.size()) : 1.0));
     }
 }
 
@@ -128,6 +138,60 @@ TEST_F(BattleRun, AStuckBattleFailsWithinItsBudgetSayingWhere) {
     run->frameBudget = 5;
     EXPECT_FALSE(run->end(BattleDriver::End::enemyFelled));
     EXPECT_NE(run->failure.find("board paused"), std::string::npos) << run->failure;
+}
+
+TEST_F(BattleRun, AMeleeBattleIsFoughtToItsEndAndTheMapComesBack) {
+    hand(*player->People[0], knife);
+    auto group = caravanAt(1000, 900, 1);
+    group->addCargo(forage, 5);
+    ASSERT_TRUE(run->meet(group)) << run->failure;
+    run->frameBudget = 3000;
+    ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure;
+    EXPECT_EQ(game->currentScreenContainer, game->mapMode) << run->report;
+    EXPECT_TRUE(run->lootShown);
+    EXPECT_FALSE(inGame(group)) << "the opponent fell";
+    EXPECT_GE(run->turnLog.size(), 2u);
+    EXPECT_NE(run->turnLog.front().find(" band "), std::string::npos) << run->turnLog.front();
+}
+
+TEST_F(BattleRun, TheLeaderBleedingToDeathLosesTheBattle) {
+    ASSERT_TRUE(run->meet(caravanAt(1000, 900, 1))) << run->failure;
+    Character& leader = *player->People[0];
+    leader.setHP(2);
+    leader.bleeding = 5;
+    run->frameBudget = 600;
+    ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure;
+    EXPECT_EQ(game->mode, GameData::gameOverMode);
+}
+
+TEST_F(BattleRun, SlavesOnlyAreWonAtTheFirstTurnChange) {
+    auto group = caravanAt(1000, 900, 0);
+    CharacterSettings s;
+    s.category = PersonCategory::slave;
+    addPersonTo(*group, s);
+    ASSERT_TRUE(run->meet(group)) << run->failure;
+    run->frameBudget = 30;
+    ASSERT_TRUE(run->end(BattleDriver::End::fought, {"imprison", "enslave"})) << run->failure;
+    EXPECT_TRUE(run->turnLog.empty()) << "won before anybody's turn";
+    EXPECT_EQ(run->answers, std::vector<std::string>{"enslave"});
+    EXPECT_EQ(game->mode, GameData::travelMode);
+}
+
+TEST_F(BattleRun, OneSeedPlaysOneBattle) {
+    std::vector<std::string> logs[2];
+    for (auto& log : logs) {
+        rt::Random::reseed(7);
+        rt::SeededRandom::setSeed(7);
+        rebuild([](GameData&) {});
+        run = std::make_unique<BattleDriver>(*game, runner);
+        hand(*player->People[0], knife);
+        ASSERT_TRUE(run->meet(caravanAt(1000, 900, 2))) << run->failure;
+        run->frameBudget = 3000;
+        ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure;
+        log = run->turnLog;
+    }
+    EXPECT_GT(logs[0].size(), 2u);
+    EXPECT_EQ(logs[0], logs[1]);
 }
 
 } // namespace

@@ -168,13 +168,14 @@ TEST_F(Frame, PopUpsStackInRankOrderAndLaterOnesFindTheirPlace) {
                                                   menu->cursorInfo,
                                                   menu->ConfirmDialogue,
                                                   menu->messageDialogue,
-                                                  menu->readDialogue.disp};
+                                                  menu->readDialogue.disp,
+                                                  menu->transportChangeNameWindow.display};
     EXPECT_EQ(menu->children(), order);
     for (std::size_t k = 1; k < order.size(); ++k) EXPECT_FALSE(order[k]->visible) << k;
     EXPECT_FALSE(menu->cursorInfo->mouseEnabled || menu->cursorInfo->mouseChildren);
 
     auto containers = std::make_shared<rt::Container>();
-    auto rename = std::make_shared<rt::Container>();
+    auto rename = std::make_shared<rt::Container>(); // a second of the top rank goes over the first
     menu->addPopUp(CaravanMenu::transportChangeNameWindowRank, rename);
     menu->addPopUp(CaravanMenu::manageContainersRank, containers);
     std::vector<rt::DisplayObjectPtr> later = order;

@@ -9,6 +9,7 @@
 #include "Interface/MathFunctions.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
+#include "platform/core/SeededRandom.h"
 #include "caravan_menu_fixture.h"
 #include "platform/text/TextUtil.h"
 #include "shell/SettingsWindow.h"
@@ -105,6 +106,7 @@ TEST_F(Overview, TitlesAreCutWithAFullStopWhereTheyWouldReachTheValue) {
 }
 
 TEST_F(Overview, EachShareOutChangesTheCaravanAndTheFiguresAtOnce) {
+    rt::SeededRandom::setSeed(11); // a drawn animal can be too weak for the cart; this one pulls it
     auto animal = std::make_shared<TransportUnit>(animalType);
     auto cart = std::make_shared<TransportUnit>(cartType);
     player->addTransport(animal);

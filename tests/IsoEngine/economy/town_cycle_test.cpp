@@ -127,6 +127,12 @@ TEST_F(TownCycle, HistoryKeepsThirtyDaysAndWealthAveragesTheWeekThereIs) {
     }
     EXPECT_EQ(t->historicalData.size(), 60u);
     EXPECT_EQ(t->historicalData.front().population, 100);
+    // Past thirty days the oldest point's room is reused for the newest: dated now, newest first,
+    // holding nothing of the cycle it once was (the first, which made cloth).
+    EXPECT_EQ(t->historicalData.front().time, game.Time - 60.0 * t->cycleCounter);
+    for (std::size_t i = 1; i < t->historicalData.size(); ++i)
+        ASSERT_EQ(t->historicalData[i - 1].time - t->historicalData[i].time, 43200) << "point " << i;
+    EXPECT_TRUE(t->historicalData.front().production.empty());
 
     auto empty = placed(0, {}, 2);
     cycle();

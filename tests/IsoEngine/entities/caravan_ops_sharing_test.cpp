@@ -209,5 +209,22 @@ TEST_F(CaravanSharing, CartsGoToAnimalsThatCanDrawThem) {
     EXPECT_FALSE(caravan->hasUnattachedCarts());
 }
 
+TEST_F(CaravanSharing, AnAnimalThatLosesItsCartShedsTheRidersItCannotTake) {
+    TransportUnit& camel = addUnit(1); // capacity 50, one seat of its own
+    TransportUnit& horse = addUnit(7); // the stronger: takes the only cart
+    TransportUnit& wagon = addUnit(10); // three seats
+    camel.cart = &wagon;
+    wagon.attachedTo = &camel;
+    Character& first = addPerson(1);
+    Character& second = addPerson(1);
+    seat(camel, &first);
+    seat(camel, &second);
+    caravan->distributeTransport();
+    EXPECT_EQ(horse.cart, &wagon);
+    EXPECT_EQ(second.passengerIn, nullptr); // the last seated leaves first
+    EXPECT_LE(camel.passengerSpacesOccupied(), camel.maxPassengersWithCart());
+    EXPECT_LE(camel.passengersWeight(), camel.capacityWithCart());
+}
+
 } // namespace
 } // namespace q2::testing

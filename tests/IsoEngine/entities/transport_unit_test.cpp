@@ -327,6 +327,15 @@ TEST(TransportUnit, RidersGetOffAndLeaveNothingBehind) {
     camel.removePassenger(&stray);
     EXPECT_EQ(stray.passengerIn, nullptr);
 
+    // Named by its own seat: the rider after it keeps its place and its link.
+    camel.Passengers = {&goat, &stray};
+    goat.passengerIn = stray.passengerIn = &camel;
+    camel.removePassenger(camel.Passengers[0]);
+    EXPECT_EQ(goat.passengerIn, nullptr);
+    EXPECT_EQ(stray.passengerIn, &camel);
+    ASSERT_EQ(camel.Passengers.size(), 1u);
+    EXPECT_EQ(camel.Passengers[0].unit, &stray);
+
     camel.Passengers = {&goat, &stray};
     goat.passengerIn = stray.passengerIn = &camel;
     camel.removeAllPassengers();

@@ -94,20 +94,21 @@ TEST_F(StoryHooks, ThePurposeFiveEventWaitsForTheLastOtherGroup) {
     EXPECT_EQ(a->specialPurpose, 5); // this rule leaves the purpose alone
 }
 
-TEST_F(StoryHooks, AnAngryCharacterNineTurnsFurtherAgainstThePlayer) {
+// The anger comes once: fighting Drekar's own or anyone while faction 2 is hostile.
+TEST_F(StoryHooks, CharacterNineTurnsAgainstThePlayerTheFirstTimeHisSideIsFought) {
     struct Case {
         double purpose;
         double relationWithFactionTwo;
-        bool angry;
+        bool angry; // before the battle
         bool turns;
     };
     const Case cases[] = {
-        {1, 0, true, true},
-        {3, 0, true, true},
-        {Caravan::NaN, -11, true, true},
-        {Caravan::NaN, -10, true, false},
-        {1, 0, false, false},
-        {Caravan::NaN, -30, false, false},
+        {1, 0, false, true},
+        {3, 0, false, true},
+        {Caravan::NaN, -11, false, true},
+        {Caravan::NaN, -10, false, false},
+        {1, 0, true, false},
+        {Caravan::NaN, -30, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.purpose) + " " + std::to_string(c.relationWithFactionTwo));
@@ -122,8 +123,11 @@ TEST_F(StoryHooks, AnAngryCharacterNineTurnsFurtherAgainstThePlayer) {
         fight({group(c.purpose)});
         EXPECT_EQ(story.characterRelations[9], c.turns ? -40 : 10);
         EXPECT_EQ(story.dialogueDefaults.count(9) > 0, c.turns);
+        if (c.turns) {
+            EXPECT_EQ(story.dialogueDefaults[9], 500);
+        }
         EXPECT_EQ(story.bailedByFafnir, !c.turns);
-        EXPECT_EQ(story.fafnirIsMadAtYou, c.angry);
+        EXPECT_EQ(story.fafnirIsMadAtYou, c.angry || c.turns);
         // Only opponents of other purposes read, and so reveal, faction 2.
         EXPECT_EQ(game->revealedFactions[2], std::isnan(c.purpose));
     }

@@ -47,7 +47,7 @@ TEST(StoryInterface, QueuedEventsFireFirstInFirstOutWithNoArgument) {
     EXPECT_EQ(fired.size(), 4u);
 }
 
-TEST(StoryInterface, AnInstalledHandlerTakesOverAndEmptyPartsDoNothing) {
+TEST(StoryInterface, AnInstalledHandlerTakesOverAndTheCallsStayRecorded) {
     StoryInterface story;
     story.acceptQuest(1);
     std::vector<int> completed;
@@ -59,7 +59,12 @@ TEST(StoryInterface, AnInstalledHandlerTakesOverAndEmptyPartsDoNothing) {
     story.executeMajorEvent(8);
     story.openConversation(1);
     EXPECT_EQ(completed, (std::vector<int>{2}));
-    EXPECT_EQ(story.recordedCalls(), (std::vector<StoryCall>{{Kind::AcceptQuest, 1, {}}}));
+    const std::vector<StoryCall> expected{{Kind::AcceptQuest, 1, {}},
+                                          {Kind::CompleteQuest, 2, {}},
+                                          {Kind::AcceptQuest, 5, {}},
+                                          {Kind::MajorEvent, 8, {}},
+                                          {Kind::OpenConversation, 1, {}}};
+    EXPECT_EQ(story.recordedCalls(), expected);
 }
 
 TEST(StoryInterface, TheRecordersHandlerOutlivesItsRecorder) {

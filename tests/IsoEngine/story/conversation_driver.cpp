@@ -17,11 +17,17 @@
 namespace q2::testing {
 
 ConversationDriver::ConversationDriver(GameData& game, std::shared_ptr<rt::Container> screenNode, int width, int height)
-    : game_(game), node_(std::move(screenNode)), runner_(stage_, width, height) {
+    : game_(game), node_(std::move(screenNode)), ownStage_(std::make_unique<rt::Stage>()),
+      ownRunner_(std::make_unique<rt::Headless>(*ownStage_, width, height)), stage_(*ownStage_), runner_(*ownRunner_) {
     stage_.addChild(node_);
 }
 
-ConversationDriver::~ConversationDriver() { stage_.removeChild(node_); }
+ConversationDriver::ConversationDriver(GameData& game, rt::Stage& stage, rt::Headless& runner)
+    : game_(game), stage_(stage), runner_(runner) {}
+
+ConversationDriver::~ConversationDriver() {
+    if (node_) stage_.removeChild(node_);
+}
 
 DialogueScreen* ConversationDriver::screen() const {
     auto* talk = dynamic_cast<DialogueScreen*>(game_.currentScreenContainer.get());
@@ -55,10 +61,14 @@ bool ConversationDriver::choose(int response) {
     for (int notches = 0; notches < 200 && where().y < 5; ++notches) runner_.wheel(700, 250, 1);
     for (int notches = 0; notches < 200 && where().y > rt::stageHeight - 5; ++notches) runner_.wheel(700, 250, -1);
     const rt::Point at = where();
-    stage_.pointerDown(at.x, at.y);
-    stage_.pointerUp(at.x, at.y);
-    runner_.renderNow();
+    press(at.x, at.y);
     return true;
+}
+
+void ConversationDriver::press(double x, double y) {
+    stage_.pointerDown(x, y);
+    stage_.pointerUp(x, y);
+    runner_.renderNow();
 }
 
 void ConversationDriver::frames(int n) { runner_.step(n); }

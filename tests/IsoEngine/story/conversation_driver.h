@@ -21,6 +21,9 @@ public:
     // The game's screen node goes onto the driver's stage.
     ConversationDriver(GameData& game, std::shared_ptr<rt::Container> screenNode, int width = rt::stageWidth,
                        int height = rt::stageHeight);
+    // Plays on a stage and runner someone else owns, where the game's screen node already is
+    // (a whole game played from its start).
+    ConversationDriver(GameData& game, rt::Stage& stage, rt::Headless& runner);
     ~ConversationDriver();
 
     void open(int character); // setMode(7, character)
@@ -33,13 +36,17 @@ public:
     bool ended() const; // no conversation on screen any more
     DialogueScreen* screen() const;
     rt::Headless& runner() { return runner_; }
+    // Presses and releases at a point of the stage.
+    void press(double x, double y);
     bool save(const std::string& name); // a PNG under the test output folder
 
 private:
     GameData& game_;
-    std::shared_ptr<rt::Container> node_;
-    rt::Stage stage_;
-    rt::Headless runner_;
+    std::shared_ptr<rt::Container> node_; // on the driver's own stage; null on a borrowed one
+    std::unique_ptr<rt::Stage> ownStage_;
+    std::unique_ptr<rt::Headless> ownRunner_;
+    rt::Stage& stage_;
+    rt::Headless& runner_;
 };
 
 // The fixture chapter's graph and texts in place of the shipped ones; the shipped ones come

@@ -8,6 +8,8 @@
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "IsoEngine/story/conversation_fixture.h"
+#include "IsoEngine/town/HealingFacility.h"
+#include "IsoEngine/town/TradeWindow.h"
 
 namespace q2::testing {
 namespace {
@@ -78,6 +80,42 @@ protected:
         return uses.screen.count("leave") || uses.screen.count("currentEntry") ||
                r.actions.source.find("GD.setMode") != std::string::npos;
     }
+    // Random answers from each start, a few walks each; the steps taken.
+    int walk(const std::vector<std::pair<int, int>>& starts, int walks = 8) {
+        for (const auto& [id, r] : Dialogues::responses())
+            if (r.conditions)
+                for (const auto& m : DialogueVocabulary::scan(r.conditions.source).storyMembers) readMembers.insert(m);
+        std::mt19937 random(20261228);
+        int steps = 0;
+        for (const auto& [character, first] : starts) {
+            for (int n = 0; n < walks; ++n) {
+                game->setMode(1);
+                shuffleWhatConditionsRead(random);
+                game->Story->dialogueDefaults[character] = first;
+                driver->open(character);
+                for (int step = 0; step < 25 && !driver->ended(); ++step, ++steps) {
+                    const std::vector<int> offered = driver->offered();
+                    const int at = driver->entry();
+                    EXPECT_FALSE(offered.empty()) << "entry " << at;
+                    if (offered.empty()) break;
+                    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), movesOn)) << "entry " << at;
+                    EXPECT_TRUE(driver->choose(offered[random() % offered.size()]));
+                    driver->frames(41); // past any fade
+                    closePanels();
+                    shuffleWhatConditionsRead(random);
+                    if (!driver->ended()) talk().refresh();
+                }
+            }
+        }
+        EXPECT_EQ(logged, std::vector<std::string>{});
+        return steps;
+    }
+    // A shop or a healer opened over the talk is closed at once, as a player who buys nothing.
+    void closePanels() {
+        if (!driver->screen()) return;
+        if (talk().tradeWindowView().visible) talk().tradeWindowView().exit();
+        if (talk().healingFacilityView().visible) talk().healingFacilityView().exit();
+    }
     std::set<std::string> readMembers;
 };
 
@@ -87,32 +125,26 @@ TEST_F(DialogueWalk, EveryEntryDrawnOffersAWayOnAndNoMendFires) {
     EXPECT_EQ(layoutProblems(), std::set<std::string>{"entries row 2: the line is higher than 400 px"});
     printCounts("fixture");
     for (int entry : DialogueScreen::entriesNamedByCode()) EXPECT_TRUE(Dialogues::entry(entry)) << entry;
-    for (const auto& [id, r] : Dialogues::responses())
-        if (r.conditions)
-            for (const auto& m : DialogueVocabulary::scan(r.conditions.source).storyMembers) readMembers.insert(m);
-    std::mt19937 random(20261228);
-    int steps = 0;
-    for (const auto& [character, first] : Qavrelin2MainStory::defaultDefaults) {
-        if (!Dialogues::entry(first)) continue;
-        for (int walk = 0; walk < 8; ++walk) {
-            game->setMode(1);
-            shuffleWhatConditionsRead(random);
-            driver->open(character);
-            for (int step = 0; step < 25 && !driver->ended(); ++step, ++steps) {
-                const std::vector<int> offered = driver->offered();
-                const int at = driver->entry();
-                ASSERT_FALSE(offered.empty()) << "entry " << at;
-                EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), movesOn)) << "entry " << at;
-                ASSERT_TRUE(driver->choose(offered[random() % offered.size()]));
-                driver->frames(41); // past any fade
-                shuffleWhatConditionsRead(random);
-                if (!driver->ended()) talk().refresh();
-            }
-        }
-    }
-    EXPECT_GT(steps, 50);
-    EXPECT_EQ(logged, std::vector<std::string>{});
+    std::vector<std::pair<int, int>> starts;
+    for (const auto& [character, first] : Qavrelin2MainStory::defaultDefaults)
+        if (Dialogues::entry(first)) starts.emplace_back(character, first);
+    EXPECT_GT(walk(starts), 50);
 }
 
+// The shipped chapters walked at random from every start entry and topic menu they have.
+class ShippedWalk : public DialogueWalk {
+protected:
+    void SetUp() override {
+        DialogueWalk::SetUp();
+        unloadFixtureChapter(); // the shipped graph and texts back in place
+    }
+};
+
+TEST_F(ShippedWalk, EveryStartAndMenuOffersAWayOnAndNoMendFires) {
+    const std::vector<std::pair<int, int>> starts{{1, 1},   {1, 164}, {2, 173}, {3, 184}, {3, 221},  {7, 256},
+                                                  {7, 284}, {8, 285}, {8, 355}, {9, 308}, {10, 372}, {11, 402}};
+    for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
+    EXPECT_GT(walk(starts, 12), 500);
+}
 } // namespace
 } // namespace q2::testing

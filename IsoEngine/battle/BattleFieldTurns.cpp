@@ -1,0 +1,280 @@
+#include <cmath>
+#include <variant>
+
+#include "IsoEngine/battle/AICueEntry.h"
+#include "IsoEngine/battle/BattleField.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/entities/Character.h"
+#include "IsoEngine/entities/TransportUnit.h"
+#include "platform/display/Stage.h"
+
+namespace q2 {
+
+namespace {
+
+double round(double v) { return std::floor(v + 0.5); }
+
+bool inPlayersGroup(const Character& person) {
+    const int* group = std::get_if<int>(&person.group);
+    return group && *group == 0;
+}
+
+} // namespace
+
+Character* BattleField::actor() const {
+    if (nowActing < 0 || std::size_t(nowActing) >= ActList.size()) return nullptr;
+    return ActList[std::size_t(nowActing)].get();
+}
+
+Character* BattleField::leader() const {
+    const Caravan* player = GroupCaravans.empty() ? nullptr : GroupCaravans[0].get();
+    return player && !player->People.empty() ? player->People[0].get() : nullptr;
+}
+
+// Ranged fire fills these in; until then nothing flies and nothing burns.
+bool BattleField::flamesAlive() const { return false; }
+
+void BattleField::EF() {
+    if (stopWhenIdle()) return;
+    if (runStartUp()) return;
+    // A handler below may tear the screen down; the field stays until the frame is done.
+    auto keep = weak_from_this().lock();
+    endOfTurn = false;
+    clearCursorChoice();
+    clearHitFlags();
+    cameraStep(); // the view glides, a turn starts once it has arrived, the minimap frame follows
+    clearPathMarks();
+    newLayers();
+    if (!stepCharacters()) return;
+    stepObstaclesAndTransport();
+    stepThingsInFlight();
+    applyDamageAndExplosions();
+    drawVisible();
+    if (!startFirstTurn()) return;
+    scrollView();
+    showFloat();
+    giveActorItsOrders();
+    updateSeeThroughAndCursor();
+    clampActorAP();
+    endTurnIfFlagged();
+}
+
+bool BattleField::stopWhenIdle() const { return paused || !stage() || gameEnded; }
+
+// The cursor choice and its text come with the targeting.
+void BattleField::clearCursorChoice() {}
+
+void BattleField::clearHitFlags() { damageCaused = itsAHeadShot = succesfulHeadShot = false; }
+
+// The path preview's marks come with the targeting.
+void BattleField::clearPathMarks() {}
+
+void BattleField::newLayers() {
+    if (!MobilePart) return;
+    const auto replace = [this](std::shared_ptr<rt::Container>& layer, int index) {
+        if (layer && layer->parent() == MobilePart.get()) MobilePart->removeChild(layer);
+        layer = std::make_shared<rt::Container>();
+        MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
+    };
+    replace(Shadows, 4);
+    Shadows->alpha = 0.5;
+    replace(Interlacing, 6);
+}
+
+bool BattleField::stepCharacters() {
+    for (std::size_t i = 0; i < Characters.size(); ++i)
+        if (!characterStep(*Characters[i])) return false;
+    return true;
+}
+
+void BattleField::stepObstaclesAndTransport() {
+    for (std::size_t i = 0; i < Transport.size(); ++i) transportStep(*Transport[i]);
+}
+
+// Shots, grenades and flamethrower flames move here once those attacks exist.
+void BattleField::stepThingsInFlight() {
+    if (moveProjectiles()) setEndOfTurn();
+}
+
+// Explosions and the camera shake join the damage pass with the grenades.
+void BattleField::applyDamageAndExplosions() { damagePass(); }
+
+// Depth sorting and drawing come with the rendering.
+void BattleField::drawVisible() {}
+
+bool BattleField::startFirstTurn() {
+    if (nowActing == -1) nextTurn();
+    return !paused && !gameEnded;
+}
+
+// Scrolling by the arrow keys and the screen edge comes with the player's input; it runs
+// only while phase is not 0.
+void BattleField::scrollView() {}
+
+// The bobbing marker is drawn with the field.
+void BattleField::showFloat() {}
+
+void BattleField::giveActorItsOrders() {
+    Character* a = actor();
+    if (inControl()) {
+        if (standInPlayer) standInOrders(*a);
+        return;
+    }
+    if (!a || a->controlled) return;
+    if (phase != 1 || a->AICue.empty()) return;
+    const std::shared_ptr<AICueEntry> entry = a->AICue.front();
+    a->AICue.erase(a->AICue.begin());
+    if (!entry || entry->action == AICueEntry::endTurn) {
+        if (shotsInFlight()) phase = 3;
+        else setEndOfTurn();
+    }
+    // Walking, attacking, reloading and throwing plans come with the AI.
+}
+
+// See-through obstacles and the cursor come with the targeting.
+void BattleField::updateSeeThroughAndCursor() {}
+
+void BattleField::clampActorAP() {
+    if (Character* a = actor(); a && a->AP > a->maxAP()) a->AP = a->maxAP();
+}
+
+void BattleField::endTurnIfFlagged() {
+    if (endOfTurn && !gameEnded) nextTurn();
+}
+
+void BattleField::nextTurn() {
+    // The AI's skip used to start the next turn from inside this one; a loop gives the same
+    // effects in the same order without growing the stack by a frame per skipped actor.
+    for (;;) {
+        centerOnEnemyIndex = 0;
+        if (Character* a = actor(); a && !a->dead) endOfTurnEffects(*a);
+
+        int fighters1 = 0, fighters2 = 0;
+        bool band2Lives = false, band2Standing = false;
+        for (const auto& c : ActList) {
+            const bool fights = !c->dead && c->battleMorale() > Character::panicMorale && c->maxAP() > 0;
+            if (fights && c->band == 1) ++fighters1;
+            if (fights && c->band == 2) ++fighters2;
+            if (c->band == 2 && !c->dead && c->HP() > 0) band2Lives = true;
+            if (c->band == 2 && !c->dead) band2Standing = true;
+        }
+        if (fighters1 == 0) {
+            loseTheGame();
+            return;
+        }
+        const Character* lead = leader();
+        if (fighters2 == 0 && lead && lead->HP() > 0) {
+            // With nobody of the other side left (slaves only, say) no death would ever end the
+            // battle: it is won. One still falling ends it with its fall.
+            if (!band2Standing) {
+                winTheGame();
+                return;
+            }
+            if (band2Lives) onAllPanicked();
+            if (gameEnded) return;
+        }
+        prevSolX = prevSolY = NaN;
+        if (!chooseNextActor()) return;
+
+        Character& a = *actor();
+        if (a.battleMorale() <= Character::panicMorale) generateMessage(a, "panic");
+        a.AICue.clear();
+        a.AP = a.maxAP();
+        if (autoCenter) centerViewOn(a.x, a.y);
+        phase = 0;
+        healingMode = false;
+        if (!a.controlled && planTurn(a)) continue;
+        updateInterface();
+        interfaceOnOff(false);
+        return;
+    }
+}
+
+void BattleField::endOfTurnEffects(Character& person) {
+    if (person.burning >= 0.2) {
+        const double damage = round(person.burning * 3 * (1 - person.fireResistance() / 100));
+        Hit(person, damage, std::nullopt, std::nullopt, false, 3);
+        person.setBattleMorale(person.battleMorale() - person.burning * 10);
+        person.burning *= 0.8;
+        if (person.burning < 0.2) person.burning = 0;
+        if (person.burning == 0) person.flameSoundChannel.stop();
+    }
+    if (person.bleeding >= 0.5 && person.HP() > 0) {
+        Hit(person, round(person.bleeding), std::nullopt, std::nullopt, false, 2);
+        person.setBattleMorale(person.battleMorale() - person.bleeding * 0.3);
+        person.bleeding *= 0.99;
+    }
+}
+
+bool BattleField::chooseNextActor() {
+    if (ActList.empty()) {
+        loseTheGame();
+        return false;
+    }
+    bool wrapped = false;
+    for (;;) {
+        ++nowActing;
+        if (std::size_t(nowActing) >= ActList.size()) {
+            nowActing = 0;
+            if (wrapped) {
+                loseTheGame();
+                return false;
+            }
+            wrapped = true;
+            ++turnCounter;
+        }
+        Character& c = *ActList[std::size_t(nowActing)];
+        c.controlled = inPlayersGroup(c) && c.battleMorale() > Character::panicMorale && c.category < 3;
+        if (!c.dead && c.HP() > 0 && c.maxAP() > 0 && (c.maxAP() >= c.walkAP() || c.controlled)) return true;
+    }
+}
+
+void BattleField::standInOrders(Character& a) {
+    Character* nearest = nullptr;
+    double best = INFINITY;
+    for (const auto& p : ActList) {
+        if (p->band == a.band || p->band == 3 || p->dead || !(p->HP() > 0)) continue;
+        const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
+        if (d < best) {
+            best = d;
+            nearest = p.get();
+        }
+    }
+    if (!nearest) {
+        nextTurn();
+        return;
+    }
+    if (rangedStandInOrders(a, *nearest)) return;
+    const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
+    if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
+        if (a.AP >= a.weaponModeAP()) {
+            phase = 2;
+            startAttack(a, *nearest);
+        } else {
+            nextTurn();
+        }
+        return;
+    }
+    // The shortest way to a square beside the opponent.
+    std::optional<std::vector<PointRecord>> way;
+    for (const PointRecord& d : directions) {
+        const int gx = tx + int(d.x), gy = ty + int(d.y);
+        if (!ASMap->walkable(gx, gy)) continue;
+        auto found = ASMap->findPath(ax, ay, gx, gy);
+        if (found && (!way || found->size() < way->size())) way = std::move(found);
+    }
+    if (!way || way->empty() || a.AP < walkCost(a)) {
+        nextTurn();
+        return;
+    }
+    Path = convertAStoPath(way);
+    beginWalk();
+}
+
+// Until the AI plans turns, an actor the player does not control ends its turn.
+bool BattleField::planTurn(Character& actor) {
+    actor.AICue = {std::make_shared<AICueEntry>()};
+    return false;
+}
+
+} // namespace q2

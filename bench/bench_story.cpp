@@ -1,0 +1,63 @@
+// A story event's squads: six squads of 15, each equipped by its caravan type, supplied, set
+// in a ring round their town and sent on, taken from a town of 105 people.
+#include "BenchTiming.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Data/CatalogueLoader.h"
+#include "Data/Presets.h"
+#include "IsoEngine/economy/Town.h"
+#include "IsoEngine/entities/Caravan.h"
+#include "IsoEngine/game/GameData.h"
+#include "IsoEngine/story/StoryEngine.h"
+#include "platform/display/Container.h"
+
+namespace {
+
+constexpr int homeTown = 20, targetTown = 17, squads = 6, people = 15, runs = 21;
+
+// The armed caravan type with the most weapons to hand out, so the figure is a heavy event's.
+int armedType() {
+    int best = 1;
+    std::size_t most = 0;
+    for (const auto& [type, row] : q2::Presets::CaravanTypes())
+        if (type > 0 && row.weapons.size() > most) {
+            most = row.weapons.size();
+            best = type;
+        }
+    return best;
+}
+
+} // namespace
+
+int main() {
+    q2::CatalogueLoader::reload();
+    q2::GameData game(std::make_shared<rt::Container>(), nullptr, q2::GameData::SavedArgument{}, true);
+    q2::StoryEngine engine(game);
+    q2::SquadOrder order;
+    order.caravanType = armedType();
+    order.fromTown = homeTown;
+    order.count = squads;
+    order.people = people;
+    order.role = 3;
+    order.fearless = true;
+    order.supplies = {{{80, 10}}, 100, 83};
+    order.formation = {q2::SquadFormation::Kind::ring, -1, 100, false, false};
+    order.destination = targetTown;
+    q2::Town& home = *game.Towns.at(homeTown);
+    const std::size_t worldSize = game.Caravans.size();
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        home.population = home.unemployed = squads * people + 15;
+        const bench::Clock::time_point start = bench::Clock::now();
+        engine.spawnSquads(order);
+        samples.push_back(bench::msSince(start));
+        for (std::size_t c = worldSize; c < game.Caravans.size(); ++c) game.Caravans[c]->remove();
+        game.Caravans.resize(worldSize);
+    }
+    std::printf("story_event_squads: %.3f ms\n", bench::median(samples));
+    game.remove();
+    return 0;
+}

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "IsoEngine/story/chapter_fixture.h"
+
+namespace q2::testing {
+namespace {
+
+using ChapterPictures = Chapter;
+
+// Each speaker's first line over the speaker's picture, and the busiest menu of these
+// chapters; saved for the eye: the lines fit their bubbles and the head shows between them.
+TEST_F(ChapterPictures, FirstLinesAndKukulsMenuAsThePlayerSeesThem) {
+    story().mainMissionAccepted = true;
+    for (auto [character, entry] :
+         {std::pair{1, 1}, {2, 173}, {3, 184}, {7, 256}, {8, 285}, {9, 308}, {10, 372}, {11, 402}}) {
+        openAt(character, entry);
+        EXPECT_EQ(driver->entry(), entry);
+        EXPECT_LE(driver->screen()->questionTextView().textHeight(), 400);
+        ASSERT_TRUE(driver->save("chapter_first_" + std::to_string(character) + ".png"));
+    }
+    // Kukul's menu with as many of its topics on as can be at once.
+    story().askedKukulAboutTribes = true;
+    story().askedKukulToTalkWithDrekar = true;
+    story().askedKukulAboutDoctor = true;
+    story().knowThatKukulIsAVeterinary = true;
+    story().acceptedEmiliasQuest = true;
+    story().receivedFindBookQuest = true;
+    story().KukulsPriceForContact = 50;
+    player->addCargo(45, 20);
+    leader().baseIntelligence = 6;
+    openAt(7, 284);
+    EXPECT_GE(driver->offered().size(), 8u) << offeredTexts();
+    ASSERT_TRUE(driver->save("chapter_menu_284.png"));
+
+    driver.reset();
+    driver = std::make_unique<ConversationDriver>(*game, node, 1920, 1080);
+    openAt(7, 284);
+    ASSERT_TRUE(driver->save("chapter_menu_284_1080.png"));
+    openAt(10, 372);
+    ASSERT_TRUE(driver->save("chapter_first_10_1080.png"));
+}
+
+} // namespace
+} // namespace q2::testing
