@@ -23,11 +23,9 @@ DECAL_TYPES = 10
 def obstacle_box(row):
     segs = row.get("segments") or []
     if segs:
-        pts = [(p[0], p[1]) if isinstance(p, list) else (p["x"], p["y"]) for p in segs]
-        # outlines are written in squares or in pixels
-        scale = SQ if max(abs(v) for p in pts for v in p) <= 9 else 1
-        xs = [p[0] * scale for p in pts]
-        ys = [p[1] * scale for p in pts]
+        # the outline in squares from the anchor square's corner
+        xs = [p[0] * SQ for p in segs]
+        ys = [p[1] * SQ for p in segs]
     else:
         xs = [f["x"] * SQ for f in row["fillSquares"]] + [f["x"] * SQ + SQ for f in row["fillSquares"]] + [0, SQ]
         ys = [f["y"] * SQ for f in row["fillSquares"]] + [f["y"] * SQ + SQ for f in row["fillSquares"]] + [0, SQ]

@@ -15,11 +15,6 @@ constexpr std::uint32_t rockTan = 0xB08A5E, rockGrey = 0x9A8C78, rockRed = 0xA47
                         oldWood = 0x8E7458, rust = 0x8C4A2B, mudBrick = 0xB98A5A, plaster = 0xC9A677, stone = 0xA89678,
                         hide = 0xA07A52, ash = 0x4A4038;
 
-// An outline point in map pixels from the anchor square's corner: written in pixels, or in
-// squares where the table gives its outline so.
-PointRecord pixels(const PointRecord& p) { return p; }
-[[maybe_unused]] PointRecord pixels(const SegmentPoint& p) { return {p.x * sq, p.y * sq}; }
-
 // The outer bounds of what stops a shot, around the anchor square's centre: the outline's,
 // else the filled squares'.
 struct Rect {
@@ -30,10 +25,8 @@ struct Rect {
 
 Rect footprint(const ObstacleType& t) {
     Rect r{1e9, 1e9, -1e9, -1e9};
-    for (const auto& s : t.segments) {
-        const PointRecord p = pixels(s);
-        r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
-    }
+    for (const SegmentPoint& s : t.segments) // written in squares from the anchor square's corner
+        r = {std::min(r.x0, s.x * sq), std::min(r.y0, s.y * sq), std::max(r.x1, s.x * sq), std::max(r.y1, s.y * sq)};
     if (t.segments.empty()) {
         r = {0, 0, sq, sq};
         for (const auto& f : t.fillSquares)

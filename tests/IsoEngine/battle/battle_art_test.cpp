@@ -45,21 +45,15 @@ int inkOnBorder(const rt::BitmapData& b) {
     return n;
 }
 
-// What stops a shot, around the anchor square's centre, in map pixels (the outline may be
-// written in pixels or in squares).
+// What stops a shot, around the anchor square's centre, in map pixels (the outline is
+// written in squares from the anchor square's corner).
 struct Footprint {
     double x0, y0, x1, y1;
 };
-template <class P>
-double toPixels(const P& p, double v) {
-    if constexpr (requires { p.end; }) return v * 32;
-    else return v;
-}
 Footprint outline(const ObstacleType& t) {
     Footprint r{1e9, 1e9, -1e9, -1e9};
-    for (const auto& p : t.segments)
-        r = {std::min(r.x0, toPixels(p, p.x)), std::min(r.y0, toPixels(p, p.y)), std::max(r.x1, toPixels(p, p.x)),
-             std::max(r.y1, toPixels(p, p.y))};
+    for (const SegmentPoint& p : t.segments)
+        r = {std::min(r.x0, p.x * 32), std::min(r.y0, p.y * 32), std::max(r.x1, p.x * 32), std::max(r.y1, p.y * 32)};
     return {r.x0 - 16, r.y0 - 16, r.x1 - 16, r.y1 - 16};
 }
 
