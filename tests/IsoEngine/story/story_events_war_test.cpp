@@ -320,6 +320,17 @@ TEST_F(StoryEvents1to44, StepsOnContentThePresetsLackAreSkippedAndLogged) {
     EXPECT_TRUE(failed(9));
     ASSERT_FALSE(logged.empty());
     EXPECT_NE(logged.back().find("location 0"), std::string::npos);
+    // An item the catalogue lacks: the Drekar's stores go without it, the rest of event 8 runs.
+    logged.clear();
+    const ItemTypeEntry entry = *Item::Items[107];
+    Item::removeItem(107);
+    fire(8);
+    Item::Items.set(107, entry);
+    EXPECT_TRUE(story().drekarDefeated);
+    EXPECT_EQ(startPoint(3), 296);
+    EXPECT_EQ(townNumber(20).playersStorageSpace, 270);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.front().find("item type 107"), std::string::npos);
     game->Towns.resize(20); // no town 20 or beyond
     logged.clear();
     fire(7);
