@@ -5,9 +5,13 @@
 
 #include "Data/Categories.h"
 #include "Data/Texts.h"
+#include "IsoEngine/battle/BattleField.h"
+#include "IsoEngine/battle/BattleMode.h"
+#include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/game/GameData.h"
+#include "IsoEngine/story/conversation_driver.h"
 #include "IsoEngine/story/story_events_fixture.h"
 #include "IsoEngine/town/TownMode.h"
 
@@ -70,6 +74,30 @@ TEST_F(StoryEventsRebellion, TheAmbushAtTown33OpensItsBattleAndReturnsToTheTown)
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->town, 33);
     }
+}
+
+TEST_F(StoryEventsRebellion, TheAmbushIsFoughtAndLootedAndTheTownScreenIsBack) {
+    ConversationDriver conversation(*game, node);
+    BattleDriver battle(*game, conversation.runner());
+    for (int i = 0; i < 3; ++i) player->addPerson(std::make_shared<Character>(CharacterSettings{}));
+    player->overTown = 33;
+    game->setMode(GameData::townMode, 33);
+    fire(37);
+    ASSERT_TRUE(battle.battle());
+    ASSERT_TRUE(battle.battle()->BF);
+    const BattleField& field = *battle.battle()->BF;
+    EXPECT_EQ(field.gridWidth, 70);
+    EXPECT_EQ(field.gridHeight, 70);
+    EXPECT_TRUE(field.obstaclesGiven);
+    EXPECT_EQ(field.obstacles.size(), 59u);
+    bool looted = false;
+    battle.battle()->onLootShown = [&looted] { looted = true; };
+    ASSERT_TRUE(battle.end(BattleDriver::End::enemyFelled)) << battle.failure << battle.report;
+    EXPECT_TRUE(looted);
+    EXPECT_EQ(game->mode, GameData::townMode);
+    const auto screen = std::dynamic_pointer_cast<TownMode>(game->currentScreenContainer);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->town, 33);
 }
 
 TEST_F(StoryEventsRebellion, TheHandedOverPersonLeavesFromAnywhereInTheCaravan) {
