@@ -148,6 +148,45 @@ TEST_F(StoryEvents1to44, TheWarsEdgeCases) {
                  for (const auto& person : squad->People) EXPECT_EQ(person->morale(), 20);
              }
          }},
+        {"12 fans the Lintu out towards town 20", [&] { peopled(17, 55); }, 12,
+         [&] {
+             EXPECT_EQ(ofRole(4).size(), 3u); // min(floor(36 / 12), 6)
+             EXPECT_TRUE(story().lintuStartedAttack);
+             EXPECT_EQ(game->getFactionRelations(1, 3), 20);
+             EXPECT_EQ(townNumber(17).population, 55 - 36);
+         }},
+        {"18 takes only the role-3 people of location 5 as volunteers",
+         [&] {
+             story().specificReputations[5] = 10;
+             auto& people = townNumber(19).locations.at(5).people.emplace();
+             for (int role : {3, 0, 3}) {
+                 people.push_back(std::make_shared<Character>(CharacterSettings{}));
+                 people.back()->specialPurpose = role;
+             }
+         },
+         18,
+         [&] {
+             ASSERT_EQ(player->People.size(), 3u);
+             for (std::size_t i = 1; i < 3; ++i) {
+                 EXPECT_EQ(player->People[i]->category, PersonCategory::volunteer);
+                 EXPECT_EQ(player->People[i]->morale(), 70);
+             }
+             EXPECT_EQ(townNumber(19).locations.at(5).people->size(), 1u);
+             EXPECT_FALSE(visible(19, 4));
+         }},
+        {"19 empties the Kivi's town and recalls the Drekar",
+         [&] {
+             peopled(19, 40);
+             peopled(20, 44);
+             fire(7);
+         },
+         19,
+         [&] {
+             EXPECT_TRUE(story().kiviAreDestroyed);
+             EXPECT_EQ(townNumber(19).population, 0);
+             for (const auto& location : townNumber(19).locations) EXPECT_FALSE(location.visible);
+             EXPECT_EQ(ofRole(3).front()->nowGoingToTown, 20);
+         }},
         {"6 pays for her and lets her go with the donkey",
          [&] {
              story().requieDonkeyFromApis = true;
