@@ -176,20 +176,26 @@ double explosionFrameMs(GameData& game) {
     BattleField& field = *battle->BF;
     std::vector<double> samples;
     for (int round = 0; round < 15 && !field.gameEnded; ++round) {
-        // the blast lands by the eleventh-nearest person: the ten nearest stand in it
+        // the blast bursts beside the first person: the ten nearest stand in it
         const Character& centre = *field.Characters[0];
+        const double bx = centre.x + 16, by = centre.y + 16; // a square's corner, inside nobody
         std::vector<Character*> near;
         for (const auto& p : field.Characters)
             if (!p->dead) near.push_back(p.get());
         std::sort(near.begin(), near.end(), [&](const Character* a, const Character* b) {
-            return std::hypot(a->x - centre.x, a->y - centre.y) < std::hypot(b->x - centre.x, b->y - centre.y);
+            return std::hypot(a->x - bx, a->y - by) < std::hypot(b->x - bx, b->y - by);
         });
         for (std::size_t i = 0; i < near.size() && i < 10; ++i) near[i]->setHP(near[i]->maxHP());
         field.phase = 2;
         const bench::Clock::time_point start = bench::Clock::now();
-        field.createExplosion(centre.x, centre.y, 35, 15);
+        field.createExplosion(bx, by, 35, 15);
+        const double blast = bench::msSince(start);
+        int reached = 0; // read before the damage pass clears the marks, and out of the timing
+        for (std::size_t i = 0; i < near.size() && i < 10; ++i) reached += near[i]->hitInThisTurn ? 1 : 0;
+        const bench::Clock::time_point pass = bench::Clock::now();
         field.EF();
-        samples.push_back(bench::msSince(start));
+        samples.push_back(blast + bench::msSince(pass));
+        if (round == 0 && reached < 10) std::fprintf(stderr, "the first blast reached %d of the ten\n", reached);
     }
     battle->remove();
     return samples.empty() ? 0 : bench::median(samples);

@@ -411,6 +411,9 @@ public:
     void prevWeaponMode();
     void nextFirstAid();
     void prevFirstAid();
+    // The stand-in orders of a kit: the actor treats itself or a bleeding friend beside it;
+    // false when there is nobody to treat or no kit or AP for it.
+    bool healStandInOrders(Character& actor);
 
     // Dropped weapons: piles per square, the top entry last.
     bool dropWeapon();
@@ -440,6 +443,9 @@ public:
     // The order of a throw at a field point: the thrower faces it, pays the mode's AP and
     // its throwing animation starts; the grenade leaves at the hit frame.
     void orderThrow(Character& thrower, double x, double y);
+    // The stand-in orders of a thrown weapon: a throw at the target within reach; false when
+    // the actor holds none, has none left or should close in.
+    bool thrownStandInOrders(Character& actor, Character& target);
     // Moves the grenades one frame: bounces, landings, fuses and detonations.
     void moveGrenades();
     // The height in metres a grenade must clear to pass over a thing.

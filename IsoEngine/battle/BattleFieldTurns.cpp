@@ -249,6 +249,7 @@ void BattleField::standInOrders(Character& a) {
         nextTurn();
         return;
     }
+    if (healStandInOrders(a) || thrownStandInOrders(a, *nearest)) return;
     if (rangedStandInOrders(a, *nearest)) return;
     const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
     if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
