@@ -5,6 +5,8 @@
 #include "IsoEngine/battle/battle_fire_fixture.h"
 #include "IsoEngine/entities/WeaponsData.h"
 #include "platform/display/Container.h"
+#include "platform/media/Library.h"
+#include "platform/media/SoundSynth.h"
 
 namespace q2::testing {
 
@@ -272,6 +274,26 @@ TEST_F(BattleExplosions, TheShakeIsSixAtTheCentreNoneFarAwayAndDiesOut) {
 
     for (int i = 0; i < 30; ++i) field->stepExplosions();
     EXPECT_TRUE(field->activeExplosions.empty()) << "24 frames, gone at the 25th";
+}
+
+// The area weapons' sounds are recipes, below -3 dBFS; the fire loop is made to repeat.
+TEST(BattleAreaSounds, EverySoundIsARecipeBelowTheCeilingAndTheFireLoops) {
+    rt::Library& library = rt::Library::shared();
+    for (const char* name : {"SFXHitWall", "SFXHitFloor", "SFXExplosion", "SFXMolotov", "SFXFlamethrowerStart",
+                             "SFXFlamethrower", "SFXFireLoop"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(library.hasSound(name));
+        const auto sound = library.sound(name);
+        ASSERT_TRUE(sound && !sound->samples.empty());
+        int peak = 0;
+        for (std::int16_t v : sound->samples) peak = std::max(peak, std::abs(int(v)));
+        EXPECT_LT(peak, int(32767 * 0.708));
+        EXPECT_GT(peak, 32767 / 20);
+        EXPECT_EQ(sound->loop, std::string(name) == "SFXFireLoop");
+    }
+    // the seam: the last sample runs on into the first without a jump
+    const auto loop = library.sound("SFXFireLoop");
+    EXPECT_LT(std::abs(int(loop->samples.back()) - int(loop->samples.front())), 2000);
 }
 
 } // namespace q2::testing
