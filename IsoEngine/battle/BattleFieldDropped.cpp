@@ -50,7 +50,7 @@ std::shared_ptr<rt::BitmapData> groundPicture(int weapon) {
     const WeaponData* row = WeaponsData::Weapons[weapon];
     if (!row) return picture;
     if (isThrown(weapon)) {
-        if (const auto grenade = rt::Library::shared().picture(AnimationData::spriteName("Grenade", 1, 0, 1)))
+        if (const auto grenade = rt::Library::shared().picture(AnimationData::spriteName("Grenade", 0, 0, 1)))
             picture->copyPixels(*grenade, {0, 0, 10, 10}, {20, 20});
         return picture;
     }

@@ -114,7 +114,7 @@ void BattleField::stepExplosions() {
         blast.ownContainer = nullptr;
         if (near)
             if (auto picture =
-                    rt::Library::shared().picture(AnimationData::spriteName("Explosion", 1, 0, blast.frame))) {
+                    rt::Library::shared().picture(AnimationData::spriteName("Explosion", 0, 0, blast.frame))) {
                 auto shown = std::make_shared<rt::Bitmap>(picture);
                 shown->x = blast.screenX;
                 shown->y = blast.screenY;
