@@ -1,18 +1,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Data/AnimationData.h"
 #include "IsoEngine/battle/AStarMap.h"
 #include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "platform/core/Random.h"
+#include "platform/media/Library.h"
 
 namespace q2 {
 
 namespace {
 
 constexpr int flameLife = 47;
+constexpr int flameFrames = 46;
 constexpr double flameReach = 30; // pixels from a flame that set a person on fire
 
 } // namespace
@@ -20,6 +23,13 @@ constexpr double flameReach = 30; // pixels from a flame that set a person on fi
 bool BattleField::flamesAlive() const { return !flamethrowerFlames.empty(); }
 
 void BattleField::startFlamethrower(Character& attacker, double modeAP) {
+    // the flame frames are fetched once, at the field's first burst
+    if (flamethrowerFlameBitmaps.empty()) {
+        flamethrowerFlameBitmaps.resize(flameFrames + 1);
+        for (int f = 1; f <= flameFrames; ++f)
+            flamethrowerFlameBitmaps[std::size_t(f)] =
+                rt::Library::shared().picture(AnimationData::spriteName("FlamethrowerFlame", 0, 0, f));
+    }
     flamethrowerInAction = true;
     attacker.flamethrowerExperience += modeAP / 5 * attacker.learningCapacity();
     const double o = calculateMaxShotOffset(attacker);

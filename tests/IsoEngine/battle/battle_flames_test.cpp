@@ -47,11 +47,31 @@ TEST_F(BattleFlames, ABurstEmitsAFlameEveryOtherFrameWhileFuelLasts) {
     }
 }
 
+TEST_F(BattleFlames, TheBurstStartsAlongTheAimWithinTheOffsetAndFetchesItsFrames) {
+    Character& g = gunner(100);
+    field->aimAngle = 0.3;
+    const double o = field->calculateMaxShotOffset(g);
+    for (double draw : {0.0, 0.5, 0.999999}) {
+        rt::Random::injectDraws({draw});
+        const double before = g.flamethrowerExperience;
+        field->startFlamethrower(g, 5);
+        EXPECT_TRUE(field->flamethrowerInAction);
+        EXPECT_NEAR(field->flamethrowerShotAngle, 0.3 - o + draw * 2 * o, 1e-9);
+        EXPECT_NEAR(g.flamethrowerExperience - before, g.learningCapacity(), 1e-9);
+    }
+    ASSERT_EQ(field->flamethrowerFlameBitmaps.size(), 47u);
+    for (int f = 1; f <= 46; ++f) EXPECT_TRUE(field->flamethrowerFlameBitmaps[std::size_t(f)]) << f;
+}
+
 TEST_F(BattleFlames, FlamesBurnAPersonOnceAndDieAfterTheirLife) {
     Character& g = gunner(100);
     Character& target = stand(5, 6);
     int lines = 0;
-    field->onMessage = [&](int, const std::string&) { ++lines; };
+    std::string said;
+    field->onMessage = [&](int, const std::string& text) {
+        ++lines;
+        said += text + "\n";
+    };
     burst(29);
     while (field->flamethrowerInAction) {
         field->flamethrowerStep();
@@ -72,7 +92,8 @@ TEST_F(BattleFlames, FlamesBurnAPersonOnceAndDieAfterTheirLife) {
     EXPECT_EQ(frames, 47) << "the last flame, emitted a frame before the burst ended, lives 47 frames";
     EXPECT_TRUE(field->endOfTurn) << "the last flame ends the spent actor's turn";
     EXPECT_GT(target.burning, 0);
-    EXPECT_EQ(lines, 1) << "one line for the whole burst";
+    // one hit line for the whole burst (and the death line when it was too much)
+    EXPECT_EQ(lines, target.HP() > 0 ? 1 : 2) << said;
 }
 
 TEST_F(BattleFlames, AUnitIsScorchedOncePerSquareOfTheBlock) {
