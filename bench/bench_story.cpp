@@ -1,5 +1,6 @@
 // A story event's squads: six squads of 15, each equipped by its caravan type, supplied, set
-// in a ring round their town and sent on, taken from a town of 105 people.
+// in a ring round their town and sent on, taken from a town of 105 people; and the 25 freed
+// companions of event 86 joining the player.
 #include "BenchTiming.h"
 
 #include <cstdio>
@@ -58,6 +59,18 @@ int main() {
         game.Caravans.resize(worldSize);
     }
     std::printf("story_event_squads: %.3f ms\n", bench::median(samples));
+
+    // The freed people: all 25 companions built and joining the player's caravan.
+    auto player = std::make_shared<q2::Caravan>(0, nullptr, &game);
+    game.Caravans.insert(game.Caravans.begin(), player);
+    samples.clear();
+    for (int i = 0; i < runs; ++i) {
+        const bench::Clock::time_point start = bench::Clock::now();
+        engine.executeMajorEvent(86, true);
+        samples.push_back(bench::msSince(start));
+        player->People.clear();
+    }
+    std::printf("story_event_86: %.3f ms\n", bench::median(samples));
     game.remove();
     return 0;
 }
