@@ -64,13 +64,16 @@ int main() {
     auto player = std::make_shared<q2::Caravan>(0, nullptr, &game);
     game.Caravans.insert(game.Caravans.begin(), player);
     samples.clear();
+    std::size_t joined = 0;
     for (int i = 0; i < runs; ++i) {
         const bench::Clock::time_point start = bench::Clock::now();
         engine.executeMajorEvent(86, true);
         samples.push_back(bench::msSince(start));
+        joined = player->People.size();
         player->People.clear();
     }
     std::printf("story_event_86: %.3f ms\n", bench::median(samples));
+    std::printf("story_event_86_people: %zu people\n", joined);
     game.remove();
     return 0;
 }

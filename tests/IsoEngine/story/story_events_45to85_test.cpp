@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -450,6 +451,76 @@ TEST_F(StoryEvents45to85, FafnirsMenLeaveAsTheirOwnCaravanOnlyWhenAboard) {
     EXPECT_EQ(cargo(group, 205), 28000);
     EXPECT_EQ(group.nowGoingToTown, 59);
     EXPECT_EQ(player->People.size(), 1u);
+}
+
+} // namespace
+} // namespace q2::testing
+
+namespace q2::testing {
+namespace {
+
+TEST_F(StoryEvents45to85, TheScriptedPeopleJoinWithTheirTablesSettingsAndKit) {
+    struct Row {
+        int event;
+        std::vector<std::string> names;
+        int gender, category, role;
+        std::array<double, 4> firstAttributes;
+    };
+    const auto text = [](int id) { return Texts::fetch(id); };
+    const std::vector<Row> rows = {
+        {55, {text(5287), text(5288)}, 1, PersonCategory::other, 8, {4, 5, 6, 5}},
+        {56, {text(5289)}, 1, PersonCategory::storyCharacter, 9, {3, 2, 4, 6}},
+        {57, {"Scratch"}, 1, PersonCategory::storyCharacter, 9, {3, 4, 6, 7}},
+        {67, {text(5995), text(5996)}, 1, PersonCategory::volunteer, 0, {5, 7, 4, 4}},
+        {69, {"Sigurd"}, 1, PersonCategory::volunteer, 0, {4, 3, 10, 7}},
+        {71, {text(6154), text(6155), text(6156)}, 2, PersonCategory::other, 12, {4, 6, 6, 4}},
+        {76, {text(6348), text(6349)}, 1, PersonCategory::storyCharacter, 13, {3, 3, 7, 7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.event);
+        reset();
+        story().eliahsManDead = true;
+        townNumber(18).population = townNumber(18).unemployed = 2;
+        run(row.event);
+        ASSERT_EQ(player->People.size(), 1 + row.names.size());
+        for (std::size_t i = 0; i < row.names.size(); ++i) {
+            const Character& p = *player->People[i + 1];
+            EXPECT_EQ(p.name, row.names[i]);
+            EXPECT_EQ(p.gender, row.gender);
+            EXPECT_EQ(p.age, 30);
+            EXPECT_EQ(p.category, row.category);
+            EXPECT_EQ(p.specialPurpose, row.role);
+            EXPECT_EQ(p.portraitShoulders, 1);
+        }
+        const Character& first = *player->People[1];
+        EXPECT_EQ((std::array{first.basePhysical, first.baseAgility, first.baseAccuracy, first.baseIntelligence}),
+                  row.firstAttributes);
+        if (row.event == 55) {
+            EXPECT_EQ(cargo(*player, 22), 2);
+            EXPECT_EQ(cargo(*player, 32), 100);
+            EXPECT_EQ(first.weapons, (std::array{21, 19}));
+        }
+        if (row.event == 56 || row.event == 57) {
+            EXPECT_FALSE(story().eliahsManDead);
+        }
+        if (row.event == 69) {
+            EXPECT_EQ(first.specialPortrait, 8);
+            EXPECT_EQ(first.rifleExperience, 2000);
+            EXPECT_FALSE(townNumber(37).locations[10].visible);
+        }
+        if (row.event == 71) {
+            EXPECT_EQ(first.weapons[0], 17);
+            EXPECT_EQ(first.Jacket, 14);
+            EXPECT_EQ(player->People[3]->weapons[0], 29);
+            EXPECT_EQ(cargo(*player, 92), 2);
+            EXPECT_EQ(cargo(*player, 39), 100);
+            EXPECT_EQ(townNumber(18).population, 0); // three taken from two stop at none
+            EXPECT_EQ(townNumber(18).unemployed, 0);
+        }
+        if (row.event == 76) {
+            EXPECT_TRUE(story().fafnirsMenAreWithYou);
+        }
+    }
 }
 
 } // namespace
