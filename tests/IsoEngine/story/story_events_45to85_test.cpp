@@ -184,15 +184,23 @@ TEST_F(StoryEvents45to85, TwoBunchesLeaveEightHoursApartNorthThenLevelAndNoThird
     const double northOf36 = townNumber(36).y() - 200;
     for (const double postY : {northOf36, townNumber(36).y()}) {
         ASSERT_TRUE(story().releasingOzbetDefenders);
-        game->Time = story().nextBunchTime;
+        // The map's frame checks the timer: nothing a second early, the bunch on the hour.
+        game->Time = story().nextBunchTime - 1;
+        game->mapMode->storyTimers();
+        EXPECT_TRUE(interface().eventsToExecute.empty());
+        game->Time += 1;
         const std::size_t before = game->Caravans.size();
-        run(47);
+        game->mapMode->storyTimers();
+        interface().executeQueuedEvents(10);
         const auto bunch = newSince(before);
         ASSERT_EQ(bunch.size(), 3u);
         for (const auto& s : bunch) EXPECT_EQ(s->guardPosition->y, postY);
         EXPECT_EQ(story().nextBunchTime, game->Time + 28800);
     }
-    EXPECT_FALSE(story().releasingOzbetDefenders); // what the map checks before a third
+    EXPECT_FALSE(story().releasingOzbetDefenders);
+    game->Time = story().nextBunchTime + 1;
+    game->mapMode->storyTimers();
+    EXPECT_TRUE(interface().eventsToExecute.empty()); // no third bunch
     EXPECT_EQ(ofRole(10).size(), 6u);
 }
 
@@ -348,12 +356,14 @@ TEST_F(StoryEvents45to85, TheRegionOfTownThirtySixFallsEvenWhereThereIsNothingTo
 
 TEST_F(StoryEvents45to85, TheCannibalPactRebuildsTheMenuHiddenWithTheNewFood) {
     const auto old = game->caravanMenu;
+    game->lastCaravanMenuCategory = 4;
     run(53);
     EXPECT_TRUE(player->cannibal);
     for (const GroupSettings& g : player->groupSettings) EXPECT_EQ(g.foodstuffs.at(82), 10);
     ASSERT_TRUE(game->caravanMenu);
     EXPECT_NE(game->caravanMenu, old);
     EXPECT_FALSE(game->caravanMenu->visible);
+    EXPECT_EQ(game->caravanMenu->category, 4); // on the page last open
     EXPECT_EQ(game->caravanMenu->parent(), node.get());
     EXPECT_EQ(old->parent(), nullptr);
     EXPECT_EQ(Item::itemNumFromCatSubCat(ItemCategory::goods, 82), 174); // the rations read this item
