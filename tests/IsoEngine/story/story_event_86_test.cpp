@@ -12,6 +12,7 @@
 #include "IsoEngine/story/ScriptedPeople.h"
 #include "IsoEngine/story/story_fixture.h"
 #include "platform/core/SeededRandom.h"
+#include "platform/display/BitmapData.h"
 
 namespace q2::testing {
 namespace {
@@ -114,6 +115,16 @@ TEST(ScriptedPeopleContent, EveryLookFitsThePortraitSetsOfItsPerson) {
         EXPECT_TRUE(fits("moustache", p.portraitMoustache));
         EXPECT_TRUE(fits("whiskers", p.portraitWhiskers));
         EXPECT_EQ(p.portraitShoulders, 1);
+    }
+}
+
+// The portraits of the freed companions and two of the middle arcs' people, saved to look at.
+TEST_F(StoryEvent86, ThePortraitsOfTheFixedLooksAreSaved) {
+    interface().executeMajorEvent(86, false);
+    for (std::size_t i : {1u, 2u, 5u, 10u, 20u}) {
+        const auto pixels = player->People[i]->generatePortrait();
+        ASSERT_TRUE(pixels);
+        EXPECT_TRUE(pixels->savePNG(std::string(Q2_TEST_OUT) + "/freed_companion_" + std::to_string(i) + ".png"));
     }
 }
 
