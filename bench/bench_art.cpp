@@ -1,6 +1,8 @@
 // What our art costs to draw: every shipped SVG at the size the game asks for (the slowest
 // one and all of them once), the procedural textures, and the game's first frame from an
 // empty and from a warm data directory.
+#include "IsoEngine/battle/Obstacle.h"
+#include "IsoEngine/battle/art/BattleArt.h"
 #include "platform/core/Paths.h"
 #include "platform/media/Library.h"
 
@@ -128,6 +130,25 @@ int main(int argc, char** argv) {
         textures.push_back(msSince(start));
     }
     std::printf("art_panel_textures: %.1f ms\n", median(textures));
+
+    // The battle's painted pictures, cold (painted anew each run, not from the cache): every
+    // obstacle with its shadow, as a field's start-up meets them, and one beast's pose.
+    std::vector<double> obstacles, pose;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        for (const auto& [type, row] : q2::Obstacle::Data())
+            for (const char* atlas : {"Obstacle", "ObstacleShadow"})
+                if (!q2::BattleArt::paint(atlas, type, 0, 1))
+                    std::fprintf(stderr, "bench_art: no %s %d\n", atlas, type);
+        obstacles.push_back(msSince(start));
+        start = Clock::now();
+        for (const char* atlas : {"Transport", "TransportShadow"})
+            if (!q2::BattleArt::paint(atlas, 9, 2, 20)) std::fprintf(stderr, "bench_art: no %s pose\n", atlas);
+        pose.push_back(msSince(start));
+    }
+    std::printf("battle_art_obstacles: %.1f ms (%zu types with shadows)\n", median(obstacles),
+                q2::Obstacle::Data().size());
+    std::printf("battle_art_transport_pose: %.2f ms\n", median(pose));
 
     // The game sits beside this bench in the build folder.
     const std::string game = (fs::path(argc > 0 ? argv[0] : ".").parent_path() / "qavrelin2").string();

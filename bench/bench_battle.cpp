@@ -17,6 +17,7 @@
 
 #include "Data/BattleScenery.h"
 #include "IsoEngine/battle/BattleField.h"
+#include "IsoEngine/battle/BattleInterface.h"
 #include "IsoEngine/battle/BattleMode.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -24,6 +25,7 @@
 #include "IsoEngine/game/GameData.h"
 #include "platform/core/Random.h"
 #include "platform/display/Stage.h"
+#include "platform/headless/Headless.h"
 
 namespace {
 
@@ -160,6 +162,38 @@ double hitChanceMedianMs() {
     return bench::median(std::move(samples));
 }
 
+// HUD
+// One shown frame of the battle screen at a picture size, board paused: the frame event
+// and the render, with the HUD on and 20 log lines fading over the view.
+double battleFrameMs(GameData& game, int width, int height) {
+    auto settings = std::make_shared<BattleSettings>();
+    settings->fieldWidth = settings->fieldHeight = 100;
+    GameData::soundFXOn = false;
+    rt::Stage stage;
+    rt::Headless runner(stage, width, height);
+    auto battle = std::make_shared<BattleMode>(&game, BattleMode::CaravanList{game.Caravans[0]},
+                                               BattleMode::CaravanList{game.Caravans[1]}, BattleMode::CaravanList{},
+                                               settings, nullptr);
+    stage.addChild(battle);
+    battle->BF->paused = true;
+    BattleInterface& hud = *battle->BI;
+    hud.turnOnOff(true);
+    runner.move(860, 40); // a tooltip up
+    std::vector<double> samples;
+    for (int frame = 0; frame < 60; ++frame) {
+        // Lines that expire are topped up with lines already in their fade.
+        while (hud.visibleMessages.size() < 20) {
+            hud.addMessage(frame % 3 + 1, "A line of the combat log, fading out.");
+            hud.visibleMessages.back().counter = 221 + int(hud.visibleMessages.size()) % 29;
+        }
+        const bench::Clock::time_point start = bench::Clock::now();
+        runner.step();
+        samples.push_back(bench::msSince(start));
+    }
+    battle->remove();
+    return bench::median(samples);
+}
+
 } // namespace
 
 int main() {
@@ -179,5 +213,8 @@ int main() {
     std::printf("battle_logic_frame: %.3f ms\n", battleLogicFrameMs(game));
     std::printf("battle_path_search_max: %.3f ms\n", pathSearchMaxMs());
     std::printf("battle_hit_chance: %.4f ms\n", hitChanceMedianMs());
+    game.Caravans = {player, enemy};
+    std::printf("battle_frame: %.3f ms\n", battleFrameMs(game, rt::stageWidth, rt::stageHeight));
+    std::printf("battle_frame_1080: %.3f ms\n", battleFrameMs(game, 1920, 1080));
     return 0;
 }

@@ -231,6 +231,13 @@ public:
     // (at once without automatic centring), and the minimap frame follows the view.
     void cameraStep();
 
+    // Commands
+    // One named order of the player, from a key or a HUD button; nothing outside the
+    // player's control of the acting person, and nothing for an unknown name.
+    void pressButton(const std::string& command);
+    // Steps the camera through the standing opponents, nearest first, wrapping round.
+    void centerOnEnemy();
+
     // Interface record
     // Refills interfaceData from the acting person and hands it to onInterfaceUpdate;
     // nothing without an acting person.

@@ -1,5 +1,8 @@
 #include "IsoEngine/battle/BattleMode.h"
 
+#include "IsoEngine/battle/BattleInterface.h"
+#include "IsoEngine/battle/BattleOptionsWindow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -189,10 +192,53 @@ BattleMode::BattleMode(GameData* game, CaravanList alliesList, CaravanList oppon
     graphics.drawRect(0, 0, rt::stageWidth, rt::stageHeight);
     graphics.endFill();
     addChild(BF);
+    connectHud();
     BF->paused = false;
 }
 
 BattleMode::~BattleMode() = default;
+
+// --- HUD and options -----------------------------------------------------------------------
+
+void BattleMode::connectHud() {
+    BI = std::make_shared<BattleInterface>(BF.get());
+    BI->turnOnOff(false);
+    BF->onMessage = [this](int kind, const std::string& text) {
+        if (BI) BI->addMessage(kind, text);
+    };
+    BI->onClickPortrait = [this] {
+        if (BF && BF->actor()) BF->centerViewOn(BF->actor()->x, BF->actor()->y);
+    };
+    BF->onInterfaceUpdate = [this](InterfaceData& data) {
+        if (BI) BI->fill(data, GD);
+    };
+    addChild(BI);
+    battleOptions = std::make_shared<BattleOptionsWindow>(GD, BF.get());
+    battleOptions->visible = false;
+    addChild(battleOptions);
+    BI->onOpenOptions = [this] { openOptions(); };
+    battleOptions->onClose = [this] { closeOptions(); };
+    // Tutorial windows over the battle hold the board and the HUD while they are up.
+    if (GD)
+        GD->pauseBattle = [this](bool pause) {
+            if (BF) BF->paused = pause;
+            if (BI) BI->stopped = pause;
+        };
+}
+
+void BattleMode::openOptions() {
+    if (!BI || !BF || !battleOptions) return;
+    previousInterfaceState = !BI->disabledScreen->visible;
+    BF->paused = true;
+    BI->turnOnOff(false);
+    hidePointerImages();
+    battleOptions->visible = true;
+}
+
+void BattleMode::closeOptions() {
+    if (BI) BI->turnOnOff(previousInterfaceState.value_or(false));
+    if (BF) BF->paused = false;
+}
 
 double BattleMode::strengthRatio() const { return ratio(enemyWarPower, allyWarPower); }
 

@@ -14,6 +14,8 @@
 
 namespace q2 {
 
+class BattleInterface;
+class BattleOptionsWindow;
 class Button;
 class Caravan;
 class Character;
@@ -69,9 +71,8 @@ public:
 
     GameData* GD; // never owns
     std::shared_ptr<BattleField> BF;
-    // The HUD and the options window join with the HUD; until then they are absent.
-    std::shared_ptr<rt::Container> BI;
-    std::shared_ptr<rt::Container> battleOptions;
+    std::shared_ptr<BattleInterface> BI;
+    std::shared_ptr<BattleOptionsWindow> battleOptions; // hidden until the HUD's options button
     double allyWarPower = 0, enemyWarPower = 0;
     double maxRange = 0;
     std::vector<GroupEntry> groups;
@@ -104,6 +105,12 @@ public:
     void lootClosed();
 
     void remove();
+
+    // HUD and options
+    // Builds the HUD and the hidden options window over the board and connects them.
+    void connectHud();
+    void openOptions();
+    void closeOptions();
 
 private:
     // The enemy war power over the allied one, with 0 / 0 as 1.

@@ -6,6 +6,10 @@
 #include "Interface/Dialogue.h"
 #include "Interface/EngineText.h"
 #include "IsoEngine/battle/BattleMode.h"
+
+#include "IsoEngine/battle/BattleInterface.h"
+#include "IsoEngine/battle/BattleOptionsWindow.h"
+#include "IsoEngine/game/GameData.h"
 #include "IsoEngine/town/TradeWindow.h"
 #include "platform/display/Stage.h"
 #include "platform/text/TextUtil.h"
@@ -74,6 +78,8 @@ void BattleMode::hidePointerImages() {
 
 void BattleMode::dropBoardAndHud() {
     if (BI) {
+        BI->stopped = true;
+        BI->remove();
         BI->removeFromParent();
         BI.reset();
     }
@@ -86,8 +92,12 @@ void BattleMode::dropBoardAndHud() {
 }
 
 void BattleMode::remove() {
+    if (GD) GD->pauseBattle = nullptr;
     dropBoardAndHud();
-    if (battleOptions) battleOptions.reset();
+    if (battleOptions) {
+        battleOptions->remove();
+        battleOptions.reset();
+    }
     if (tradeWindow) tradeWindow->remove();
     tradeWindow.reset();
     dropDialogue(panicDialogue);

@@ -39,6 +39,11 @@ std::vector<P2> hull(std::vector<P2> pts) {
 
 FigurePainter::FigurePainter(int direction) : view(direction), shape(std::make_shared<rt::Shape>()) {}
 
+FigurePainter::FigurePainter(int direction, int width, int height) : FigurePainter(direction) {
+    this->width = width;
+    this->height = height;
+}
+
 void FigurePainter::polygon(const std::vector<P2>& pts, Fill fill, double outline, double alpha, P2 centre, P2 across,
                             double span) {
     if (pts.size() < 3) return;
@@ -128,7 +133,7 @@ void FigurePainter::line(V3 a, V3 b, double width, Fill fill, double alpha) {
 }
 
 std::shared_ptr<rt::BitmapData> FigurePainter::finish() {
-    auto picture = std::make_shared<rt::BitmapData>(100, 100, true, 0);
+    auto picture = std::make_shared<rt::BitmapData>(width, height, true, 0);
     picture->draw(*shape);
     return picture;
 }

@@ -34,6 +34,8 @@ std::vector<P2> hull(std::vector<P2> pts);
 class FigurePainter {
 public:
     explicit FigurePainter(int direction);
+    // A picture of another size, for art drawn straight in picture pixels.
+    FigurePainter(int direction, int width, int height);
 
     View view;
 
@@ -55,6 +57,7 @@ public:
 
 private:
     std::shared_ptr<rt::Shape> shape;
+    int width = 100, height = 100;
 };
 
 } // namespace q2::figures

@@ -80,22 +80,33 @@ std::shared_ptr<rt::BitmapData> FigureSprites::paint(std::string_view atlas, int
 }
 
 std::shared_ptr<rt::BitmapData> FigureSprites::getSprite(std::string_view atlas, int type, int direction, int frame) {
+    return serve(atlas, type, direction, frame, [&] { return paint(atlas, type, direction, frame); });
+}
+
+std::shared_ptr<rt::BitmapData> FigureSprites::serve(std::string_view atlas, int type, int direction, int frame,
+                                                     const Painter& paint) {
     const std::string name = AnimationData::spriteName(atlas, type, direction, frame);
     if (auto art = rt::Library::shared().picture(name)) return art;
-    // Without art the figure painter draws the frame. A battle shows a few hundred distinct
-    // frames; the cache keeps the newest 2048 (80 MB at most) and forgets the oldest.
-    constexpr std::size_t cacheLimit = 2048;
+    // Without art the painters draw the frame. A battle shows a few hundred distinct frames;
+    // the cache keeps the newest within 96 MB (a figure frame is 40 KB, the largest vehicle's
+    // 2 MB) and forgets the oldest.
+    constexpr std::size_t cacheBytes = std::size_t(96) << 20;
     static std::map<std::string, std::shared_ptr<rt::BitmapData>, std::less<>> painted;
     static std::deque<std::string> paintedOrder;
+    static std::size_t bytes = 0;
+    const auto size = [](const rt::BitmapData& b) { return std::size_t(b.width()) * std::size_t(b.height()) * 4; };
     if (const auto it = painted.find(name); it != painted.end()) return it->second;
-    auto picture = paint(atlas, type, direction, frame);
+    auto picture = paint();
     if (!picture) return rt::Library::shared().pictureOrFallback(name);
-    if (painted.size() >= cacheLimit) {
-        painted.erase(paintedOrder.front());
+    while (!paintedOrder.empty() && bytes + size(*picture) > cacheBytes) {
+        const auto old = painted.find(paintedOrder.front());
+        bytes -= size(*old->second);
+        painted.erase(old);
         paintedOrder.pop_front();
     }
     painted.emplace(name, picture);
     paintedOrder.push_back(name);
+    bytes += size(*picture);
     return picture;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ public:
     // The frame's picture: the library's art, else the painted one, else the library's
     // transparent fallback. Shared with every other user of it: copy it before writing.
     static std::shared_ptr<rt::BitmapData> getSprite(std::string_view atlas, int type, int direction, int frame);
+    // The same for a frame that another painter draws: the library's art, else the frame
+    // `paint` drew on its first use (kept by name), else the transparent fallback.
+    using Painter = std::function<std::shared_ptr<rt::BitmapData>()>;
+    static std::shared_ptr<rt::BitmapData> serve(std::string_view atlas, int type, int direction, int frame,
+                                                 const Painter& paint);
 
     FigureSprites() = delete;
 };
