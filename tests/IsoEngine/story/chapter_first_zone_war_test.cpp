@@ -14,12 +14,6 @@ constexpr int kukulsMenu = 284, lois = 460, caseFile = 106;
 
 class ChapterFirstZoneWar : public Chapter {
 protected:
-    bool fired(int event) const {
-        const auto& calls = game->storyInterface.recordedCalls();
-        return std::any_of(calls.begin(), calls.end(), [event](const StoryCall& c) {
-            return c.kind == StoryCall::Kind::MajorEvent && c.number == event;
-        });
-    }
     void crewOf(int people) {
         while (int(player->People.size()) < people) player->addPerson(std::make_shared<Character>(CharacterSettings{}));
     }
