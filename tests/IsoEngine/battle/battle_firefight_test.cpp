@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,7 +105,13 @@ TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
     auto after = items(*player);
     EXPECT_LT(after[weaponItem(grenade)] + after[weaponItem(fireBomb)], 5) << "something was thrown\n" << log;
     EXPECT_LT(after[rounds(12)], 60) << "the flamethrower fired";
-    EXPECT_GE(after[weaponItem(knife)], 1);
+    // The bomber's knife stays with the bomber; one who fell dropped it on the field.
+    const Character* bomberAt = &bomber;
+    const bool bomberLives = std::any_of(player->People.begin(), player->People.end(),
+                                         [&](const auto& p) { return p.get() == bomberAt && p->HP() > 0; });
+    if (bomberLives) {
+        EXPECT_GE(after[weaponItem(knife)], 1) << log;
+    }
     for (const auto& [type, amount] : after) EXPECT_GE(amount, 0) << type;
 }
 
