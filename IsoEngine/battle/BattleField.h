@@ -30,6 +30,7 @@ namespace q2 {
 
 class Caravan;
 class Character;
+struct BattleSquare;
 class EngineText;
 class Item;
 class TransportUnit;
@@ -400,6 +401,43 @@ public:
     void fireSound(const std::string& sound, double x, double y, double volume = 1);
     // A blast; the explosions come with the grenades, until then nothing happens.
     void createExplosion(double x, double y, double explosiveness, double antiPersonnel, bool flame = false);
+
+    // AI
+    // An uncontrolled actor's turn: planning at its start (planTurn), scoring the queued
+    // squares in slices of aiSliceMs by rt::clock, then the plan AICue carried out one entry
+    // a frame in phase 1.
+    static constexpr double aiSliceMs = 30;
+    // Step 17 for an actor the player does not control: a scoring slice, then in phase 1 the
+    // next entry of the plan.
+    void aiStep(Character& actor);
+    // Scores squares from the queue's end until the slice is spent; the plan once it is empty.
+    void aiScoreSlice(Character& actor);
+    void executeAICue(Character& actor);
+    // Higher for more danger; the AI takes it off a square's score.
+    double dangerScoreReduction(const Character& person, const BattleSquare& square) const;
+    // The queue: every square reachable within floor(budget / walk cost) steps, {x, y, steps}.
+    std::vector<BattleSquare> aiReachable(const Character& actor, double apBudget) const;
+    // Throw targets for a blast of radius squares, best first; none for a radius of 0.
+    std::vector<BattleSquare> grenadeSpotsFor(Character& actor, int radius);
+    void aiPlanHandToHand(Character& actor);
+    void aiPlanRanged(Character& actor);
+    void aiPlanThrown(Character& actor);
+    void aiScoreFleeing(Character& actor, const BattleSquare& square);
+    void aiScoreWalkOnly(Character& actor, const BattleSquare& square);
+    void aiScoreRanged(Character& actor, const BattleSquare& square);
+    void aiScoreThrown(Character& actor, const BattleSquare& square);
+    void aiFinishPlan(Character& actor, bool queueJustEmptied);
+    // The value of a shot at the enemy from the square, 0 when not worth one.
+    double aiShotValue(Character& actor, Character& enemy, const BattleSquare& square, double apLeft);
+    // The weapon's skill of the person by detectWeaponSkill's name; 0 for none.
+    static double weaponSkillOf(const Character& person, const std::string& skill);
+    // Starts the throw of the grenade in hand at the point (map units).
+    void aiStartThrow(Character& actor, double x, double y);
+    // Stand-ins for the gear commands until they land: the field's reload (ends the turn
+    // when no AP remain), the slot switch and the drop of the weapon in hand.
+    bool aiReload(Character& actor);
+    void aiSwitchWeapon(Character& actor);
+    void aiDropWeapon(Character& actor);
 
 private:
     void buildMiniMap();
