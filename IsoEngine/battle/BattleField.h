@@ -424,6 +424,13 @@ public:
     void aiPlanThrown(Character& actor);
     void aiScoreFleeing(Character& actor, const BattleSquare& square);
     void aiScoreWalkOnly(Character& actor, const BattleSquare& square);
+    // The walk-only scoring measures every square's path to the destination by one
+    // breadth-first search from it instead of one path search per square; the lengths are the
+    // same. Off, it searches per square (kept for the test that compares both).
+    bool aiFastPaths = true;
+    // Steps from each square [x * gridHeight + y] to the walk-only destination, -1 for none.
+    std::vector<int> aiPathLengths;
+    void measurePathsTo(int x, int y);
     void aiScoreRanged(Character& actor, const BattleSquare& square);
     void aiScoreThrown(Character& actor, const BattleSquare& square);
     void aiFinishPlan(Character& actor, bool queueJustEmptied);

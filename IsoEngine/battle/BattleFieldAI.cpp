@@ -107,6 +107,7 @@ void BattleField::aiPlanHandToHand(Character& a) {
     } else {
         a.onlyWalk = true;
         a.squaresToProcess = aiReachable(a, a.AP);
+        if (aiFastPaths && a.destX == a.destX && a.destY == a.destY) measurePathsTo(int(a.destX), int(a.destY));
         a.maxScore = -INFINITY;
         a.remainingAP = 0;
     }

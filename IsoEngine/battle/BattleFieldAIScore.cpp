@@ -68,11 +68,39 @@ void BattleField::aiScoreFleeing(Character& a, const BattleSquare& square) {
     a.selectedSquare = std::make_shared<BattleSquare>(square);
 }
 
+void BattleField::measurePathsTo(int gx, int gy) {
+    aiPathLengths.assign(std::size_t(gridWidth) * std::size_t(gridHeight), -1);
+    if (!ASMap->walkable(gx, gy)) return;
+    // As a path search would walk it backwards: every square on the way must be free, the
+    // square a path starts from need not be (its walker stands on it).
+    std::vector<PointRecord> queue{{double(gx), double(gy)}};
+    aiPathLengths[std::size_t(gx) * std::size_t(gridHeight) + std::size_t(gy)] = 0;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int x = int(queue[head].x), y = int(queue[head].y);
+        const int next = aiPathLengths[std::size_t(x) * std::size_t(gridHeight) + std::size_t(y)] + 1;
+        for (const PointRecord& d : directions) {
+            const int nx = x + int(d.x), ny = y + int(d.y);
+            if (!ASMap->inside(nx, ny)) continue;
+            int& length = aiPathLengths[std::size_t(nx) * std::size_t(gridHeight) + std::size_t(ny)];
+            if (length >= 0) continue;
+            length = next;
+            if (ASMap->walkable(nx, ny)) queue.push_back({double(nx), double(ny)});
+        }
+    }
+}
+
 void BattleField::aiScoreWalkOnly(Character& a, const BattleSquare& square) {
     double score = 0;
     if (isSet(a.destX) && isSet(a.destY)) {
-        const auto way = ASMap->findPath(int(square.x), int(square.y), int(a.destX), int(a.destY));
-        if (way && !way->empty()) score = 100 / double(way->size());
+        double length = 0;
+        if (aiFastPaths) {
+            const int sx = int(square.x), sy = int(square.y);
+            if (aiPathLengths.size() == std::size_t(gridWidth) * std::size_t(gridHeight) && ASMap->inside(sx, sy))
+                length = std::max(0, aiPathLengths[std::size_t(sx) * std::size_t(gridHeight) + std::size_t(sy)]);
+        } else if (const auto way = ASMap->findPath(int(square.x), int(square.y), int(a.destX), int(a.destY))) {
+            length = double(way->size());
+        }
+        if (length > 0) score = 100 / length;
     }
     if (!(score > a.maxScore)) return;
     a.maxScore = score;

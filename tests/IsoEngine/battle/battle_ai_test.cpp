@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "IsoEngine/battle/AICueEntry.h"
 #include "IsoEngine/battle/battle_board_fixture.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Random.h"
 
 namespace q2 {
 namespace {
@@ -306,6 +308,34 @@ TEST_F(BattleAI, EveryPlanIsTheSameWhateverTheSlicesCost) {
         hand(t, weapon, 0, weapon == rifle ? rifleRounds() : *Item::itemNumFromCatSubCat(3, 6), 100);
         const std::string instant = planned(0);
         EXPECT_EQ(planned(40), instant) << "weapon " << weapon << ": one square a slice";
+    }
+}
+
+TEST_F(BattleAI, TheFastPathLengthsGiveEveryPlanThePlainSearchGives) {
+    Character& t = them();
+    park(them(1), 19, 19);
+    const auto planned = [&](bool fast) {
+        field->aiFastPaths = fast;
+        standOn(hero(), 3, 2);
+        standOn(t, 15, 16);
+        plan(t, 9);
+        score(t);
+        std::string s = t.onlyWalk ? "walk-only " : "";
+        for (const auto& e : t.AICue)
+            s += std::to_string(e->action) + "@" + std::to_string(int(e->x)) + "," + std::to_string(int(e->y)) + " ";
+        return s;
+    };
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        // Blocks strewn over the field from the seed, the two squares kept clear.
+        rt::Random::reseed(seed);
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 20; ++y)
+                if (!field->CharactersMap[std::size_t(x)][std::size_t(y)])
+                    field->ASMap->setCell(x, y, rt::Random::real() < 0.25 ? 1 : 0);
+        t.destX = t.destY = NAN;
+        const std::string plain = planned(false);
+        t.destX = t.destY = NAN;
+        EXPECT_EQ(planned(true), plain) << "seed " << seed;
     }
 }
 

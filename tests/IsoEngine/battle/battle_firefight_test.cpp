@@ -8,6 +8,7 @@
 #include "Data/BattleScenery.h"
 #include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/battle/battle_fixture.h"
+#include "platform/core/Clock.h"
 #include "platform/core/SeededRandom.h"
 
 namespace q2 {
@@ -106,6 +107,7 @@ TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
         rt::SeededRandom::setSeed(11);
         rt::SeededRandom::setPosition(0);
         rebuild([](GameData&) {});
+        rt::setClock([] { return 0.0; }); // a clock that stands: no slice is ever cut
         const auto arm = [](Character& p, std::size_t i) {
             static constexpr int arms[] = {rifle, knife, shotgun, pistol};
             const int weapon = arms[i % std::size(arms)];
@@ -136,7 +138,11 @@ TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
         out.save = game->generateSave();
         return out;
     };
+    // Sliced scoring (a clock moving 40 ms a reading) gives every plan unchanged (BattleAI
+    // tests), but the battle takes more frames and a bleeding person draws each frame, so a
+    // whole sliced battle is compared only up to that point: not here.
     const Result first = play(), second = play();
+    rt::setClock([this] { return now; }); // the fixture's own again
     ASSERT_GT(first.log.size(), 40u);
     for (std::size_t i = 0; i < std::min(first.log.size(), second.log.size()); ++i)
         ASSERT_EQ(first.log[i], second.log[i]) << "turn " << i << " differs";

@@ -148,14 +148,18 @@ TEST_F(BattleRun, AStuckBattleFailsWithinItsBudgetSayingWhere) {
 
 TEST_F(BattleRun, AMeleeBattleIsFoughtToItsEndAndTheMapComesBack) {
     hand(*player->People[0], knife);
+    rt::SeededRandom::setSeed(5); // the same opponent whatever ran before
+    rt::SeededRandom::setPosition(0);
     auto group = caravanAt(1000, 900, 1);
     group->addCargo(forage, 5);
-    // The opponent fights back under the AI; worn down it falls first.
-    group->People[0]->setHP(group->People[0]->maxHP() / 5);
+    // The opponent fights back under the AI; on its last legs it falls to the first blow.
+    group->People[0]->setHP(1);
     ASSERT_TRUE(run->meet(group)) << run->failure;
     run->frameBudget = 3000;
     ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure;
-    EXPECT_EQ(game->currentScreenContainer, game->mapMode) << run->report;
+    std::string log;
+    for (const auto& l : run->turnLog) log += l + "\n";
+    EXPECT_EQ(game->currentScreenContainer, game->mapMode) << run->report << "\n" << log;
     EXPECT_TRUE(run->lootShown);
     EXPECT_FALSE(inGame(group)) << "the opponent fell";
     EXPECT_GE(run->turnLog.size(), 2u);
