@@ -438,13 +438,13 @@ public:
     double aiShotValue(Character& actor, Character& enemy, const BattleSquare& square, double apLeft);
     // The weapon's skill of the person by detectWeaponSkill's name; 0 for none.
     static double weaponSkillOf(const Character& person, const std::string& skill);
-    // Starts the throw of the grenade in hand at the point (map units).
-    void aiStartThrow(Character& actor, double x, double y);
-    // Stand-ins for the gear commands until they land: the field's reload (ends the turn
-    // when no AP remain), the slot switch and the drop of the weapon in hand.
+    // Stand-ins, one line each, for the gear commands until they land: the field's reload
+    // (ends the turn when no AP remain), the slot switch, the drop of the weapon in hand, and
+    // the throw order at a point in map units (the throw ends the turn until grenades fly).
     bool aiReload(Character& actor);
     void aiSwitchWeapon(Character& actor);
     void aiDropWeapon(Character& actor);
+    void aiThrow(Character& actor, double x, double y);
 
 private:
     void buildMiniMap();

@@ -254,21 +254,11 @@ void BattleField::executeAICue(Character& a) {
         if (a.AP >= a.currentWeaponReloadAP()) aiReload(a);
         break;
     case AICueEntry::throwWeapon:
-        if (a.grenadeAmounts[std::size_t(a.currSlot == 1 ? 1 : 0)] > 0) aiStartThrow(a, e->x, e->y);
+        if (a.grenadeAmounts[std::size_t(a.currSlot == 1 ? 1 : 0)] > 0) aiThrow(a, e->x, e->y);
         else a.AICue = {AICueEntry::make(AICueEntry::endTurn)};
         break;
     default: break;
     }
-}
-
-void BattleField::aiStartThrow(Character& a, double x, double y) {
-    phase = 2;
-    requestPose(a, 2, 1);
-    a.lookAt(x, y);
-    a.reduceAP(a.weaponModeAP());
-    a.throwGrenadeAt = std::make_shared<PointRecord>(PointRecord{x, y});
-    if (autoCenter) centerViewOn(x, y);
-    updateInterface();
 }
 
 bool BattleField::aiReload(Character& a) {
@@ -283,5 +273,9 @@ bool BattleField::aiReload(Character& a) {
 void BattleField::aiSwitchWeapon(Character& a) { a.currSlot = a.currSlot == 1 ? 0 : 1; }
 
 void BattleField::aiDropWeapon(Character& a) { dropWeaponOnDeath(a); }
+
+// A started throw waits for its grenade to land, which nothing does yet: the turn would never
+// end. Until the throw order comes, the AI's throw ends the turn instead.
+void BattleField::aiThrow(Character&, double, double) { setEndOfTurn(); }
 
 } // namespace q2

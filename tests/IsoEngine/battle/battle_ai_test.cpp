@@ -276,6 +276,27 @@ TEST_F(BattleAI, SpotsOutOfThrowingReachLeadToAWalkTowardsTheBest) {
     EXPECT_LT(t.AICue[0]->x + t.AICue[0]->y, 10);
 }
 
+TEST_F(BattleAI, AGrenadeWithinReachIsThrownAtTheEnemyAndTheTurnEnds) {
+    Character& t = them();
+    park(them(1), 19, 19);
+    them(1).setHP(0);
+    hand(t, grenade);
+    t.grenadeAmounts[0] = 2;
+    standOn(hero(), 10, 3);
+    standOn(t, 10, 11);
+    ASSERT_FALSE(plan(t));
+    ASSERT_GE(t.maximumRange, 8) << "a throw reaches the hero";
+    EXPECT_EQ(score(t), (std::vector<int>{A::walk, A::throwWeapon, A::endTurn}));
+    EXPECT_EQ(t.AICue[1]->x, 10.5 * 32);
+    EXPECT_EQ(t.AICue[1]->y, 3.5 * 32);
+    // Carried out: the walk is to the actor's own square, the throw ends the turn.
+    field->phase = 1;
+    field->endOfTurn = false;
+    field->executeAICue(t);
+    field->executeAICue(t);
+    EXPECT_TRUE(field->endOfTurn);
+}
+
 TEST_F(BattleAI, ADeadVictimsEntryIsDroppedWithoutCost) {
     Character& t = them();
     giveTurn(t);
