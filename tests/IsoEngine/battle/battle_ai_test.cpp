@@ -46,6 +46,17 @@ protected:
         for (const auto& e : p.AICue) actions.push_back(e->action);
         return actions;
     }
+    // The first opponent alone with two grenades against the hero.
+    Character& thrower(int heroX, int heroY, int x, int y) {
+        Character& t = them();
+        park(them(1), 19, 19);
+        them(1).setHP(0);
+        hand(t, grenade);
+        t.grenadeAmounts[0] = 2;
+        standOn(hero(), heroX, heroY);
+        standOn(t, x, y);
+        return t;
+    }
     // Keeps the others out of the way in a corner.
     void park(Character& p, int x, int y) { standOn(p, x, y); }
     double now = 0, tick = 0;
@@ -262,13 +273,7 @@ TEST_F(BattleAI, GrenadeSpotsNeedEnoughWeightAndARealRadius) {
 }
 
 TEST_F(BattleAI, SpotsOutOfThrowingReachLeadToAWalkTowardsTheBest) {
-    Character& t = them();
-    park(them(1), 19, 19);
-    them(1).setHP(0);
-    hand(t, grenade);
-    t.grenadeAmounts[0] = 2;
-    standOn(hero(), 1, 1);
-    standOn(t, 18, 18);
+    Character& t = thrower(1, 1, 18, 18);
     ASSERT_FALSE(plan(t, 0));
     ASSERT_FALSE(t.grenadeSpots.empty());
     t.maximumRange = 2; // no reachable square can throw that far
@@ -277,13 +282,7 @@ TEST_F(BattleAI, SpotsOutOfThrowingReachLeadToAWalkTowardsTheBest) {
 }
 
 TEST_F(BattleAI, AGrenadeWithinReachIsThrownAtTheEnemyAndTheTurnEnds) {
-    Character& t = them();
-    park(them(1), 19, 19);
-    them(1).setHP(0);
-    hand(t, grenade);
-    t.grenadeAmounts[0] = 2;
-    standOn(hero(), 10, 3);
-    standOn(t, 10, 11);
+    Character& t = thrower(10, 3, 10, 11);
     ASSERT_FALSE(plan(t));
     ASSERT_GE(t.maximumRange, 8) << "a throw reaches the hero";
     EXPECT_EQ(score(t), (std::vector<int>{A::walk, A::throwWeapon, A::endTurn}));
