@@ -58,7 +58,10 @@ void BattleField::aiScoreSlice(Character& a) {
         else if (category == 5) aiScoreThrown(a, square);
         if (rt::clock() - start > aiSliceMs) break;
     }
-    if (a.squaresToProcess.empty()) aiFinishPlan(a, hadSquares);
+    if (!a.squaresToProcess.empty()) return;
+    aiFinishPlan(a, hadSquares);
+    // A turn with nothing left to score and nothing planned could never end; it ends.
+    if (a.AICue.empty() && phase == 1) a.AICue.push_back(AICueEntry::make(AICueEntry::endTurn));
 }
 
 void BattleField::aiScoreFleeing(Character& a, const BattleSquare& square) {
