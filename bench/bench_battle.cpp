@@ -8,6 +8,10 @@
 // scenery), the median over 1000 rifleman and target pairs 5 to 40 squares apart.
 // Explosion frame: the frame of a detonation among 40 people with ten in the blast, unrendered:
 // the 65 rays and the damage pass.
+
+// AI: a 2 x 20 battle on the hut field with both sides under the AI (rifles, shotguns,
+// rockets and grenades from the cargo), real clock: the longest scoring slice of a frame,
+// and the slowest whole AI turn (the frame that planned it plus every slice it took).
 #include "BenchTiming.h"
 
 #include <algorithm>
@@ -33,13 +37,13 @@ namespace {
 
 using namespace q2;
 
-std::shared_ptr<Caravan> band(GameData& game, double x, double y, int people = 40) {
+std::shared_ptr<Caravan> band(GameData& game, double x, double y, int people = 40, int category = 0) {
     auto c = std::make_shared<Caravan>(1, nullptr, &game);
     c->x = x;
     c->y = y;
     for (int i = 0; i < people; ++i) {
         CharacterSettings s;
-        s.category = 1 + i % 2;
+        s.category = category ? category : 1 + i % 2;
         auto p = std::make_shared<Character>(s);
         p->setHP(p->maxHP());
         c->addPerson(p);
@@ -235,6 +239,56 @@ double explosionFrameMs(GameData& game) {
     return samples.empty() ? 0 : bench::median(samples);
 }
 
+struct AIFigures {
+    double sliceMax = 0, turnMax = 0;
+};
+
+AIFigures aiFigures(GameData& game) {
+    // People of category 5 fight under the AI on the player's side too.
+    auto player = band(game, 1000, 1000, 20, 5), enemy = band(game, 1000, 800, 20);
+    game.Caravans = {player, enemy};
+    auto settings = std::make_shared<BattleSettings>();
+    settings->fieldWidth = settings->fieldHeight = 70;
+    auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
+    layout->push_back({32, 36, 40}); // the hut
+    for (const SceneryObstacle& row : BattleScenery::field("A")) layout->push_back({row.type, row.x, row.y});
+    GameData::soundFXOn = false;
+    rt::Stage stage;
+    auto battle = std::make_shared<BattleMode>(&game, BattleMode::CaravanList{player}, BattleMode::CaravanList{enemy},
+                                               BattleMode::CaravanList{}, settings, layout);
+    stage.addChild(battle);
+    BattleField& field = *battle->BF;
+    field.onWin = field.onLose = field.onAllPanicked = [] {};
+    field.autoCenter = false;
+    AIFigures out;
+    double turn = 0;
+    int acting = -2, counter = -1;
+    for (int frame = 0; frame < 20000 && !field.gameEnded; ++frame) {
+        Character* actor = field.actor();
+        double slice = 0;
+        if (actor && !actor->controlled && !actor->squaresToProcess.empty()) {
+            const bench::Clock::time_point start = bench::Clock::now();
+            field.aiScoreSlice(*actor);
+            slice = bench::msSince(start);
+            out.sliceMax = std::max(out.sliceMax, slice);
+        }
+        const bench::Clock::time_point start = bench::Clock::now();
+        field.EF();
+        const double ef = bench::msSince(start);
+        if (field.nowActing != acting || field.turnCounter != counter) {
+            out.turnMax = std::max(out.turnMax, turn);
+            acting = field.nowActing;
+            counter = field.turnCounter;
+            turn = ef; // the frame that ended the last turn planned this one
+        } else {
+            turn += slice;
+        }
+    }
+    out.turnMax = std::max(out.turnMax, turn);
+    battle->remove();
+    return out;
+}
+
 } // namespace
 
 int main() {
@@ -258,5 +312,8 @@ int main() {
     game.Caravans = {player, enemy};
     std::printf("battle_frame: %.3f ms\n", battleFrameMs(game, rt::stageWidth, rt::stageHeight));
     std::printf("battle_frame_1080: %.3f ms\n", battleFrameMs(game, 1920, 1080));
+    const AIFigures ai = aiFigures(game);
+    std::printf("battle_ai_slice_max: %.2f ms\n", ai.sliceMax);
+    std::printf("battle_ai_turn_max: %.2f ms\n", ai.turnMax);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 namespace q2 {
@@ -13,6 +14,11 @@ struct AICueEntry {
     double x = 0, y = 0; // the square to walk to, or the throw's target point
     Character* victim = nullptr;
     std::optional<int> mode;
+
+    static std::shared_ptr<AICueEntry> make(int action, double x = 0, double y = 0, Character* victim = nullptr,
+                                            std::optional<int> mode = std::nullopt) {
+        return std::make_shared<AICueEntry>(AICueEntry{action, x, y, victim, mode});
+    }
 };
 
 } // namespace q2

@@ -30,6 +30,7 @@ namespace q2 {
 
 class Caravan;
 class Character;
+struct BattleSquare;
 class EngineText;
 class Item;
 class TransportUnit;
@@ -465,6 +466,49 @@ public:
     void moveFlames();
     // Sets a person on fire by amount, the fire coming from (fromX, fromY).
     void burn(Character& person, double amount, double fromX, double fromY);
+
+    // AI
+    // An uncontrolled actor's turn: planning at its start (planTurn), scoring the queued
+    // squares in slices of aiSliceMs by rt::clock, then the plan AICue carried out one entry
+    // a frame in phase 1.
+    static constexpr double aiSliceMs = 30;
+    // Step 17 for an actor the player does not control: a scoring slice, then in phase 1 the
+    // next entry of the plan.
+    void aiStep(Character& actor);
+    // Scores squares from the queue's end until the slice is spent; the plan once it is empty.
+    void aiScoreSlice(Character& actor);
+    void executeAICue(Character& actor);
+    // Higher for more danger; the AI takes it off a square's score.
+    double dangerScoreReduction(const Character& person, const BattleSquare& square) const;
+    // The queue: every square reachable within floor(budget / walk cost) steps, {x, y, steps}.
+    std::vector<BattleSquare> aiReachable(const Character& actor, double apBudget) const;
+    // Throw targets for a blast of radius squares, best first; none for a radius of 0.
+    std::vector<BattleSquare> grenadeSpotsFor(Character& actor, int radius);
+    void aiPlanHandToHand(Character& actor);
+    void aiPlanRanged(Character& actor);
+    void aiPlanThrown(Character& actor);
+    void aiScoreFleeing(Character& actor, const BattleSquare& square);
+    void aiScoreWalkOnly(Character& actor, const BattleSquare& square);
+    // The walk-only scoring measures every square's path to the destination by one
+    // breadth-first search from it instead of one path search per square; the lengths are the
+    // same. Off, it searches per square (kept for the test that compares both).
+    bool aiFastPaths = true;
+    // Steps from each square [x * gridHeight + y] to the walk-only destination, -1 for none.
+    std::vector<int> aiPathLengths;
+    void measurePathsTo(int x, int y);
+    void aiScoreRanged(Character& actor, const BattleSquare& square);
+    void aiScoreThrown(Character& actor, const BattleSquare& square);
+    void aiFinishPlan(Character& actor, bool queueJustEmptied);
+    // The value of a shot at the enemy from the square, 0 when not worth one.
+    double aiShotValue(Character& actor, Character& enemy, const BattleSquare& square, double apLeft);
+    // The weapon's skill of the person by detectWeaponSkill's name; 0 for none.
+    static double weaponSkillOf(const Character& person, const std::string& skill);
+    // The gear commands as the AI gives them: reload, the slot switch, the drop of the weapon in
+    // hand, and the throw order at a point in map units.
+    bool aiReload(Character& actor);
+    void aiSwitchWeapon(Character& actor);
+    void aiDropWeapon(Character& actor);
+    void aiThrow(Character& actor, double x, double y);
 
 private:
     void buildMiniMap();

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <variant>
 
-#include "IsoEngine/battle/AICueEntry.h"
 #include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
@@ -125,15 +124,7 @@ void BattleField::giveActorItsOrders() {
         if (standInPlayer) standInOrders(*a);
         return;
     }
-    if (!a || a->controlled) return;
-    if (phase != 1 || a->AICue.empty()) return;
-    const std::shared_ptr<AICueEntry> entry = a->AICue.front();
-    a->AICue.erase(a->AICue.begin());
-    if (!entry || entry->action == AICueEntry::endTurn) {
-        if (shotsInFlight()) phase = 3;
-        else setEndOfTurn();
-    }
-    // Walking, attacking, reloading and throwing plans come with the AI.
+    if (a && !a->controlled) aiStep(*a);
 }
 
 // See-through obstacles and the cursor come with the targeting.
@@ -275,12 +266,6 @@ void BattleField::standInOrders(Character& a) {
     }
     Path = convertAStoPath(way);
     beginWalk();
-}
-
-// Until the AI plans turns, an actor the player does not control ends its turn.
-bool BattleField::planTurn(Character& actor) {
-    actor.AICue = {std::make_shared<AICueEntry>()};
-    return false;
 }
 
 } // namespace q2

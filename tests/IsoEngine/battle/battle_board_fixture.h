@@ -79,6 +79,11 @@ protected:
         for (std::size_t i = 0; i < f.ActList.size(); ++i)
             if (f.ActList[i].get() == &p) f.nowActing = int(i);
         p.AP = p.maxAP();
+        // As the turn order would: the player's fighters are controlled, the AI moves the rest
+        // and starts without a plan.
+        p.controlled = p.band == 1 && p.category < 3 && p.battleMorale() > Character::panicMorale;
+        p.AICue.clear();
+        p.squaresToProcess.clear();
         f.phase = 1;
     }
     // The log line the field writes for this event, to compare with what was written.

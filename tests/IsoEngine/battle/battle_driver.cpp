@@ -144,10 +144,13 @@ void BattleDriver::noteTurn(const BattleField& field) {
 void BattleDriver::playTurn(BattleField& field) {
     if (field.paused || field.gameEnded) return;
     Character* actor = field.actor();
-    // An opponent's turn is the driver's: its planned end of turn is taken back.
-    const bool opponent = playOpponents && actor && !actor->controlled && actor->band == 2;
-    if (opponent) actor->AICue.clear();
-    if (field.inControl() || (opponent && field.phase == 1)) field.standInOrders(*actor);
+    // An opponent's turn is the driver's: taken under control, the AI leaves it alone.
+    if (playOpponents && actor && !actor->controlled && actor->band == 2) {
+        actor->controlled = true;
+        actor->AICue.clear();
+        actor->squaresToProcess.clear();
+    }
+    if (field.inControl()) field.standInOrders(*actor);
 }
 
 } // namespace q2::testing

@@ -68,7 +68,8 @@ public:
     // orders (a blow or a shot at the nearest opponent, a reload, a walk closer, or the end
     // of the turn).
     void playTurn(BattleField& field);
-    // Plays the opponents' turns by the same rules, in place of the battle AI.
+    // Plays the opponents' turns by the same rules, in place of the battle AI (which
+    // otherwise moves everyone the player does not control).
     bool playOpponents = false;
     // One line per turn started: "<pass>.<index> <name> band <b> HP <hp> AP <ap> at <x>,<y>".
     std::vector<std::string> turnLog;

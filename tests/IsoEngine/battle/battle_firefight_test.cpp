@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "Data/BattleScenery.h"
 #include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/battle/battle_fixture.h"
+#include "platform/core/Clock.h"
 #include "platform/core/SeededRandom.h"
 
 namespace q2 {
@@ -113,6 +117,81 @@ TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
         EXPECT_GE(after[weaponItem(knife)], 1) << log;
     }
     for (const auto& [type, amount] : after) EXPECT_GE(amount, 0) << type;
+}
+
+// The opponents under the AI: they shoot, reload and close in by themselves, to the end.
+TEST_F(BattleFirefight, RiflemenUnderTheAIFightTheStandInOrdersToTheEnd) {
+    run->playOpponents = false;
+    Character& leader = *player->People[0];
+    hand(leader, rifle, 0, rifleRounds(), 60);
+    for (int i = 0; i < 2; ++i) hand(*addPersonTo(*player), shotgun, 0, rounds(6), 40);
+    auto group = caravanAt(1000, 900, 3);
+    hand(*group->People[0], shotgun, 0, rounds(6), 30);
+    for (std::size_t i = 1; i < group->People.size(); ++i) hand(*group->People[i], rifle, 0, rifleRounds(), 30);
+    ASSERT_TRUE(run->meet(group)) << run->failure;
+    ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure << "\n" << run->turnLog.size() << " turns";
+    EXPECT_TRUE(game->mode == GameData::travelMode || game->mode == GameData::gameOverMode) << run->report;
+    bool enemyActed = false;
+    for (const auto& l : run->turnLog) enemyActed = enemyActed || l.find(" band 2 ") != std::string::npos;
+    EXPECT_TRUE(enemyActed);
+}
+
+// Two caravans of 20 on the hut field, the enemy under the AI, seeded twice: one turn log and
+// one save after the return to the map.
+class BattleDeterminism : public BattleFirefight {};
+
+TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
+    struct Result {
+        std::vector<std::string> log;
+        std::vector<std::uint8_t> save;
+    };
+    const auto play = [this] {
+        Result out;
+        rt::Random::reseed(11);
+        rt::SeededRandom::setSeed(11);
+        rt::SeededRandom::setPosition(0);
+        rebuild([](GameData&) {});
+        rt::setClock([] { return 0.0; }); // a clock that stands: no slice is ever cut
+        const auto arm = [](Character& p, std::size_t i) {
+            static constexpr int arms[] = {rifle, knife, shotgun, pistol};
+            const int weapon = arms[i % std::size(arms)];
+            const int ammo = weapon == rifle     ? rifleRounds()
+                             : weapon == shotgun ? rounds(6)
+                             : weapon == pistol  ? rounds(1)
+                                                 : 0;
+            hand(p, weapon, 0, ammo, 30);
+        };
+        for (int i = 0; i < 19; ++i) addPersonTo(*player);
+        for (std::size_t i = 0; i < player->People.size(); ++i) arm(*player->People[i], i);
+        auto group = caravanAt(1000, 900, 20);
+        for (std::size_t i = 0; i < group->People.size(); ++i) arm(*group->People[i], i + 1);
+        auto settings = std::make_shared<BattleSettings>();
+        settings->fieldWidth = settings->fieldHeight = 70;
+        auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
+        layout->push_back({32, 36, 40}); // the hut
+        for (const SceneryObstacle& row : BattleScenery::field("A")) layout->push_back({row.type, row.x, row.y});
+        BattleDriver run(*game, runner);
+        run.frameBudget = 60000;
+        if (!enter({group}, settings, layout)) {
+            ADD_FAILURE() << "no battle screen";
+            return out;
+        }
+        EXPECT_TRUE(run.end(BattleDriver::End::fought)) << run.failure;
+        EXPECT_NE(game->mode, GameData::battleMode);
+        out.log = run.turnLog;
+        out.save = game->generateSave();
+        return out;
+    };
+    // Sliced scoring (a clock moving 40 ms a reading) gives every plan unchanged (BattleAI
+    // tests), but the battle takes more frames and a bleeding person draws each frame, so a
+    // whole sliced battle is compared only up to that point: not here.
+    const Result first = play(), second = play();
+    rt::setClock([this] { return now; }); // the fixture's own again
+    ASSERT_GT(first.log.size(), 40u);
+    for (std::size_t i = 0; i < std::min(first.log.size(), second.log.size()); ++i)
+        ASSERT_EQ(first.log[i], second.log[i]) << "turn " << i << " differs";
+    EXPECT_EQ(first.log.size(), second.log.size());
+    EXPECT_TRUE(first.save == second.save) << "the saves differ";
 }
 
 } // namespace

@@ -72,15 +72,19 @@ TEST_F(BattleRun, APanickedEnemyIsTakenPrisonerOrLetGo) {
         SCOPED_TRACE(c.answer);
         rebuild([](GameData&) {});
         run = std::make_unique<BattleDriver>(*game, runner);
+        hand(*player->People[0], rifle, 0, rifleRounds(), 60);
         auto group = caravanAt(1000, 900, 2);
         ASSERT_TRUE(run->meet(group)) << run->failure;
+        // Really in panic: under the AI they flee instead of fighting on, and the leader's
+        // rifle reaches them.
+        for (const auto& p : group->People) p->setBattleMorale(5);
         const double fairness = game->Story->specificReputations[5];
         if (std::string(c.answer) == "letGo") {
             run->battle()->onAllPanicked();
             runner.renderNow();
             runner.save(battleOut("panic_question.png"));
         }
-        run->frameBudget = 3000; // fighting on takes the turns to the end
+        run->frameBudget = 20000; // fighting on takes the turns to the end
         ASSERT_TRUE(run->end(BattleDriver::End::panic, {c.answer, "escort"})) << run->failure;
         // Fighting on, the question comes back every 5 rounds while the enemy stays in panic,
         // and each answer costs fairness again.
@@ -144,12 +148,18 @@ TEST_F(BattleRun, AStuckBattleFailsWithinItsBudgetSayingWhere) {
 
 TEST_F(BattleRun, AMeleeBattleIsFoughtToItsEndAndTheMapComesBack) {
     hand(*player->People[0], knife);
+    rt::SeededRandom::setSeed(5); // the same opponent whatever ran before
+    rt::SeededRandom::setPosition(0);
     auto group = caravanAt(1000, 900, 1);
     group->addCargo(forage, 5);
+    // The opponent fights back under the AI; on its last legs it falls to the first blow.
+    group->People[0]->setHP(1);
     ASSERT_TRUE(run->meet(group)) << run->failure;
     run->frameBudget = 3000;
     ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure;
-    EXPECT_EQ(game->currentScreenContainer, game->mapMode) << run->report;
+    std::string log;
+    for (const auto& l : run->turnLog) log += l + "\n";
+    EXPECT_EQ(game->currentScreenContainer, game->mapMode) << run->report << "\n" << log;
     EXPECT_TRUE(run->lootShown);
     EXPECT_FALSE(inGame(group)) << "the opponent fell";
     EXPECT_GE(run->turnLog.size(), 2u);
@@ -177,6 +187,32 @@ TEST_F(BattleRun, SlavesOnlyAreWonAtTheFirstTurnChange) {
     EXPECT_TRUE(run->turnLog.empty()) << "won before anybody's turn";
     EXPECT_EQ(run->answers, std::vector<std::string>{"enslave"});
     EXPECT_EQ(game->mode, GameData::travelMode);
+}
+
+// Random groups under the AI against the start caravan, from the encounter menu: every
+// battle ends within its budget.
+TEST_F(BattleRun, SeededEncountersUnderTheAIAllEnd) {
+    constexpr int arms[] = {knife, rifle, 22, 20, 24};
+    for (int seed = 1; seed <= 10; ++seed) {
+        rt::Random::reseed(std::uint64_t(seed));
+        rt::SeededRandom::setSeed(seed);
+        rebuild([](GameData&) {});
+        run = std::make_unique<BattleDriver>(*game, runner);
+        run->frameBudget = 20000;
+        hand(*player->People[0], rifle, 0, rifleRounds(), 60);
+        auto group = caravanAt(1000, 900, 1 + seed % 4);
+        for (std::size_t i = 0; i < group->People.size(); ++i) {
+            const int weapon = arms[(std::size_t(seed) + i) % std::size(arms)];
+            const int ammo = weapon == rifle ? rifleRounds()
+                             : weapon == 22  ? *Item::itemNumFromCatSubCat(3, 6)
+                             : weapon == 20  ? *Item::itemNumFromCatSubCat(3, 1)
+                             : weapon == 24  ? *Item::itemNumFromCatSubCat(3, 11)
+                                             : 0;
+            hand(*group->People[i], weapon, 0, ammo, 20);
+        }
+        ASSERT_TRUE(run->meet(group)) << "seed " << seed << ": " << run->failure;
+        ASSERT_TRUE(run->end(BattleDriver::End::fought)) << "seed " << seed << ": " << run->failure;
+    }
 }
 
 TEST_F(BattleRun, OneSeedPlaysOneBattle) {

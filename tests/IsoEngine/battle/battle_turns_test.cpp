@@ -3,6 +3,7 @@
 #include "IsoEngine/battle/AICueEntry.h"
 #include "IsoEngine/battle/battle_board_fixture.h"
 #include "platform/core/Random.h"
+#include "platform/core/SeededRandom.h"
 
 namespace q2 {
 namespace {
@@ -102,13 +103,17 @@ TEST_F(BattleTurns, OnlyVolunteersAndMercenariesOfTheOwnCaravanAreControlled) {
         ASSERT_EQ(f.actor(), person.get());
         EXPECT_EQ(person->controlled, c.controlled);
         EXPECT_EQ(logged(line(*person, "panic")), c.panicLine);
-        EXPECT_EQ(person->AICue.size(), c.controlled ? 0u : 1u) << "the AI's plan: one end-turn entry";
+        EXPECT_EQ(!person->AICue.empty() || !person->squaresToProcess.empty(), !c.controlled)
+            << "the AI plans for everyone else";
         f.remove();
         field.reset();
     }
 }
 
 TEST_F(BattleTurns, BurningAndBleedingHitAtTheEndOfTheTurnAndFade) {
+    // People drawn from the seeded generator: the same ones (and pain thresholds) whatever ran before.
+    rt::SeededRandom::setSeed(65);
+    rt::SeededRandom::setPosition(0);
     BattleField& f = running({caravanAt(1000, 900, 1)});
     Character& a = *f.actor();
     const double hp = a.HP(), morale = a.battleMorale();

@@ -207,8 +207,13 @@ TEST_F(BattleWalk, TheLastPaidSquareEndsTheTurnAndAFlinchNeverShortensAStartedOn
     EXPECT_EQ(a.squareX, 8);
     EXPECT_TRUE(f.actor() != &a || a.AP == a.maxAP()) << "no AP left on arrival: the turn passed";
 
-    // The new actor flinches during its turn's start: the start is not cut short.
+    // The new actor flinches during its turn's start: the start is not cut short. The test
+    // holds its AI back, which may have set off already.
     Character& b = *f.actor();
+    b.controlled = true;
+    b.AICue.clear();
+    b.squaresToProcess.clear();
+    f.Path.clear();
     f.phase = 0;
     b.AP = 2;
     b.animationPhase = 3;
