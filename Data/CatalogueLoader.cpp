@@ -471,6 +471,8 @@ std::vector<std::string> CatalogueLoader::check() {
         if (kind->category == 2 && std::isnan(weapon->muzzleVelocityChange))
             problem("weapons.json", w, "a firearm needs muzzleVelocityChange");
         if (kind->category == 3 && !(weapon->arrowSpeed > 0)) problem("weapons.json", w, "a launcher needs arrowSpeed");
+        // without a fuse a grenade would rest on the field with the battle waiting for it
+        if (kind->category == 5 && !(weapon->delay > 0)) problem("weapons.json", w, "a thrown weapon needs a delay");
         if (kind->category <= 1 && std::isnan(weapon->range))
             problem("weapons.json", w, "a close-combat weapon needs range");
         if (!Catalogue::AnimationTypes.has(weapon->animatedWeapon))

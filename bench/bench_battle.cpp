@@ -6,6 +6,8 @@
 // 200 obstacles.
 // Hit chance: one ranged calculateHitChance on the hut field (70 x 70, the hut and its
 // scenery), the median over 1000 rifleman and target pairs 5 to 40 squares apart.
+// Explosion frame: the frame of a detonation among 40 people with ten in the blast, unrendered:
+// the 65 rays and the damage pass.
 #include "BenchTiming.h"
 
 #include <algorithm>
@@ -51,22 +53,29 @@ std::shared_ptr<Caravan> band(GameData& game, double x, double y, int people = 4
     return c;
 }
 
-// One running frame of the field's handler, unrendered: 40 people, 20 a side, the actor
-// walking and five people bleeding; the median frame of a few turns.
-double battleLogicFrameMs(GameData& game) {
+// A battle of 20 a side on a 100 x 100 field, past its start-up and its first turn, sound off.
+std::shared_ptr<BattleMode> runningBattle(GameData& game, rt::Stage& stage) {
     auto player = band(game, 1000, 1000, 20), enemy = band(game, 1000, 800, 20);
     game.Caravans = {player, enemy};
     auto settings = std::make_shared<BattleSettings>();
     settings->fieldWidth = settings->fieldHeight = 100;
     GameData::soundFXOn = false;
-    rt::Stage stage;
     auto battle = std::make_shared<BattleMode>(&game, BattleMode::CaravanList{player}, BattleMode::CaravanList{enemy},
                                                BattleMode::CaravanList{}, settings, nullptr);
     stage.addChild(battle);
     BattleField& field = *battle->BF;
     field.onWin = field.onLose = field.onAllPanicked = [] {}; // the outcome is not measured
-    field.standInPlayer = false; // the walks below are the orders
+    field.standInPlayer = false; // the benchmarks give the orders
     for (int i = 0; i < 60 && (field.preRendering || field.nowActing < 0); ++i) field.EF();
+    return battle;
+}
+
+// One running frame of the field's handler, unrendered: 40 people, 20 a side, the actor
+// walking and five people bleeding; the median frame of a few turns.
+double battleLogicFrameMs(GameData& game) {
+    rt::Stage stage;
+    auto battle = runningBattle(game, stage);
+    BattleField& field = *battle->BF;
     for (std::size_t i = 0; i < 5 && i * 7 < field.Characters.size(); ++i) field.Characters[i * 7]->bleeding = 3;
     std::vector<double> samples;
     int walks = 0;
@@ -194,6 +203,38 @@ double battleFrameMs(GameData& game, int width, int height) {
     return bench::median(samples);
 }
 
+// Explosion frame
+double explosionFrameMs(GameData& game) {
+    rt::Stage stage;
+    auto battle = runningBattle(game, stage);
+    BattleField& field = *battle->BF;
+    std::vector<double> samples;
+    for (int round = 0; round < 15 && !field.gameEnded; ++round) {
+        // the blast bursts beside the first person: the ten nearest stand in it
+        const Character& centre = *field.Characters[0];
+        const double bx = centre.x + 16, by = centre.y + 16; // a square's corner, inside nobody
+        std::vector<Character*> near;
+        for (const auto& p : field.Characters)
+            if (!p->dead) near.push_back(p.get());
+        std::sort(near.begin(), near.end(), [&](const Character* a, const Character* b) {
+            return std::hypot(a->x - bx, a->y - by) < std::hypot(b->x - bx, b->y - by);
+        });
+        for (std::size_t i = 0; i < near.size() && i < 10; ++i) near[i]->setHP(near[i]->maxHP());
+        field.phase = 2;
+        const bench::Clock::time_point start = bench::Clock::now();
+        field.createExplosion(bx, by, 35, 15);
+        const double blast = bench::msSince(start);
+        int reached = 0; // read before the damage pass clears the marks, and out of the timing
+        for (std::size_t i = 0; i < near.size() && i < 10; ++i) reached += near[i]->hitInThisTurn ? 1 : 0;
+        const bench::Clock::time_point pass = bench::Clock::now();
+        field.EF();
+        samples.push_back(blast + bench::msSince(pass));
+        if (round == 0 && reached < 10) std::fprintf(stderr, "the first blast reached %d of the ten\n", reached);
+    }
+    battle->remove();
+    return samples.empty() ? 0 : bench::median(samples);
+}
+
 } // namespace
 
 int main() {
@@ -213,6 +254,7 @@ int main() {
     std::printf("battle_logic_frame: %.3f ms\n", battleLogicFrameMs(game));
     std::printf("battle_path_search_max: %.3f ms\n", pathSearchMaxMs());
     std::printf("battle_hit_chance: %.4f ms\n", hitChanceMedianMs());
+    std::printf("battle_explosion_frame: %.3f ms\n", explosionFrameMs(game));
     game.Caravans = {player, enemy};
     std::printf("battle_frame: %.3f ms\n", battleFrameMs(game, rt::stageWidth, rt::stageHeight));
     std::printf("battle_frame_1080: %.3f ms\n", battleFrameMs(game, 1920, 1080));

@@ -1,5 +1,6 @@
 // A story event's squads: six squads of 15, each equipped by its caravan type, supplied, set
-// in a ring round their town and sent on, taken from a town of 105 people.
+// in a ring round their town and sent on, taken from a town of 105 people; the rebel squads
+// of event 44; and the 25 freed companions of event 86 joining the player.
 #include "BenchTiming.h"
 
 #include <cstdio>
@@ -58,6 +59,33 @@ int main() {
         game.Caravans.resize(worldSize);
     }
     std::printf("story_event_squads: %.3f ms\n", bench::median(samples));
+
+    // Event 44: the five rebel squads at town 40, the third built by hand round the five people.
+    samples.clear();
+    for (int i = 0; i < runs; ++i) {
+        game.Towns.at(40)->population = 1000;
+        const bench::Clock::time_point start = bench::Clock::now();
+        engine.executeMajorEvent(44);
+        samples.push_back(bench::msSince(start));
+        for (std::size_t c = worldSize; c < game.Caravans.size(); ++c) game.Caravans[c]->remove();
+        game.Caravans.resize(worldSize);
+    }
+    std::printf("story_event_44: %.3f ms\n", bench::median(samples));
+
+    // The freed people: all 25 companions built and joining the player's caravan.
+    auto player = std::make_shared<q2::Caravan>(0, nullptr, &game);
+    game.Caravans.insert(game.Caravans.begin(), player);
+    samples.clear();
+    std::size_t joined = 0;
+    for (int i = 0; i < runs; ++i) {
+        const bench::Clock::time_point start = bench::Clock::now();
+        engine.executeMajorEvent(86, true);
+        samples.push_back(bench::msSince(start));
+        joined = player->People.size();
+        player->People.clear();
+    }
+    std::printf("story_event_86: %.3f ms\n", bench::median(samples));
+    std::printf("story_event_86_people: %zu people\n", joined);
     game.remove();
     return 0;
 }

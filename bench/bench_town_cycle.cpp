@@ -1,8 +1,9 @@
 // Fifty game years of the town cycle over every town of a new world on the shipped presets, and
 // how far each town has moved from its start: its product per head (against its first measured
 // week), its population and its summed stock (against the new world), and each good's median
-// market price over the towns that deal in it (against the first week). A first argument sets
-// the years; a second, when given, prints every town's and every good's ratio.
+// market price over the towns that deal in it (against the first week). The world is a free-play
+// one, its story-only towns off. A first argument sets the years; a second, when given and not 0,
+// prints every town's and every good's ratio; a third sets the seed (25).
 #include "BenchTiming.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Data/CatalogueLoader.h"
@@ -65,11 +67,16 @@ double furthest(double a, double b) { return std::abs(std::log(a)) >= std::abs(s
 
 int main(int argc, char** argv) {
     const double years = argc > 1 ? std::atof(argv[1]) : 50;
-    const bool listAll = argc > 2;
+    const bool listAll = argc > 2 && std::string_view(argv[2]) != "0";
+    // Another seed shows how much of a figure is the draw rather than the content.
+    const int seed = argc > 3 ? std::atoi(argv[3]) : 25;
     CatalogueLoader::reload();
-    rt::Random::reseed(25);
-    rt::SeededRandom::setSeed(25);
+    rt::Random::reseed(seed);
+    rt::SeededRandom::setSeed(seed);
     GameData game(std::make_shared<rt::Container>(), nullptr);
+    // A free-play world as a new game starts it: the story-only towns are off the map and never
+    // cycle, so they are not measured.
+    game.setLocationsVisibility();
 
     std::map<int, TownStart> start;
     for (const auto& town : game.Towns)

@@ -405,8 +405,66 @@ public:
     bool rangedStandInOrders(Character& actor, Character& target);
     // A sound of the fire at a field point, while sound effects are on.
     void fireSound(const std::string& sound, double x, double y, double volume = 1);
-    // A blast; the explosions come with the grenades, until then nothing happens.
+
+    // Gear: the actions that play no animation, all on the acting person.
+    // Refills the magazine for its AP; false, with nothing changed, when it cannot.
+    bool reload();
+    void switchWeapon();
+    void switchHealingMode();
+    void heal(Character& target);
+    void nextAmmoType();
+    void prevAmmoType();
+    void nextWeaponMode();
+    void prevWeaponMode();
+    void nextFirstAid();
+    void prevFirstAid();
+    // The stand-in orders of a kit: the actor treats itself or a bleeding friend beside it;
+    // false when there is nobody to treat or no kit or AP for it.
+    bool healStandInOrders(Character& actor);
+
+    // Dropped weapons: piles per square, the top entry last.
+    bool dropWeapon();
+    bool canPickUp() const;
+    void pickUpWeapon();
+    void changeCurrPickUpPos(int step);
+    bool unloadWeapon();
+    // The pile under a person, or null where none was ever made.
+    std::vector<DroppedWeaponEntry>* pileUnder(const Character& person) const;
+
+    // Grenades and fire
+    struct ActiveExplosion {
+        double x = 0, y = 0; // the blast centre, field pixels
+        int frame = 0;
+        double screenX = 0, screenY = 0; // top-left of its image box
+        double width = 1, height = 1; // for the depth sort
+        std::shared_ptr<rt::DisplayObject> ownContainer;
+    };
+    std::vector<ActiveExplosion> activeExplosions;
+    // A blast (or with `flame` a fire bomb) of 65 rays out to 5 x explosiveness pixels; the
+    // harm is gathered now for this frame's damage pass.
     void createExplosion(double x, double y, double explosiveness, double antiPersonnel, bool flame = false);
+    // The explosion animations advance and the view's shake dies out.
+    void stepExplosions();
+    void shakeCamera();
+    std::vector<Projectile> flyingGrenades; // only one is ever in flight
+    // The order of a throw at a field point: the thrower faces it, pays the mode's AP and
+    // its throwing animation starts; the grenade leaves at the hit frame.
+    void orderThrow(Character& thrower, double x, double y);
+    // The stand-in orders of a thrown weapon: a throw at the target within reach; false when
+    // the actor holds none, has none left or should close in.
+    bool thrownStandInOrders(Character& actor, Character& target);
+    // Moves the grenades one frame: bounces, landings, fuses and detonations.
+    void moveGrenades();
+    // The height in metres a grenade must clear to pass over a thing.
+    static double outlineHeight(const OutlineOwner& owner);
+    std::vector<Projectile> flamethrowerFlames; // in emission order
+    std::vector<std::shared_ptr<rt::BitmapData>> flamethrowerFlameBitmaps; // [1..46], null where missing
+    // The burst of the frame: a flame every second frame, one unit of fuel each.
+    void flamethrowerStep();
+    // The flames move, stop at what they meet and scorch the 3 x 3 squares round them.
+    void moveFlames();
+    // Sets a person on fire by amount, the fire coming from (fromX, fromY).
+    void burn(Character& person, double amount, double fromX, double fromY);
 
 private:
     void buildMiniMap();

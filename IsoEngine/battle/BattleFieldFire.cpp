@@ -521,6 +521,4 @@ bool BattleField::rangedStandInOrders(Character& a, Character& target) {
     return true;
 }
 
-void BattleField::createExplosion(double, double, double, double, bool) {}
-
 } // namespace q2

@@ -72,9 +72,6 @@ void BattleField::startAttack(Character& attacker, Character& target) {
     theAttacked = &target;
 }
 
-// The flamethrower's burst starts here once the fire attacks exist.
-void BattleField::startFlamethrower(Character&, double) {}
-
 void BattleField::playAttackSound(Character& attacker) {
     const WeaponData& weapon = attackWeapon(attacker);
     if (weapon.sound.empty() || !GameData::soundFXOn) return;
@@ -97,7 +94,6 @@ void BattleField::Attack(Character& attacker) {
 }
 
 // Hooks of the ranged and thrown attacks, filled in by those attacks.
-void BattleField::throwGrenadeAttack(Character&) {}
 
 void BattleField::meleeAttack(Character& attacker) {
     Character* target = theAttacked;

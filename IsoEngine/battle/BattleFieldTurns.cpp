@@ -32,7 +32,6 @@ Character* BattleField::leader() const {
 }
 
 // Ranged fire fills these in; until then nothing flies and nothing burns.
-bool BattleField::flamesAlive() const { return false; }
 
 void BattleField::EF() {
     if (stopWhenIdle()) return;
@@ -94,10 +93,16 @@ void BattleField::stepObstaclesAndTransport() {
 // Shots, grenades and flamethrower flames move here once those attacks exist.
 void BattleField::stepThingsInFlight() {
     if (moveProjectiles()) setEndOfTurn();
+    moveGrenades();
+    flamethrowerStep();
+    moveFlames();
 }
 
-// Explosions and the camera shake join the damage pass with the grenades.
-void BattleField::applyDamageAndExplosions() { damagePass(); }
+void BattleField::applyDamageAndExplosions() {
+    damagePass();
+    stepExplosions();
+    shakeCamera();
+}
 
 // Depth sorting and drawing come with the rendering.
 void BattleField::drawVisible() {}
@@ -244,6 +249,7 @@ void BattleField::standInOrders(Character& a) {
         nextTurn();
         return;
     }
+    if (healStandInOrders(a) || thrownStandInOrders(a, *nearest)) return;
     if (rangedStandInOrders(a, *nearest)) return;
     const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
     if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {

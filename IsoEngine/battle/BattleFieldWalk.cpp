@@ -273,34 +273,6 @@ bool BattleField::dyingStep(Character& person) {
     return true;
 }
 
-void BattleField::dropWeaponOnDeath(Character& person) {
-    const std::size_t slot = std::size_t(person.currSlot == 1 ? 1 : 0);
-    const int weapon = person.weapons[slot];
-    const int sx = int(person.squareX), sy = int(person.squareY);
-    if (weapon <= 0 || !ASMap->inside(sx, sy)) return;
-    auto& pile = DroppedWeapons[std::size_t(sx)][std::size_t(sy)];
-    if (!pile) pile = std::make_shared<std::vector<DroppedWeaponEntry>>();
-    DroppedWeaponEntry entry;
-    entry.type = weapon;
-    entry.character = &person;
-    const auto& loaded = person.loadedAmmo[slot];
-    if (loaded) {
-        entry.ammoType = loaded->type;
-        entry.ammoAmount = loaded->amount();
-    }
-    for (int attachment : person.attachments[slot])
-        if (attachment > 0) entry.attachments.push_back(attachment);
-    pile->push_back(entry);
-
-    if (const auto item = Item::itemNumFromCatSubCat(ItemCategory::weapon, weapon))
-        person.reduceItemFromEquipment(*item, 1, true);
-    if (loaded && loaded->amount() > 0) person.reduceItemFromEquipment(loaded->type, loaded->amount(), true);
-    for (int attachment : entry.attachments)
-        if (const auto item = Item::itemNumFromCatSubCat(ItemCategory::attachment, attachment))
-            person.reduceItemFromEquipment(*item, 1, true);
-    person.weapons[slot] = 0;
-}
-
 void BattleField::transportStep(TransportUnit& unit) {
     const int f = int(unit.frame);
     if ((f >= 2 && f <= 8) || (f >= 10 && f <= 28) || (f >= 31 && f <= 37) || (f >= 39 && f <= 57)) unit.frame += 1;

@@ -40,8 +40,10 @@ void regionalBandSetsOut(MapMode& map, GameData& game, Qavrelin2MainStory& s, To
     band->category = 4;
     band->specialPurpose = 15;
     const double people = double(band->People.size());
-    for (const auto& [type, each] : {std::pair{168, 3.0}, {1, 20.0}, {64, 58.0}, {75, 3.0}})
-        band->addCargo(type, each * people);
+    // Rations and food by the head, water and fuel for the band as a whole.
+    for (const auto& [type, each] : {std::pair{168, 3.0}, {75, 3.0}}) band->addCargo(type, each * people);
+    band->addCargo(1, 20);
+    band->addCargo(64, 58);
     game.Caravans.push_back(band);
     game.directCaravanToTown(*band, 18);
     from.active = false;

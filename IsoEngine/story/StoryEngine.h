@@ -123,8 +123,16 @@ public:
     void addTransportToStorage(int number, int transportType) const;
     // The new name on the town screen, the travel map and the route planner.
     void renameTown(int number, int nameText) const;
+    void renameTown(int number, const std::string& name) const;
     // The towns of a region: the town list of a goods row (74, 102, 103).
     static std::vector<int> regionTowns(int goodsRow);
+
+    // --- content checks for events 1 to 44 (StoryEngineEffects.cpp) ------------------------------
+    // False, and logged, when the content lacks what the event's step names: the step is then
+    // skipped and the event's other steps run.
+    bool hasCaravanType(int event, int type) const;
+    bool hasLocation(int event, int number, std::optional<int> location = std::nullopt) const;
+    bool hasItem(int event, int type) const;
 
     // --- the player, battles and the end (StoryEngineEffects.cpp) -----------------------------
     Caravan* player() const;
@@ -145,6 +153,8 @@ public:
     // Spawns the order's squads one after another, each appended to the world.
     std::vector<std::shared_ptr<Caravan>> spawnSquads(const SquadOrder& order) const;
     void supply(Caravan& caravan, const SquadSupplies& supplies) const;
+    // Squad i (from 0) of n from the town takes its place in the formation.
+    void formSquad(Caravan& squad, const SquadFormation& formation, int fromTown, int i, int n) const;
     // Every caravan of the role goes home to the town as category 3.
     void sendRoleHome(int role, int home) const;
     // Drops the guard and heads for the town, still a story squad.
@@ -171,6 +181,18 @@ public:
     // item in use when given.
     std::shared_ptr<Caravan> leaveAsOnePersonGroup(const std::shared_ptr<Character>& person, int caravanType,
                                                    int nameText, int atTown, int destination, int itemInUse = 0) const;
+
+    // --- events 1 to 44 (StoryEngineEvents1to44.cpp) -------------------------------------------
+    GameData& game() const { return game_; }
+    // The hand-written people of events 15, 37 and 40, and the field of the ambush at town 33.
+    static CharacterSettings doctorSettings();
+    static CharacterSettings ambusherSettings();
+    static CharacterSettings hunterSettings();
+    static std::vector<ObstaclePlacement> ambushObstacles();
+    void buildCompanionsSquad() const; // event 5
+    void drekarDefeated(); // event 8
+    void ambushAtTown33(); // event 37
+    void rebelSquadsAtTown40(); // event 44
 
     // --- scripted people (StoryEngineScripted.cpp) --------------------------------------------
     std::vector<std::shared_ptr<Character>> createMikazeOilMainCharacters() const;

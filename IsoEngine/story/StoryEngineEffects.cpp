@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Data/Presets.h"
 #include "Data/Qavrelin2MainStory.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
@@ -105,10 +106,12 @@ void StoryEngine::addTransportToStorage(int number, int transportType) const {
     if (Town* t = town(number)) t->playersStorage.emplace_back(std::make_shared<TransportUnit>(transportType));
 }
 
-void StoryEngine::renameTown(int number, int nameText) const {
+void StoryEngine::renameTown(int number, int nameText) const { renameTown(number, Texts::fetch(nameText)); }
+
+void StoryEngine::renameTown(int number, const std::string& name) const {
     Town* t = town(number);
     if (!t) return;
-    t->altName = Texts::fetch(nameText);
+    t->altName = name;
     if (game_.mapMode)
         if (const auto label = game_.mapMode->townNameTexts.find(number);
             label != game_.mapMode->townNameTexts.end() && label->second)
@@ -120,6 +123,28 @@ void StoryEngine::renameTown(int number, int nameText) const {
 std::vector<int> StoryEngine::regionTowns(int goodsRow) {
     const GoodsType* row = Item::Goods[goodsRow];
     return row ? row->towns : std::vector<int>{};
+}
+
+// --- content checks for events 1 to 44 ---------------------------------------------------------
+
+bool StoryEngine::hasCaravanType(int event, int type) const {
+    if (Presets::caravanType(type)) return true;
+    report("story event " + std::to_string(event) + ": no caravan type " + std::to_string(type) + "; step skipped");
+    return false;
+}
+
+bool StoryEngine::hasLocation(int event, int number, std::optional<int> location) const {
+    const Town* t = town(number);
+    if (t && (!location || (*location >= 0 && std::size_t(*location) < t->locations.size()))) return true;
+    report("story event " + std::to_string(event) + ": no town " + std::to_string(number) +
+           (location ? " location " + std::to_string(*location) : std::string()) + "; step skipped");
+    return false;
+}
+
+bool StoryEngine::hasItem(int event, int type) const {
+    if (Item::Items[type]) return true;
+    report("story event " + std::to_string(event) + ": no item type " + std::to_string(type) + "; step skipped");
+    return false;
 }
 
 // --- the player, battles and the end -------------------------------------------------------------

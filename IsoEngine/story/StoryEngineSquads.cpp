@@ -47,8 +47,6 @@ std::vector<std::shared_ptr<Caravan>> StoryEngine::spawnSquads(const SquadOrder&
     std::vector<std::shared_ptr<Caravan>> spawned;
     const Town* home = town(order.fromTown);
     if (!home || order.count <= 0) return spawned;
-    const int formationTown = order.formation.town < 0 ? order.fromTown : order.formation.town;
-    const Town* target = town(formationTown);
     for (int i = 0; i < order.count; ++i) {
         auto squad =
             std::make_shared<Caravan>(order.caravanType, game_.mapMode ? game_.mapMode->mapSymbols : nullptr, &game_);
@@ -62,7 +60,7 @@ std::vector<std::shared_ptr<Caravan>> StoryEngine::spawnSquads(const SquadOrder&
         squad->concentrated = order.concentrated;
         squad->category = CaravanCategory::storyMission;
         squad->specialPurpose = order.role;
-        form(*squad, order.formation, *home, target, i, order.count);
+        formSquad(*squad, order.formation, order.fromTown, i, order.count);
         if (order.destination) game_.directCaravanToTown(*squad, *order.destination);
         squad->staticMode = true;
         squad->update();
@@ -70,6 +68,12 @@ std::vector<std::shared_ptr<Caravan>> StoryEngine::spawnSquads(const SquadOrder&
         spawned.push_back(squad);
     }
     return spawned;
+}
+
+void StoryEngine::formSquad(Caravan& squad, const SquadFormation& formation, int fromTown, int i, int n) const {
+    const Town* home = town(fromTown);
+    if (!home) return;
+    form(squad, formation, *home, town(formation.town < 0 ? fromTown : formation.town), i, n);
 }
 
 void StoryEngine::supply(Caravan& caravan, const SquadSupplies& supplies) const {

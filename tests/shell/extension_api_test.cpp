@@ -120,7 +120,7 @@ end)");
 
     const std::string held = host.tables().dump();
     const std::pair<const char*, const char*> refused[] = {
-        {"game.addDialogueResponse(3403, {text = 30603, goTo = 999})", "responses row 3403: goTo 999 is no entry"},
+        {"game.addDialogueResponse(3403, {text = 30603, goTo = 99999})", "responses row 3403: goTo 99999 is no entry"},
         {"game.addDialogueResponse(3403, {text = 30603, goTo = 0, ['if'] = 'Story.noSuchFlag'})",
          "responses row 3403: extension response (if): Story has no member 'noSuchFlag'"},
         {"game.addDialogueResponse(3403, {text = 30603, goTo = 0, ['do'] = 'leave('})",

@@ -259,6 +259,10 @@ TEST_F(CatalogueFiles, BadRowsNameTheirFileAndRow) {
          "attachments.json row 1: bad value for \"applicable\""},
         {"ammo.json", R"({"rows": {"1": {"type": 99, "variation": 1076, "price": 1, "weight": 1}}})",
          "ammo.json row 1: its type names no caliber"},
+        {"weapons.json",
+         R"({"rows": {"27": {"name": 1051, "type": 10, "animatedWeapon": 0, "explosiveness": 35, "weight": 0.4,
+                             "price": 6000}}})",
+         "weapons.json row 27: a thrown weapon needs a delay"},
     };
     for (const auto& c : cases) {
         SetUp();

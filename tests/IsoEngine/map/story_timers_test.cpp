@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IsoEngine/entities/Item.h"
 #include "triggers_fixture.h"
 
 namespace q2::testing {
@@ -179,6 +180,10 @@ TEST_F(StoryTimers, TheGatheringBandGrowsThenLeavesForTown18) {
     EXPECT_EQ(band.category, 4);
     EXPECT_EQ(band.nowGoingToTown, 18);
     EXPECT_EQ(band.People.size(), 5u);
+    const auto carried = [&band](int type) { return band.findCargo(type) ? band.findCargo(type)->amount() : 0.0; };
+    EXPECT_GE(carried(168), 15);
+    EXPECT_GE(carried(64), 58);
+    EXPECT_LT(carried(64), 5 * 58); // the fuel is the band's, not each man's
     map().dailyStoryTimers(); // town 68 is inactive now: no second band
     EXPECT_EQ(game().Caravans.size(), 2u);
 }

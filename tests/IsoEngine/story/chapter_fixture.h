@@ -96,6 +96,13 @@ protected:
         const auto& q = story().failedQuests;
         return std::find(q.begin(), q.end(), quest) != q.end();
     }
+    // Whether the talk fired this story event, as the story interface recorded it.
+    bool fired(int event) const {
+        const auto& calls = game->storyInterface.recordedCalls();
+        return std::any_of(calls.begin(), calls.end(), [event](const StoryCall& c) {
+            return c.kind == StoryCall::Kind::MajorEvent && c.number == event;
+        });
+    }
     double carried(int type) {
         Item* stack = player->findCargo(type);
         return stack ? stack->amount() : 0;

@@ -27,14 +27,6 @@ constexpr double pi = std::numbers::pi;
 // Named after the engine it tests; the engine's own name is spelt in full here.
 class StoryEngine : public StoryGame {
 protected:
-    Town& townNumber(int n) { return *game->Towns.at(std::size_t(n)); }
-    // A town of the given people, all of them out of work.
-    Town& peopled(int n, double people) {
-        Town& t = townNumber(n);
-        t.population = people;
-        t.unemployed = people;
-        return t;
-    }
     double bearing(int from, int to) {
         return MathFunctions::CalcRevYAngle(townNumber(from).x(), townNumber(from).y(), townNumber(to).x(),
                                             townNumber(to).y());

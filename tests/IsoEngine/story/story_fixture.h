@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Data/Qavrelin2MainStory.h"
+#include "IsoEngine/economy/Town.h"
 #include "IsoEngine/game/modes_fixture.h"
 #include "IsoEngine/story/StoryEngine.h"
 
@@ -31,6 +32,14 @@ protected:
         StoryGame::SetUp();
     }
     Qavrelin2MainStory& story() { return *game->Story; }
+    Town& townNumber(int n) { return *game->Towns.at(std::size_t(n)); }
+    // A town of the given people, all of them out of work.
+    Town& peopled(int n, double people) {
+        Town& t = townNumber(n);
+        t.population = people;
+        t.unemployed = people;
+        return t;
+    }
     StoryInterface& interface() { return game->storyInterface; }
 
     std::shared_ptr<StoryEngine> engine; // the one installed
