@@ -63,12 +63,25 @@ TEST_F(ChapterBriefing, TheImpatientRoughPathAndTheKeepersMenu) {
     EXPECT_EQ(reputation(4), -1 - 2 - 5);
     EXPECT_EQ(reputation(3), -1 - 1);
     EXPECT_EQ(reputation(6), 3);
-    for (const char* topic : {"Tell me about the land", "What can the vault", "Who here knew"}) {
-        say(topic);
-        EXPECT_EQ(driver->offered().size(), 1u);
-        driver->choose(driver->offered()[0]);
-        EXPECT_EQ(driver->entry(), topics) << topic;
-    }
+    // Every topic is talk only: each of its answers goes on without a gate or an effect, and
+    // every way through it comes back to the menu.
+    std::function<void(int)> topic = [&](int entry) {
+        if (entry == topics) return;
+        for (int id : Dialogues::entries().at(entry).responses) {
+            const DialogueResponse& r = Dialogues::responses().at(id);
+            EXPECT_FALSE(r.conditions) << "response " << id;
+            EXPECT_TRUE(r.actions.source.empty()) << "response " << id;
+            ASSERT_NE(r.goTo, 0) << "response " << id;
+            topic(r.goTo);
+        }
+    };
+    const std::vector<int>& menu = Dialogues::entries().at(topics).responses;
+    for (std::size_t i = 0; i + 1 < menu.size(); ++i) topic(Dialogues::responses().at(menu[i]).goTo);
+    say("What did Olaf take with him?");
+    say("Did anyone go with him?");
+    say("What does he look like?");
+    say("I'll ask after the hand.");
+    EXPECT_EQ(driver->entry(), topics);
     say("Nothing. I'm off.");
     EXPECT_TRUE(driver->ended());
     EXPECT_EQ(story().dialogueDefaults[1], 471) << "the menu's 164, moved on by the switch to the map";

@@ -370,7 +370,7 @@ TEST_F(ChapterFirstMeetings, OlafsAccountEndsWithHimJoining) {
         driver->choose(driver->offered()[0]);
         ++lines;
     }
-    EXPECT_EQ(lines, 16);
+    EXPECT_EQ(lines, 17);
     driver->choose(driver->offered()[0]);
     EXPECT_TRUE(driver->ended());
     EXPECT_FALSE(game->Towns[35]->locations[2].visible);

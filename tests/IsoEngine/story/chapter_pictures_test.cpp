@@ -20,6 +20,11 @@ TEST_F(ChapterPictures, FirstLinesAndKukulsMenuAsThePlayerSeesThem) {
         EXPECT_LE(driver->screen()->questionTextView().textHeight(), 400);
         ASSERT_TRUE(driver->save("chapter_first_" + std::to_string(character) + ".png"));
     }
+    // The keeper's and the trader's menus, the longest of the opening.
+    for (auto [character, menu] : {std::pair{1, 164}, {3, 188}}) {
+        openAt(character, menu);
+        ASSERT_TRUE(driver->save("chapter_menu_" + std::to_string(menu) + ".png"));
+    }
     // Kukul's menu with as many of its topics on as can be at once.
     story().askedKukulAboutTribes = true;
     story().askedKukulToTalkWithDrekar = true;
