@@ -16,7 +16,7 @@ protected:
     // From 905 to the trust test at 909.
     void toTheTrustTest() {
         openAt(spokesman, 905);
-        say("I'm not from Zahessa.");
+        say("I'm not from Darir.");
         say("How many are you?");
         say("Why did you leave");
         say("Where do you want to go?");
