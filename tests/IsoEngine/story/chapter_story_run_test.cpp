@@ -63,13 +63,16 @@ protected:
     }
     // The first zone's end: the road south is open and Calvin's office in Zahessa is where the
     // second zone begins.
-    void expectTheSouthOpen() {
+    void expectTheSouthOpen(const char* picture = nullptr) {
         ASSERT_EQ(game->mode, GameData::townMode) << "the talk ends on the town screen";
         EXPECT_TRUE(game->Story->firstZoneResolved);
         EXPECT_TRUE(game->Towns[23]->discovered);
         EXPECT_TRUE(game->Towns[23]->locations[0].visible);
         game->setMode(GameData::travelMode);
         arriveAt(23);
+        if (picture) {
+            EXPECT_TRUE(driver->save(picture));
+        }
         talkAt(0, 13, 523);
     }
     std::unique_ptr<ConversationDriver> driver;
@@ -174,7 +177,7 @@ TEST_F(ChapterStoryRun, TheLetterToKukulOpensTheSouth) {
     say("Will it end now?");
     EXPECT_EQ(driver->entry(), 457) << "the road to Zahessa is drawn first";
     say("I'll find Zahessa.");
-    expectTheSouthOpen();
+    expectTheSouthOpen("zahessa_with_calvins_office.png");
 }
 
 // Lois died in the war; when the Horn falls (event 8) the letter goes to Apis instead.

@@ -113,6 +113,20 @@ TEST_F(ChapterTribe, TheTaleIsToldOnce) {
     EXPECT_FALSE(offers("Your people carry a book."));
 }
 
+// The settlement's market is a shop of its own: the spokesman's topic opens its trading
+// window over the talk, which stays at his menu.
+TEST_F(ChapterTribe, TheSettlementMarketOpensOverTheTalk) {
+    openAt(spokesman, 993);
+    say("Is there a market here?");
+    say("Show me.");
+    ASSERT_TRUE(driver->screen()->lastTrade);
+    EXPECT_EQ(driver->screen()->lastTrade->town, 34);
+    EXPECT_EQ(driver->screen()->lastTrade->location, 1);
+    EXPECT_EQ(driver->screen()->lastTrade->shopType, std::optional<int>(2));
+    EXPECT_EQ(driver->entry(), 993);
+    EXPECT_TRUE(offers("Let's go to the market."));
+}
+
 // Lois takes the tribe only above a relation of 5, and is asked once; with both peoples
 // willing, the one chosen is the destination.
 TEST_F(ChapterTribe, LoisAcceptsAboveFiveAndBothPeoplesAreOffered) {
