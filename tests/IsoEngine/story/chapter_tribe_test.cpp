@@ -16,7 +16,7 @@ protected:
     // From 905 to the trust test at 909.
     void toTheTrustTest() {
         openAt(spokesman, 905);
-        say("I'm not from Zahessa.");
+        say("I'm not from Darir.");
         say("How many are you?");
         say("Why did you leave");
         say("Where do you want to go?");
@@ -111,6 +111,20 @@ TEST_F(ChapterTribe, TheTaleIsToldOnce) {
     EXPECT_EQ(carried(book), 1);
     openAt(spokesman, 936);
     EXPECT_FALSE(offers("Your people carry a book."));
+}
+
+// The settlement's market is a shop of its own: the spokesman's topic opens its trading
+// window over the talk, which stays at his menu.
+TEST_F(ChapterTribe, TheSettlementMarketOpensOverTheTalk) {
+    openAt(spokesman, 993);
+    say("Is there a market here?");
+    say("Show me.");
+    ASSERT_TRUE(driver->screen()->lastTrade);
+    EXPECT_EQ(driver->screen()->lastTrade->town, 34);
+    EXPECT_EQ(driver->screen()->lastTrade->location, 1);
+    EXPECT_EQ(driver->screen()->lastTrade->shopType, std::optional<int>(2));
+    EXPECT_EQ(driver->entry(), 993);
+    EXPECT_TRUE(offers("Let's go to the market."));
 }
 
 // Lois takes the tribe only above a relation of 5, and is asked once; with both peoples
