@@ -68,6 +68,9 @@ TEST_F(BattleRunByHud, ReloadSwitchAndNextTurnByButtonsToTheEndAndBackToTheMap) 
                 if (magazine(leader) > before) {
                     ++reloads;
                     EXPECT_EQ(leader.AP, ap - 3);
+                    EXPECT_EQ(f.commandSound, "SFXReload");
+                } else {
+                    EXPECT_EQ(f.commandSound, "SFXError") << "no rounds left to load";
                 }
             }
             if (!f.inControl() || f.actor() != a) continue;
