@@ -236,6 +236,8 @@ public:
     // One named order of the player, from a key or a HUD button; nothing outside the
     // player's control of the acting person, and nothing for an unknown name.
     void pressButton(const std::string& command);
+    // The sound the last command asked for while sound effects were on; empty for none.
+    std::string commandSound;
     // Steps the camera through the standing opponents, nearest first, wrapping round.
     void centerOnEnemy();
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -7,32 +8,55 @@
 
 #include "IsoEngine/battle/BattleField.h"
 #include "IsoEngine/entities/Character.h"
+#include "IsoEngine/game/GameData.h"
+#include "platform/media/Sound.h"
 
 namespace q2 {
 
 void BattleField::pressButton(const std::string& command) {
+    commandSound.clear();
     if (!inControl()) return;
-    using Order = void (BattleField::*)();
-    // The weapon, ammunition, first-aid and pick-up orders are known names that change
-    // nothing until their operations come; any other string does nothing either.
-    static const std::map<std::string_view, Order> orders = {{"next turn", &BattleField::nextTurn},
-                                                             {"center on enemy", &BattleField::centerOnEnemy},
-                                                             {"switch weapon", nullptr},
-                                                             {"prev weapon mode", nullptr},
-                                                             {"next weapon mode", nullptr},
-                                                             {"reload", nullptr},
-                                                             {"unload weapon", nullptr},
-                                                             {"drop weapon", nullptr},
-                                                             {"switch healing mode", nullptr},
-                                                             {"pick up weapon", nullptr},
-                                                             {"next pick up pos", nullptr},
-                                                             {"prev pick up pos", nullptr},
-                                                             {"prev first aid", nullptr},
-                                                             {"next first aid", nullptr},
-                                                             {"prev ammo type", nullptr},
-                                                             {"next ammo type", nullptr}};
+    // Each order runs its operation and names the sound it asks for, empty for none.
+    using Order = std::function<std::string(BattleField&)>;
+    auto quiet = [](void (BattleField::*op)()) {
+        return Order([op](BattleField& f) {
+            (f.*op)();
+            return std::string();
+        });
+    };
+    auto onSuccess = [](bool (BattleField::*op)(), const char* sound) {
+        return Order([op, sound](BattleField& f) { return (f.*op)() ? std::string(sound) : std::string(); });
+    };
+    auto pickUpStep = [](int step) {
+        return Order([step](BattleField& f) {
+            f.changeCurrPickUpPos(step);
+            return std::string();
+        });
+    };
+    static const std::map<std::string_view, Order> orders = {
+        {"switch weapon", quiet(&BattleField::switchWeapon)},
+        {"prev weapon mode", quiet(&BattleField::prevWeaponMode)},
+        {"next weapon mode", quiet(&BattleField::nextWeaponMode)},
+        // the only order that reports its failure
+        {"reload", [](BattleField& f) { return std::string(f.reload() ? "SFXReload" : "SFXError"); }},
+        {"unload weapon", onSuccess(&BattleField::unloadWeapon, "SFXUnload")},
+        {"drop weapon", onSuccess(&BattleField::dropWeapon, "SFXDropWeapon")},
+        {"switch healing mode", quiet(&BattleField::switchHealingMode)},
+        {"pick up weapon", quiet(&BattleField::pickUpWeapon)},
+        {"next pick up pos", pickUpStep(1)},
+        {"prev pick up pos", pickUpStep(-1)},
+        {"prev first aid", quiet(&BattleField::prevFirstAid)},
+        {"next first aid", quiet(&BattleField::nextFirstAid)},
+        {"prev ammo type", quiet(&BattleField::prevAmmoType)},
+        {"next ammo type", quiet(&BattleField::nextAmmoType)},
+        {"next turn", quiet(&BattleField::nextTurn)},
+        {"center on enemy", quiet(&BattleField::centerOnEnemy)}};
     const auto it = orders.find(command);
-    if (it != orders.end() && it->second) (this->*it->second)();
+    if (it == orders.end()) return;
+    const std::string sound = it->second(*this);
+    if (sound.empty() || !GameData::soundFXOn) return;
+    commandSound = sound;
+    rt::Sound::play(sound);
 }
 
 void BattleField::centerOnEnemy() {

@@ -69,26 +69,28 @@ bool BattleDriver::meet(const std::shared_ptr<Caravan>& group, int dialogue, con
 
 bool BattleDriver::end(End how, const Policy& policy) {
     BattleMode* b = battle();
-    if (!b || !b->BF) return fail("no battle to end");
-    BattleField& field = *b->BF;
-    switch (how) {
-    case End::enemyFelled:
-        for (const auto& person : field.ActList)
-            if (person->band == 2) {
-                person->setHP(0);
-                person->dead = true;
-            }
-        break;
-    case End::lost:
-        // What the turn engine does when the leader falls.
-        field.GroupCaravans[0]->People[0]->setHP(0);
-        field.loseTheGame();
-        break;
-    case End::panic:
-        // What the turn engine does at a turn change when no opponent will fight on.
-        field.onAllPanicked();
-        break;
-    case End::fought: break;
+    // A fight that ended by itself may have dropped its board already, on its way to the loot.
+    if (!b || (!b->BF && how != End::fought)) return fail("no battle to end");
+    if (BattleField* field = b->BF.get()) {
+        switch (how) {
+        case End::enemyFelled:
+            for (const auto& person : field->ActList)
+                if (person->band == 2) {
+                    person->setHP(0);
+                    person->dead = true;
+                }
+            break;
+        case End::lost:
+            // What the turn engine does when the leader falls.
+            field->GroupCaravans[0]->People[0]->setHP(0);
+            field->loseTheGame();
+            break;
+        case End::panic:
+            // What the turn engine does at a turn change when no opponent will fight on.
+            field->onAllPanicked();
+            break;
+        case End::fought: break;
+        }
     }
     while (game_.mode == GameData::battleMode) {
         if (frames >= frameBudget) return fail("the battle did not end");

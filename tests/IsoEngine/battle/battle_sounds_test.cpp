@@ -26,6 +26,7 @@ TEST(BattleSounds, EveryNameTheFightUsesIsARecipeAndItsVariantsDiffer) {
         numbered("SFXFemaleGrunt", 10),
         {"SFXPunchSwoosh", "SFXKnifeSwoosh", "SFXSwordSwoosh", "SFXMeleeSwoosh"},
         {"SFXBodyFall", "SFXAnimalDie"},
+        {"SFXReload", "SFXError", "SFXUnload", "SFXDropWeapon"}, // the player's gear orders
     };
     std::set<std::string> weaponSounds;
     for (int row = 0; row < 200; ++row) {
