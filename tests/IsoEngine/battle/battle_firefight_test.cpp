@@ -98,7 +98,7 @@ TEST_F(BattleFirefight, ALoneGunmanAgainstRiflemenLoses) {
 struct SpendBook {
     struct Slot {
         int weapon = 0, grenades = 0;
-        const Item* loaded = nullptr;
+        std::shared_ptr<Item> loaded; // held, so a new stack never takes its address
         double rounds = 0;
     };
     std::map<const Character*, std::array<Slot, 2>> seen;
@@ -107,7 +107,7 @@ struct SpendBook {
         for (const auto& p : field.ActList) {
             auto& slots = seen[p.get()];
             for (std::size_t s = 0; s < 2; ++s) {
-                Slot now{p->weapons[s], p->grenadeAmounts[s], p->loadedAmmo[s].get(),
+                Slot now{p->weapons[s], p->grenadeAmounts[s], p->loadedAmmo[s],
                          p->loadedAmmo[s] ? p->loadedAmmo[s]->amount() : 0};
                 const Slot& was = slots[s];
                 if (now.grenades < was.grenades && (now.weapon == was.weapon || was.grenades == 1))
