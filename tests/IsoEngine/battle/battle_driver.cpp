@@ -122,6 +122,7 @@ bool BattleDriver::end(End how, const Policy& policy) {
             continue;
         }
         if (b->BF) {
+            if (onFrame) onFrame(*b->BF);
             noteTurn(*b->BF);
             playTurn(*b->BF);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,6 +74,8 @@ public:
     bool playOpponents = false;
     // One line per turn started: "<pass>.<index> <name> band <b> HP <hp> AP <ap> at <x>,<y>".
     std::vector<std::string> turnLog;
+    // Called with the field before every frame the driver steps.
+    std::function<void(BattleField&)> onFrame;
 
 private:
     bool fail(const std::string& why);

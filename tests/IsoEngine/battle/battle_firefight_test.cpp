@@ -1,6 +1,7 @@
 #include <algorithm>
-#include <map>
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -18,6 +19,7 @@ namespace {
 using testing::BattleDriver;
 using testing::BattleScreen;
 
+constexpr int cashItem = 97; // money in the loot, not cargo
 constexpr int pistol = 20, shotgun = 22, crossbow = 24, fireBomb = 28, flamethrower = 25, launcher = 26;
 
 class BattleFirefight : public BattleScreen {
@@ -89,6 +91,45 @@ TEST_F(BattleFirefight, ALoneGunmanAgainstRiflemenLoses) {
     EXPECT_EQ(game->mode, GameData::gameOverMode) << run->report;
 }
 
+// Watches every person in the field and books what leaves a hand for good: a thrown grenade
+// or fire bomb (the slot's count falls while the weapon stays, or the last one goes), and
+// rounds, fuel and rockets fired (the loaded stack falls while it stays the same stack).
+// Deaths, drops and reloads change neither, so whatever else the cargo loses is lost.
+struct SpendBook {
+    struct Slot {
+        int weapon = 0, grenades = 0;
+        std::shared_ptr<Item> loaded; // held, so a new stack never takes its address
+        double rounds = 0;
+    };
+    std::map<const Character*, std::array<Slot, 2>> seen;
+    std::map<int, double> spent;
+    void look(const BattleField& field) {
+        for (const auto& p : field.ActList) {
+            auto& slots = seen[p.get()];
+            for (std::size_t s = 0; s < 2; ++s) {
+                Slot now{p->weapons[s], p->grenadeAmounts[s], p->loadedAmmo[s],
+                         p->loadedAmmo[s] ? p->loadedAmmo[s]->amount() : 0};
+                const Slot& was = slots[s];
+                if (now.grenades < was.grenades && (now.weapon == was.weapon || was.grenades == 1))
+                    spent[*Item::itemNumFromCatSubCat(2, was.weapon)] += was.grenades - now.grenades;
+                if (now.loaded && now.loaded == was.loaded && now.rounds < was.rounds)
+                    spent[now.loaded->type] += was.rounds - now.rounds;
+                slots[s] = now;
+            }
+        }
+        found.clear();
+        for (const auto& bolts : field.DroppedBolts)
+            if (bolts) found[bolts->type] += bolts->amount();
+    }
+    // Fired bolts that lie on the field come back in the loot: not spent.
+    double spentOf(int type) const {
+        const auto s = spent.find(type);
+        const auto f = found.find(type);
+        return (s == spent.end() ? 0 : s->second) - (f == found.end() ? 0 : f->second);
+    }
+    std::map<int, double> found;
+};
+
 TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
     Character& leader = *player->People[0];
     grenades(leader, grenade, 3);
@@ -98,25 +139,51 @@ TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
     hand(bomber, knife, 1);
     hand(*addPersonTo(*player), flamethrower, 0, rounds(12), 60);
     hand(*addPersonTo(*player), launcher, 0, rounds(13), 4);
+    hand(*addPersonTo(*player), crossbow, 0, rounds(11), 12);
+    // spares in the cargo: a throw that took two from it would show
+    player->addCargo(weaponItem(grenade), 2, true);
+    player->addCargo(weaponItem(fireBomb), 2, true);
     auto group = caravanAt(1000, 900, 3);
     for (const auto& p : group->People) hand(*p, knife);
+    // Both sides' cargo: what the player keeps, spends, or leaves in the loot.
+    auto before = items(*player);
+    for (const auto& [type, amount] : items(*group)) before[type] += amount;
+    SpendBook book;
+    run->onFrame = [&](BattleField& field) { book.look(field); };
     ASSERT_TRUE(run->meet(group)) << run->failure;
+    // The driver leaves the spoils, so what the loot window offers is what stays behind.
+    std::map<int, double> left;
+    BattleMode* b = run->battle();
+    const auto shown = b->onLootShown;
+    b->onLootShown = [&left, b, shown] {
+        for (const auto& entry : b->lootArray)
+            if (const auto* item = std::get_if<std::shared_ptr<Item>>(&entry))
+                if ((*item)->type != cashItem) left[(*item)->type] += (*item)->amount();
+        shown();
+    };
     ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure << "\n" << run->turnLog.size() << " turns";
     std::string log;
     for (const auto& l : run->turnLog) log += l + "\n";
-    EXPECT_NE(game->mode, GameData::battleMode) << run->report << "\n" << log;
-    // what was thrown and burnt is gone, nothing else: the spare rifle rounds and knife stay
+    // won, so the beaten side's cargo and the field's piles all come to the loot window
+    ASSERT_EQ(game->mode, GameData::travelMode) << run->report << "\n" << log;
+    EXPECT_TRUE(run->lootShown);
+    EXPECT_GT(book.spent[weaponItem(grenade)], 0) << "grenades were thrown\n" << log;
+    EXPECT_GT(book.spent[weaponItem(fireBomb)], 0) << "a fire bomb was thrown\n" << log;
+    EXPECT_GT(book.spent[rounds(13)], 0) << "a rocket was fired\n" << log;
+    EXPECT_GT(book.spent[rounds(12)], 0) << "the flamethrower fired\n" << log;
+    EXPECT_GT(book.spent[rounds(11)], 0) << "bolts were shot\n" << log;
+    EXPECT_GT(book.found[rounds(11)], 0) << "and some found again";
     auto after = items(*player);
-    EXPECT_LT(after[weaponItem(grenade)] + after[weaponItem(fireBomb)], 5) << "something was thrown\n" << log;
-    EXPECT_LT(after[rounds(12)], 60) << "the flamethrower fired";
-    // The bomber's knife stays with the bomber; one who fell dropped it on the field.
-    const Character* bomberAt = &bomber;
-    const bool bomberLives = std::any_of(player->People.begin(), player->People.end(),
-                                         [&](const auto& p) { return p.get() == bomberAt && p->HP() > 0; });
-    if (bomberLives) {
-        EXPECT_GE(after[weaponItem(knife)], 1) << log;
+    std::map<int, double> types = before;
+    for (const auto* m : {&after, &left, &book.spent})
+        for (const auto& [type, amount] : *m) types[type] += 0;
+    for (const auto& [type, _] : types) {
+        EXPECT_NEAR(before[type], after[type] + left[type] + book.spentOf(type), 1e-9)
+            << "item " << type << ": held " << before[type] << ", kept " << after[type] << ", left " << left[type]
+            << ", spent " << book.spentOf(type) << "\n"
+            << run->report;
+        EXPECT_GE(after[type], 0) << type;
     }
-    for (const auto& [type, amount] : after) EXPECT_GE(amount, 0) << type;
 }
 
 // The opponents under the AI: they shoot, reload and close in by themselves, to the end.

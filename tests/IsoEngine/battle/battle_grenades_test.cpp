@@ -116,20 +116,23 @@ TEST_F(BattleGrenades, AFireBombBurstsAtItsFirstTouchOfTheGround) {
 
 TEST_F(BattleGrenades, BouncesMirrorOffWallsAndKeepSixTenths) {
     ASSERT_TRUE(high);
-    Character& t = thrower(1, 1);
     struct Case {
         double xs, ys; // metres a second, 45 degrees in
         int wallX, wallY;
         double fromX, fromY;
+        bool xWall; // the face met runs along y, so x mirrors
     } cases[] = {
-        {6, 6, 11, 10, centre(10) + 10, centre(10)}, // the wall's west face: x mirrors
-        {6, 6, 10, 11, centre(10), centre(10) + 10}, // its north face: y mirrors
+        {6, 6, 11, 10, centre(10) + 10, centre(10), true}, // west face
+        {-6, 6, 9, 10, centre(10) - 10, centre(10), true}, // east face
+        {6, 6, 10, 11, centre(10), centre(10) + 10, false}, // north face
+        {6, -6, 10, 9, centre(10), centre(10) - 10, false}, // south face
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("wall " + std::to_string(c.wallX) + "," + std::to_string(c.wallY));
         SetUp();
-        Character& t2 = thrower(1, 1);
+        Character& t = thrower(1, 1);
         place(high, c.wallX, c.wallY);
-        Projectile& g = flying(t2, c.fromX, c.fromY, 20, c.xs, c.ys, 0);
+        Projectile& g = flying(t, c.fromX, c.fromY, 20, c.xs, c.ys, 0);
         const double before = std::hypot(g.xSpeed, g.ySpeed);
         for (int i = 0; i < 10 && field->flyingGrenades.size() == 1; ++i) {
             field->moveGrenades();
@@ -138,19 +141,18 @@ TEST_F(BattleGrenades, BouncesMirrorOffWallsAndKeepSixTenths) {
         }
         ASSERT_EQ(field->flyingGrenades.size(), 1u);
         const Projectile& after = field->flyingGrenades.back();
-        const bool xWall = c.wallX > 10;
         EXPECT_NEAR(std::hypot(after.xSpeed, after.ySpeed), 0.6 * before * (after.z == 0 ? 0.5 : 1), 1e-6);
-        if (xWall) {
-            EXPECT_LT(after.xSpeed, 0);
-            EXPECT_GT(after.ySpeed, 0);
-            EXPECT_LT(after.x, c.wallX * 32) << "the rest of the step goes back from the wall";
-        } else {
-            EXPECT_GT(after.xSpeed, 0);
-            EXPECT_LT(after.ySpeed, 0);
-            EXPECT_LT(after.y, c.wallY * 32);
-        }
+        EXPECT_NEAR(std::abs(after.xSpeed), std::abs(after.ySpeed), 1e-6) << "out at 45 degrees";
+        // the mirrored axis turns back, the other goes on
+        const double mx = c.xWall ? -1 : 1, my = c.xWall ? 1 : -1;
+        EXPECT_GT(after.xSpeed * c.xs * mx, 0);
+        EXPECT_GT(after.ySpeed * c.ys * my, 0);
+        // the rest of the step goes back from the face, not through it
+        const double at = c.xWall ? after.x : after.y, cell = c.xWall ? c.wallX : c.wallY;
+        const double towards = c.xWall ? c.xs : c.ys;
+        if (towards > 0) EXPECT_LT(at, cell * 32);
+        else EXPECT_GT(at, (cell + 1) * 32);
     }
-    (void)t;
 }
 
 TEST_F(BattleGrenades, ALowWallIsPassedOverAndLandedOnOnlyFromAbove) {
@@ -253,25 +255,34 @@ TEST_F(BattleExplosions, AResistantTargetNearTheEdgeGathersANegativeAmount) {
 }
 
 TEST_F(BattleExplosions, TheShakeIsSixAtTheCentreNoneFarAwayAndDiesOut) {
+    struct Case {
+        double dx, dy; // the blast's offset from the view's centre, screen pixels
+        double draw; // the side: under 0.5 one way, else the other
+        double power;
+    } cases[] = {
+        {0, 0, 0.1, 6},   {0, 0, 0.9, -6}, // full at the centre, either side
+        {250, 0, 0.1, 3}, {0, -250, 0.9, -3}, // half way out, across and up
+        {600, 0, 0.1, 0}, {0, 600, 0.9, 0},   {-424.3, -424.3, 0.1, 0}, // beyond reach: none
+    };
     field->MobilePart = std::make_shared<rt::Container>();
     const PointRecord c = field->map2Screen(centre(10), centre(10));
-    field->MobilePart->x = field->screenWidth / 2 - c.x;
-    field->MobilePart->y = field->screenHeight / 2 - c.y;
-    rt::Random::injectDraws({0.9});
-    field->createExplosion(centre(10), centre(10), 10, 0);
-    EXPECT_NEAR(std::abs(field->cameraShakePower), 6, 1e-9);
-    const double x0 = field->MobilePart->x;
-    for (int i = 0; i < 200 && field->cameraShakePower != 0; ++i) field->shakeCamera();
-    EXPECT_EQ(field->cameraShakePower, 0);
-    EXPECT_NEAR(field->MobilePart->x - x0, field->cameraShift, 1e-9);
-    EXPECT_LT(std::abs(field->cameraShift), 0.1);
-
-    field->cameraShakePower = 0;
-    // 600 px to the side of the view's centre
-    field->MobilePart->x += 600;
-    field->createExplosion(centre(10), centre(10), 10, 0);
-    EXPECT_EQ(field->cameraShakePower, 0);
-
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.dx) + "," + std::to_string(k.dy) + " draw " + std::to_string(k.draw));
+        field->MobilePart->x = field->screenWidth / 2 - c.x + k.dx;
+        field->MobilePart->y = field->screenHeight / 2 - c.y + k.dy;
+        field->cameraShakePower = field->cameraShift = 0;
+        rt::Random::injectDraws({k.draw});
+        field->createExplosion(centre(10), centre(10), 10, 0);
+        EXPECT_NEAR(field->cameraShakePower, k.power, 1e-6);
+        // it dies out, the view back within a tenth of a pixel of where it stood
+        const double x0 = field->MobilePart->x;
+        int frames = 0;
+        for (; frames < 200 && field->cameraShakePower != 0; ++frames) field->shakeCamera();
+        EXPECT_EQ(field->cameraShakePower, 0) << frames << " frames";
+        EXPECT_NEAR(field->MobilePart->x - x0, field->cameraShift, 1e-9);
+        EXPECT_LT(std::abs(field->cameraShift), 0.1);
+        rt::Random::clearInjectedDraws();
+    }
     for (int i = 0; i < 30; ++i) field->stepExplosions();
     EXPECT_TRUE(field->activeExplosions.empty()) << "24 frames, gone at the 25th";
 }
