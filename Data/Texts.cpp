@@ -239,6 +239,8 @@ std::string Texts::abbreviation(int id) {
 
 bool Texts::has(int id) { return find(language, id) != nullptr; }
 
+bool Texts::hasEnglish(int id) { return find(english, id) != nullptr; }
+
 std::string Texts::replace(const std::string& text, const std::string& placeholder, const std::string& value) {
     const std::size_t at = placeholder.empty() ? std::string::npos : text.find(placeholder);
     if (at == std::string::npos) return text;

@@ -45,6 +45,9 @@ public:
     // The short form written after a number ("yrs"); the full text when it has none.
     static std::string abbreviation(int id);
     static bool has(int id);
+    // Whether the id has an English text, without copying its row (the content checks ask this of
+    // every id).
+    static bool hasEnglish(int id);
 
     // Placeholders ("@name@") are filled by the caller: the first occurrence only.
     static std::string replace(const std::string& text, const std::string& placeholder, const std::string& value);

@@ -584,17 +584,16 @@ std::vector<std::string> ExtensionTables::check() {
                              Dialogues::check(false)})
         problems.insert(problems.end(), more.begin(), more.end());
     for (int id : CatalogueLoader::usedTextIds())
-        if (!Texts::row(id).count(Texts::english))
-            problems.push_back("text " + std::to_string(id) + " has no English text");
+        if (!Texts::hasEnglish(id)) problems.push_back("text " + std::to_string(id) + " has no English text");
     for (const auto& [quest, text] : GameData::missionDescriptions)
-        if (!Texts::row(text).count(Texts::english))
+        if (!Texts::hasEnglish(text))
             problems.push_back("missionDescriptions row " + std::to_string(quest) + ": text " + std::to_string(text) +
                                " has no English text");
     for (const auto& [number, town] : Presets::tables().Towns()) {
         std::vector<int> names{town.name};
         for (const auto& place : town.locations) names.push_back(place.name);
         for (int text : names)
-            if (!Texts::row(text).count(Texts::english))
+            if (!Texts::hasEnglish(text))
                 problems.push_back("townPresets row " + std::to_string(number) + ": text " + std::to_string(text) +
                                    " has no English text");
     }

@@ -29,9 +29,10 @@ public:
     enum class Limit : std::uint8_t { None, Instructions, Time, Memory, Log };
 
     // How much longer the clock allows than a state's limit says: a sanitized build runs the
-    // same work several times slower, and the deadline is only the safety net.
+    // same work ten to thirty times slower (most of it in the host's checks of the content
+    // tables), and the deadline is only the safety net.
 #ifdef Q2_SLOW_BUILD
-    static constexpr double clockAllowance = 5;
+    static constexpr double clockAllowance = 20;
 #else
     static constexpr double clockAllowance = 1;
 #endif

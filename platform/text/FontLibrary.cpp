@@ -80,6 +80,8 @@ std::string FontLibrary::familyFor(const std::string& fontName) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps its font patterns for the life of the process and links them by offsets,
-// which the leak checker cannot follow; what it reports there is neither ours nor a leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// which the leak checker cannot follow; what it reports there is neither ours nor a leak. SDL
+// keeps its audio device's buffers until the process ends when a test played a sound and
+// never shut the sound down.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libSDL2-2.0.so\n"; }
 #endif
