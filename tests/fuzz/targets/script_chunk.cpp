@@ -1,5 +1,6 @@
 #include "../FuzzTarget.h"
 
+#include "platform/script/LuaBudget.h"
 #include "platform/script/ScriptState.h"
 
 #include <cstdio>
@@ -11,9 +12,10 @@ namespace {
 
 // Small limits, so that a run is quick.
 constexpr rt::ScriptLimits limits{std::size_t(1) << 20, 200'000, 50, 20, 4096};
-// A call may pass its time by what one run between two looks at the clock does, never by a
-// second. Processor time, so that a loaded machine does not count.
-constexpr double allowedSeconds = 1;
+// A call may pass its time (as the clock allows it in this build) by what one run between two
+// looks at the clock does, never by a second. Processor time, so that a loaded machine does not
+// count.
+constexpr double allowedSeconds = 1 + double(limits.milliseconds) * rt::LuaBudget::clockAllowance / 1000;
 
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "script_chunk: %s\n", what);
