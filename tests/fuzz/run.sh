@@ -21,6 +21,7 @@ for table in items goods armor weapon_types weapons ammo calibers attachments tr
 done
 cp content/names/*.json "$seeds/names/"
 cp content/presets/*.json "$seeds/presets/"
+mkdir -p "$seeds/scripted_people" && cp content/presets/scripted_people.json "$seeds/scripted_people/"
 cp content/economy/*.json "$seeds/industries/"
 cp content/animation/frames.json content/animation/boundaries.json "$seeds/animation/"
 cp assets/art/library.json "$seeds/manifest/shipped.json"
@@ -53,7 +54,7 @@ for t in "${targets[@]}"; do
     dirs=("$corpus" "tests/fuzz/corpus/$t")
     [ -d "$seeds/$t" ] && dirs+=("$seeds/$t")
     options=()
-    case $t in texts | catalogue | names | presets | industries | animation | manifest) options+=(-dict="$dict") ;; esac
+    case $t in texts | catalogue | names | presets | scripted_people | industries | animation | manifest) options+=(-dict="$dict") ;; esac
     echo "== fuzz $t for ${seconds}s"
     if ! TMPDIR=$build/tmp XDG_DATA_HOME=$build/xdg SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
