@@ -17,6 +17,7 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/Item.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/map/world_driver.h"
 #include "IsoEngine/story/story_events_fixture.h"
 #include "platform/core/Random.h"
 
@@ -606,6 +607,44 @@ TEST_F(FactionMissions, Kind8ThePrisonerOfTheCamp) {
     run(106);
     EXPECT_TRUE(story().qgMissionFailed);
     EXPECT_EQ(entered, std::vector<int>{poolTowns()[4]});
+}
+
+TEST_F(FactionMissions, MeetingTheStrandedGroupOnTheMapOpensNoEncounterMenu) {
+    accept(4);
+    const auto group = ofRole(20).front();
+    const double amount = story().qgMissionAmount;
+    // Open ground: a point well away from every town.
+    const auto clear = [this](double x, double y) {
+        for (const auto& t : game->Towns)
+            if (t && std::hypot(t->x() - x, t->y() - y) < 150) return false;
+        return true;
+    };
+    double x = townNumber(town1()).x(), y = townNumber(town1()).y();
+    for (int step = 1; !clear(x, y) && step < 200; ++step) y += 20;
+    ASSERT_TRUE(clear(x, y));
+    player->x = x;
+    player->y = y;
+    player->moving = false;
+    group->x = x + 10;
+    group->y = y;
+    game->setMode(GameData::travelMode);
+    WorldDriver world(*game, 1);
+    bool met = false;
+    for (int frame = 0; frame < 50 && !met; ++frame) {
+        ASSERT_TRUE(world.frame()) << world.failure;
+        for (const auto& record : game->mapMode->openDialoguesData) {
+            EXPECT_NE(record.num, 2);
+            EXPECT_NE(record.num, 3);
+            if (record.num == 36) met = true;
+        }
+    }
+    ASSERT_TRUE(met);
+    EXPECT_EQ(double(peopleOfRole(18).size()), amount);
+    EXPECT_EQ(story().qgMissionStage, 2);
+    EXPECT_FALSE(story().qgMissionFailed); // its removal is no loss
+    world.frame();
+    EXPECT_EQ(std::count(game->Caravans.begin(), game->Caravans.end(), group), 0);
+    EXPECT_FALSE(story().qgMissionFailed);
 }
 
 } // namespace
