@@ -198,7 +198,7 @@ public:
     // --- events 87 to 109 and the faction missions (StoryEngineEvents87to109.cpp,
     //     StoryEngineMissions.cpp) ---------------------------------------------------------------
     // The towns a mission of town 5 is sent to: region 102 without town 5, then region 103;
-    // towns the world lacks, inactive ones and town 5 never.
+    // towns the world lacks, inactive ones, town 0 (an unset town to the map) and town 5 never.
     std::vector<int> missionTownPool() const;
     // Every person of the role leaves the player's caravan (their kit stays as cargo) and
     // joins the town's population, which never ends below 0; the people who left.

@@ -266,8 +266,9 @@ std::vector<int> StoryEngine::missionTownPool() const {
                        ", which the world lacks; skipped");
                 continue;
             }
-            // An inactive town is never reached, so its mission could neither end nor fail.
-            if (number != deskTown && t->active) pool.push_back(number);
+            // An inactive town is never reached, so its mission could neither end nor fail;
+            // nor is town 0, which the map's arrival checks read as a mission town never set.
+            if (number != deskTown && number != 0 && t->active) pool.push_back(number);
         }
     return pool;
 }

@@ -59,7 +59,7 @@ protected:
         std::vector<int> towns;
         for (int row : {102, 103})
             for (int t : StoryEngine::regionTowns(row))
-                if (t != 5) towns.push_back(t);
+                if (t != 5 && t != 0) towns.push_back(t);
         return towns;
     }
     // Only these towns stay open to the missions.
@@ -102,12 +102,30 @@ TEST_F(FactionMissions, ThePoolNeverHoldsTown5AndTheSecondTownDiffers) {
     const auto pool = engine->missionTownPool();
     EXPECT_FALSE(pool.empty());
     EXPECT_EQ(std::count(pool.begin(), pool.end(), 5), 0);
+    EXPECT_EQ(std::count(pool.begin(), pool.end(), 0), 0); // the map reads 0 as no town
     for (int i = 0; i < 1000; ++i) {
         accept(1);
         ASSERT_NE(town1(), 5);
         ASSERT_NE(town2(), 5);
         ASSERT_NE(town1(), town2());
         ASSERT_NE(std::find(pool.begin(), pool.end(), town1()), pool.end());
+    }
+}
+
+// Every town the desk may send a mission to is one the map's arrival checks take it at.
+TEST_F(FactionMissions, EveryTownOfThePoolTakesTheArrivalOfItsMission) {
+    for (int t : engine->missionTownPool()) {
+        SCOPED_TRACE(t);
+        Qavrelin2MainStory& s = story();
+        s.qgMissionInProgress = 5;
+        s.qgMissionStage = 1;
+        s.qgMissionCompleted = false;
+        s.qgMissionTown1 = t;
+        s.qgMissionAmount = 10;
+        player->addCargo(medicine, 10);
+        game->mapMode->playerArrival(t, false);
+        game->storyInterface.executeQueuedEvents(10);
+        EXPECT_TRUE(s.qgMissionCompleted);
     }
 }
 

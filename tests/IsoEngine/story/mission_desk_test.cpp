@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         Chapter::SetUp();
         loadFixtureChapter("missions");
+        rt::Random::reseed(32); // the towns drawn are the same on every run
         game->mapMode->enterTownCall = [](int) {};
     }
     void TearDown() override {
@@ -61,7 +62,7 @@ TEST_F(MissionDesk, AcceptCarryOutReportAndTakeTheNext) {
 
     game->Time = 1000 + 7200;
     arriveAt(town1);
-    EXPECT_TRUE(story().qgMissionCompleted);
+    EXPECT_TRUE(story().qgMissionCompleted) << "town " << town1;
     EXPECT_EQ(carried(63), 0);
 
     const double money = player->money;
