@@ -345,6 +345,9 @@ void StoryEngine::addMissions(std::map<int, EventCase>& cases) {
     // --- kind 3: the squad posted near town 1 --------------------------------------------------
     cases[97] = [](StoryEngine& e, const StoryArgument&) {
         Mission m(e);
+        // A posted squad that outlived its paid mission can still be attacked later; that must
+        // not complete whatever mission runs by then.
+        if (m.kind() != 3) return;
         m.complete((m.distance() * 50 + 86400) / m.elapsed());
     };
 

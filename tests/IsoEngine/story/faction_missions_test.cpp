@@ -477,6 +477,12 @@ TEST_F(FactionMissions, Kind3ThePostedSquadBeaten) {
     EXPECT_TRUE(story().qgMissionCompleted);
     EXPECT_DOUBLE_EQ(story().qgMissionSuccessRate, (distance(town1(), 5) * 50 + 86400) / 86400);
     EXPECT_GT(story().qgMissionSuccessRate, 1);
+
+    // Paid, then the next mission taken: the old squad attacked again completes nothing.
+    run(94);
+    accept(5);
+    run(97);
+    EXPECT_FALSE(story().qgMissionCompleted);
 }
 
 TEST_F(FactionMissions, Kind4TheStrandedGroupJoinsAndIsDelivered) {

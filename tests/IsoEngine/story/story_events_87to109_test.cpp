@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -181,9 +182,10 @@ TEST_F(StoryEvents87to109, TheBombComesWithFuelAsFarAsTheCaravanCanHoldIt) {
     EXPECT_EQ(cargo(169), 3);
     EXPECT_EQ(cargo(208), 1);
     EXPECT_EQ(cargo(206), 1);
-    EXPECT_GT(cargo(ItemType::fuel), 0);
-    EXPECT_LE(cargo(ItemType::fuel), 974);
-    EXPECT_LE(cargo(ItemType::fuel), player->maxLiquidAmountBeforeDistribution(ItemType::fuel) + cargo(ItemType::fuel));
+    // As much of the 974 litres as the three drums and the vehicle's tank hold.
+    const double room = player->maxLiquidAmountBeforeDistribution(ItemType::fuel) + cargo(ItemType::fuel);
+    EXPECT_GE(room, 3 * 208);
+    EXPECT_EQ(cargo(ItemType::fuel), std::min(974.0, room));
     EXPECT_TRUE(has(story().acceptedQuests, 48));
     EXPECT_TRUE(visible(5, 8));
 
