@@ -1,6 +1,7 @@
 // A story event's squads: six squads of 15, each equipped by its caravan type, supplied, set
 // in a ring round their town and sent on, taken from a town of 105 people; the rebel squads
-// of event 44; and the 25 freed companions of event 86 joining the player.
+// of event 44; the 25 freed companions of event 86 joining the player; and a mission of town
+// 5 accepted with its stranded group of 25.
 #include "BenchTiming.h"
 
 #include <cstdio>
@@ -9,10 +10,12 @@
 
 #include "Data/CatalogueLoader.h"
 #include "Data/Presets.h"
+#include "Data/Qavrelin2MainStory.h"
 #include "IsoEngine/economy/Town.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/story/StoryEngine.h"
+#include "platform/core/Random.h"
 #include "platform/display/Container.h"
 
 namespace {
@@ -86,6 +89,28 @@ int main() {
     }
     std::printf("story_event_86: %.3f ms\n", bench::median(samples));
     std::printf("story_event_86_people: %zu people\n", joined);
+
+    // A mission of town 5 accepted (event 91, kind 4): the town pool, the stranded group of 25
+    // made and placed between its two towns.
+    if (!game.Story) game.Story = std::make_shared<q2::Qavrelin2MainStory>();
+    samples.clear();
+    std::size_t stranded = 0;
+    for (int i = 0; i < runs; ++i) {
+        game.Story->qgMissionInProgress = 4;
+        game.Story->acceptedQuests.clear();
+        // The first town of the pool, its last, and the most people the kind draws.
+        rt::Random::injectDraws({0, 0.9999, 0.9999});
+        const std::size_t before = game.Caravans.size();
+        const bench::Clock::time_point start = bench::Clock::now();
+        engine.executeMajorEvent(91, 4);
+        samples.push_back(bench::msSince(start));
+        rt::Random::clearInjectedDraws();
+        stranded = game.Caravans.size() > before ? game.Caravans.back()->People.size() : 0;
+        for (std::size_t c = before; c < game.Caravans.size(); ++c) game.Caravans[c]->remove();
+        game.Caravans.resize(before);
+    }
+    std::printf("mission_accept: %.3f ms\n", bench::median(samples));
+    std::printf("mission_accept_people: %zu people\n", stranded);
     game.remove();
     return 0;
 }

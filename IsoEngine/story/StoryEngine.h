@@ -52,6 +52,7 @@ struct SquadOrder {
     int count = 1;
     std::optional<int> people; // fixed head count; otherwise the caravan type's
     bool onlyPopulation = false; // the town's unemployed stay as they were
+    bool keepsTownPeople = false; // troops or hired hands: the town loses nobody
     SquadSupplies supplies;
     bool fearless = false, keepDistance = false, concentrated = false;
     int role = 0;
@@ -194,6 +195,16 @@ public:
     void ambushAtTown33(); // event 37
     void rebelSquadsAtTown40(); // event 44
 
+    // --- events 87 to 109 and the faction missions (StoryEngineEvents87to109.cpp,
+    //     StoryEngineMissions.cpp) ---------------------------------------------------------------
+    // The towns a mission of town 5 is sent to: region 102 without town 5, then region 103;
+    // towns the world lacks, inactive ones, town 0 (an unset town to the map) and town 5 never.
+    std::vector<int> missionTownPool() const;
+    // Every person of the role leaves the player's caravan (their kit stays as cargo) and
+    // joins the town's population, which never ends below 0; the people who left.
+    std::vector<std::shared_ptr<Character>> deliverPeopleOfRole(int role, int number) const;
+    static double roundHalfUp(double value);
+
     // --- scripted people (StoryEngineScripted.cpp) --------------------------------------------
     std::vector<std::shared_ptr<Character>> createMikazeOilMainCharacters() const;
     std::shared_ptr<Caravan> createNariziansSquad() const;
@@ -210,6 +221,7 @@ private:
     static void addEvents45to85(std::map<int, EventCase>& cases);
     static void addEvent86(std::map<int, EventCase>& cases);
     static void addEvents87to109(std::map<int, EventCase>& cases);
+    static void addMissions(std::map<int, EventCase>& cases); // events 91 to 106
     void report(const std::string& line) const;
 };
 

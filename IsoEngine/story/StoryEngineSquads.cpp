@@ -53,7 +53,7 @@ std::vector<std::shared_ptr<Caravan>> StoryEngine::spawnSquads(const SquadOrder&
         squad->x = home->x();
         squad->y = home->y();
         game_.equipRandomCaravan(*squad, order.people);
-        takePeople(order.fromTown, double(squad->People.size()), order.onlyPopulation);
+        if (!order.keepsTownPeople) takePeople(order.fromTown, double(squad->People.size()), order.onlyPopulation);
         supply(*squad, order.supplies);
         squad->fearless = order.fearless;
         squad->keepDistance = order.keepDistance;

@@ -85,10 +85,10 @@ bool ConversationDriver::save(const std::string& name) {
 
 std::string fixturePath(const std::string& name) { return rt::resourceRoot() + "/tests/fixtures/dialogue/" + name; }
 
-void loadFixtureChapter() {
-    const auto problems = Dialogues::loadAll(fixturePath("chapters"));
+void loadFixtureChapter(const std::string& folder) {
+    const auto problems = Dialogues::loadAll(fixturePath(folder));
     ASSERT_TRUE(problems.empty()) << problems.front();
-    std::ifstream in(fixturePath("texts_en.json"));
+    std::ifstream in(fixturePath(folder == "chapters" ? "texts_en.json" : folder + "_texts_en.json"));
     const nlohmann::json texts = nlohmann::json::parse(in);
     for (const auto& [id, text] : texts.items()) {
         if (id == "//") continue;

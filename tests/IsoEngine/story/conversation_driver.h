@@ -50,8 +50,9 @@ private:
 };
 
 // The fixture chapter's graph and texts in place of the shipped ones; the shipped ones come
-// back when the last user lets go.
-void loadFixtureChapter();
+// back when the last user lets go. Another folder of tests/fixtures/dialogue brings its own
+// characters.json and chapters, and its texts in <folder>_texts_en.json beside it.
+void loadFixtureChapter(const std::string& folder = "chapters");
 void unloadFixtureChapter();
 std::string fixturePath(const std::string& name);
 
