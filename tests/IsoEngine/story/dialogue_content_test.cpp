@@ -155,5 +155,14 @@ TEST_F(ShippedWalk, EveryStartAndMenuOffersAWayOnAndNoMendFires) {
     for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
     EXPECT_GT(walk(starts, 12), 500);
 }
+
+// The merchants' head, their agent's desk and reports, and the people their missions lead to.
+TEST_F(ShippedWalk, TheMerchantsFromEveryStartAndMenu) {
+    const std::vector<std::pair<int, int>> starts{{27, 1292}, {27, 1436}, {24, 1302}, {24, 1317}, {24, 1421},
+                                                  {24, 1431}, {24, 1432}, {28, 1321}, {28, 1338}, {28, 1342},
+                                                  {28, 1343}, {29, 1378}, {13, 1090}, {21, 993},  {18, 833}};
+    for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
+    EXPECT_GT(walk(starts, 16), 300);
+}
 } // namespace
 } // namespace q2::testing
