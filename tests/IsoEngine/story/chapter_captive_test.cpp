@@ -420,7 +420,7 @@ TEST_F(ChapterCaptive, TheThreatFiresTheAmbushThroughTheTalk) {
 }
 
 // Huli's fade hands the talk to Dolland Truffle, whose first meeting moves both starts on and
-// ends on the town screen.
+// goes on to his offer; its way out ends on the town screen.
 TEST_F(ChapterCaptive, HulisFadeOpensTrufflesFirstMeeting) {
     story().calvinRecommendsYouToWorkforceMerchants = true;
     inTown(36);
@@ -438,6 +438,9 @@ TEST_F(ChapterCaptive, HulisFadeOpensTrufflesFirstMeeting) {
     EXPECT_EQ(story().dialogueDefaults[huli], 1302);
     EXPECT_EQ(relation(truffle), 1);
     EXPECT_EQ(reputation(1), 1);
+    EXPECT_EQ(driver->entry(), 1283) << "the talk goes on in the merchants' chapter";
+    say("Go on.");
+    say("Nothing else. Good day.");
     ASSERT_EQ(game->mode, GameData::townMode);
     EXPECT_EQ(town()->town, 36);
 }
