@@ -420,7 +420,7 @@ TEST_F(ChapterCaptive, TheThreatFiresTheAmbushThroughTheTalk) {
 }
 
 // Huli's fade hands the talk to Dolland Truffle, whose first meeting moves both starts on and
-// ends on the town screen.
+// leads into his opening exchange.
 TEST_F(ChapterCaptive, HulisFadeOpensTrufflesFirstMeeting) {
     story().calvinRecommendsYouToWorkforceMerchants = true;
     inTown(36);
@@ -438,8 +438,7 @@ TEST_F(ChapterCaptive, HulisFadeOpensTrufflesFirstMeeting) {
     EXPECT_EQ(story().dialogueDefaults[huli], 1302);
     EXPECT_EQ(relation(truffle), 1);
     EXPECT_EQ(reputation(1), 1);
-    ASSERT_EQ(game->mode, GameData::townMode);
-    EXPECT_EQ(town()->town, 36);
+    EXPECT_EQ(driver->entry(), 1283);
 }
 
 // The first line of each new speaker and the guard's fullest menu, saved for the eye.
