@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,7 +17,7 @@
 namespace q2::testing {
 namespace {
 
-constexpr int brass = 1, emiliaNo = 2, fafnir = 9, calvin = 13, kevin = 17, guard = 23, huli = 24, jacob = 26,
+constexpr int brass = 1, emilia = 2, fafnir = 9, calvin = 13, kevin = 17, guard = 23, huli = 24, jacob = 26,
               truffle = 27, idol = 171;
 
 class ChapterCaptive : public Chapter {
@@ -295,8 +294,8 @@ TEST_F(ChapterCaptive, BrasssDemonLossesRepeat) {
         EXPECT_TRUE(driver->ended() || driver->entry() == 1117);
         EXPECT_EQ(reputation(3), -20 * pass);
         EXPECT_EQ(reputation(5), -5 * pass);
-        EXPECT_EQ(relation(emiliaNo), -50 * pass);
-        EXPECT_EQ(story().dialogueDefaults[emiliaNo], 246);
+        EXPECT_EQ(relation(emilia), -50 * pass);
+        EXPECT_EQ(story().dialogueDefaults[emilia], 246);
     }
     EXPECT_TRUE(story().triedToConvinceBunkerPeopleAboutTheDemon);
 }
