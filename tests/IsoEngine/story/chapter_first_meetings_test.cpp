@@ -357,6 +357,52 @@ TEST_F(ChapterFirstMeetings, LoisMeetsAWomanWarmerThanAMan) {
     EXPECT_EQ(ended[2], 3 + 6);
 }
 
+// Apis's account of Lois runs through its side branches; only its ends mark it told, so leaving
+// early keeps the topic for the next visit.
+TEST_F(ChapterFirstMeetings, LoisStoryIsToldOnlyWhenHeardToTheEnd) {
+    story().metLois = true;
+    openAt(8, apisMenu);
+    say("Tell me Lois's story.");
+    say("Go on.");
+    say("What became of your mother?");
+    say("Go on with Lois.");
+    say("Let's stop here.");
+    EXPECT_TRUE(driver->ended());
+    EXPECT_FALSE(story().heardLoisStoryFromApis);
+    driver->open(8);
+    say("Tell me Lois's story.");
+    say("Go on.");
+    say("And then?");
+    say("How did six become sixty?");
+    say("Then Fafnir is her best friend.");
+    say("I won't.");
+    say("Why patient?");
+    say("Does she trust you?");
+    say("Thank you, Apis.");
+    EXPECT_TRUE(driver->ended());
+    EXPECT_TRUE(story().heardLoisStoryFromApis);
+    EXPECT_EQ(relation(8), 0) << "the warm answer was not taken";
+    driver->open(8);
+    EXPECT_FALSE(offers("Tell me Lois's story."));
+}
+
+// Kukul's word on the book's rules is a side road: every way out of his explanation still
+// marks Cistern Hollow.
+TEST_F(ChapterFirstMeetings, KukulsBookTalkAlwaysMarksCisternHollow) {
+    story().receivedFindBookQuest = true;
+    openAt(7, kukulsMenu);
+    say("I'm looking for a certain book.");
+    say("Someone asked me");
+    EXPECT_TRUE(accepted(6));
+    say("Why would a healer want their rules?");
+    EXPECT_FALSE(game->Towns[21]->discovered);
+    say("Then I'll read it for us both.");
+    say("Why would a copyist sell it?");
+    EXPECT_TRUE(game->Towns[21]->discovered);
+    say("I will. Goodbye.");
+    EXPECT_TRUE(driver->ended());
+}
+
 TEST_F(ChapterFirstMeetings, OlafsAccountEndsWithHimJoining) {
     game->Towns[35]->locations[2].visible = true;
     driver->open(11);
@@ -371,7 +417,7 @@ TEST_F(ChapterFirstMeetings, OlafsAccountEndsWithHimJoining) {
         driver->choose(driver->offered()[0]);
         ++lines;
     }
-    EXPECT_EQ(lines, 17);
+    EXPECT_EQ(lines, 19);
     for (int entry : {418, 1191, 1192}) { // his last words in the yard
         ASSERT_EQ(driver->entry(), entry);
         driver->choose(driver->offered()[0]);

@@ -20,6 +20,13 @@ TEST_F(ChapterPictures, FirstLinesAndKukulsMenuAsThePlayerSeesThem) {
         EXPECT_LE(driver->screen()->questionTextView().textHeight(), 400);
         ASSERT_TRUE(driver->save("chapter_first_" + std::to_string(character) + ".png"));
     }
+    // The longest lines of the side exchanges: Emilia on her husband and on the wall below, Kukul on
+    // how his people came, Apis on the caravan master.
+    for (auto [character, entry] : {std::pair{2, 165}, {2, 103}, {7, 363}, {8, 5011}}) {
+        openAt(character, entry);
+        EXPECT_LE(driver->screen()->questionTextView().numLines(), 6) << entry;
+        ASSERT_TRUE(driver->save("chapter_side_" + std::to_string(entry) + ".png"));
+    }
     // The keeper's and the trader's menus, the longest of the opening.
     for (auto [character, menu] : {std::pair{1, 164}, {3, 188}}) {
         openAt(character, menu);
