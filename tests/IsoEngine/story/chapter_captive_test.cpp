@@ -491,17 +491,30 @@ protected:
     void olafComesHome() {
         ASSERT_TRUE(game->Towns[35]->locations[2].visible);
         talkAt(2, 11, 402);
-        sayAll({"Olaf. Thank",      "Tell me.",
-                "Go on.",           "What happened?",
-                "Go on.",           "Sold you?",
-                "And they brought", "How did you last?",
-                "Who were they?",   "What happened to them?",
-                "Go on.",           "And you?",
-                "A debt",           "How did you hold",
-                "Did you find",     "We'll manage",
-                "That's why",       "On the road",
-                "Lean on me",       "Let's go home.",
-                "We can't take",    "Come on, then."});
+        sayAll({"Olaf. Thank",
+                "Tell me.",
+                "Go on.",
+                "And then?",
+                "What happened?",
+                "Go on.",
+                "Sold you?",
+                "And they brought",
+                "How did you last?",
+                "Who were they?",
+                "What happened to them?",
+                "Go on.",
+                "And you?",
+                "A debt",
+                "How did you hold",
+                "And you?",
+                "Did you find",
+                "We'll manage",
+                "That's why",
+                "On the road",
+                "Lean on me",
+                "Let's go home.",
+                "We can't take",
+                "Come on, then."});
         ASSERT_EQ(game->mode, GameData::townMode);
         EXPECT_FALSE(game->Towns[35]->locations[2].visible);
         const auto& people = game->Caravans[0]->People;
