@@ -10,12 +10,14 @@ jumps made by actions (currentEntry = n) are followed in the full listing."""
 import glob, json, os, re, sys
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-entries, responses, texts = {}, {}, {}
+entries, responses, texts, appends = {}, {}, {}, []
 for path in sorted(glob.glob(os.path.join(root, "content/dialogue/*.json"))):
     data = json.load(open(path))
     for e in data.get("entries", []): entries[e["id"]] = e
     for r in data.get("responses", []): responses[r["id"]] = r
-    for a in data.get("append", []): entries[a["entry"]]["responses"] += a["responses"]
+    appends += data.get("append", [])
+# As the game does: once every chapter is read, so a chapter may add to one read after it.
+for a in appends: entries[a["entry"]]["responses"] += a["responses"]
 for path in glob.glob(os.path.join(root, "content/texts/en/*.json")):
     for k, v in json.load(open(path)).items():
         if k != "//": texts[k] = v

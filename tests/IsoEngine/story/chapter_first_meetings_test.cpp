@@ -366,12 +366,16 @@ TEST_F(ChapterFirstMeetings, OlafsAccountEndsWithHimJoining) {
     EXPECT_EQ(reputation(1), 5);
     int lines = 1;
     while (driver->entry() != 418 && lines < 30) {
-        ASSERT_EQ(driver->offered().size(), 1u) << driver->entry();
+        // 409 also offers the side exchange about the others in the yard.
+        ASSERT_EQ(driver->offered().size(), driver->entry() == 409 ? 2u : 1u) << driver->entry();
         driver->choose(driver->offered()[0]);
         ++lines;
     }
     EXPECT_EQ(lines, 17);
-    driver->choose(driver->offered()[0]);
+    for (int entry : {418, 1191, 1192}) { // his last words in the yard
+        ASSERT_EQ(driver->entry(), entry);
+        driver->choose(driver->offered()[0]);
+    }
     EXPECT_TRUE(driver->ended());
     EXPECT_FALSE(game->Towns[35]->locations[2].visible);
 }

@@ -4,12 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Interface/Button.h"
-#include "Interface/YesNoDialogue.h"
-#include "IsoEngine/game/StoryIntroScreen.h"
-#include "IsoEngine/map/story_run_fixture.h"
-#include "IsoEngine/story/chapter_fixture.h"
-#include "IsoEngine/town/TownMode.h"
+#include "IsoEngine/story/chapter_run_fixture.h"
 
 namespace q2::testing {
 namespace {
@@ -18,33 +13,8 @@ constexpr int bunkerDialogue = 8;
 
 // A new story game from its opening screen: the box at the vault, the briefing to the keeper's
 // menu, Emilia in her kitchen, then Cricket and Kukul in their towns.
-class ChapterStoryRun : public StoryRun {
+class ChapterStoryRun : public ChapterRun {
 protected:
-    int gender() const { return game->Caravans[0]->People[0]->gender; }
-    void say(const std::string& words) { sayOn(*driver, words, gender()); }
-    std::shared_ptr<TownMode> town() const { return std::dynamic_pointer_cast<TownMode>(game->currentScreenContainer); }
-    // Arrives at the town by the map, as the caravan's own frames bring it there.
-    void arriveAt(int number) {
-        setDownBy(number);
-        for (int n = 0; n < enoughFrames && game->mode != GameData::townMode; ++n) runner.step();
-        ASSERT_EQ(game->mode, GameData::townMode);
-        ASSERT_EQ(town()->town, number);
-    }
-    bool completed(int quest) const {
-        const auto& q = game->Story->completedQuests;
-        return std::find(q.begin(), q.end(), quest) != q.end();
-    }
-    // Past the opening screen onto the map, with the conversations ready to be opened.
-    void startOnTheMap() {
-        ASSERT_EQ(Dialogues::loadAll(Dialogues::defaultDirectory()), std::vector<std::string>{});
-        auto intro = std::dynamic_pointer_cast<StoryIntroScreen>(game->currentScreenContainer);
-        ASSERT_TRUE(intro);
-        press(*intro->hitArea, intro->button->x + 20, intro->button->y + 10);
-        ASSERT_EQ(game->mode, GameData::travelMode);
-        driver = std::make_unique<ConversationDriver>(*game, stage, runner);
-        // The first meetings have shown the player the first zone's towns.
-        for (int number : {17, 18, 19, 20, 22}) game->Towns[number]->discovered = true;
-    }
     // The Horn falls (event 8), and its news box on the map is read and closed.
     void theHornFalls() {
         game->storyInterface.executeMajorEvent(8, {});
@@ -52,14 +22,6 @@ protected:
         for (int n = 0; n < enoughFrames && !game->mapMode->openDialoguesData.empty(); ++n)
             press(*game->mapMode->newestBox()->approveButton);
         ASSERT_TRUE(game->mapMode->openDialoguesData.empty());
-    }
-    // Opens the talk at a place of the town the caravan stands in.
-    void talkAt(int location, int character, int entry) {
-        ASSERT_TRUE(town()) << "not in a town";
-        town()->clickOnLocationSign(location);
-        ASSERT_EQ(game->mode, GameData::conversationMode);
-        EXPECT_EQ(driver->screen()->character, character);
-        EXPECT_EQ(driver->entry(), entry);
     }
     // The first zone's end: the road south is open and Calvin's office in Zahessa is where the
     // second zone begins.
@@ -75,7 +37,6 @@ protected:
         }
         talkAt(0, 13, 523);
     }
-    std::unique_ptr<ConversationDriver> driver;
 };
 
 TEST_F(ChapterStoryRun, FromTheVaultToPulay) {

@@ -152,8 +152,23 @@ TEST_F(ShippedWalk, EveryStartAndMenuOffersAWayOnAndNoMendFires) {
         {22, 997},  {22, 1019}, {22, 1030}, {22, 1037}, {7, 1048}, {7, 1169}, {7, 1171}, {10, 1070}, {10, 1177},
         {18, 1093}, {13, 523},  {13, 752},  {13, 753},  {13, 814}, {13, 826}, {13, 828}, {13, 829},  {13, 851},
         {13, 863},  {17, 754},  {17, 773},  {17, 789},  {17, 792}, {18, 799}, {18, 833}, {20, 850}};
+    // The captive's chapter.
+    const std::vector<std::pair<int, int>> captive{
+        {17, 966},  {17, 869},  {13, 1044}, {13, 1090}, {23, 1094}, {24, 1095}, {24, 1260}, {26, 1109}, {26, 1138},
+        {27, 1281}, {11, 1220}, {9, 1147},  {9, 1148},  {9, 1119},  {9, 1120},  {1, 1110},  {2, 615},   {2, 623}};
+    std::vector<std::pair<int, int>> all = starts;
+    all.insert(all.end(), captive.begin(), captive.end());
+    for (const auto& [character, entry] : all) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
+    EXPECT_GT(walk(all, 12), 500);
+}
+
+// The merchants' head, their agent's desk and reports, and the people their missions lead to.
+TEST_F(ShippedWalk, TheMerchantsFromEveryStartAndMenu) {
+    const std::vector<std::pair<int, int>> starts{{27, 1292}, {27, 1436}, {24, 1302}, {24, 1317}, {24, 1421},
+                                                  {24, 1431}, {24, 1432}, {28, 1321}, {28, 1338}, {28, 1342},
+                                                  {28, 1343}, {29, 1378}, {13, 1090}, {21, 993},  {18, 833}};
     for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
-    EXPECT_GT(walk(starts, 12), 500);
+    EXPECT_GT(walk(starts, 16), 300);
 }
 
 // The Free Column's commander, his man in Qadaloun, Nora after Belarir and Sapoboi's shut gate.
