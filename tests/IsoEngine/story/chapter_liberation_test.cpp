@@ -9,7 +9,8 @@
 namespace q2::testing {
 namespace {
 
-constexpr int calvin = 13, mustaparta = 18, solanum = 20, sapoboi = 22, nikuban = 25, eliah = 30;
+constexpr int calvin = 13, mustaparta = 18, solanum = 20, sapoboi = 22, huli = 24, nikuban = 25, jacob = 26, nora = 29,
+              eliah = 30;
 constexpr int list = 173, meat = 174;
 
 class ChapterLiberation : public Chapter {
@@ -324,6 +325,89 @@ TEST_F(ChapterLiberation, TheCommanderReadsTheList) {
     say("Keep it for the Column.");
     EXPECT_EQ(carried(list), 0);
     EXPECT_EQ(relation(nikuban), 15);
+}
+
+// Huli thinks for strictly more than a day, then wants half a million on her desk before she
+// opens a ledger.
+TEST_F(ChapterLiberation, HuliIsRecruitedForHalfAMillion) {
+    story().huliSaidSheWillThink = true;
+    story().huliStartedThinkingTime = game->Time;
+    player->money = 499999;
+    for (auto [since, entry] : {std::pair{86400.0, 1641}, {1.0, 1640}}) {
+        game->Time += since;
+        openAt(huli, 1095);
+        say("Have you thought about the Column's offer?");
+        EXPECT_EQ(driver->entry(), entry);
+    }
+    say("The Column protects its friends.");
+    EXPECT_EQ(reputation(6), 3);
+    EXPECT_FALSE(offers("Here is the money."));
+    say("I'll bring the money.");
+    EXPECT_TRUE(story().needToBringMoneyToHuli);
+    openAt(huli, 1095);
+    EXPECT_FALSE(offers("I have the five hundred thousand."));
+    EXPECT_FALSE(offers("Have you thought about the Column's offer?"));
+    player->money = 500000;
+    openAt(huli, 1095);
+    say("I have the five hundred thousand.");
+    say("Count it.");
+    EXPECT_EQ(player->money, 0);
+    say("How long will it take?");
+    say("Two days.");
+    EXPECT_TRUE(story().huliIsLookingForInfo);
+    EXPECT_EQ(story().huliStartedLookingTime, game->Time);
+}
+
+// Her news needs more than two days and three of the Column's missions settled; before that the
+// first ask after two days gets 1655 once.
+TEST_F(ChapterLiberation, HulisNewsWaitsForTheThirdMission) {
+    struct Case {
+        double since, completed, failed;
+        std::vector<int> entries;
+    };
+    for (const Case& c : {Case{172800, 2, 1, {1656}}, Case{172801, 2, 0, {1655, 1656}}, Case{172801, 1, 2, {1654}}}) {
+        SCOPED_TRACE(c.since + c.completed);
+        reset();
+        story().huliIsLookingForInfo = true;
+        story().huliStartedLookingTime = game->Time - c.since;
+        story().laMissionsCompleted = c.completed;
+        story().failedLAMissions = c.failed;
+        for (int entry : c.entries) {
+            openAt(huli, 1095);
+            say("Have you found my people?");
+            EXPECT_EQ(driver->entry(), entry);
+        }
+        if (c.entries.back() == 1654) {
+            say("Thank you, Huli.");
+            EXPECT_TRUE(story().knowWhereYourPeopleAre);
+            EXPECT_EQ(relation(huli), 5);
+            say("Goodbye, Huli.");
+            openAt(huli, 1095);
+            EXPECT_FALSE(offers("Have you found my people?"));
+        }
+    }
+}
+
+// The Column's hunt with Jacob leads into his talk of the Hollow Ones; Nora's first word on the
+// Column sets the police on the road (event 61).
+TEST_F(ChapterLiberation, JacobAndNoraTakeTheColumnsWord) {
+    story().laMissionInProgress = 2;
+    openAt(jacob, 1109);
+    say("The Free Column sent me.");
+    EXPECT_EQ(driver->entry(), 1359);
+    EXPECT_TRUE(story().toldFulierAboutLA);
+    EXPECT_EQ(reputation(2), 10);
+
+    story().laMissionInProgress = 3;
+    openAt(nora, 1378);
+    say("Nikuban sent me.");
+    EXPECT_TRUE(story().startedWorkingwithNora);
+    EXPECT_EQ(relation(nora), 20);
+    say("Then we show ourselves together.");
+    say("We move now.");
+    EXPECT_TRUE(fired(61));
+    openAt(nora, 1378);
+    EXPECT_FALSE(offers("Nikuban sent me."));
 }
 
 // The first line of each new speaker, and the commander's desk, saved for the eye.
