@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 
+#include "IsoEngine/battle/BattleMode.h"
+#include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/economy/Town.h"
+#include "IsoEngine/map/CaravanEncounterMenu.h"
+#include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/story/chapter_fixture.h"
+#include "IsoEngine/story/chapter_run_fixture.h"
+#include "IsoEngine/town/TownMode.h"
 
 namespace q2::testing {
 namespace {
@@ -428,6 +436,162 @@ TEST_F(ChapterLiberation, FirstLinesAsThePlayerSeesThem) {
     driver = std::make_unique<ConversationDriver>(*game, node, 1920, 1080);
     openAt(nikuban, 1517);
     ASSERT_TRUE(driver->save("chapter_menu_1517_1080.png"));
+}
+
+// The Column's three missions in a whole story game, from the commander's cellar in Sefadi:
+// Teshan's chief is killed but both of Eliah's men die on the road, the Hollow Ones fall with
+// Jacob's help, and Belarir's police are broken with Nora; the reward is the one for one failure.
+class LiberationRun : public ChapterRun {
+protected:
+    void SetUp() override {
+        ChapterRun::SetUp();
+        startOnTheMap();
+        Qavrelin2MainStory& story = *game->Story;
+        story.mainMissionAccepted = story.enteredBunkerForTheFirstTime = true;
+        // Kevin's talk took the player into the Column and showed the commander's cellar.
+        story.youAreAcceptedToLiberationArmy = true;
+        game->Towns[37]->discovered = true;
+        game->Towns[37]->locations[0].visible = true;
+        for (auto& person : game->Caravans[0]->People) person->setHP(100);
+        for (int i = 0; i < 4; ++i) game->Caravans[0]->addPerson(std::make_shared<Character>(CharacterSettings{}));
+    }
+    void sayAll(std::initializer_list<const char*> words) {
+        for (const char* w : words) say(w);
+    }
+    void travelTo(int number) {
+        game->setMode(GameData::travelMode);
+        game->Caravans[0]->recentlyInteractedTowns.clear();
+        arriveAt(number);
+    }
+    // The scripted battle the map offers at the town: its encounter menu's first option, fought
+    // to the last opponent.
+    void fightAt(int number) {
+        game->setMode(GameData::travelMode);
+        game->Caravans[0]->recentlyInteractedTowns.clear();
+        BattleDriver battle(*game, runner);
+        setDownBy(number);
+        MapMode& map = *game->mapMode;
+        for (int n = 0; n < enoughFrames && map.dialoguesOpen.empty(); ++n) runner.step();
+        ASSERT_FALSE(map.dialoguesOpen.empty()) << "mode " << game->mode;
+        auto menu = std::dynamic_pointer_cast<CaravanEncounterMenu>(map.dialoguesOpen.back());
+        ASSERT_TRUE(menu && !menu->buttons.empty());
+        battle.click(menu->buttons.front());
+        if (!battle.battle() && !map.openDialoguesData.empty() &&
+            map.openDialoguesData.back().num == MapMode::questionDialogue)
+            battle.click(map.newestBox()->approveButton);
+        ASSERT_EQ(game->mode, GameData::battleMode) << menu->shownOptions.front();
+        ASSERT_TRUE(battle.end(BattleDriver::End::enemyFelled)) << battle.failure << battle.report;
+    }
+    // Eliah's man dies on the road, as the map's day takes him.
+    void eliahsManDies() {
+        Caravan& you = *game->Caravans[0];
+        const auto man = std::find_if(you.People.begin(), you.People.end(),
+                                      [](const auto& p) { return p && p->specialPurpose == 9; });
+        ASSERT_NE(man, you.People.end());
+        const std::shared_ptr<Character> dead = *man;
+        you.removePerson(dead.get());
+        game->mapMode->storyOfTheDead(*dead);
+    }
+    int people(int purpose) const {
+        const auto& crew = game->Caravans[0]->People;
+        return int(
+            std::count_if(crew.begin(), crew.end(), [purpose](const auto& p) { return p->specialPurpose == purpose; }));
+    }
+    bool failed(int quest) const {
+        const auto& q = game->Story->failedQuests;
+        return std::find(q.begin(), q.end(), quest) != q.end();
+    }
+};
+
+TEST_F(LiberationRun, TheColumnsThreeMissionsWithOneFailure) {
+    Qavrelin2MainStory& story = *game->Story;
+    travelTo(37);
+    talkAt(0, nikuban, 1096);
+    sayAll({"Kevin sent me.", "I'm proud to serve.", "I have questions.", "Back to my orders.", "I'm ready for orders.",
+            "What do I tell him?", "Understood."});
+    ASSERT_EQ(game->mode, GameData::townMode);
+    EXPECT_EQ(story.laMissionInProgress, 1);
+    EXPECT_TRUE(game->Towns[44]->locations[1].visible);
+
+    // Mission 1: Eliah, the chief of Teshan, and the man who dies twice.
+    game->Towns[44]->discovered = true;
+    travelTo(44);
+    talkAt(1, eliah, 1533);
+    sayAll({"The Column. Nikuban.", "How do we take the town?", "Go on.", "It'll be done."});
+    EXPECT_TRUE(game->Towns[47]->discovered);
+    fightAt(47);
+    EXPECT_TRUE(story.killedWinchester);
+    travelTo(44);
+    talkAt(1, eliah, 1548);
+    sayAll({"Teshan's chief is dead.", "He'll be safe with me.", "We'll leave now."});
+    EXPECT_TRUE(completed(32));
+    EXPECT_EQ(people(9), 1);
+    eliahsManDies();
+    talkAt(1, eliah, 1548);
+    sayAll({"Your man is dead.", "I will."});
+    EXPECT_EQ(people(9), 1) << "the second chance";
+    eliahsManDies();
+    talkAt(1, eliah, 1548);
+    sayAll({"Your second man is dead too.", "I'm sorry.", "Goodbye, Eliah."});
+    EXPECT_TRUE(failed(31));
+    travelTo(37);
+    talkAt(0, nikuban, 1516);
+    sayAll({"Eliah's men are dead.", "Goodbye."});
+    EXPECT_EQ(story.failedLAMissions, 1);
+    EXPECT_EQ(story.laMissionInProgress, 0);
+
+    // Mission 2: the Hollow Ones, with Jacob of Darehr.
+    talkAt(0, nikuban, 1516);
+    say("I'm ready for the next orders.");
+    EXPECT_EQ(driver->entry(), 1581);
+    EXPECT_TRUE(game->Towns[32]->locations[4].visible);
+    say(game->Towns[32]->discovered ? "I'll find him." : "Where is Darehr?");
+    if (!driver->ended()) say("Understood.");
+    EXPECT_TRUE(game->Towns[32]->discovered);
+    travelTo(32);
+    talkAt(4, jacob, 1109);
+    sayAll({"The Free Column sent me.", "Can they be beaten?", "Then that's what we'll do.", "I'll be back."});
+    EXPECT_TRUE(story.needToAttackCannibals);
+    game->Towns[46]->discovered = true;
+    fightAt(46);
+    EXPECT_TRUE(story.defeatedTheCannibals);
+    travelTo(32);
+    talkAt(4, jacob, 1138);
+    const double columnAndLords = game->getFactionRelations(10, 11);
+    say("Zorvovar is done.");
+    say("The merchants paid for it.");
+    EXPECT_GE(game->getFactionRelations(10, 11), columnAndLords + 29.999) << "the Column's word to Jacob";
+    say("Goodbye.");
+    EXPECT_TRUE(story.toldJacobAboutTheCannibals);
+    travelTo(37);
+    talkAt(0, nikuban, 1516);
+    sayAll({"The Hollow Ones are beaten, and Jacob", "Thank you, commander.", "Nothing else."});
+    EXPECT_EQ(story.laMissionsCompleted, 1);
+    EXPECT_TRUE(completed(27));
+
+    // Mission 3: Belarir's police, with Nora.
+    talkAt(0, nikuban, 1516);
+    sayAll({"I'm ready for the next orders.", "Who is Nora?", "I'm on my way."});
+    EXPECT_EQ(story.laMissionInProgress, 3);
+    game->Towns[40]->discovered = true;
+    travelTo(40);
+    talkAt(4, nora, 1378);
+    sayAll({"Nikuban sent me.", "Then we show ourselves together.", "We move now."});
+    EXPECT_TRUE(story.startedWorkingwithNora);
+    // The last police squad broken on the north road (the map fires event 64 for it).
+    game->storyInterface.executeMajorEvent(64, {});
+    EXPECT_EQ(story.dialogueDefaults[nikuban], 1622);
+    const double money = game->Caravans[0]->money;
+    travelTo(37);
+    talkAt(0, nikuban, 1622);
+    sayAll({"It was Nora's fight", "Go on."});
+    EXPECT_EQ(driver->entry(), 1628) << "the reward for one failure";
+    EXPECT_EQ(game->Caravans[0]->money, money + 10000);
+    EXPECT_TRUE(completed(33));
+    sayAll({"Thank you.", "Goodbye, commander."});
+    ASSERT_EQ(game->mode, GameData::townMode);
+    talkAt(0, nikuban, 1516);
+    EXPECT_EQ(offeredAnswer(*driver, "I'm ready for", gender()), 0) << "no fourth mission";
 }
 
 } // namespace
