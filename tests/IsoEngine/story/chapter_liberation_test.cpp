@@ -455,14 +455,6 @@ protected:
         for (auto& person : game->Caravans[0]->People) person->setHP(100);
         for (int i = 0; i < 4; ++i) game->Caravans[0]->addPerson(std::make_shared<Character>(CharacterSettings{}));
     }
-    void sayAll(std::initializer_list<const char*> words) {
-        for (const char* w : words) say(w);
-    }
-    void travelTo(int number) {
-        game->setMode(GameData::travelMode);
-        game->Caravans[0]->recentlyInteractedTowns.clear();
-        arriveAt(number);
-    }
     // The scripted battle the map offers at the town: its encounter menu's first option, fought
     // to the last opponent.
     void fightAt(int number) {
