@@ -45,9 +45,12 @@ constexpr Band usual{0.3, 3.5};
 // below what a tailor's three pieces of cloth, power and wages cost for one, and a face wrap
 // is a ninth of twelve pieces of cloth, which at cloth's catalogue price alone come to 2.8 times
 // the wrap's price before tax and wages. Goat cheese stands a little above the band, with the
-// goat milk it is made of.
-const std::map<int, Band> notInBand{{45, {0.25, 3}}, {58, {0.5, 25}}, {59, {0.5, 25}}, {60, {0.5, 25}}, {96, {0.5, 5}},
-                                    {109, {0.5, 4}}, {110, {0.5, 4}}, {111, {0.5, 4}}, {115, {0.5, 4}}};
+// goat milk it is made of. Mutton comes out of the sheep herds with their wool, so three years
+// in its price follows how those herds grew: 2.3 times the catalogue on the shipped world, 3.2
+// on one that differs only by the random draws of one more place in a town.
+const std::map<int, Band> notInBand{{45, {0.25, 3}}, {58, {0.5, 25}}, {59, {0.5, 25}}, {60, {0.5, 25}},
+                                    {85, {0.5, 4}},  {96, {0.5, 5}},  {109, {0.5, 4}}, {110, {0.5, 4}},
+                                    {111, {0.5, 4}}, {115, {0.5, 4}}};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

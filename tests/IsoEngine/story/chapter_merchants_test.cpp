@@ -4,14 +4,18 @@
 #include <string>
 
 #include "Interface/MathFunctions.h"
+#include "IsoEngine/battle/battle_driver.h"
+#include "IsoEngine/entities/CharacterSettings.h"
+#include "IsoEngine/map/CaravanEncounterMenu.h"
 #include "IsoEngine/story/chapter_fixture.h"
+#include "IsoEngine/story/chapter_run_fixture.h"
 #include "platform/core/Random.h"
 
 namespace q2::testing {
 
 namespace {
 
-constexpr int huli = 24, truffle = 27, lipas = 28, nora = 29, calvin = 13;
+constexpr int huli = 24, jacob = 26, truffle = 27, lipas = 28, nora = 29, calvin = 13, mustaparta = 18;
 constexpr int parcel = 177;
 
 class ChapterMerchants : public Chapter {
@@ -402,6 +406,253 @@ TEST_F(ChapterMerchants, FirstLinesAsThePlayerSeesThem) {
     driver = std::make_unique<ConversationDriver>(*game, node, 1920, 1080);
     openAt(truffle, 1283);
     ASSERT_TRUE(driver->save("chapter_first_27_1080.png"));
+}
+
+// The merchants' work played in a story game: the caravan goes from town to town by the map,
+// the talks open from the towns' places and the fights are fought on the battle screen.
+class MerchantsStoryRun : public ChapterRun {
+protected:
+    void SetUp() override {
+        ChapterRun::SetUp();
+        startOnTheMap();
+        story().mainMissionAccepted = story().enteredBunkerForTheFirstTime = true;
+        you().money = 100000;
+        // The south as the earlier chapters and the maps handed out have shown it.
+        for (int number : {23, 26, 32, 35, 36, 37, 40, 43, 46}) game->Towns[number]->discovered = true;
+    }
+    Qavrelin2MainStory& story() { return *game->Story; }
+    Caravan& you() { return *game->Caravans[0]; }
+    void sayAll(std::initializer_list<const char*> words) {
+        for (const char* w : words) say(w);
+    }
+    bool offers(const std::string& words) const { return offeredAnswer(*driver, words, gender()) != 0; }
+    std::string offeredTexts() const { return offeredAnswerTexts(*driver, gender()); }
+    void travelTo(int number) {
+        game->setMode(GameData::travelMode);
+        you().recentlyInteractedTowns.clear();
+        arriveAt(number);
+    }
+    void atHulisDesk() {
+        travelTo(36);
+        talkAt(0, huli, 1302);
+    }
+    // The news boxes the events put up on the map, read and closed.
+    void readTheBoxes() {
+        for (int n = 0; n < 10 && !game->mapMode->openDialoguesData.empty(); ++n)
+            press(*game->mapMode->newestBox()->approveButton);
+        ASSERT_TRUE(game->mapMode->openDialoguesData.empty());
+    }
+    int withRole(int role) const {
+        int n = 0;
+        for (const auto& person : game->Caravans[0]->People) n += person && person->specialPurpose == role;
+        return n;
+    }
+    // A group of the caravan type next to the player, met on the map and fought to the end.
+    void fightAGroupOfType(int type) {
+        game->setMode(GameData::travelMode);
+        auto group = std::make_shared<Caravan>(type, game->mapMode->mapSymbols, game.get());
+        group->x = you().x + 30;
+        group->y = you().y;
+        for (int i = 0; i < 2; ++i) {
+            auto p = std::make_shared<Character>(CharacterSettings{});
+            p->setHP(p->maxHP());
+            group->addPerson(p);
+        }
+        game->Caravans.push_back(group);
+        BattleDriver battle(*game, runner);
+        ASSERT_TRUE(battle.meet(group)) << battle.failure;
+        ASSERT_TRUE(battle.end(BattleDriver::End::enemyFelled)) << battle.failure << battle.report;
+        readTheBoxes();
+    }
+};
+
+// Huli's fade to the head, his job, then the four fixed missions from the desk to their rewards.
+TEST_F(MerchantsStoryRun, TheFourMissions) {
+    story().calvinRecommendsYouToWorkforceMerchants = true;
+    travelTo(36);
+    talkAt(0, huli, 1095);
+    sayAll({"Calvin of Zahessa recommends me", "Lead the way.", "Go in.", "Pleased to meet you"});
+    EXPECT_EQ(driver->screen()->character, truffle);
+    sayAll({"Go on.", "You mentioned work.", "I'm in.", "I'll see her."});
+    ASSERT_EQ(game->mode, GameData::townMode) << "the head's talk ends on Neshir's town screen";
+    EXPECT_TRUE(story().acceptedJobByDolland);
+
+    // Mission 1: Lipas's debt, paid by the player for him.
+    talkAt(0, huli, 1302);
+    sayAll({"I'd like a job.", "I'll take it.", "What does he do?", "I'll get it."});
+    EXPECT_EQ(story().wfmMissionInProgress, 1);
+    travelTo(43);
+    talkAt(3, lipas, 1321);
+    sayAll({"The workforce merchants sent me.", "Maybe I can help.", "Give me the sextant.", "I'll pay your debt"});
+    EXPECT_EQ(story().dialogueDefaults[lipas], 1343);
+    const double beforeDebt = you().money;
+    atHulisDesk();
+    sayAll({"About my mission.", "Lipas is taken care of.", "Here it is."});
+    EXPECT_EQ(you().money, beforeDebt - 15000);
+    EXPECT_TRUE(completed(26));
+
+    // Mission 2: Jacob's trick, the Hollow Ones at Zorvovar, and Jacob's word.
+    sayAll({"What's next?", "I'll take it.", "Where do I find him?"});
+    if (offers("Thank you.")) say("Thank you.");
+    say("I'll see Jacob.");
+    EXPECT_EQ(story().wfmMissionInProgress, 2);
+    travelTo(32);
+    talkAt(4, jacob, 1109);
+    const double wells = game->getFactionRelations(9, 11);
+    sayAll({"The merchants' convoys", "Can they be beaten?", "Then that's what we'll do.", "I'll be back."});
+    EXPECT_EQ(game->getFactionRelations(9, 11), wells + 20);
+    EXPECT_TRUE(story().needToAttackCannibals);
+    game->setMode(GameData::travelMode);
+    you().recentlyInteractedTowns.clear();
+    setDownBy(46);
+    for (int n = 0; n < enoughFrames && game->mapMode->dialoguesOpen.empty(); ++n) runner.step();
+    auto menu = game->mapMode->dialoguesOpen.empty()
+                    ? nullptr
+                    : std::dynamic_pointer_cast<CaravanEncounterMenu>(game->mapMode->dialoguesOpen.back());
+    ASSERT_TRUE(menu) << "the camp at Zorvovar stands in the way";
+    EXPECT_TRUE(story().defeatedTheCannibals);
+    BattleDriver camp(*game, runner);
+    const auto option = std::find(menu->shownOptions.begin(), menu->shownOptions.end(), "go to battle");
+    ASSERT_NE(option, menu->shownOptions.end());
+    camp.click(menu->buttons[std::size_t(option - menu->shownOptions.begin())]);
+    if (!camp.battle() && !game->mapMode->openDialoguesData.empty())
+        camp.click(game->mapMode->newestBox()->approveButton);
+    ASSERT_TRUE(camp.battle());
+    ASSERT_TRUE(camp.end(BattleDriver::End::enemyFelled)) << camp.failure << camp.report;
+    travelTo(32);
+    talkAt(4, jacob, 1138);
+    sayAll({"Zorvovar is done.", "The merchants paid for it.", "Goodbye."});
+    const double beforeTwo = you().money;
+    atHulisDesk();
+    sayAll({"About my mission.", "The road past Darehr is clear."});
+    EXPECT_EQ(you().money, beforeTwo + 25000);
+    EXPECT_TRUE(completed(27));
+
+    // Mission 3: Nora's answer, the tour and the strikers handed over.
+    sayAll({"What's next?", "I'll take it.", "Worked for you how?", "I'll talk to her."});
+    travelTo(40);
+    talkAt(4, nora, 1378);
+    sayAll({"I bring an offer", "Passage, food", "They do.", "Your people are hungry", "What answer?"});
+    EXPECT_EQ(driver->entry(), 1388) << "a stranger without a name for restraint";
+    say("I'll tell them.");
+    atHulisDesk();
+    sayAll({"About my mission.", "I spoke to Nora", "Will you bring them back?", "I'll tell her."});
+    // The player's deeds elsewhere have made a name by now.
+    story().specificReputations[2] = 11;
+    story().specificReputations[4] = 4;
+    travelTo(40);
+    talkAt(4, nora, 1378);
+    sayAll({"The merchants offer a tour", "That's the offer.", "Because I'll bring them back.", "Then let's go.",
+            "We leave now.", "On to Neshir."});
+    EXPECT_EQ(withRole(6), 5);
+    EXPECT_FALSE(game->Towns[40]->locations[4].visible);
+    const double beforeThree = you().money;
+    atHulisDesk();
+    sayAll({"About my mission.", "I've brought the rebels.", "That wasn't the promise.", "Take your people.",
+            "Is that everything?", "Nothing.", "Yes."});
+    EXPECT_EQ(withRole(6), 0);
+    EXPECT_EQ(you().money, beforeThree + 30000);
+    EXPECT_TRUE(completed(28));
+
+    // Mission 4: a khanate patrol struck, the defenders beaten, and the head's thanks.
+    sayAll({"I'll take it.", "Out where?", "And while they hunt?", "What does it pay?", "I'll do it."});
+    EXPECT_TRUE(story().needToProvokeOzbet);
+    fightAGroupOfType(20);
+    EXPECT_TRUE(completed(30));
+    EXPECT_EQ(story().dialogueDefaults[huli], 1431);
+    // The defenders come out over days; the last group beaten stands for them all.
+    game->storyInterface.executeMajorEvent(49, {});
+    readTheBoxes();
+    const double beforeFour = you().money;
+    travelTo(36);
+    talkAt(0, huli, 1432);
+    sayAll({"Good.", "What does he want?", "Lead the way."});
+    EXPECT_EQ(driver->screen()->character, truffle);
+    EXPECT_EQ(driver->entry(), 1436);
+    sayAll({"I was paid for it.", "Thank you.", "No. I should go.", "Good day."});
+    ASSERT_EQ(game->mode, GameData::townMode);
+    EXPECT_EQ(you().money, beforeFour + 150000);
+    EXPECT_EQ(story().wfmMissionsCompleted, 4);
+    EXPECT_EQ(story().dialogueDefaults[huli], 1302);
+    EXPECT_EQ(story().dialogueDefaults[truffle], 1292);
+}
+
+// With four done, one of each random kind, the draws injected at the desk.
+TEST_F(MerchantsStoryRun, OneOfEachRandomKind) {
+    story().acceptedJobByDolland = true;
+    story().wfmMissionsCompleted = 4;
+    story().dialogueDefaults[huli] = 1302;
+    const auto take = [this](std::vector<double> draws) {
+        atHulisDesk();
+        say("I'd like a job.");
+        rt::Random::injectDraws(std::move(draws));
+        say("I'll take it.");
+    };
+    const auto settle = [this](std::initializer_list<const char*> words, double reward) {
+        const double before = you().money;
+        atHulisDesk();
+        say("About my mission.");
+        sayAll(words);
+        EXPECT_EQ(story().wfmReward, reward);
+        say("Thank you.");
+        EXPECT_EQ(you().money, before + reward);
+        say("Not now.");
+    };
+
+    // The escort to Sefadi: the convoy is brought to the town's edge and arrives by the map.
+    take({0.0, 0.0});
+    say("I'll ride with it.");
+    std::shared_ptr<Caravan> convoy;
+    for (const auto& c : game->Caravans)
+        if (c && c->specialPurpose == 12) convoy = c;
+    ASSERT_TRUE(convoy) << "event 51 sends the convoy";
+    game->setMode(GameData::travelMode);
+    convoy->x = game->Towns[37]->x() + 5;
+    convoy->y = game->Towns[37]->y();
+    for (int n = 0; n < 60 && !story().wfmMissionDone; ++n) runner.step();
+    ASSERT_TRUE(story().wfmMissionDone);
+    settle({"The convoy arrived."}, 15000);
+
+    // The bandit hunt: one group fought, the rest counted as done.
+    take({0.3});
+    say("Ten groups.");
+    fightAGroupOfType(14);
+    EXPECT_EQ(story().janubiBanditsToKill, 9);
+    atHulisDesk();
+    say("About my mission.");
+    EXPECT_TRUE(offers("@number@ bandit groups still to go.")) << offeredTexts();
+    say("Nothing yet.");
+    story().janubiBanditsToKill = 0;
+    settle({"The bandits are done."}, 20000);
+
+    // The delivery to Mustaparta at Zahalehr.
+    take({0.5, 0.3});
+    EXPECT_EQ(story().wfmDeliverToCharacter, mustaparta);
+    say("Give it here.");
+    const double sent = game->Time;
+    travelTo(26);
+    talkAt(6, mustaparta, 799);
+    sayAll({"I have a parcel for you", "Goodbye."});
+    EXPECT_TRUE(story().wfmMissionDone);
+    EXPECT_EQ(story().wfmDeliveryTime, game->Time - sent);
+    atHulisDesk();
+    sayAll({"About my mission.", "The parcel is delivered.", "Go on."});
+    EXPECT_GE(story().wfmReward, 1000);
+    say("Thank you.");
+    say("Not now.");
+
+    // The slave transport from Zahessa, with the logbook the first time.
+    take({0.9});
+    sayAll({"I've never carried people.", "I'll read it."});
+    story().dialogueDefaults[calvin] = 1090;
+    travelTo(23);
+    talkAt(0, calvin, 1090);
+    sayAll({"I'm here for the merchants' slaves.", "Let's go.", "On to Neshir."});
+    EXPECT_EQ(withRole(7), story().newSerinoSlavesNum);
+    settle({"I've brought the slaves, all of them."}, 35000);
+    EXPECT_EQ(withRole(7), 0);
+    EXPECT_EQ(story().wfmMissionsCompleted, 8);
+    EXPECT_EQ(story().wfmFailedMissions, 0);
 }
 
 } // namespace
