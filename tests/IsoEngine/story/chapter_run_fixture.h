@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ protected:
         driver = std::make_unique<ConversationDriver>(*game, stage, runner);
         // The first meetings have shown the player the first zone's towns.
         for (int number : {17, 18, 19, 20, 22}) game->Towns[number]->discovered = true;
+    }
+    void sayAll(std::initializer_list<const char*> words) {
+        for (const char* w : words) say(w);
+    }
+    // Back on the map and at the town, the towns behind left far behind.
+    void travelTo(int number) {
+        game->setMode(GameData::travelMode);
+        game->Caravans[0]->recentlyInteractedTowns.clear();
+        arriveAt(number);
     }
     // Opens the talk at a place of the town the caravan stands in.
     void talkAt(int location, int character, int entry) {

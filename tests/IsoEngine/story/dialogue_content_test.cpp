@@ -170,5 +170,14 @@ TEST_F(ShippedWalk, TheMerchantsFromEveryStartAndMenu) {
     for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
     EXPECT_GT(walk(starts, 16), 300);
 }
+
+// The Free Column's commander, his man in Qadaloun, Nora after Belarir and Sapoboi's shut gate.
+TEST_F(ShippedWalk, TheColumnsStartsAndMenusOfferAWayOn) {
+    const std::vector<std::pair<int, int>> starts{{25, 1096}, {25, 1516}, {25, 1517}, {25, 1622},
+                                                  {25, 1623}, {25, 1624}, {30, 1533}, {30, 1548},
+                                                  {29, 1606}, {29, 1609}, {29, 1610}, {22, 1508}};
+    for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
+    EXPECT_GT(walk(starts, 12), 100);
+}
 } // namespace
 } // namespace q2::testing
