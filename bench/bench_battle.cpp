@@ -69,7 +69,6 @@ std::shared_ptr<BattleMode> runningBattle(GameData& game, rt::Stage& stage) {
     stage.addChild(battle);
     BattleField& field = *battle->BF;
     field.onWin = field.onLose = field.onAllPanicked = [] {}; // the outcome is not measured
-    field.standInPlayer = false; // the benchmarks give the orders
     for (int i = 0; i < 60 && (field.preRendering || field.nowActing < 0); ++i) field.EF();
     return battle;
 }

@@ -241,6 +241,25 @@ public:
     // Steps the camera through the standing opponents, nearest first, wrapping round.
     void centerOnEnemy();
 
+    // Targeting
+    // In the player's control, what the pointer is over decides the cursor, the text beside it
+    // and what a held button does: an attack, a treatment, a throw or a walk (step 17).
+    void targetingStep();
+    // The cursor half of step 18: the clip of this frame's kind at the pointer (the system
+    // pointer for kind 0) and the text box beside it.
+    void showCursor();
+    // Clips by kind, 1 to 6 (entry 0 stays empty); made on the first frame that shows one.
+    std::array<std::shared_ptr<rt::DisplayObject>, 7> cursors{};
+    std::shared_ptr<rt::Container> cursorTextContainer;
+    std::shared_ptr<rt::Shape> cursorTextBG;
+    std::shared_ptr<EngineText> cursorText;
+    std::string cursorLines; // this frame's cursor text, its lines joined by "\n"
+    // "99%" up to a sure hit, "< 1%" below one in a hundred, else the rounded percentage.
+    static std::string hitChanceText(double chance);
+    // The picture of a path mark kind (0 to 6), drawn once.
+    std::shared_ptr<rt::BitmapData> pathMarkBitmap(int kind);
+    std::array<std::shared_ptr<rt::BitmapData>, 7> pathMarkBitmaps{};
+
     // Interface record
     // Refills interfaceData from the acting person and hands it to onInterfaceUpdate;
     // nothing without an acting person.
@@ -274,11 +293,6 @@ public:
     void endOfTurnEffects(Character& person);
     // The next actor after nowActing; false when a whole pass found nobody (the battle is lost).
     bool chooseNextActor();
-    // Until the player's orders come with the targeting, the player's side fights by these:
-    // a blow at an opponent beside the actor, else a walk towards the nearest, else the end
-    // of the turn. Without them a battle could not be left.
-    void standInOrders(Character& actor);
-    bool standInPlayer = true;
     // The uncontrolled actor's plan at its turn start; true when it skips the turn.
     bool planTurn(Character& actor);
     // Set by the steps of a frame (and by a nextTurn-free end of an action): the turn ends
@@ -402,10 +416,6 @@ public:
     // Moves the bolts and rockets in flight one frame; true when the waiting actor's turn
     // ends because one of them hit, landed or left the field.
     bool moveProjectiles();
-    // The stand-in orders of a firearm, crossbow, launcher or flamethrower: a reload when
-    // empty, a shot while the target can be hit from the actor's square; false when the actor
-    // should close in instead (or holds no such weapon).
-    bool rangedStandInOrders(Character& actor, Character& target);
     // A sound of the fire at a field point, while sound effects are on.
     void fireSound(const std::string& sound, double x, double y, double volume = 1);
 
@@ -421,9 +431,6 @@ public:
     void prevWeaponMode();
     void nextFirstAid();
     void prevFirstAid();
-    // The stand-in orders of a kit: the actor treats itself or a bleeding friend beside it;
-    // false when there is nobody to treat or no kit or AP for it.
-    bool healStandInOrders(Character& actor);
 
     // Dropped weapons: piles per square, the top entry last.
     bool dropWeapon();
@@ -453,9 +460,6 @@ public:
     // The order of a throw at a field point: the thrower faces it, pays the mode's AP and
     // its throwing animation starts; the grenade leaves at the hit frame.
     void orderThrow(Character& thrower, double x, double y);
-    // The stand-in orders of a thrown weapon: a throw at the target within reach; false when
-    // the actor holds none, has none left or should close in.
-    bool thrownStandInOrders(Character& actor, Character& target);
     // Moves the grenades one frame: bounces, landings, fuses and detonations.
     void moveGrenades();
     // The height in metres a grenade must clear to pass over a thing.

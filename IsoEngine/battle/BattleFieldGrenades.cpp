@@ -193,23 +193,6 @@ void BattleField::throwGrenadeAttack(Character& attacker) {
     flyingGrenades.push_back(g);
 }
 
-bool BattleField::thrownStandInOrders(Character& a, Character& target) {
-    const WeaponType* kind = a.currentWeaponType();
-    if (!kind || kind->category != thrownCategory) return false;
-    const std::size_t slot = std::size_t(a.currSlot == 1 ? 1 : 0);
-    if (a.grenadeAmounts[slot] <= 0) return false;
-    const double reach = a.maxThrowDistance(initialGrenadeHeight, grenadeAngle) * ppm;
-    const double d = std::hypot(target.x - a.x, target.y - a.y);
-    // not at a foe beside the thrower: the blast would take the thrower too
-    if (!(d <= reach) || d < 3 * squareWidth) return false;
-    if (!(a.AP >= a.weaponModeAP())) {
-        nextTurn();
-        return true;
-    }
-    orderThrow(a, target.x, target.y);
-    return true;
-}
-
 void BattleField::moveGrenades() {
     for (std::size_t i = 0; i < flyingGrenades.size();) {
         Projectile& g = flyingGrenades[i];
