@@ -241,6 +241,30 @@ public:
     // Steps the camera through the standing opponents, nearest first, wrapping round.
     void centerOnEnemy();
 
+    // Input
+    // Keys by the runtime's key codes (US layout, letters as upper-case ASCII). While paused or
+    // still starting up only Shift, Ctrl and Z count; M and Space centre on the actor in any
+    // turn, the orders go through pressButton.
+    void keyPressed(const rt::KeyboardEvent& event);
+    void keyReleased(const rt::KeyboardEvent& event);
+    void mDown(rt::Event* event = nullptr); // anywhere on the stage
+    void mUp(rt::Event* event = nullptr);
+    // Whether the pointer is over the view, from where it is now; no event for the first look.
+    void mMove(rt::Event* event = nullptr);
+    // The pointer left the stage or the window lost the focus: Shift and Ctrl are let go, the
+    // scroll keys are not.
+    void mLeave(rt::Event* event = nullptr);
+    // The stage's input listeners (createStageEvents puts them on); they go at tear-down or
+    // when the field leaves the stage.
+    void removeStageEvents();
+    rt::Stage* listeningStage = nullptr;
+    std::vector<rt::ListenerId> stageInputListeners;
+    rt::ListenerId leftStageListener = 0;
+    static constexpr double keyScrollStep = 15;
+    static constexpr int maxTimeOnMargin = 30;
+    // Fewer frames in the edge band than this, and the view goes back where it was.
+    static constexpr int marginReturnFrames = 5;
+
     // Targeting
     // In the player's control, what the pointer is over decides the cursor, the text beside it
     // and what a held button does: an attack, a treatment, a throw or a walk (step 17).

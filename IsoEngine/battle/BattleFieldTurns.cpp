@@ -119,10 +119,6 @@ bool BattleField::startFirstTurn() {
     return !paused && !gameEnded;
 }
 
-// Scrolling by the arrow keys and the screen edge comes with the player's input; it runs
-// only while phase is not 0.
-void BattleField::scrollView() {}
-
 // The bobbing marker is drawn with the field.
 void BattleField::showFloat() {}
 

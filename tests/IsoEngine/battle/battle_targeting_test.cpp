@@ -33,7 +33,7 @@ public:
     // The cases' set-ups reach these through the fixture.
     using BattleBoard::field;
     using BattleBoard::standOn;
-    static constexpr int smallKit = 42, flamethrower = 25, fuelRow = 12;
+    static constexpr int smallKit = 42, flamethrower = 25, fuelRow = 12, shift = 16, ctrl = 17;
 
     void SetUp() override {
         BattleBoard::SetUp();
@@ -102,19 +102,19 @@ public:
         f.targetingStep();
         f.showCursor();
     }
-    // The pointer over a map point, through the stage.
+    // The pointer over a map point, through the stage, whose listeners tell the field.
     void pointAt(double x, double y) {
         const PointRecord p = field->map2Screen(x, y);
         const double sx = p.x + field->MobilePart->x, sy = p.y + field->MobilePart->y;
         stage.pointerMove(sx, sy);
-        field->mouseOnScreen = sx >= 0 && sy >= 0 && sx < field->screenWidth && sy < field->screenHeight;
     }
     void pointAtSquare(int sx, int sy) { pointAt((sx + 0.5) * 32, (sy + 0.5) * 32); }
     void pointAt(const Character& p) { pointAt(p.x, p.y); }
-    void press() {
-        stage.pointerDown(stage.pointerX(), stage.pointerY());
-        field->mousePressed = true;
-    }
+    void press() { stage.pointerDown(stage.pointerX(), stage.pointerY()); }
+    void release() { stage.pointerUp(stage.pointerX(), stage.pointerY()); }
+    // Shift (16) and Ctrl (17) held and let go on the stage's keyboard.
+    void hold(int key) { stage.keyDown(key); }
+    void letGo(int key) { stage.keyUp(key); }
     std::string shown() const { return field->cursorLines; }
 
     std::shared_ptr<Caravan> foes;
@@ -147,7 +147,7 @@ TEST_F(BattleTargeting, AnOpponentUnderThePointerGivesItsCursorTextAndAttack) {
         {"a knife, Ctrl held, still strikes",
          [](auto& t) {
              hand(t.me(), knife);
-             t.field->ctrlPressed = true;
+             t.hold(ctrl);
          },
          2, chance, true},
         {"fists at no chance still strike",
@@ -275,7 +275,7 @@ TEST_F(BattleTargeting, FriendsAndNeutralsShowTheirNameAndAreNeverAttacked) {
         press();
         frame();
         EXPECT_EQ(field->phase, 1) << "never attacked by a click";
-        field->mousePressed = false;
+        release();
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(BattleTargeting, AHealingClickOnTheGroundOnlyLeavesHealingMode) {
     EXPECT_EQ(me().AP, ap);
     // Shift lets a click walk in healing mode.
     field->switchHealingMode();
-    field->shiftPressed = true;
+    hold(shift);
     frame();
     EXPECT_EQ(field->currCursor, 3);
     press();
@@ -378,12 +378,12 @@ TEST_F(BattleTargeting, AThrowLandsWithinReachAndCtrlHoldsIt) {
     EXPECT_EQ(shown(), lines({text(52), text(60)}));
 
     me().AP = me().maxAP();
-    field->ctrlPressed = true;
+    hold(ctrl);
     press();
     frame();
     EXPECT_EQ(field->currCursor, 0);
     EXPECT_EQ(field->phase, 1) << "Ctrl holds the throw";
-    field->ctrlPressed = false;
+    letGo(ctrl);
     frame();
     EXPECT_EQ(field->currCursor, 6);
     EXPECT_EQ(field->cursors[6]->parent(), field->MobilePart->getChildAt(3).get()) << "on the ground";
@@ -421,12 +421,12 @@ TEST_F(BattleTargeting, TheWalkPreviewShowsItsMarksAndCost) {
     EXPECT_EQ(marks, (std::vector<int>{0, 4, 5, 5}));
 
     // Ctrl holds the walk; without it the press walks as far as the AP allow.
-    field->ctrlPressed = true;
+    hold(ctrl);
     press();
     frame();
     EXPECT_EQ(field->phase, 1);
     EXPECT_EQ(field->currCursor, 0);
-    field->ctrlPressed = false;
+    letGo(ctrl);
     frame();
     EXPECT_EQ(field->phase, 2);
     EXPECT_FALSE(field->mousePressed);
@@ -444,7 +444,7 @@ TEST_F(BattleTargeting, AnUnreachableSquareShowsNoWayAndTheSearchRunsOncePerSqua
     press();
     frame();
     EXPECT_EQ(field->phase, 1) << "no walk";
-    field->mousePressed = false;
+    release();
 
     // The path found stays while the pointer stays on its square, even when the ground changes.
     pointAtSquare(12, 7);
@@ -472,7 +472,6 @@ TEST_F(BattleTargeting, APressDraggedInFromTheHudActsOnTheFirstTargetReached) {
     ready();
     hand(me(), knife);
     stage.pointerMove(300, 470); // over the HUD, under the view
-    field->mouseOnScreen = false;
     press();
     frame();
     EXPECT_EQ(field->phase, 1);
@@ -486,7 +485,7 @@ TEST_F(BattleTargeting, APressDraggedInFromTheHudActsOnTheFirstTargetReached) {
 TEST_F(BattleTargeting, ShiftFadesTheDrawnAndLooksForNoTarget) {
     ready();
     hand(me(), knife);
-    field->shiftPressed = true;
+    hold(shift);
     pointAt(foe());
     frame();
     EXPECT_EQ(field->currCursor, 0);
