@@ -67,26 +67,10 @@ void BattleField::clearHitFlags() { damageCaused = itsAHeadShot = succesfulHeadS
 // The path preview's marks come with the targeting.
 void BattleField::clearPathMarks() {}
 
-void BattleField::newLayers() {
-    if (!MobilePart) return;
-    const auto replace = [this](std::shared_ptr<rt::Container>& layer, int index) {
-        if (layer && layer->parent() == MobilePart.get()) MobilePart->removeChild(layer);
-        layer = std::make_shared<rt::Container>();
-        MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
-    };
-    replace(Shadows, 4);
-    Shadows->alpha = 0.5;
-    replace(Interlacing, 6);
-}
-
 bool BattleField::stepCharacters() {
     for (std::size_t i = 0; i < Characters.size(); ++i)
         if (!characterStep(*Characters[i])) return false;
     return true;
-}
-
-void BattleField::stepObstaclesAndTransport() {
-    for (std::size_t i = 0; i < Transport.size(); ++i) transportStep(*Transport[i]);
 }
 
 // Shots, grenades and flamethrower flames move here once those attacks exist.
@@ -103,9 +87,6 @@ void BattleField::applyDamageAndExplosions() {
     shakeCamera();
 }
 
-// Depth sorting and drawing come with the rendering.
-void BattleField::drawVisible() {}
-
 bool BattleField::startFirstTurn() {
     if (nowActing == -1) nextTurn();
     return !paused && !gameEnded;
@@ -114,9 +95,6 @@ bool BattleField::startFirstTurn() {
 // Scrolling by the arrow keys and the screen edge comes with the player's input; it runs
 // only while phase is not 0.
 void BattleField::scrollView() {}
-
-// The bobbing marker is drawn with the field.
-void BattleField::showFloat() {}
 
 void BattleField::giveActorItsOrders() {
     Character* a = actor();
@@ -127,8 +105,8 @@ void BattleField::giveActorItsOrders() {
     if (a && !a->controlled) aiStep(*a);
 }
 
-// See-through obstacles and the cursor come with the targeting.
-void BattleField::updateSeeThroughAndCursor() {}
+// The cursor comes with the targeting.
+void BattleField::updateSeeThroughAndCursor() { seeThroughObstacles(); }
 
 void BattleField::clampActorAP() {
     if (Character* a = actor(); a && a->AP > a->maxAP()) a->AP = a->maxAP();
