@@ -272,6 +272,9 @@ public:
     // The cursor half of step 18: the clip of this frame's kind at the pointer (the system
     // pointer for kind 0) and the text box beside it.
     void showCursor();
+    // While the board stands still (a window over it, the end of the battle) its clips and
+    // text box go and the system pointer shows.
+    void hideCursor();
     // Clips by kind, 1 to 6 (entry 0 stays empty); made on the first frame that shows one.
     std::array<std::shared_ptr<rt::DisplayObject>, 7> cursors{};
     std::shared_ptr<rt::Container> cursorTextContainer;
@@ -280,9 +283,6 @@ public:
     std::string cursorLines; // this frame's cursor text, its lines joined by "\n"
     // "99%" up to a sure hit, "< 1%" below one in a hundred, else the rounded percentage.
     static std::string hitChanceText(double chance);
-    // The picture of a path mark kind (0 to 6), drawn once.
-    std::shared_ptr<rt::BitmapData> pathMarkBitmap(int kind);
-    std::array<std::shared_ptr<rt::BitmapData>, 7> pathMarkBitmaps{};
 
     // Interface record
     // Refills interfaceData from the acting person and hands it to onInterfaceUpdate;
@@ -539,6 +539,73 @@ public:
     void aiSwitchWeapon(Character& actor);
     void aiDropWeapon(Character& actor);
     void aiThrow(Character& actor, double x, double y);
+
+    // Rendering
+    // A thing of the depth sort: its map point, its footprint in squares (reaching from the
+    // point towards smaller x and y), its picture and shadow, and which person, obstacle or
+    // unit it is (none for shots, grenades, flames and explosions).
+    struct Drawable {
+        double x = 0, y = 0, width = 1, height = 1;
+        std::shared_ptr<rt::DisplayObject> ownContainer, Shadow;
+        Character* character = nullptr;
+        Obstacle* obstacle = nullptr;
+        TransportUnit* unit = nullptr;
+    };
+    // The same things in drawing order, back to front.
+    static std::vector<Drawable> screenSort(const std::vector<Drawable>& list);
+    std::vector<Drawable> Visible; // drawn this frame, the dead first
+    std::vector<Obstacle*> obstaclesOnScreen;
+    std::vector<Drawable> deadList, livingList;
+    // One bitmap per ground mark (0-7), the projected square's box; a mark for square (sx, sy)
+    // goes at map2Screen(sx * 32, sy * 32) plus (squareBoxShiftX, squareBoxShiftY).
+    std::vector<std::shared_ptr<rt::BitmapData>> groundMarksBitmaps;
+    std::shared_ptr<rt::Bitmap> selectedMark; // mark 7 under the actor, in GroundMarks
+    std::shared_ptr<rt::Filter> selectedGlow; // for the thing under the pointer
+    // A new picture of a ground mark placed on square (sx, sy), for GroundMarks.
+    std::shared_ptr<rt::Bitmap> groundMark(int mark, int sx, int sy) const;
+    // The layers, the floor, the decals, the marks and the marker: the drawing part of Init.
+    void buildLayers();
+    // The running frame's drawing steps.
+    void collectCharacter(Character& person); // 9: screen position and the dead or living list
+    void placeSelectedMark(); // 3 and 10
+    void collectObstaclesAndTransport(); // 10
+    void collectThingsInFlight(); // 13, first: shots, grenades, flames and explosions in view
+    void drawCharacter(Character& person);
+    void drawObstacleSmoke(Obstacle& obstacle);
+    void bobFloat(); // 16
+    void seeThroughObstacles(); // 18
+    // The person's picture: a new composition when the pose changed, the rest of a cut one
+    // otherwise; the composing stops once `budget` milliseconds are spent.
+    void renderCharacter(Character& person, double budget);
+    void placeCharacterPicture(Character& person);
+    // Static ground layers are held as tiles of the view's neighbourhood, drawn from their
+    // pictures when the view comes near and dropped when it leaves: a whole 100 x 100 field
+    // would be a picture of some 5,200 x 3,000 pixels per layer.
+    struct GroundPicture {
+        std::shared_ptr<rt::BitmapData> picture;
+        double x = 0, y = 0, alpha = 1;
+    };
+    struct TiledLayer {
+        std::shared_ptr<rt::Container> layer;
+        std::vector<GroundPicture> pictures;
+        std::map<std::pair<int, int>, std::shared_ptr<rt::Bitmap>> tiles; // null: nothing there
+        void dropTiles();
+    };
+    static constexpr int groundTileSize = 512;
+    // The look's own draws (decals, where low obstacles sit), keyed by the layout: drawing
+    // takes nothing from the battle's random source, so a seeded battle plays the same drawn
+    // or not, and a field looks the same each time it is shown.
+    double lookRandom();
+    std::uint64_t lookDraws = 0;
+    TiledLayer decalTiles, lowObstacleTiles;
+    void updateGroundTiles();
+    void updateGroundTiles(TiledLayer& tiled);
+    // Start-up: a high obstacle becomes an Obstacle in the grids, a low one ground decoration.
+    void placeHighObstacle(std::size_t index, const ObstacleType& type);
+    void placeLowObstacle(const ObstaclePlacement& placed, const ObstacleType& type);
+    // Running frames compose figures within this many milliseconds; a cut one goes on next frame.
+    static constexpr double figureSliceMs = 8;
+    double figureSliceStart = 0;
 
 private:
     void buildMiniMap();

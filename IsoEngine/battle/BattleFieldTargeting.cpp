@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "Data/ItemTypes.h"
 #include "Data/Texts.h"
@@ -54,43 +53,10 @@ int alphaUnder(const rt::DisplayObject& object, const rt::Point& stagePoint) {
     return best;
 }
 
-const std::shared_ptr<rt::Filter>& targetGlow(std::uint32_t colour) {
-    static std::shared_ptr<rt::Filter> glow;
-    static std::uint32_t made = 0;
-    if (!glow || made != colour) {
-        glow = std::make_shared<rt::GlowFilter>(colour, 1, 0, 0, 100);
-        made = colour;
-    }
-    return glow;
-}
-
-void outline(Character& person, std::uint32_t colour) {
-    if (!person.ownContainer) return;
-    person.ownContainer->filters = {targetGlow(colour)};
+void outline(Character& person, const std::shared_ptr<rt::Filter>& glow) {
+    if (!person.ownContainer || !glow) return;
+    person.ownContainer->filters = {glow};
     person.ownContainer->invalidate();
-}
-
-// What is drawn this frame, front to back: the depth-sorted layer holds it in drawing order.
-struct Drawn {
-    rt::DisplayObject* picture = nullptr;
-    Character* person = nullptr;
-    TransportUnit* unit = nullptr;
-};
-
-std::vector<Drawn> drawnFrontToBack(const BattleField& f) {
-    std::vector<Drawn> out;
-    if (!f.Interlacing) return out;
-    std::unordered_map<const rt::DisplayObject*, Drawn> owners;
-    for (const auto& c : f.Characters)
-        if (c->ownContainer) owners[c->ownContainer.get()] = {c->ownContainer.get(), c.get(), nullptr};
-    for (const auto& u : f.Transport)
-        if (u->ownContainer) owners[u->ownContainer.get()] = {u->ownContainer.get(), nullptr, u.get()};
-    for (int i = f.Interlacing->numChildren() - 1; i >= 0; --i) {
-        rt::DisplayObject* picture = f.Interlacing->getChildAt(i).get();
-        const auto it = owners.find(picture);
-        out.push_back(it != owners.end() ? it->second : Drawn{picture, nullptr, nullptr});
-    }
-    return out;
 }
 
 } // namespace
@@ -113,29 +79,31 @@ void BattleField::targetingStep() {
         const int sx = int(std::floor(p.x / squareWidth)), sy = int(std::floor(p.y / squareHeight));
         const bool onGrid = ASMap->inside(sx, sy);
         const int category = attackWeaponType(*a).category;
-        const std::vector<Drawn> drawn = drawnFrontToBack(*this);
+        // front to back
+        const std::vector<Drawable> drawn(Visible.rbegin(), Visible.rend());
 
         // 1. What the pointer is over.
         Character* aimed = nullptr;
         if (shiftPressed) {
-            for (const Drawn& d : drawn) d.picture->alpha = seeThrough;
+            for (const Drawable& d : drawn)
+                if (d.ownContainer) d.ownContainer->alpha = seeThrough;
         } else if (healingMode || category != thrownCategory) {
-            for (const Drawn& d : drawn) {
-                const bool alive = (d.person && !d.person->dead) || (d.unit && !d.unit->dead());
-                if (!alive || alphaUnder(*d.picture, onStage) < 2) continue;
-                if (d.person && (healingMode ? a->IFF(*d.person) : !a->IFF(*d.person))) {
-                    aimed = d.person;
+            for (const Drawable& d : drawn) {
+                const bool alive = (d.character && !d.character->dead) || (d.unit && !d.unit->dead());
+                if (!alive || !d.ownContainer || alphaUnder(*d.ownContainer, onStage) < 2) continue;
+                if (d.character && (healingMode ? a->IFF(*d.character) : !a->IFF(*d.character))) {
+                    aimed = d.character;
                     break;
                 }
-                d.picture->alpha = seeThrough;
+                d.ownContainer->alpha = seeThrough;
             }
             if (!healingMode && !aimed && onGrid) {
                 Character* standing = CharactersMap[std::size_t(sx)][std::size_t(sy)];
                 if (standing && !standing->dead) {
                     if (!a->IFF(*standing)) {
                         // hidden behind others: still the target by its square, while drawn
-                        for (const Drawn& d : drawn)
-                            if (d.person == standing) aimed = standing;
+                        for (const Drawable& d : drawn)
+                            if (d.character == standing) aimed = standing;
                     } else {
                         if (standing->ownContainer) standing->ownContainer->alpha = 1;
                         cursorLines = standing->name;
@@ -149,7 +117,7 @@ void BattleField::targetingStep() {
             // 2. A friend to treat; the actor may treat itself.
             Character& friendly = *aimed;
             cursorLines = friendly.name;
-            outline(friendly, marksColor);
+            outline(friendly, selectedGlow);
             const int apart =
                 std::abs(int(friendly.squareX) - int(a->squareX)) + std::abs(int(friendly.squareY) - int(a->squareY));
             if (apart > 1) {
@@ -181,7 +149,7 @@ void BattleField::targetingStep() {
             // 3. An opponent: the first check that fails says why not.
             Character& foe = *aimed;
             currCursor = target;
-            outline(foe, marksColor);
+            outline(foe, selectedGlow);
             const WeaponData& weapon = attackWeapon(*a);
             const double range = weapon.range == weapon.range ? weapon.range : 1;
             const std::shared_ptr<Item> ammo = a->currentAmmo();
@@ -250,15 +218,9 @@ void BattleField::targetingStep() {
                     } else {
                         clearPathMarks();
                         Path = convertAStoPath(ASSolution);
-                        const double boxX = squareBoxShiftX == squareBoxShiftX ? squareBoxShiftX : 0;
-                        const double boxY = squareBoxShiftY == squareBoxShiftY ? squareBoxShiftY : 0;
                         for (PathStep& step : Path) {
-                            auto mark = std::make_shared<rt::Bitmap>(pathMarkBitmap(step.direction));
-                            const PointRecord at = map2Screen(step.x * squareWidth, step.y * squareHeight);
-                            mark->x = at.x + boxX;
-                            mark->y = at.y + boxY;
-                            if (GroundMarks) GroundMarks->addChild(mark);
-                            step.sprite = mark;
+                            step.sprite = groundMark(step.direction, step.x, step.y);
+                            if (step.sprite && GroundMarks) GroundMarks->addChild(step.sprite);
                         }
                         const double cost = walkCost(*a);
                         const double n = double(Path.size()), r = std::floor(a->AP / cost);
@@ -285,6 +247,13 @@ void BattleField::targetingStep() {
             updateInterface();
         }
     }
+}
+
+void BattleField::hideCursor() {
+    for (const auto& clip : cursors)
+        if (clip) clip->visible = false;
+    if (cursorTextContainer) cursorTextContainer->visible = false;
+    if (rt::Stage* s = stage()) s->showPointer(true);
 }
 
 void BattleField::showCursor() {
@@ -359,52 +328,6 @@ void BattleField::showCursor() {
     }
     cursorTextContainer->x = mx + gap + w + 14 <= screenWidth ? mx + gap : mx - w - left;
     cursorTextContainer->y = my - rise - h / 2 + 7;
-}
-
-std::shared_ptr<rt::BitmapData> BattleField::pathMarkBitmap(int kind) {
-    kind = std::clamp(kind, 0, 6);
-    auto& bitmap = pathMarkBitmaps[std::size_t(kind)];
-    if (bitmap) return bitmap;
-    // The mark is the unit square's shape projected like the ground, drawn into the box
-    // that holds the projected square.
-    const PointRecord corners[] = {map2Screen(0, 0), map2Screen(squareWidth, 0), map2Screen(squareWidth, squareHeight),
-                                   map2Screen(0, squareHeight)};
-    double minX = corners[0].x, minY = corners[0].y, maxX = minX, maxY = minY;
-    for (const PointRecord& c : corners) {
-        minX = std::min(minX, c.x);
-        minY = std::min(minY, c.y);
-        maxX = std::max(maxX, c.x);
-        maxY = std::max(maxY, c.y);
-    }
-    if (!(squareBoxShiftX == squareBoxShiftX)) {
-        squareBoxShiftX = minX;
-        squareBoxShiftY = minY;
-    }
-    std::vector<PointRecord> shape;
-    if (std::size_t(kind) < groundMarksShapes.size()) {
-        shape = groundMarksShapes[std::size_t(kind)];
-    } else {
-        // the destination: a five-pointed star cut out of the square, closed on its last point
-        for (int i = 0; i < 10; ++i) {
-            const double angle = 3.14159265358979323846 * i / 5, radius = i % 2 ? 0.2 : 0.4;
-            shape.push_back({0.5 + radius * std::sin(angle), 0.5 - radius * std::cos(angle)});
-        }
-        const PointRecord last = shape.back();
-        shape.insert(shape.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, last});
-    }
-    auto drawing = std::make_shared<rt::Shape>();
-    auto& g = drawing->graphics;
-    g.beginFill(marksColor & 0xFFFFFF, 0.5);
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        const PointRecord at = map2Screen(shape[i].x * squareWidth, shape[i].y * squareHeight);
-        if (i == 0) g.moveTo(at.x - minX, at.y - minY);
-        else g.lineTo(at.x - minX, at.y - minY);
-    }
-    g.endFill();
-    bitmap = std::make_shared<rt::BitmapData>(int(std::ceil(maxX - minX)) + 1, int(std::ceil(maxY - minY)) + 1, true,
-                                              0x00000000);
-    bitmap->draw(*drawing);
-    return bitmap;
 }
 
 } // namespace q2

@@ -75,26 +75,10 @@ void BattleField::clearPathMarks() {
         }
 }
 
-void BattleField::newLayers() {
-    if (!MobilePart) return;
-    const auto replace = [this](std::shared_ptr<rt::Container>& layer, int index) {
-        if (layer && layer->parent() == MobilePart.get()) MobilePart->removeChild(layer);
-        layer = std::make_shared<rt::Container>();
-        MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
-    };
-    replace(Shadows, 4);
-    Shadows->alpha = 0.5;
-    replace(Interlacing, 6);
-}
-
 bool BattleField::stepCharacters() {
     for (std::size_t i = 0; i < Characters.size(); ++i)
         if (!characterStep(*Characters[i])) return false;
     return true;
-}
-
-void BattleField::stepObstaclesAndTransport() {
-    for (std::size_t i = 0; i < Transport.size(); ++i) transportStep(*Transport[i]);
 }
 
 // Shots, grenades and flamethrower flames move here once those attacks exist.
@@ -111,16 +95,10 @@ void BattleField::applyDamageAndExplosions() {
     shakeCamera();
 }
 
-// Depth sorting and drawing come with the rendering.
-void BattleField::drawVisible() {}
-
 bool BattleField::startFirstTurn() {
     if (nowActing == -1) nextTurn();
     return !paused && !gameEnded;
 }
-
-// The bobbing marker is drawn with the field.
-void BattleField::showFloat() {}
 
 void BattleField::giveActorItsOrders() {
     Character* a = actor();
@@ -131,8 +109,10 @@ void BattleField::giveActorItsOrders() {
     if (a && !a->controlled) aiStep(*a);
 }
 
-// See-through obstacles come with the rendering.
-void BattleField::updateSeeThroughAndCursor() { showCursor(); }
+void BattleField::updateSeeThroughAndCursor() {
+    seeThroughObstacles();
+    showCursor();
+}
 
 void BattleField::clampActorAP() {
     if (Character* a = actor(); a && a->AP > a->maxAP()) a->AP = a->maxAP();

@@ -149,6 +149,16 @@ void BattleDriver::noteTurn(const BattleField& field) {
 }
 
 void BattleDriver::playTurn(BattleField& field) {
+    if (held_) {
+        // The targeting had its frame: the button comes up, and a press that changed nothing
+        // ends the turn next.
+        runner_.release(heldX_, heldY_);
+        held_ = false;
+        const Character* a = field.actor();
+        missed_ = field.inControl() && field.nowActing == actorBefore_ && field.turnCounter == turnBefore_ && a &&
+                  a->AP == apBefore_;
+        return;
+    }
     if (field.paused || field.gameEnded) return;
     Character* actor = field.actor();
     // An opponent's turn is the driver's: taken under control, the AI leaves it alone.
@@ -157,10 +167,7 @@ void BattleDriver::playTurn(BattleField& field) {
         actor->AICue.clear();
         actor->squaresToProcess.clear();
     }
-    if (!field.inControl()) {
-        // A press waits for the targeting of the next frame the player controls.
-        return;
-    }
+    if (!field.inControl()) return;
     if (byClicks) clickTurn(field, *actor);
     else standInOrders(field, *actor);
 }
@@ -290,14 +297,6 @@ bool BattleDriver::pressHud(const std::string& command) {
 }
 
 void BattleDriver::clickTurn(BattleField& f, Character& a) {
-    if (held_) {
-        // The targeting had its frame: the button comes up, and a press that changed nothing
-        // ends the turn next.
-        runner_.release(heldX_, heldY_);
-        held_ = false;
-        missed_ = f.inControl() && f.nowActing == actorBefore_ && f.turnCounter == turnBefore_ && a.AP == apBefore_;
-        return;
-    }
     const long turn = long(f.turnCounter) * 1000 + f.nowActing;
     if (turn != long(turnBefore_) * 1000 + actorBefore_) missed_ = false;
     // The view must stand still, or the square under the pointer moves before the press counts.

@@ -26,8 +26,9 @@ std::string lines(std::initializer_list<std::string> parts) {
 }
 
 // The pointer over a running field with the player's leader acting: each person stands on a
-// square of its own and is drawn as a solid figure in the depth-sorted layer, as the field
-// draws them; the frame's targeting and cursor steps then run as the frame runs them.
+// square of its own and is drawn as a solid figure in the depth-sorted layer and the frame's
+// drawn list, as the field draws them; the frame's targeting and cursor steps then run as the
+// frame runs them.
 class BattleTargeting : public BattleBoard {
 public:
     // The cases' set-ups reach these through the fixture.
@@ -97,7 +98,14 @@ public:
         for (Character* c : drawn) {
             if (figured.insert(c).second) drawFigure(*c, !hollow.count(c));
             c->ownContainer->alpha = 1;
+            c->ownContainer->filters.clear();
             f.Interlacing->addChild(c->ownContainer);
+            BattleField::Drawable d;
+            d.x = c->x;
+            d.y = c->y;
+            d.ownContainer = c->ownContainer;
+            d.character = c;
+            f.Visible.push_back(d);
         }
         f.targetingStep();
         f.showCursor();
@@ -521,6 +529,124 @@ TEST_F(BattleTargeting, TheCursorAndItsTextFollowThePointer) {
     frame();
     EXPECT_TRUE(stage.pointerVisible());
     EXPECT_FALSE(field->cursorTextContainer->visible);
+}
+
+} // namespace q2::testing
+
+namespace q2::testing {
+
+// The pointer over the game's own battle screen, drawn headless into test-out/battle, also at
+// 1920 x 1080: the walk preview with its marks, an opponent with its chance, the heal cursor.
+class BattleTargetingScreenshot : public BattleScreen {
+protected:
+    static constexpr int smallKit = 42;
+
+    BattleField& start(int people) {
+        for (int i = 1; i < people; ++i) addPersonTo(*player);
+        for (const auto& p : player->People) hand(*p, rifle, 0, rifleRounds(), 30);
+        them = caravanAt(1000, 800, 2);
+        auto settings = std::make_shared<BattleSettings>();
+        settings->fieldWidth = settings->fieldHeight = 30;
+        int wall = 0;
+        for (const auto& [type, row] : Obstacle::Data())
+            if (!wall && row.elevation >= 3 && row.fillSquares.size() == 1) wall = type;
+        auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
+        for (int y = 19; y <= 21; ++y) layout->push_back({wall, 13, double(y)});
+        BattleMode* battle = enter({them}, settings, layout);
+        EXPECT_NE(battle, nullptr);
+        f = battle->BF.get();
+        f->autoCenter = false;
+        for (int i = 0; i < 3000 && !(f->inControl() && f->actor() == &leader()); ++i) {
+            if (f->inControl()) f->nextTurn(); // the others wait
+            runner.step();
+        }
+        EXPECT_TRUE(f->inControl() && f->actor() == &leader());
+        return *f;
+    }
+    Character& leader() { return *player->People[0]; }
+    void standOn(Character& p, int sx, int sy) {
+        f->ASMap->setCell(int(p.squareX), int(p.squareY), 0);
+        f->CharactersMap[std::size_t(p.squareX)][std::size_t(p.squareY)] = nullptr;
+        p.squareX = sx;
+        p.squareY = sy;
+        p.x = (sx + 0.5) * 32;
+        p.y = (sy + 0.5) * 32;
+        f->ASMap->setCell(sx, sy, 1);
+        f->CharactersMap[std::size_t(sx)][std::size_t(sy)] = &p;
+    }
+    // The pointer over a map point of the field, raised to a figure's body when asked.
+    void pointAt(double x, double y, double raise = 0) {
+        const PointRecord p = f->map2Screen(x, y);
+        const rt::Point at = f->localToGlobal({p.x + f->MobilePart->x, p.y + f->MobilePart->y - raise});
+        runner.move(at.x, at.y);
+        runner.step(2);
+    }
+    void shoot(const std::string& name) {
+        runner.renderNow();
+        runner.save(battleOut(name + ".png"));
+        rt::Headless big(runner.stage(), 1920, 1080);
+        big.renderNow();
+        big.save(battleOut(name + "_1080.png"));
+    }
+    BattleField* f = nullptr;
+    std::shared_ptr<Caravan> them;
+};
+
+TEST_F(BattleTargetingScreenshot, TheWalkPreviewRoundAWallAndBeyondTheAP) {
+    BattleField& field = start(1);
+    standOn(leader(), 14, 20);
+    standOn(*them->People[0], 20, 4);
+    standOn(*them->People[1], 24, 4);
+    field.centerViewOn(leader().x, leader().y, true);
+    pointAt(12.5 * 32, 20.5 * 32);
+    ASSERT_EQ(field.currCursor, 3);
+    std::set<int> marks;
+    for (const auto& step : field.Path) marks.insert(step.direction);
+    EXPECT_TRUE(marks.count(6)) << "the destination within reach";
+    shoot("targeting_path_round_a_wall");
+
+    leader().AP = 3 * leader().walkAP();
+    pointAt(21.5 * 32, 20.5 * 32);
+    marks.clear();
+    for (const auto& step : field.Path) marks.insert(step.direction);
+    EXPECT_TRUE(marks.count(1) && marks.count(4) && marks.count(5)) << field.cursorLines;
+    EXPECT_NE(field.cursorLines.find(Texts::fetch(63)), std::string::npos);
+    shoot("targeting_path_beyond_the_ap");
+}
+
+TEST_F(BattleTargetingScreenshot, AnOpponentWithItsChanceAndAFriendToTreat) {
+    BattleField& field = start(2);
+    Character& mate = *player->People[1];
+    standOn(leader(), 14, 16);
+    standOn(mate, 15, 16);
+    Character& foe = *them->People[0];
+    standOn(foe, 15, 11);
+    standOn(*them->People[1], 25, 4);
+    leader().AP = leader().maxAP();
+    leader().updateSelectedAmmo(0);
+    if (!(leader().currentAmmo() && leader().currentAmmo()->amount() > 0)) {
+        ASSERT_TRUE(field.reload());
+    }
+    field.centerViewOn(leader().x, leader().y - 40, true);
+    pointAt(foe.x, foe.y, 30);
+    ASSERT_EQ(field.currCursor, 2) << field.cursorLines;
+    EXPECT_NE(field.cursorLines.find(Texts::fetch(58)), std::string::npos);
+    shoot("targeting_target_chance");
+    // A window over the board takes the board's pointer away until it closes.
+    screen()->openOptions();
+    EXPECT_FALSE(field.cursors[2]->visible);
+    EXPECT_FALSE(field.cursorTextContainer->visible);
+    EXPECT_TRUE(runner.stage().pointerVisible());
+    screen()->closeOptions();
+
+    leader().caravan->addCargo(smallKit, 2, true);
+    leader().addItemToEquipment(Item(smallKit, 2), true);
+    leader().updateFirstAid();
+    mate.bleeding = 7;
+    field.switchHealingMode();
+    pointAt(mate.x, mate.y, 30);
+    ASSERT_EQ(field.currCursor, 5) << field.cursorLines;
+    shoot("targeting_heal_cursor");
 }
 
 } // namespace q2::testing
