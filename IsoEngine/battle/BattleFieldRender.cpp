@@ -90,7 +90,7 @@ void BattleField::buildLayers() {
         g.moveTo(a.x, a.y);
         g.lineTo(b.x, b.y);
     }
-    Grid->addChild(lines);
+    gridTiles = TiledLayer{Grid, {}, lines, {}};
 
     // The ground decals, sorted by x then y so that they overlap the same way every time.
     const double area = double(gridWidth) * gridHeight;
@@ -106,7 +106,7 @@ void BattleField::buildLayers() {
     }
     std::sort(decals.begin(), decals.end(),
               [](const auto& a, const auto& b) { return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]; });
-    decalTiles = TiledLayer{UnderGrid, {}, {}};
+    decalTiles = TiledLayer{UnderGrid, {}, nullptr, {}};
     for (const auto& [x, y, type] : decals) {
         const SpriteBoundary* box = AnimationData::spriteBoundaries("UnderGrid", int(type), 0, 1);
         auto picture = BattleArt::getSprite("UnderGrid", int(type), 0, 1);
@@ -114,7 +114,7 @@ void BattleField::buildLayers() {
         const PointRecord p = map2Screen(x, y);
         decalTiles.pictures.push_back({picture, p.x + box->x, p.y + box->y, 1});
     }
-    lowObstacleTiles = TiledLayer{OverGrid, {}, {}};
+    lowObstacleTiles = TiledLayer{OverGrid, {}, nullptr, {}};
 
     // The marks, each in the projected square's box.
     addStarAndHexagon(groundMarksShapes);
@@ -188,6 +188,7 @@ void BattleField::TiledLayer::dropTiles() {
 
 void BattleField::updateGroundTiles() {
     updateGroundTiles(decalTiles);
+    if (Grid->visible) updateGroundTiles(gridTiles);
     updateGroundTiles(lowObstacleTiles);
 }
 
@@ -224,6 +225,11 @@ void BattleField::updateGroundTiles(TiledLayer& tiled) {
                     rt::ColorTransform fade;
                     fade.alphaMultiplier = p.alpha;
                     pixels->draw(shown, rt::Matrix::translation(p.x - tx, p.y - ty), &fade);
+                }
+                if (tiled.lines) {
+                    if (!pixels) pixels = std::make_shared<rt::BitmapData>(groundTileSize, groundTileSize, true, 0);
+                    const rt::Rect clip{0, 0, size, size};
+                    pixels->draw(*tiled.lines, rt::Matrix::translation(-tx, -ty), nullptr, nullptr, &clip);
                 }
                 std::shared_ptr<rt::Bitmap> tile;
                 if (pixels) {
