@@ -77,6 +77,20 @@ std::shared_ptr<BattleMode> runningBattle(GameData& game, rt::Stage& stage) {
     return battle;
 }
 
+// Whenever the actor stands, it walks a few squares, as an order would start it.
+void keepActorWalking(BattleField& field, int& walks) {
+    Character* actor = field.actor();
+    if (!actor || field.phase == 2) return;
+    actor->controlled = true;
+    actor->AP = actor->maxAP();
+    field.phase = 1;
+    const int sx = int(actor->squareX), sy = int(actor->squareY);
+    if (const auto goal = field.findFreeSpot(sx + (walks++ % 2 ? 6 : -6), sy)) {
+        field.Path = field.convertAStoPath(field.ASMap->findPath(sx, sy, int(goal->x), int(goal->y)));
+        field.beginWalk();
+    }
+}
+
 // One running frame of the field's handler, unrendered: 40 people, 20 a side, the actor
 // walking and five people bleeding; the median frame of a few turns.
 double battleLogicFrameMs(GameData& game) {
@@ -87,18 +101,7 @@ double battleLogicFrameMs(GameData& game) {
     std::vector<double> samples;
     int walks = 0;
     for (int frame = 0; frame < 240 && !field.gameEnded; ++frame) {
-        Character* actor = field.actor();
-        if (actor && field.phase != 2) {
-            // The actor walks a few squares, as an order would start it.
-            actor->controlled = true;
-            actor->AP = actor->maxAP();
-            field.phase = 1;
-            const int sx = int(actor->squareX), sy = int(actor->squareY);
-            if (const auto goal = field.findFreeSpot(sx + (walks++ % 2 ? 6 : -6), sy)) {
-                field.Path = field.convertAStoPath(field.ASMap->findPath(sx, sy, int(goal->x), int(goal->y)));
-                field.beginWalk();
-            }
-        }
+        keepActorWalking(field, walks);
         const bench::Clock::time_point start = bench::Clock::now();
         field.EF();
         samples.push_back(bench::msSince(start));
@@ -208,17 +211,7 @@ double battleFrameMs(GameData& game, int width, int height) {
     std::vector<double> samples;
     int walks = 0;
     for (int frame = 0; frame < 150 && !field.gameEnded; ++frame) {
-        Character* actor = field.actor();
-        if (actor && field.phase != 2) {
-            actor->controlled = true;
-            actor->AP = actor->maxAP();
-            field.phase = 1;
-            const int sx = int(actor->squareX), sy = int(actor->squareY);
-            if (const auto goal = field.findFreeSpot(sx + (walks++ % 2 ? 6 : -6), sy)) {
-                field.Path = field.convertAStoPath(field.ASMap->findPath(sx, sy, int(goal->x), int(goal->y)));
-                field.beginWalk();
-            }
-        }
+        keepActorWalking(field, walks);
         // three people of the other side stand in a burst that keeps going
         for (std::size_t i = 0; i < 3; ++i) {
             Character& burning = *field.Characters[field.Characters.size() - 1 - i];
