@@ -212,18 +212,20 @@ double battleFrameMs(GameData& game, int width, int height) {
     int walks = 0;
     for (int frame = 0; frame < 150 && !field.gameEnded; ++frame) {
         keepActorWalking(field, walks);
-        // three people of the other side stand in a burst that keeps going
+        // three people of the other side burn, and a burst keeps going at them: one flame
+        // every second frame, as a flamethrower sends them
         for (std::size_t i = 0; i < 3; ++i) {
             Character& burning = *field.Characters[field.Characters.size() - 1 - i];
             burning.burning = std::max(burning.burning, 5.0);
-            if (frame % 2 == 0) {
-                Projectile flame;
-                flame.x = flame.prevX = burning.x - 40;
-                flame.y = flame.prevY = burning.y;
-                flame.direction = 1.5;
-                flame.speed = 2;
-                field.flamethrowerFlames.push_back(flame);
-            }
+        }
+        if (frame % 2 == 0) {
+            const Character& target = *field.Characters.back();
+            Projectile flame;
+            flame.x = flame.prevX = target.x - 120;
+            flame.y = flame.prevY = target.y;
+            flame.direction = 1.5;
+            flame.speed = 2;
+            field.flamethrowerFlames.push_back(flame);
         }
         const bench::Clock::time_point start = bench::Clock::now();
         runner.step();
