@@ -588,6 +588,7 @@ public:
     struct TiledLayer {
         std::shared_ptr<rt::Container> layer;
         std::vector<GroundPicture> pictures;
+        std::shared_ptr<rt::DisplayObject> lines; // vector art drawn into the tiles after the pictures
         std::map<std::pair<int, int>, std::shared_ptr<rt::Bitmap>> tiles; // null: nothing there
         void dropTiles();
     };
@@ -597,7 +598,7 @@ public:
     // or not, and a field looks the same each time it is shown.
     double lookRandom();
     std::uint64_t lookDraws = 0;
-    TiledLayer decalTiles, lowObstacleTiles;
+    TiledLayer decalTiles, gridTiles, lowObstacleTiles;
     void updateGroundTiles();
     void updateGroundTiles(TiledLayer& tiled);
     // Start-up: a high obstacle becomes an Obstacle in the grids, a low one ground decoration.

@@ -38,6 +38,28 @@ void addStarAndHexagon(std::vector<std::vector<PointRecord>>& shapes) {
     shapes.push_back(std::move(hexagon));
 }
 
+// A tile cut to the box of its ink, so the empty parts cost nothing to show; null when it
+// holds none.
+std::shared_ptr<rt::Bitmap> trimmedTile(const rt::BitmapData& pixels, double x, double y) {
+    int x0 = pixels.width(), y0 = pixels.height(), x1 = -1, y1 = -1;
+    const std::uint32_t* p = pixels.data();
+    for (int j = 0; j < pixels.height(); ++j)
+        for (int i = 0; i < pixels.width(); ++i)
+            if (p[std::size_t(j) * std::size_t(pixels.width()) + std::size_t(i)] >> 24) {
+                x0 = std::min(x0, i);
+                x1 = std::max(x1, i);
+                y0 = std::min(y0, j);
+                y1 = std::max(y1, j);
+            }
+    if (x1 < 0) return nullptr;
+    auto cut = std::make_shared<rt::BitmapData>(x1 - x0 + 1, y1 - y0 + 1, true, 0);
+    cut->copyPixels(pixels, {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)}, {0, 0});
+    auto tile = std::make_shared<rt::Bitmap>(cut);
+    tile->x = x + x0;
+    tile->y = y + y0;
+    return tile;
+}
+
 } // namespace
 
 void BattleField::buildLayers() {
@@ -61,7 +83,7 @@ void BattleField::buildLayers() {
     const auto ground = rt::Library::shared().pictureOrFallback("Ground1.png");
     const int columns = int(std::ceil(screenWidth / floorTileWidth)) + 1;
     const int rows = int(std::ceil(screenHeight / floorTileHeight)) + 1;
-    Floor->graphics.beginBitmapFill(ground, {}, true, true);
+    Floor->graphics.beginBitmapFill(ground, {}, true, false);
     Floor->graphics.drawRect(0, 0, columns * floorTileWidth, rows * floorTileHeight);
     Floor->graphics.endFill();
 
@@ -90,7 +112,7 @@ void BattleField::buildLayers() {
         g.moveTo(a.x, a.y);
         g.lineTo(b.x, b.y);
     }
-    Grid->addChild(lines);
+    gridTiles = TiledLayer{Grid, {}, lines, {}};
 
     // The ground decals, sorted by x then y so that they overlap the same way every time.
     const double area = double(gridWidth) * gridHeight;
@@ -106,7 +128,7 @@ void BattleField::buildLayers() {
     }
     std::sort(decals.begin(), decals.end(),
               [](const auto& a, const auto& b) { return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]; });
-    decalTiles = TiledLayer{UnderGrid, {}, {}};
+    decalTiles = TiledLayer{UnderGrid, {}, nullptr, {}};
     for (const auto& [x, y, type] : decals) {
         const SpriteBoundary* box = AnimationData::spriteBoundaries("UnderGrid", int(type), 0, 1);
         auto picture = BattleArt::getSprite("UnderGrid", int(type), 0, 1);
@@ -114,7 +136,7 @@ void BattleField::buildLayers() {
         const PointRecord p = map2Screen(x, y);
         decalTiles.pictures.push_back({picture, p.x + box->x, p.y + box->y, 1});
     }
-    lowObstacleTiles = TiledLayer{OverGrid, {}, {}};
+    lowObstacleTiles = TiledLayer{OverGrid, {}, nullptr, {}};
 
     // The marks, each in the projected square's box.
     addStarAndHexagon(groundMarksShapes);
@@ -188,6 +210,7 @@ void BattleField::TiledLayer::dropTiles() {
 
 void BattleField::updateGroundTiles() {
     updateGroundTiles(decalTiles);
+    if (Grid->visible) updateGroundTiles(gridTiles);
     updateGroundTiles(lowObstacleTiles);
 }
 
@@ -225,12 +248,13 @@ void BattleField::updateGroundTiles(TiledLayer& tiled) {
                     fade.alphaMultiplier = p.alpha;
                     pixels->draw(shown, rt::Matrix::translation(p.x - tx, p.y - ty), &fade);
                 }
-                std::shared_ptr<rt::Bitmap> tile;
-                if (pixels) {
-                    tile = std::make_shared<rt::Bitmap>(pixels);
-                    tile->x = tx;
-                    tile->y = ty;
+                if (tiled.lines) {
+                    if (!pixels) pixels = std::make_shared<rt::BitmapData>(groundTileSize, groundTileSize, true, 0);
+                    const rt::Rect clip{0, 0, size, size};
+                    pixels->draw(*tiled.lines, rt::Matrix::translation(-tx, -ty), nullptr, nullptr, &clip);
                 }
+                std::shared_ptr<rt::Bitmap> tile;
+                if (pixels) tile = trimmedTile(*pixels, tx, ty);
                 found = tiled.tiles.emplace(key, tile).first;
             }
             if (found->second) {

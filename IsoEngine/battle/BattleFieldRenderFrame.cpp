@@ -252,6 +252,7 @@ void BattleField::collectThingsInFlight() {
 }
 
 void BattleField::drawVisible() {
+    if (!MobilePart) return; // a field run without its start-up has nothing to draw into
     collectThingsInFlight();
     Visible = deadList;
     for (Drawable& d : screenSort(livingList)) Visible.push_back(std::move(d));

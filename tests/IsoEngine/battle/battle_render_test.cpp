@@ -188,6 +188,9 @@ TEST_F(BattleRenderBoard, AFigureCutByTheSliceIsFinishedOverLaterFrames) {
     f.EF();
     ASSERT_GT(first.startAtRenderSprite, 0);
     ASSERT_NE(picture(first), nullptr);
+    // one part a frame; the first ones may leave nothing to see (no beard, no headgear)
+    for (int i = 0; i < 10 && first.startAtRenderSprite > 0 && inkedPixels(*picture(first)) == 0; ++i) f.EF();
+    ASSERT_GT(first.startAtRenderSprite, 0);
     const int early = inkedPixels(*picture(first));
     EXPECT_GT(early, 0) << "the part drawn so far is shown";
     EXPECT_EQ(first.ownContainer->x, first.screenX - 50);
@@ -204,7 +207,9 @@ TEST_F(BattleRenderBoard, AFigureCutByTheSliceIsFinishedOverLaterFrames) {
 TEST_F(BattleRenderBoard, AFigureIsComposedAgainOnlyWhenItsPoseChanges) {
     BattleField& f = drawnBoard();
     f.EF();
-    Character& p = *f.Characters[1];
+    giveTurn(*f.Characters[0]); // the player's turn, with no orders: nobody moves
+    Character& p = *f.Characters.back();
+    f.EF();
     const rt::BitmapData* shown = picture(p);
     // standing still is one frame long: the pose stays
     ASSERT_EQ(BattleField::animationLength(p.currentWeaponAnimationType(), 0), 2);
