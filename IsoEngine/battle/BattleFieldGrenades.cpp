@@ -28,7 +28,6 @@ constexpr double F = rt::frameRate;
 constexpr double ppm = 32; // pixels a metre
 constexpr double halfPi = 3.14159265358979323846 / 2;
 constexpr int grenadeSpinFrames = 16;
-constexpr int thrownCategory = 5;
 
 } // namespace
 
