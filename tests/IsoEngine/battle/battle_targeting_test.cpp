@@ -551,7 +551,7 @@ protected:
         for (const auto& [type, row] : Obstacle::Data())
             if (!wall && row.elevation >= 3 && row.fillSquares.size() == 1) wall = type;
         auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
-        for (int y = 19; y <= 21; ++y) layout->push_back({wall, 13, double(y)});
+        for (int x = 13; x <= 15; ++x) layout->push_back({wall, double(x), 21});
         BattleMode* battle = enter({them}, settings, layout);
         EXPECT_NE(battle, nullptr);
         f = battle->BF.get();
@@ -598,18 +598,20 @@ TEST_F(BattleTargetingScreenshot, TheWalkPreviewRoundAWallAndBeyondTheAP) {
     standOn(*them->People[0], 20, 4);
     standOn(*them->People[1], 24, 4);
     field.centerViewOn(leader().x, leader().y, true);
-    pointAt(12.5 * 32, 20.5 * 32);
+    // round the wall's east end: east, south, west, and the star
+    pointAt(14.5 * 32, 22.5 * 32);
     ASSERT_EQ(field.currCursor, 3);
     std::set<int> marks;
     for (const auto& step : field.Path) marks.insert(step.direction);
-    EXPECT_TRUE(marks.count(6)) << "the destination within reach";
+    EXPECT_TRUE(marks.count(2) && marks.count(6)) << "the destination within reach";
     shoot("targeting_path_round_a_wall");
 
+    // north, farther than the AP reach
     leader().AP = 3 * leader().walkAP();
-    pointAt(21.5 * 32, 20.5 * 32);
+    pointAt(14.5 * 32, 13.5 * 32);
     marks.clear();
     for (const auto& step : field.Path) marks.insert(step.direction);
-    EXPECT_TRUE(marks.count(1) && marks.count(4) && marks.count(5)) << field.cursorLines;
+    EXPECT_TRUE(marks.count(0) && marks.count(4) && marks.count(5)) << field.cursorLines;
     EXPECT_NE(field.cursorLines.find(Texts::fetch(63)), std::string::npos);
     shoot("targeting_path_beyond_the_ap");
 }
