@@ -8,6 +8,9 @@
 // scenery), the median over 1000 rifleman and target pairs 5 to 40 squares apart.
 // Explosion frame: the frame of a detonation among 40 people with ten in the blast, unrendered:
 // the 65 rays and the damage pass.
+// Shown frame (880 x 495 and 1920 x 1080): a running frame of the battle screen with its
+// render on the hut field, 40 people, one walking, three burning in a flamethrower's flames,
+// blood on the ground.
 
 // AI: a 2 x 20 battle on the hut field with both sides under the AI (rifles, shotguns,
 // rockets and grenades from the cargo), real clock: the longest scoring slice of a frame,
@@ -69,9 +72,22 @@ std::shared_ptr<BattleMode> runningBattle(GameData& game, rt::Stage& stage) {
     stage.addChild(battle);
     BattleField& field = *battle->BF;
     field.onWin = field.onLose = field.onAllPanicked = [] {}; // the outcome is not measured
-    field.standInPlayer = false; // the benchmarks give the orders
     for (int i = 0; i < 60 && (field.preRendering || field.nowActing < 0); ++i) field.EF();
     return battle;
+}
+
+// Whenever the actor stands, it walks a few squares, as an order would start it.
+void keepActorWalking(BattleField& field, int& walks) {
+    Character* actor = field.actor();
+    if (!actor || field.phase == 2) return;
+    actor->controlled = true;
+    actor->AP = actor->maxAP();
+    field.phase = 1;
+    const int sx = int(actor->squareX), sy = int(actor->squareY);
+    if (const auto goal = field.findFreeSpot(sx + (walks++ % 2 ? 6 : -6), sy)) {
+        field.Path = field.convertAStoPath(field.ASMap->findPath(sx, sy, int(goal->x), int(goal->y)));
+        field.beginWalk();
+    }
 }
 
 // One running frame of the field's handler, unrendered: 40 people, 20 a side, the actor
@@ -84,18 +100,7 @@ double battleLogicFrameMs(GameData& game) {
     std::vector<double> samples;
     int walks = 0;
     for (int frame = 0; frame < 240 && !field.gameEnded; ++frame) {
-        Character* actor = field.actor();
-        if (actor && field.phase != 2) {
-            // The actor walks a few squares, as an order would start it.
-            actor->controlled = true;
-            actor->AP = actor->maxAP();
-            field.phase = 1;
-            const int sx = int(actor->squareX), sy = int(actor->squareY);
-            if (const auto goal = field.findFreeSpot(sx + (walks++ % 2 ? 6 : -6), sy)) {
-                field.Path = field.convertAStoPath(field.ASMap->findPath(sx, sy, int(goal->x), int(goal->y)));
-                field.beginWalk();
-            }
-        }
+        keepActorWalking(field, walks);
         const bench::Clock::time_point start = bench::Clock::now();
         field.EF();
         samples.push_back(bench::msSince(start));
@@ -175,36 +180,57 @@ double hitChanceMedianMs() {
     return bench::median(std::move(samples));
 }
 
-// HUD
-// One shown frame of the battle screen at a picture size, board paused: the frame event
-// and the render, with the HUD on and 20 log lines fading over the view.
+// Shown frame
+// One running frame of the battle screen and its render at a picture size: 40 people, 20 a
+// side, on the hut field; the actor walking, three people burning in a flamethrower's
+// flames, blood on the ground round the first ones; the median of the frames of a few turns.
 double battleFrameMs(GameData& game, int width, int height) {
+    auto player = band(game, 1000, 1000, 20), enemy = band(game, 1000, 800, 20);
+    game.Caravans = {player, enemy};
     auto settings = std::make_shared<BattleSettings>();
-    settings->fieldWidth = settings->fieldHeight = 100;
+    settings->fieldWidth = settings->fieldHeight = 70;
+    auto layout = std::make_shared<std::vector<ObstaclePlacement>>();
+    layout->push_back({32, 36, 40}); // the hut
+    for (const SceneryObstacle& row : BattleScenery::field("A")) layout->push_back({row.type, row.x, row.y});
     GameData::soundFXOn = false;
     rt::Stage stage;
     rt::Headless runner(stage, width, height);
-    auto battle = std::make_shared<BattleMode>(&game, BattleMode::CaravanList{game.Caravans[0]},
-                                               BattleMode::CaravanList{game.Caravans[1]}, BattleMode::CaravanList{},
-                                               settings, nullptr);
+    auto battle = std::make_shared<BattleMode>(&game, BattleMode::CaravanList{player}, BattleMode::CaravanList{enemy},
+                                               BattleMode::CaravanList{}, settings, layout);
     stage.addChild(battle);
-    battle->BF->paused = true;
-    BattleInterface& hud = *battle->BI;
-    hud.turnOnOff(true);
-    runner.move(860, 40); // a tooltip up
+    BattleField& field = *battle->BF;
+    field.onWin = field.onLose = field.onAllPanicked = [] {};
+    for (int i = 0; i < 60 && (field.preRendering || field.nowActing < 0); ++i) runner.step();
+    for (std::size_t i = 0; i < 6 && i < field.Characters.size(); ++i)
+        for (int k = 0; k < 300; ++k) {
+            const Character& p = *field.Characters[i];
+            field.stainGround(p.x + 12 * std::sin(k * 0.7), p.y + 9 * std::cos(k * 1.1));
+        }
     std::vector<double> samples;
-    for (int frame = 0; frame < 60; ++frame) {
-        // Lines that expire are topped up with lines already in their fade.
-        while (hud.visibleMessages.size() < 20) {
-            hud.addMessage(frame % 3 + 1, "A line of the combat log, fading out.");
-            hud.visibleMessages.back().counter = 221 + int(hud.visibleMessages.size()) % 29;
+    int walks = 0;
+    for (int frame = 0; frame < 150 && !field.gameEnded; ++frame) {
+        keepActorWalking(field, walks);
+        // three people of the other side burn, and a burst keeps going at them: one flame
+        // every second frame, as a flamethrower sends them
+        for (std::size_t i = 0; i < 3; ++i) {
+            Character& burning = *field.Characters[field.Characters.size() - 1 - i];
+            burning.burning = std::max(burning.burning, 5.0);
+        }
+        if (frame % 2 == 0) {
+            const Character& target = *field.Characters.back();
+            Projectile flame;
+            flame.x = flame.prevX = target.x - 120;
+            flame.y = flame.prevY = target.y;
+            flame.direction = 1.5;
+            flame.speed = 2;
+            field.flamethrowerFlames.push_back(flame);
         }
         const bench::Clock::time_point start = bench::Clock::now();
         runner.step();
         samples.push_back(bench::msSince(start));
     }
     battle->remove();
-    return bench::median(samples);
+    return samples.empty() ? 0 : bench::median(samples);
 }
 
 // Explosion frame
@@ -309,9 +335,9 @@ int main() {
     std::printf("battle_path_search_max: %.3f ms\n", pathSearchMaxMs());
     std::printf("battle_hit_chance: %.4f ms\n", hitChanceMedianMs());
     std::printf("battle_explosion_frame: %.3f ms\n", explosionFrameMs(game));
-    game.Caravans = {player, enemy};
     std::printf("battle_frame: %.3f ms\n", battleFrameMs(game, rt::stageWidth, rt::stageHeight));
     std::printf("battle_frame_1080: %.3f ms\n", battleFrameMs(game, 1920, 1080));
+    game.Caravans = {player, enemy};
     const AIFigures ai = aiFigures(game);
     std::printf("battle_ai_slice_max: %.2f ms\n", ai.sliceMax);
     std::printf("battle_ai_turn_max: %.2f ms\n", ai.turnMax);

@@ -241,6 +241,49 @@ public:
     // Steps the camera through the standing opponents, nearest first, wrapping round.
     void centerOnEnemy();
 
+    // Input
+    // Keys by the runtime's key codes (US layout, letters as upper-case ASCII). While paused or
+    // still starting up only Shift, Ctrl and Z count; M and Space centre on the actor in any
+    // turn, the orders go through pressButton.
+    void keyPressed(const rt::KeyboardEvent& event);
+    void keyReleased(const rt::KeyboardEvent& event);
+    void mDown(rt::Event* event = nullptr); // anywhere on the stage
+    void mUp(rt::Event* event = nullptr);
+    // Whether the pointer is over the view, from where it is now; no event for the first look.
+    void mMove(rt::Event* event = nullptr);
+    // The pointer left the stage or the window lost the focus: Shift and Ctrl are let go, the
+    // scroll keys are not.
+    void mLeave(rt::Event* event = nullptr);
+    // The stage's input listeners (createStageEvents puts them on); they go at tear-down or
+    // when the field leaves the stage.
+    void removeStageEvents();
+    rt::Stage* listeningStage = nullptr;
+    std::vector<rt::ListenerId> stageInputListeners;
+    rt::ListenerId leftStageListener = 0;
+    static constexpr double keyScrollStep = 15;
+    static constexpr int maxTimeOnMargin = 30;
+    // Fewer frames in the edge band than this, and the view goes back where it was.
+    static constexpr int marginReturnFrames = 5;
+
+    // Targeting
+    // In the player's control, what the pointer is over decides the cursor, the text beside it
+    // and what a held button does: an attack, a treatment, a throw or a walk (step 17).
+    void targetingStep();
+    // The cursor half of step 18: the clip of this frame's kind at the pointer (the system
+    // pointer for kind 0) and the text box beside it.
+    void showCursor();
+    // While the board stands still (a window over it, the end of the battle) its clips and
+    // text box go and the system pointer shows.
+    void hideCursor();
+    // Clips by kind, 1 to 6 (entry 0 stays empty); made on the first frame that shows one.
+    std::array<std::shared_ptr<rt::DisplayObject>, 7> cursors{};
+    std::shared_ptr<rt::Container> cursorTextContainer;
+    std::shared_ptr<rt::Shape> cursorTextBG;
+    std::shared_ptr<EngineText> cursorText;
+    std::string cursorLines; // this frame's cursor text, its lines joined by "\n"
+    // "99%" up to a sure hit, "< 1%" below one in a hundred, else the rounded percentage.
+    static std::string hitChanceText(double chance);
+
     // Interface record
     // Refills interfaceData from the acting person and hands it to onInterfaceUpdate;
     // nothing without an acting person.
@@ -274,11 +317,6 @@ public:
     void endOfTurnEffects(Character& person);
     // The next actor after nowActing; false when a whole pass found nobody (the battle is lost).
     bool chooseNextActor();
-    // Until the player's orders come with the targeting, the player's side fights by these:
-    // a blow at an opponent beside the actor, else a walk towards the nearest, else the end
-    // of the turn. Without them a battle could not be left.
-    void standInOrders(Character& actor);
-    bool standInPlayer = true;
     // The uncontrolled actor's plan at its turn start; true when it skips the turn.
     bool planTurn(Character& actor);
     // Set by the steps of a frame (and by a nextTurn-free end of an action): the turn ends
@@ -402,10 +440,6 @@ public:
     // Moves the bolts and rockets in flight one frame; true when the waiting actor's turn
     // ends because one of them hit, landed or left the field.
     bool moveProjectiles();
-    // The stand-in orders of a firearm, crossbow, launcher or flamethrower: a reload when
-    // empty, a shot while the target can be hit from the actor's square; false when the actor
-    // should close in instead (or holds no such weapon).
-    bool rangedStandInOrders(Character& actor, Character& target);
     // A sound of the fire at a field point, while sound effects are on.
     void fireSound(const std::string& sound, double x, double y, double volume = 1);
 
@@ -421,9 +455,6 @@ public:
     void prevWeaponMode();
     void nextFirstAid();
     void prevFirstAid();
-    // The stand-in orders of a kit: the actor treats itself or a bleeding friend beside it;
-    // false when there is nobody to treat or no kit or AP for it.
-    bool healStandInOrders(Character& actor);
 
     // Dropped weapons: piles per square, the top entry last.
     bool dropWeapon();
@@ -453,9 +484,6 @@ public:
     // The order of a throw at a field point: the thrower faces it, pays the mode's AP and
     // its throwing animation starts; the grenade leaves at the hit frame.
     void orderThrow(Character& thrower, double x, double y);
-    // The stand-in orders of a thrown weapon: a throw at the target within reach; false when
-    // the actor holds none, has none left or should close in.
-    bool thrownStandInOrders(Character& actor, Character& target);
     // Moves the grenades one frame: bounces, landings, fuses and detonations.
     void moveGrenades();
     // The height in metres a grenade must clear to pass over a thing.
@@ -511,6 +539,74 @@ public:
     void aiSwitchWeapon(Character& actor);
     void aiDropWeapon(Character& actor);
     void aiThrow(Character& actor, double x, double y);
+
+    // Rendering
+    // A thing of the depth sort: its map point, its footprint in squares (reaching from the
+    // point towards smaller x and y), its picture and shadow, and which person, obstacle or
+    // unit it is (none for shots, grenades, flames and explosions).
+    struct Drawable {
+        double x = 0, y = 0, width = 1, height = 1;
+        std::shared_ptr<rt::DisplayObject> ownContainer, Shadow;
+        Character* character = nullptr;
+        Obstacle* obstacle = nullptr;
+        TransportUnit* unit = nullptr;
+    };
+    // The same things in drawing order, back to front.
+    static std::vector<Drawable> screenSort(const std::vector<Drawable>& list);
+    std::vector<Drawable> Visible; // drawn this frame, the dead first
+    std::vector<Obstacle*> obstaclesOnScreen;
+    std::vector<Drawable> deadList, livingList;
+    // One bitmap per ground mark (0-7), the projected square's box; a mark for square (sx, sy)
+    // goes at map2Screen(sx * 32, sy * 32) plus (squareBoxShiftX, squareBoxShiftY).
+    std::vector<std::shared_ptr<rt::BitmapData>> groundMarksBitmaps;
+    std::shared_ptr<rt::Bitmap> selectedMark; // mark 7 under the actor, in GroundMarks
+    std::shared_ptr<rt::Filter> selectedGlow; // for the thing under the pointer
+    // A new picture of a ground mark placed on square (sx, sy), for GroundMarks.
+    std::shared_ptr<rt::Bitmap> groundMark(int mark, int sx, int sy) const;
+    // The layers, the floor, the decals, the marks and the marker: the drawing part of Init.
+    void buildLayers();
+    // The running frame's drawing steps.
+    void collectCharacter(Character& person); // 9: screen position and the dead or living list
+    void placeSelectedMark(); // 3 and 10
+    void collectObstaclesAndTransport(); // 10
+    void collectThingsInFlight(); // 13, first: shots, grenades, flames and explosions in view
+    void drawCharacter(Character& person);
+    void drawObstacleSmoke(Obstacle& obstacle);
+    void bobFloat(); // 16
+    void seeThroughObstacles(); // 18
+    // The person's picture: a new composition when the pose changed, the rest of a cut one
+    // otherwise; the composing stops once `budget` milliseconds are spent.
+    void renderCharacter(Character& person, double budget);
+    void placeCharacterPicture(Character& person);
+    // Static ground layers are held as tiles of the view's neighbourhood, drawn from their
+    // pictures when the view comes near and dropped when it leaves: a whole 100 x 100 field
+    // would be a picture of some 5,200 x 3,000 pixels per layer.
+    struct GroundPicture {
+        std::shared_ptr<rt::BitmapData> picture;
+        double x = 0, y = 0, alpha = 1;
+    };
+    struct TiledLayer {
+        std::shared_ptr<rt::Container> layer;
+        std::vector<GroundPicture> pictures;
+        std::shared_ptr<rt::DisplayObject> lines; // vector art drawn into the tiles after the pictures
+        std::map<std::pair<int, int>, std::shared_ptr<rt::Bitmap>> tiles; // null: nothing there
+        void dropTiles();
+    };
+    static constexpr int groundTileSize = 512;
+    // The look's own draws (decals, where low obstacles sit), keyed by the layout: drawing
+    // takes nothing from the battle's random source, so a seeded battle plays the same drawn
+    // or not, and a field looks the same each time it is shown.
+    double lookRandom();
+    std::uint64_t lookDraws = 0;
+    TiledLayer decalTiles, gridTiles, lowObstacleTiles;
+    void updateGroundTiles();
+    void updateGroundTiles(TiledLayer& tiled);
+    // Start-up: a high obstacle becomes an Obstacle in the grids, a low one ground decoration.
+    void placeHighObstacle(std::size_t index, const ObstacleType& type);
+    void placeLowObstacle(const ObstaclePlacement& placed, const ObstacleType& type);
+    // Running frames compose figures within this many milliseconds; a cut one goes on next frame.
+    static constexpr double figureSliceMs = 8;
+    double figureSliceStart = 0;
 
 private:
     void buildMiniMap();

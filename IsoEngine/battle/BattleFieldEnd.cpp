@@ -77,6 +77,9 @@ void BattleField::remove() {
     if (frameListener_) removeEventListener(frameListener_);
     if (stageListener_) removeEventListener(stageListener_);
     frameListener_ = stageListener_ = 0;
+    removeStageEvents();
+    if (leftStageListener) removeEventListener(leftStageListener);
+    leftStageListener = 0;
     // Pictures may be shared with other holders: only the references go.
     for (const auto& person : Characters) {
         person->ownContainer.reset();

@@ -500,25 +500,4 @@ bool BattleField::moveProjectiles() {
     return endTurn;
 }
 
-bool BattleField::rangedStandInOrders(Character& a, Character& target) {
-    const WeaponType* kind = a.currentWeaponType();
-    if (!kind || kind->category < 2 || kind->category > 4) return false;
-    if (!(a.currentAmmo()->amount() > 0)) {
-        const double cost = a.currentWeaponReloadAP();
-        // with nothing left to load, the actor closes in all the same
-        if (!(a.AP >= cost) || !a.reload()) return false;
-        a.AP -= cost;
-        updateInterface();
-        return true;
-    }
-    if (!(calculateHitChance(a, target) > 0)) return false;
-    if (a.AP >= a.weaponModeAP()) {
-        phase = 2;
-        startAttack(a, target);
-    } else {
-        nextTurn();
-    }
-    return true;
-}
-
 } // namespace q2

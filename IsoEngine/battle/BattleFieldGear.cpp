@@ -64,17 +64,6 @@ void BattleField::heal(Character& target) {
     }
 }
 
-bool BattleField::healStandInOrders(Character& a) {
-    if (!a.hasFirstAid || !(a.AP >= a.healAP())) return false;
-    for (const auto& p : ActList) {
-        if (p->band != a.band || p->dead || !(p->HP() > 0) || !(p->bleeding >= 1)) continue;
-        if (std::abs(p->squareX - a.squareX) + std::abs(p->squareY - a.squareY) > 1) continue;
-        heal(*p);
-        return true;
-    }
-    return false;
-}
-
 void BattleField::nextAmmoType() {
     if (Character* a = actor()) a->changeSelectedAmmo(1);
     updateInterface();

@@ -28,7 +28,6 @@ constexpr double F = rt::frameRate;
 constexpr double ppm = 32; // pixels a metre
 constexpr double halfPi = 3.14159265358979323846 / 2;
 constexpr int grenadeSpinFrames = 16;
-constexpr int thrownCategory = 5;
 
 } // namespace
 
@@ -191,23 +190,6 @@ void BattleField::throwGrenadeAttack(Character& attacker) {
     g.xSpeed = h * std::sin(heading);
     g.ySpeed = h * std::cos(heading);
     flyingGrenades.push_back(g);
-}
-
-bool BattleField::thrownStandInOrders(Character& a, Character& target) {
-    const WeaponType* kind = a.currentWeaponType();
-    if (!kind || kind->category != thrownCategory) return false;
-    const std::size_t slot = std::size_t(a.currSlot == 1 ? 1 : 0);
-    if (a.grenadeAmounts[slot] <= 0) return false;
-    const double reach = a.maxThrowDistance(initialGrenadeHeight, grenadeAngle) * ppm;
-    const double d = std::hypot(target.x - a.x, target.y - a.y);
-    // not at a foe beside the thrower: the blast would take the thrower too
-    if (!(d <= reach) || d < 3 * squareWidth) return false;
-    if (!(a.AP >= a.weaponModeAP())) {
-        nextTurn();
-        return true;
-    }
-    orderThrow(a, target.x, target.y);
-    return true;
 }
 
 void BattleField::moveGrenades() {

@@ -7,7 +7,6 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/entities/TransportUnit.h"
 #include "platform/display/Event.h"
-#include "platform/display/Stage.h"
 #include "platform/text/TextUtil.h"
 #include "shell/ShellLog.h"
 
@@ -156,11 +155,6 @@ void BattleField::markObstacles() {
         for (const PointRecord& fill : type->fillSquares)
             ASMap->setCell(int(placement.x + fill.x), int(placement.y + fill.y), 1);
     }
-}
-
-void BattleField::createStageEvents() {
-    // The pointer and key handlers come with the player's commands.
-    if (rt::Stage* s = stage()) s->setFocus(nullptr);
 }
 
 } // namespace q2

@@ -3,6 +3,7 @@
 
 #include "Data/AnimationData.h"
 #include "IsoEngine/battle/BattleField.h"
+#include "IsoEngine/battle/art/BattleArt.h"
 #include "IsoEngine/entities/Character.h"
 #include "platform/core/Clock.h"
 #include "platform/core/System.h"
@@ -60,21 +61,7 @@ void BattleField::Init() {
     BloodBitmaps.assign(std::size_t(std::max(bloodColumns, 0)),
                         std::vector<std::shared_ptr<rt::BitmapData>>(std::size_t(std::max(bloodRows, 0))));
 
-    // The world layer and its stack; the pictures in them come with the rendering.
-    MobilePart = std::make_shared<rt::Container>();
-    UnderGrid = std::make_shared<rt::Container>();
-    GroundMarks = std::make_shared<rt::Container>();
-    Grid = std::make_shared<rt::Container>();
-    Shadows = std::make_shared<rt::Container>();
-    OverGrid = std::make_shared<rt::Container>();
-    Interlacing = std::make_shared<rt::Container>();
-    TopMarks = std::make_shared<rt::Container>();
-    Grid->visible = showGrid;
-    Shadows->alpha = 0.5;
-    for (const auto& layer :
-         {UnderGrid, GroundMarks, Grid, std::make_shared<rt::Container>(), Shadows, OverGrid, Interlacing, TopMarks})
-        MobilePart->addChild(layer);
-    addChildAt(MobilePart, 0);
+    buildLayers();
 
     paused = false;
     viewSpeedX = viewSpeedY = 0;
@@ -109,13 +96,58 @@ bool memoryAllows(BattleField& field, std::uint64_t floor) {
     return true;
 }
 
-bool shadowSheetShipped() {
-    for (const auto& [atlas, type] : AnimationData::boundedTypes())
-        if (atlas == "ObstacleShadow") return true;
-    return false;
+// The picture of frame 1 of an obstacle atlas at the obstacle's anchor point; null without one.
+std::shared_ptr<rt::Bitmap> obstacleSprite(std::string_view atlas, int type, PointRecord at) {
+    const SpriteBoundary* box = AnimationData::spriteBoundaries(atlas, type, 0, 1);
+    const auto picture = box ? BattleArt::getSprite(atlas, type, 0, 1) : nullptr;
+    if (!picture) return nullptr;
+    auto shown = std::make_shared<rt::Bitmap>(picture);
+    shown->x = at.x + box->x;
+    shown->y = at.y + box->y;
+    return shown;
 }
 
 } // namespace
+
+void BattleField::placeHighObstacle(std::size_t index, const ObstacleType& type) {
+    const ObstaclePlacement& placed = obstacles[index];
+    const int sx = int(placed.x), sy = int(placed.y);
+    auto obstacle = std::make_shared<Obstacle>(placed.type, sx, sy);
+    obstacle->x = (sx + 0.5) * squareWidth;
+    obstacle->y = (sy + 0.5) * squareHeight;
+    obstacle->width = type.width;
+    obstacle->height = type.height;
+    PointRecord at = map2Screen(obstacle->x, obstacle->y);
+    at.x += type.shiftX;
+    at.y += type.shiftY;
+    obstacle->ownContainer = obstacleSprite("Obstacle", placed.type, at);
+    obstacle->Shadow = obstacleSprite("ObstacleShadow", placed.type, at);
+    Obstacles[index] = obstacle;
+    std::vector<PointRecord> squares{{0, 0}};
+    squares.insert(squares.end(), type.fillSquares.begin(), type.fillSquares.end());
+    for (const PointRecord& fill : squares) {
+        const int fx = sx + int(fill.x), fy = sy + int(fill.y);
+        if (!ASMap->inside(fx, fy)) continue;
+        ObstaclesMap[std::size_t(fx)][std::size_t(fy)] = {obstacle.get(), nullptr};
+        ASMap->setCell(fx, fy, 1);
+        setMiniMapPixel(fx, fy, miniMapObstaclesColor);
+    }
+}
+
+// Decoration only: drawn somewhere in the middle of its square and entered in no grid.
+void BattleField::placeLowObstacle(const ObstaclePlacement& placed, const ObstacleType& type) {
+    const double x = (placed.x + 0.2 + 0.6 * lookRandom()) * squareWidth;
+    const double y = (placed.y + 0.2 + 0.6 * lookRandom()) * squareHeight;
+    PointRecord at = map2Screen(x, y);
+    at.x += type.shiftX;
+    at.y += type.shiftY;
+    for (const auto& [atlas, alpha] : {std::pair{std::string_view("ObstacleShadow"), 0.5}, {"Obstacle", 1.0}}) {
+        const SpriteBoundary* box = AnimationData::spriteBoundaries(atlas, placed.type, 0, 1);
+        const auto picture = box ? BattleArt::getSprite(atlas, placed.type, 0, 1) : nullptr;
+        if (picture) lowObstacleTiles.pictures.push_back({picture, at.x + box->x, at.y + box->y, alpha});
+    }
+    lowObstacleTiles.dropTiles();
+}
 
 bool BattleField::preRenderObstacles() {
     const double start = rt::clock();
@@ -126,28 +158,10 @@ bool BattleField::preRenderObstacles() {
         renderIndex += 1;
         const ObstaclePlacement& placed = obstacles[index];
         const ObstacleType* type = Obstacle::row(placed.type);
-        // Low obstacles are decoration only: their pictures come with the rendering. A type
-        // without a shadow sprite is not drawn and keeps only its blocked squares; while the
-        // obstacle sheets have no art at all, every type counts as drawn.
-        const bool drawn =
-            !shadowSheetShipped() || AnimationData::spriteBoundaries("ObstacleShadow", placed.type, 0, 1);
-        if (type && type->elevation > 1 && drawn) {
-            const int sx = int(placed.x), sy = int(placed.y);
-            auto obstacle = std::make_shared<Obstacle>(placed.type, sx, sy);
-            obstacle->x = (sx + 0.5) * squareWidth;
-            obstacle->y = (sy + 0.5) * squareHeight;
-            obstacle->width = type->width;
-            obstacle->height = type->height;
-            Obstacles[index] = obstacle;
-            std::vector<PointRecord> squares{{0, 0}};
-            squares.insert(squares.end(), type->fillSquares.begin(), type->fillSquares.end());
-            for (const PointRecord& fill : squares) {
-                const int fx = sx + int(fill.x), fy = sy + int(fill.y);
-                if (!ASMap->inside(fx, fy)) continue;
-                ObstaclesMap[std::size_t(fx)][std::size_t(fy)] = {obstacle.get(), nullptr};
-                ASMap->setCell(fx, fy, 1);
-                setMiniMapPixel(fx, fy, miniMapObstaclesColor);
-            }
+        // A type without a shadow sprite is not drawn: a high one keeps only its blocked squares.
+        if (type && AnimationData::spriteBoundaries("ObstacleShadow", placed.type, 0, 1)) {
+            if (type->elevation > 1) placeHighObstacle(index, *type);
+            else placeLowObstacle(placed, *type);
         }
         if (rt::clock() - start > startUpSliceMs && std::size_t(renderIndex) < obstacles.size()) return false;
     }
@@ -158,8 +172,16 @@ bool BattleField::preRenderCharacters() {
     const double start = rt::clock();
     while (std::size_t(renderIndex) < Characters.size()) {
         if (!memoryAllows(*this, characterMemoryFloor)) return false;
-        // The person's picture is composed here once the rendering lands.
-        renderIndex += 1;
+        Character& person = *Characters[std::size_t(renderIndex)];
+        const bool wasCut = person.startAtRenderSprite > 0;
+        renderCharacter(person, std::max(0.0, startUpSliceMs - (rt::clock() - start)));
+        // a picture begun in this frame is shown as far as it got; a cut one when it is whole
+        if (!wasCut || person.startAtRenderSprite == 0) {
+            person.screenX = map2Screen(person.x, person.y).x;
+            person.screenY = map2Screen(person.x, person.y).y;
+            placeCharacterPicture(person);
+        }
+        if (person.startAtRenderSprite == 0) renderIndex += 1;
         if (rt::clock() - start > startUpSliceMs && std::size_t(renderIndex) < Characters.size()) return false;
     }
     return true;

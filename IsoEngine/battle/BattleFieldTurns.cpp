@@ -59,34 +59,26 @@ void BattleField::EF() {
 
 bool BattleField::stopWhenIdle() const { return paused || !stage() || gameEnded; }
 
-// The cursor choice and its text come with the targeting.
-void BattleField::clearCursorChoice() {}
+void BattleField::clearCursorChoice() {
+    currCursor = 0;
+    cursorLines.clear();
+}
 
 void BattleField::clearHitFlags() { damageCaused = itsAHeadShot = succesfulHeadShot = false; }
 
-// The path preview's marks come with the targeting.
-void BattleField::clearPathMarks() {}
-
-void BattleField::newLayers() {
-    if (!MobilePart) return;
-    const auto replace = [this](std::shared_ptr<rt::Container>& layer, int index) {
-        if (layer && layer->parent() == MobilePart.get()) MobilePart->removeChild(layer);
-        layer = std::make_shared<rt::Container>();
-        MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
-    };
-    replace(Shadows, 4);
-    Shadows->alpha = 0.5;
-    replace(Interlacing, 6);
+// The steps stay: a walk follows them.
+void BattleField::clearPathMarks() {
+    for (PathStep& step : Path)
+        if (step.sprite) {
+            step.sprite->removeFromParent();
+            step.sprite.reset();
+        }
 }
 
 bool BattleField::stepCharacters() {
     for (std::size_t i = 0; i < Characters.size(); ++i)
         if (!characterStep(*Characters[i])) return false;
     return true;
-}
-
-void BattleField::stepObstaclesAndTransport() {
-    for (std::size_t i = 0; i < Transport.size(); ++i) transportStep(*Transport[i]);
 }
 
 // Shots, grenades and flamethrower flames move here once those attacks exist.
@@ -103,32 +95,24 @@ void BattleField::applyDamageAndExplosions() {
     shakeCamera();
 }
 
-// Depth sorting and drawing come with the rendering.
-void BattleField::drawVisible() {}
-
 bool BattleField::startFirstTurn() {
     if (nowActing == -1) nextTurn();
     return !paused && !gameEnded;
 }
 
-// Scrolling by the arrow keys and the screen edge comes with the player's input; it runs
-// only while phase is not 0.
-void BattleField::scrollView() {}
-
-// The bobbing marker is drawn with the field.
-void BattleField::showFloat() {}
-
 void BattleField::giveActorItsOrders() {
     Character* a = actor();
     if (inControl()) {
-        if (standInPlayer) standInOrders(*a);
+        targetingStep();
         return;
     }
     if (a && !a->controlled) aiStep(*a);
 }
 
-// See-through obstacles and the cursor come with the targeting.
-void BattleField::updateSeeThroughAndCursor() {}
+void BattleField::updateSeeThroughAndCursor() {
+    seeThroughObstacles();
+    showCursor();
+}
 
 void BattleField::clampActorAP() {
     if (Character* a = actor(); a && a->AP > a->maxAP()) a->AP = a->maxAP();
@@ -223,49 +207,6 @@ bool BattleField::chooseNextActor() {
         c.controlled = inPlayersGroup(c) && c.battleMorale() > Character::panicMorale && c.category < 3;
         if (!c.dead && c.HP() > 0 && c.maxAP() > 0 && (c.maxAP() >= c.walkAP() || c.controlled)) return true;
     }
-}
-
-void BattleField::standInOrders(Character& a) {
-    Character* nearest = nullptr;
-    double best = INFINITY;
-    for (const auto& p : ActList) {
-        if (p->band == a.band || p->band == 3 || p->dead || !(p->HP() > 0)) continue;
-        const double d = std::hypot(p->squareX - a.squareX, p->squareY - a.squareY);
-        if (d < best) {
-            best = d;
-            nearest = p.get();
-        }
-    }
-    if (!nearest) {
-        nextTurn();
-        return;
-    }
-    if (healStandInOrders(a) || thrownStandInOrders(a, *nearest)) return;
-    if (rangedStandInOrders(a, *nearest)) return;
-    const int ax = int(a.squareX), ay = int(a.squareY), tx = int(nearest->squareX), ty = int(nearest->squareY);
-    if (std::abs(ax - tx) + std::abs(ay - ty) == 1) {
-        if (a.AP >= a.weaponModeAP()) {
-            phase = 2;
-            startAttack(a, *nearest);
-        } else {
-            nextTurn();
-        }
-        return;
-    }
-    // The shortest way to a square beside the opponent.
-    std::optional<std::vector<PointRecord>> way;
-    for (const PointRecord& d : directions) {
-        const int gx = tx + int(d.x), gy = ty + int(d.y);
-        if (!ASMap->walkable(gx, gy)) continue;
-        auto found = ASMap->findPath(ax, ay, gx, gy);
-        if (found && (!way || found->size() < way->size())) way = std::move(found);
-    }
-    if (!way || way->empty() || a.AP < walkCost(a)) {
-        nextTurn();
-        return;
-    }
-    Path = convertAStoPath(way);
-    beginWalk();
 }
 
 } // namespace q2

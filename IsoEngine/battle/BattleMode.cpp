@@ -223,6 +223,7 @@ void BattleMode::connectHud() {
         GD->pauseBattle = [this](bool pause) {
             if (BF) BF->paused = pause;
             if (BI) BI->stopped = pause;
+            if (pause) hidePointerImages();
         };
 }
 

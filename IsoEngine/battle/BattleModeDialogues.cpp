@@ -70,7 +70,8 @@ void BattleMode::dropDialogue(std::unique_ptr<OutcomeDialogue>& dialogue) {
 }
 
 void BattleMode::hidePointerImages() {
-    // The board's own pointer images come with the player's commands; the system one shows.
+    // The board's own pointer images go; the system one shows.
+    if (BF) BF->hideCursor();
     rt::Stage* s = stage();
     if (!s) s = rt::Stage::current();
     if (s) s->showPointer(true);

@@ -30,6 +30,7 @@ inline constexpr const char* LINK = "link";
 inline constexpr const char* FOCUS_IN = "focusIn";
 inline constexpr const char* FOCUS_OUT = "focusOut";
 inline constexpr const char* FULL_SCREEN = "fullScreen";
+inline constexpr const char* DEACTIVATE = "deactivate"; // stage only: the window lost the focus
 } // namespace events
 
 // Classic key codes of the display runtime (letters and digits as ASCII).

@@ -256,6 +256,13 @@ void Stage::pointerLeave() {
     dispatchEvent(out);
 }
 
+void Stage::deactivate() {
+    Event e(events::DEACTIVATE);
+    dispatchEvent(e);
+}
+
+bool Stage::pointerInside() const { return state_->inside; }
+
 void Stage::wheel(double x, double y, int delta) {
     pointerX_ = x;
     pointerY_ = y;

@@ -29,6 +29,8 @@ public:
     void pointerDown(double x, double y);
     void pointerUp(double x, double y);
     void pointerLeave();
+    // The window lost the keyboard focus: the stage sends DEACTIVATE.
+    void deactivate();
     void wheel(double x, double y, int delta);
     void keyDown(int keyCode, unsigned charCode = 0, bool shift = false, bool ctrl = false, bool alt = false);
     void keyUp(int keyCode, unsigned charCode = 0, bool shift = false, bool ctrl = false, bool alt = false);
@@ -36,6 +38,8 @@ public:
     double pointerX() const { return pointerX_; }
     double pointerY() const { return pointerY_; }
     bool pointerButtonDown() const { return buttonDown_; }
+    // Whether the pointer is over the stage now (false before it first came and after it left).
+    bool pointerInside() const;
     bool shiftDown() const { return shift_; }
     bool ctrlDown() const { return ctrl_; }
 

@@ -30,6 +30,7 @@ void handle(const SDL_Event& ev, WindowScreen& screen, Stage& stage, bool& runni
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
         case SDL_WINDOWEVENT_LEAVE: stage.pointerLeave(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: stage.deactivate(); break;
         // The window system lost what the window showed: shown whole again at once, so a
         // resize never shows the old frame stretched nor an uncovered part stays blank.
         case SDL_WINDOWEVENT_EXPOSED:

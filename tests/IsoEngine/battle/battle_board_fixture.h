@@ -41,7 +41,6 @@ protected:
         field->onWin = [this] { ++wins; };
         field->onLose = [this] { ++losses; };
         field->onAllPanicked = [this] { ++panics; };
-        field->standInPlayer = false; // the tests give the orders
         stage.addChild(field);
         field->paused = false;
         return *field;

@@ -15,6 +15,7 @@ class BattleField;
 class BattleMode;
 class Button;
 class Caravan;
+class Character;
 class GameData;
 } // namespace q2
 
@@ -24,10 +25,11 @@ namespace q2::testing {
 // stage: it opens the encounter menu on a group and presses an option (approving the
 // question some options ask), ends the battle as asked, answers the outcome questions by
 // clicking the buttons a policy names, lets the loot close and reports where the game
-// ended. While the battle runs, the driver plays the player's side with the field's own
-// operations: each controlled person walks towards the nearest opponent and strikes while
-// its AP last. A battle that does not end within `frameBudget` frames fails, saying where it
-// stood, so a stuck battle never hangs a test.
+// ended. While the battle runs, the driver plays the controlled side by its policy
+// (standInOrders below): by the field's own operations, or with `byClicks` as the player
+// does, by pointer moves and presses on the stage over the field and the HUD. A battle that
+// does not end within `frameBudget` frames fails, saying where it stood, so a stuck battle
+// never hangs a test.
 class BattleDriver {
 public:
     enum class End {
@@ -65,10 +67,15 @@ public:
 
     // A press and release at the button's middle, through the stage.
     void click(const std::shared_ptr<Button>& button);
-    // One order for the controlled actor, when the field takes one: the field's stand-in
-    // orders (a blow or a shot at the nearest opponent, a reload, a walk closer, or the end
-    // of the turn).
+    // One order for the controlled actor, when the field takes one: a blow or a shot at the
+    // nearest opponent, a treatment, a throw, a reload, a walk closer, or the end of the turn.
     void playTurn(BattleField& field);
+    // The orders given as the player gives them: the pointer moves to the map point of the
+    // target, the square or the spot (projected, plus the view offset) and presses there, and
+    // the field's targeting turns the press into the action; reloads, treatment mode and the
+    // end of a turn go through the HUD's buttons.
+    bool byClicks = false;
+    int clicks = 0, hudPresses = 0; // presses on the field and on HUD buttons
     // Plays the opponents' turns by the same rules, in place of the battle AI (which
     // otherwise moves everyone the player does not control).
     bool playOpponents = false;
@@ -82,10 +89,27 @@ private:
     std::string where() const;
 
     void noteTurn(const BattleField& field);
+    void clickTurn(BattleField& field, Character& actor);
+    bool pressHud(const std::string& command);
+    // The stage point over a map point of the field.
+    std::pair<double, double> onStage(const BattleField& field, double x, double y) const;
+    bool inView(const BattleField& field, double x, double y) const;
 
     GameData& game_;
     rt::Headless& runner_;
     int loggedTurn_ = -1, loggedActor_ = -1;
+    // A press waits one frame for the targeting, then comes up; one that changed nothing ends
+    // the turn.
+    bool held_ = false, missed_ = false;
+    long lookedAt_ = -1; // the turn the camera last went to the enemy
+    double heldX_ = 0, heldY_ = 0, apBefore_ = 0;
+    int actorBefore_ = -1, turnBefore_ = -1;
 };
+
+// The controlled side's policy by the field's own operations: a treatment of a bleeding
+// friend beside the actor, a throw at the nearest opponent within reach, a reload or a shot
+// with a firearm, a blow at an opponent beside it, else a walk towards the nearest, else the
+// end of the turn.
+void standInOrders(BattleField& field, Character& actor);
 
 } // namespace q2::testing

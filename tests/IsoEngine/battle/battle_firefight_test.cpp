@@ -132,7 +132,8 @@ struct SpendBook {
 
 TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
     Character& leader = *player->People[0];
-    grenades(leader, grenade, 3);
+    // one grenade: more would end the fight before the flamethrower comes within reach
+    grenades(leader, grenade, 1);
     hand(leader, rifle, 1, rifleRounds(), 40);
     Character& bomber = *addPersonTo(*player);
     grenades(bomber, fireBomb, 2);

@@ -13,7 +13,7 @@
 namespace q2::testing {
 
 // A whole battle from the encounter menu with the HUD on, the player's turns given through
-// the HUD's buttons on the stage; the stand-in orders do the walking and striking.
+// the HUD's buttons on the stage; the driver's policy does the walking and striking.
 class BattleRunByHud : public BattleScreen {};
 
 TEST_F(BattleRunByHud, ReloadSwitchAndNextTurnByButtonsToTheEndAndBackToTheMap) {
@@ -35,7 +35,6 @@ TEST_F(BattleRunByHud, ReloadSwitchAndNextTurnByButtonsToTheEndAndBackToTheMap) 
     const std::shared_ptr<BattleInterface> hudKept = battle->BI;
     BattleField& f = *board;
     BattleInterface& hud = *hudKept;
-    f.standInPlayer = false; // the loop below gives the player's orders
 
     auto press = [&](const std::string& command) {
         for (const auto& b : hud.buttons)
@@ -86,7 +85,7 @@ TEST_F(BattleRunByHud, ReloadSwitchAndNextTurnByButtonsToTheEndAndBackToTheMap) 
                 ++passes;
             }
         } else if (a) {
-            f.standInOrders(*a);
+            standInOrders(f, *a);
         }
         runner.step();
     }

@@ -64,7 +64,6 @@ protected:
         hud = battle->BI.get();
         field = battle->BF.get();
         // The board starts up, then stands still: these checks drive the HUD alone.
-        field->standInPlayer = false;
         for (int guard = 0; field->preRendering && guard < 400; ++guard) runner.step();
         ASSERT_FALSE(field->preRendering);
         field->paused = true;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "IsoEngine/battle/battle_driver.h"
@@ -148,7 +149,8 @@ TEST_F(BattleRun, AStuckBattleFailsWithinItsBudgetSayingWhere) {
 
 TEST_F(BattleRun, AMeleeBattleIsFoughtToItsEndAndTheMapComesBack) {
     hand(*player->People[0], knife);
-    rt::SeededRandom::setSeed(5); // the same opponent whatever ran before
+    rt::Random::reseed(5); // the same blows and the same opponent whatever ran before
+    rt::SeededRandom::setSeed(5);
     rt::SeededRandom::setPosition(0);
     auto group = caravanAt(1000, 900, 1);
     group->addCargo(forage, 5);
@@ -164,6 +166,52 @@ TEST_F(BattleRun, AMeleeBattleIsFoughtToItsEndAndTheMapComesBack) {
     EXPECT_FALSE(inGame(group)) << "the opponent fell";
     EXPECT_GE(run->turnLog.size(), 2u);
     EXPECT_NE(run->turnLog.front().find(" band "), std::string::npos) << run->turnLog.front();
+}
+
+// The player's way through a battle: the encounter menu, then every order by a click on the
+// field (a shot, a walk, a blow) or on the HUD (reload, end of turn), then the loot and the map.
+TEST_F(BattleRun, AWholeBattleIsPlayedByClicksOnTheFieldAndTheHud) {
+    for (const bool rifleman : {true, false}) {
+        SCOPED_TRACE(rifleman ? "a rifle" : "a knife");
+        rt::Random::reseed(3);
+        rt::SeededRandom::setSeed(3);
+        rt::SeededRandom::setPosition(0);
+        rebuild([](GameData&) {});
+        run = std::make_unique<BattleDriver>(*game, runner);
+        Character& leader = *player->People[0];
+        if (rifleman) {
+            hand(leader, rifle, 0, rifleRounds(), 40);
+            leader.currSlot = 0;
+            leader.updateSelectedAmmo(0);
+            leader.loadedAmmo[0] = nullptr; // the first order is a reload on the HUD
+        } else {
+            hand(leader, knife);
+        }
+        auto group = caravanAt(1000, 900, 2);
+        for (const auto& p : group->People) {
+            hand(*p, knife);
+            p->setHP(6);
+        }
+        run->byClicks = true;
+        run->frameBudget = 8000;
+        ASSERT_TRUE(run->meet(group)) << run->failure;
+        std::set<std::pair<double, double>> squares; // where the leader stood at its turns
+        run->onFrame = [&](BattleField& f) {
+            if (f.inControl() && f.actor() == &leader) squares.insert({leader.squareX, leader.squareY});
+        };
+        ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure;
+        std::string log;
+        for (const auto& l : run->turnLog) log += l + "\n";
+        EXPECT_EQ(game->currentScreenContainer, game->mapMode) << run->report << "\n" << log;
+        EXPECT_TRUE(run->lootShown);
+        EXPECT_FALSE(inGame(group)) << "the opponents fell";
+        EXPECT_GE(run->clicks, 2) << "orders given on the field";
+        if (rifleman) {
+            EXPECT_GE(run->hudPresses, 1) << "the reload on the HUD";
+        } else {
+            EXPECT_GE(squares.size(), 2u) << "the knife walked to its foes by clicks\n" << log;
+        }
+    }
 }
 
 TEST_F(BattleRun, TheLeaderBleedingToDeathLosesTheBattle) {
