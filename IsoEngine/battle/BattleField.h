@@ -565,6 +565,15 @@ public:
         void dropTiles();
     };
     static constexpr int groundTileSize = 512;
+    // A picture cut to the box of its ink, and where that box lies in it; null for no ink.
+    // Most of a figure's frame box is empty, and drawing the emptiness costs as much as ink.
+    struct TrimmedPicture {
+        std::shared_ptr<rt::BitmapData> source, picture;
+        double dx = 0, dy = 0;
+    };
+    static TrimmedPicture trimToInk(const std::shared_ptr<rt::BitmapData>& pixels);
+    std::map<const rt::BitmapData*, TrimmedPicture> trimmedShadows; // by the shared sprite
+    std::map<const Character*, PointRecord> shadowOffsets; // from the picture's corner
     // The look's own draws (decals, where low obstacles sit), keyed by the layout: drawing
     // takes nothing from the battle's random source, so a seeded battle plays the same drawn
     // or not, and a field looks the same each time it is shown.

@@ -38,28 +38,6 @@ void addStarAndHexagon(std::vector<std::vector<PointRecord>>& shapes) {
     shapes.push_back(std::move(hexagon));
 }
 
-// A tile cut to the box of its ink, so the empty parts cost nothing to show; null when it
-// holds none.
-std::shared_ptr<rt::Bitmap> trimmedTile(const rt::BitmapData& pixels, double x, double y) {
-    int x0 = pixels.width(), y0 = pixels.height(), x1 = -1, y1 = -1;
-    const std::uint32_t* p = pixels.data();
-    for (int j = 0; j < pixels.height(); ++j)
-        for (int i = 0; i < pixels.width(); ++i)
-            if (p[std::size_t(j) * std::size_t(pixels.width()) + std::size_t(i)] >> 24) {
-                x0 = std::min(x0, i);
-                x1 = std::max(x1, i);
-                y0 = std::min(y0, j);
-                y1 = std::max(y1, j);
-            }
-    if (x1 < 0) return nullptr;
-    auto cut = std::make_shared<rt::BitmapData>(x1 - x0 + 1, y1 - y0 + 1, true, 0);
-    cut->copyPixels(pixels, {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)}, {0, 0});
-    auto tile = std::make_shared<rt::Bitmap>(cut);
-    tile->x = x + x0;
-    tile->y = y + y0;
-    return tile;
-}
-
 } // namespace
 
 void BattleField::buildLayers() {
@@ -202,6 +180,33 @@ std::shared_ptr<rt::Bitmap> BattleField::groundMark(int mark, int sx, int sy) co
     return shown;
 }
 
+BattleField::TrimmedPicture BattleField::trimToInk(const std::shared_ptr<rt::BitmapData>& pixels) {
+    TrimmedPicture out;
+    out.source = pixels;
+    if (!pixels) return out;
+    const int w = pixels->width(), h = pixels->height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    const std::uint32_t* p = pixels->data();
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (p[std::size_t(j) * std::size_t(w) + std::size_t(i)] >> 24) {
+                x0 = std::min(x0, i);
+                x1 = std::max(x1, i);
+                y0 = std::min(y0, j);
+                y1 = std::max(y1, j);
+            }
+    if (x1 < 0) return out;
+    if (x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1) {
+        out.picture = pixels;
+        return out;
+    }
+    out.picture = std::make_shared<rt::BitmapData>(x1 - x0 + 1, y1 - y0 + 1, true, 0);
+    out.picture->copyPixels(*pixels, {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)}, {0, 0});
+    out.dx = x0;
+    out.dy = y0;
+    return out;
+}
+
 void BattleField::TiledLayer::dropTiles() {
     for (const auto& [key, tile] : tiles)
         if (tile) tile->removeFromParent();
@@ -254,7 +259,11 @@ void BattleField::updateGroundTiles(TiledLayer& tiled) {
                     pixels->draw(*tiled.lines, rt::Matrix::translation(-tx, -ty), nullptr, nullptr, &clip);
                 }
                 std::shared_ptr<rt::Bitmap> tile;
-                if (pixels) tile = trimmedTile(*pixels, tx, ty);
+                if (const TrimmedPicture cut = trimToInk(pixels); cut.picture) {
+                    tile = std::make_shared<rt::Bitmap>(cut.picture);
+                    tile->x = tx + cut.dx;
+                    tile->y = ty + cut.dy;
+                }
                 found = tiled.tiles.emplace(key, tile).first;
             }
             if (found->second) {

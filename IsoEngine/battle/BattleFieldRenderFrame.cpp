@@ -110,14 +110,17 @@ void BattleField::newLayers() {
     obstaclesOnScreen.clear();
     figureSliceStart = rt::clock();
     if (!MobilePart) return;
-    const auto replace = [this](std::shared_ptr<rt::Container>& layer, int index) {
-        if (layer && layer->parent() == MobilePart.get()) MobilePart->removeChild(layer);
-        layer = std::make_shared<rt::Container>();
-        MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
+    // The two layers start empty each frame. The same holders are emptied rather than made
+    // anew: the renderer then repaints only what moved, not the whole of both layers.
+    const auto empty = [this](std::shared_ptr<rt::Container>& layer, int index) {
+        if (!layer) layer = std::make_shared<rt::Container>();
+        layer->removeChildren();
+        if (layer->parent() != MobilePart.get())
+            MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
     };
-    replace(Shadows, 4);
+    empty(Shadows, 4);
     Shadows->alpha = 0.5;
-    replace(Interlacing, 6);
+    empty(Interlacing, 6);
 }
 
 void BattleField::stepObstaclesAndTransport() {
@@ -359,18 +362,25 @@ void BattleField::placeCharacterPicture(Character& person) {
         frame ? AnimationData::spriteBoundaries("Shadows", 1, direction, frame->shadow) : nullptr;
     if (box) {
         if (auto sprite = BattleArt::getSprite("Shadows", 1, direction, frame->shadow)) {
+            auto found = trimmedShadows.find(sprite.get());
+            if (found == trimmedShadows.end()) found = trimmedShadows.emplace(sprite.get(), trimToInk(sprite)).first;
+            const TrimmedPicture& cut = found->second;
             auto* shadow = dynamic_cast<rt::Bitmap*>(person.Shadow.get());
             if (!shadow) {
-                person.Shadow = std::make_shared<rt::Bitmap>(sprite);
+                person.Shadow = std::make_shared<rt::Bitmap>();
                 shadow = static_cast<rt::Bitmap*>(person.Shadow.get());
             }
-            shadow->bitmapData = sprite;
-            shadow->invalidate();
+            if (shadow->bitmapData != cut.picture) {
+                shadow->bitmapData = cut.picture;
+                shadow->invalidate();
+            }
+            shadowOffsets[&person] = {box->x + cut.dx, box->y + cut.dy};
         }
     }
     if (person.Shadow) {
-        person.Shadow->x = left + (box ? box->x : 0);
-        person.Shadow->y = top + (box ? box->y : 0);
+        const PointRecord shift = shadowOffsets[&person];
+        person.Shadow->x = left + shift.x;
+        person.Shadow->y = top + shift.y;
     }
 }
 
