@@ -560,7 +560,8 @@ public:
     struct TiledLayer {
         std::shared_ptr<rt::Container> layer;
         std::vector<GroundPicture> pictures;
-        std::shared_ptr<rt::DisplayObject> lines; // vector art drawn into the tiles after the pictures
+        // Lines (x0, y0, x1, y1) drawn 1 pixel wide in black at 10% over the pictures.
+        std::vector<std::array<double, 4>> lines;
         std::map<std::pair<int, int>, std::shared_ptr<rt::Bitmap>> tiles; // null: nothing there
         void dropTiles();
     };

@@ -110,17 +110,14 @@ void BattleField::newLayers() {
     obstaclesOnScreen.clear();
     figureSliceStart = rt::clock();
     if (!MobilePart) return;
-    // The two layers start empty each frame. The same holders are emptied rather than made
-    // anew: the renderer then repaints only what moved, not the whole of both layers.
-    const auto empty = [this](std::shared_ptr<rt::Container>& layer, int index) {
-        if (!layer) layer = std::make_shared<rt::Container>();
-        layer->removeChildren();
-        if (layer->parent() != MobilePart.get())
-            MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
+    const auto replace = [this](std::shared_ptr<rt::Container>& layer, int index) {
+        if (layer && layer->parent() == MobilePart.get()) MobilePart->removeChild(layer);
+        layer = std::make_shared<rt::Container>();
+        MobilePart->addChildAt(layer, std::min(index, MobilePart->numChildren()));
     };
-    empty(Shadows, 4);
+    replace(Shadows, 4);
     Shadows->alpha = 0.5;
-    empty(Interlacing, 6);
+    replace(Interlacing, 6);
 }
 
 void BattleField::stepObstaclesAndTransport() {
@@ -277,6 +274,17 @@ void BattleField::drawCharacter(Character& person) {
     renderCharacter(person, std::max(0.0, figureSliceMs - (rt::clock() - figureSliceStart)));
     placeCharacterPicture(person);
     if (!person.ownContainer) return;
+    // drops nearer the back than the person go just below the picture, the others on top
+    const auto placeDrops = [&](bool behind) {
+        for (const auto& drop : person.bloodDrops) {
+            if (!drop->container || (drop->x + drop->y < person.x + person.y) != behind) continue;
+            const PointRecord p = map2Screen(drop->x, drop->y);
+            drop->container->x = p.x;
+            drop->container->y = p.y - drop->z;
+            Interlacing->addChild(drop->container);
+        }
+    };
+    placeDrops(true);
     Interlacing->addChild(person.ownContainer);
     if (person.burning > 0 && !person.dead && person.animationPhase != 4) {
         const int frame = std::clamp(int(person.burnFrame), 1, bodyBurnFrames);
@@ -292,15 +300,7 @@ void BattleField::drawCharacter(Character& person) {
         person.bodyFlame = nullptr;
     }
     if (person.Shadow) Shadows->addChild(person.Shadow);
-    for (const auto& drop : person.bloodDrops) {
-        if (!drop->container) continue;
-        const PointRecord p = map2Screen(drop->x, drop->y);
-        drop->container->x = p.x;
-        drop->container->y = p.y - drop->z;
-        if (drop->x + drop->y < person.x + person.y)
-            Interlacing->addChildAt(drop->container, Interlacing->getChildIndex(person.ownContainer.get()));
-        else Interlacing->addChild(drop->container);
-    }
+    placeDrops(false);
 }
 
 void BattleField::drawObstacleSmoke(Obstacle& obstacle) {
