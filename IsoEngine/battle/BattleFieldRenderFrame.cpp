@@ -256,9 +256,11 @@ void BattleField::drawVisible() {
     collectThingsInFlight();
     Visible = deadList;
     for (Drawable& d : screenSort(livingList)) Visible.push_back(std::move(d));
-    for (const Drawable& d : Visible) {
+    for (Drawable& d : Visible) {
         if (d.character) {
             drawCharacter(*d.character);
+            d.ownContainer = d.character->ownContainer; // made on the first drawing
+            d.Shadow = d.character->Shadow;
             continue;
         }
         if (d.ownContainer) Interlacing->addChild(d.ownContainer);
