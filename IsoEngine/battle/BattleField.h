@@ -543,6 +543,7 @@ public:
     void collectObstaclesAndTransport(); // 10
     void collectThingsInFlight(); // 13, first: shots, grenades, flames and explosions in view
     void drawCharacter(Character& person);
+    void drawTransportFrame(TransportUnit& unit); // the unit's picture and shadow for its frame
     void drawObstacleSmoke(Obstacle& obstacle);
     void bobFloat(); // 16
     void seeThroughObstacles(); // 18

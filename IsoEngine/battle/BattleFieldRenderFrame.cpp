@@ -179,19 +179,7 @@ void BattleField::collectObstaclesAndTransport() {
     for (const auto& unit : Transport) {
         if (unit->ownContainer && inView(*unit->ownContainer, unit->imageWidth(), unit->imageHeight())) {
             if (unit->frame != unit->prevFrame) {
-                const int frame = int(unit->frame);
-                for (const auto& [holder, atlas] :
-                     {std::pair{std::shared_ptr<rt::DisplayObject>(unit->ownContainer), std::string_view("Transport")},
-                      {unit->Shadow, std::string_view("TransportShadow")}}) {
-                    rt::Bitmap* picture = firstBitmap(holder);
-                    const SpriteBoundary* box =
-                        AnimationData::spriteBoundaries(atlas, unit->type, unit->direction, frame);
-                    if (!picture || !picture->bitmapData || !box) continue;
-                    const auto sprite = BattleArt::getSprite(atlas, unit->type, unit->direction, frame);
-                    if (!sprite) continue;
-                    picture->bitmapData->copyPixels(*sprite, sprite->rect(), {box->x, box->y});
-                    picture->bitmapData->changed();
-                }
+                drawTransportFrame(*unit);
                 unit->prevFrame = unit->frame;
             }
             unit->ownContainer->alpha = 1;
@@ -207,6 +195,33 @@ void BattleField::collectObstaclesAndTransport() {
         }
         transportStep(*unit);
     }
+}
+
+void BattleField::drawTransportFrame(TransportUnit& unit) {
+    const int frame = int(unit.frame);
+    const SpriteBoundary* box = AnimationData::spriteBoundaries("Transport", unit.type, unit.direction, frame);
+    rt::Bitmap* picture = firstBitmap(unit.ownContainer);
+    const auto sprite = box ? BattleArt::getSprite("Transport", unit.type, unit.direction, frame) : nullptr;
+    if (picture && picture->bitmapData && sprite) {
+        picture->bitmapData->copyPixels(*sprite, sprite->rect(), {box->x, box->y});
+        picture->bitmapData->changed();
+    }
+    // The shadow shows the sprite's ink alone, where the copy would have put it: a unit's
+    // frame box is its whole picture, so nothing of the last frame would have stayed.
+    const SpriteBoundary* shadowBox =
+        AnimationData::spriteBoundaries("TransportShadow", unit.type, unit.direction, frame);
+    auto* shadow = dynamic_cast<rt::Bitmap*>(unit.Shadow.get());
+    const auto shadowSprite =
+        shadowBox ? BattleArt::getSprite("TransportShadow", unit.type, unit.direction, frame) : nullptr;
+    if (!shadow || !shadowSprite) return;
+    auto found = trimmedShadows.find(shadowSprite.get());
+    if (found == trimmedShadows.end())
+        found = trimmedShadows.emplace(shadowSprite.get(), trimToInk(shadowSprite)).first;
+    const TrimmedPicture& cut = found->second;
+    shadow->bitmapData = cut.picture;
+    shadow->x = unit.ownContainer->x + shadowBox->x + cut.dx;
+    shadow->y = unit.ownContainer->y + shadowBox->y + cut.dy;
+    shadow->invalidate();
 }
 
 void BattleField::collectThingsInFlight() {
