@@ -571,6 +571,7 @@ public:
     void collectObstaclesAndTransport(); // 10
     void collectThingsInFlight(); // 13, first: shots, grenades, flames and explosions in view
     void drawCharacter(Character& person);
+    void drawTransportFrame(TransportUnit& unit); // the unit's picture and shadow for its frame
     void drawObstacleSmoke(Obstacle& obstacle);
     void bobFloat(); // 16
     void seeThroughObstacles(); // 18
@@ -588,11 +589,21 @@ public:
     struct TiledLayer {
         std::shared_ptr<rt::Container> layer;
         std::vector<GroundPicture> pictures;
-        std::shared_ptr<rt::DisplayObject> lines; // vector art drawn into the tiles after the pictures
+        // Lines (x0, y0, x1, y1) drawn 1 pixel wide in black at 10% over the pictures.
+        std::vector<std::array<double, 4>> lines;
         std::map<std::pair<int, int>, std::shared_ptr<rt::Bitmap>> tiles; // null: nothing there
         void dropTiles();
     };
     static constexpr int groundTileSize = 512;
+    // A picture cut to the box of its ink, and where that box lies in it; null for no ink.
+    // Most of a figure's frame box is empty, and drawing the emptiness costs as much as ink.
+    struct TrimmedPicture {
+        std::shared_ptr<rt::BitmapData> source, picture;
+        double dx = 0, dy = 0;
+    };
+    static TrimmedPicture trimToInk(const std::shared_ptr<rt::BitmapData>& pixels);
+    std::map<const rt::BitmapData*, TrimmedPicture> trimmedShadows; // by the shared sprite
+    std::map<const Character*, PointRecord> shadowOffsets; // from the picture's corner
     // The look's own draws (decals, where low obstacles sit), keyed by the layout: drawing
     // takes nothing from the battle's random source, so a seeded battle plays the same drawn
     // or not, and a field looks the same each time it is shown.

@@ -38,26 +38,21 @@ void addStarAndHexagon(std::vector<std::vector<PointRecord>>& shapes) {
     shapes.push_back(std::move(hexagon));
 }
 
-// A tile cut to the box of its ink, so the empty parts cost nothing to show; null when it
-// holds none.
-std::shared_ptr<rt::Bitmap> trimmedTile(const rt::BitmapData& pixels, double x, double y) {
-    int x0 = pixels.width(), y0 = pixels.height(), x1 = -1, y1 = -1;
-    const std::uint32_t* p = pixels.data();
-    for (int j = 0; j < pixels.height(); ++j)
-        for (int i = 0; i < pixels.width(); ++i)
-            if (p[std::size_t(j) * std::size_t(pixels.width()) + std::size_t(i)] >> 24) {
-                x0 = std::min(x0, i);
-                x1 = std::max(x1, i);
-                y0 = std::min(y0, j);
-                y1 = std::max(y1, j);
-            }
-    if (x1 < 0) return nullptr;
-    auto cut = std::make_shared<rt::BitmapData>(x1 - x0 + 1, y1 - y0 + 1, true, 0);
-    cut->copyPixels(pixels, {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)}, {0, 0});
-    auto tile = std::make_shared<rt::Bitmap>(cut);
-    tile->x = x + x0;
-    tile->y = y + y0;
-    return tile;
+// Whether the segment passes through the box (clipped as Liang and Barsky do).
+bool segmentMeetsBox(double x0, double y0, double x1, double y1, double left, double top, double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    for (const auto& [p, q] : {std::pair{-dx, x0 - left}, {dx, right - x0}, {-dy, y0 - top}, {dy, bottom - y0}}) {
+        if (p == 0) {
+            if (q < 0) return false;
+            continue;
+        }
+        const double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -97,22 +92,18 @@ void BattleField::buildLayers() {
     addChildAt(MobilePart, 1);
     addChildAt(Mask, 2);
 
-    // The grid lines, 1 pixel, black at 10%.
-    auto lines = std::make_shared<rt::Shape>();
-    rt::Graphics& g = lines->graphics;
-    g.lineStyle(1, 0x000000, 0.1);
+    // The grid lines, drawn into the tiles a tile's lines at a time.
+    std::vector<std::array<double, 4>> lines;
     const double W = gridWidth * squareWidth, H = gridHeight * squareHeight;
     for (int i = 0; i <= gridWidth; ++i) {
         const PointRecord a = map2Screen(i * squareWidth, 0), b = map2Screen(i * squareWidth, H);
-        g.moveTo(a.x, a.y);
-        g.lineTo(b.x, b.y);
+        lines.push_back({a.x, a.y, b.x, b.y});
     }
     for (int j = 0; j <= gridHeight; ++j) {
         const PointRecord a = map2Screen(0, j * squareHeight), b = map2Screen(W, j * squareHeight);
-        g.moveTo(a.x, a.y);
-        g.lineTo(b.x, b.y);
+        lines.push_back({a.x, a.y, b.x, b.y});
     }
-    gridTiles = TiledLayer{Grid, {}, lines, {}};
+    gridTiles = TiledLayer{Grid, {}, std::move(lines), {}};
 
     // The ground decals, sorted by x then y so that they overlap the same way every time.
     const double area = double(gridWidth) * gridHeight;
@@ -128,7 +119,7 @@ void BattleField::buildLayers() {
     }
     std::sort(decals.begin(), decals.end(),
               [](const auto& a, const auto& b) { return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]; });
-    decalTiles = TiledLayer{UnderGrid, {}, nullptr, {}};
+    decalTiles = TiledLayer{UnderGrid, {}, {}, {}};
     for (const auto& [x, y, type] : decals) {
         const SpriteBoundary* box = AnimationData::spriteBoundaries("UnderGrid", int(type), 0, 1);
         auto picture = BattleArt::getSprite("UnderGrid", int(type), 0, 1);
@@ -136,7 +127,7 @@ void BattleField::buildLayers() {
         const PointRecord p = map2Screen(x, y);
         decalTiles.pictures.push_back({picture, p.x + box->x, p.y + box->y, 1});
     }
-    lowObstacleTiles = TiledLayer{OverGrid, {}, nullptr, {}};
+    lowObstacleTiles = TiledLayer{OverGrid, {}, {}, {}};
 
     // The marks, each in the projected square's box.
     addStarAndHexagon(groundMarksShapes);
@@ -202,6 +193,33 @@ std::shared_ptr<rt::Bitmap> BattleField::groundMark(int mark, int sx, int sy) co
     return shown;
 }
 
+BattleField::TrimmedPicture BattleField::trimToInk(const std::shared_ptr<rt::BitmapData>& pixels) {
+    TrimmedPicture out;
+    out.source = pixels;
+    if (!pixels) return out;
+    const int w = pixels->width(), h = pixels->height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    const std::uint32_t* p = pixels->data();
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (p[std::size_t(j) * std::size_t(w) + std::size_t(i)] >> 24) {
+                x0 = std::min(x0, i);
+                x1 = std::max(x1, i);
+                y0 = std::min(y0, j);
+                y1 = std::max(y1, j);
+            }
+    if (x1 < 0) return out;
+    if (x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1) {
+        out.picture = pixels;
+        return out;
+    }
+    out.picture = std::make_shared<rt::BitmapData>(x1 - x0 + 1, y1 - y0 + 1, true, 0);
+    out.picture->copyPixels(*pixels, {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)}, {0, 0});
+    out.dx = x0;
+    out.dy = y0;
+    return out;
+}
+
 void BattleField::TiledLayer::dropTiles() {
     for (const auto& [key, tile] : tiles)
         if (tile) tile->removeFromParent();
@@ -223,7 +241,9 @@ void BattleField::updateGroundTiles(TiledLayer& tiled) {
     const int r0 = int(std::floor(top / size)), r1 = int(std::floor((top + screenHeight + size) / size));
     for (auto it = tiled.tiles.begin(); it != tiled.tiles.end();) {
         const auto [c, r] = it->first;
-        if (c >= c0 && c <= c1 && r >= r0 && r <= r1) {
+        // kept a tile further out than they are made, so a view shaking on a tile's edge
+        // does not draw the same tile again and again
+        if (c >= c0 - 1 && c <= c1 + 1 && r >= r0 - 1 && r <= r1 + 1) {
             ++it;
             continue;
         }
@@ -248,13 +268,26 @@ void BattleField::updateGroundTiles(TiledLayer& tiled) {
                     fade.alphaMultiplier = p.alpha;
                     pixels->draw(shown, rt::Matrix::translation(p.x - tx, p.y - ty), &fade);
                 }
-                if (tiled.lines) {
+                rt::Shape lines;
+                lines.graphics.lineStyle(1, 0x000000, 0.1);
+                bool anyLine = false;
+                for (const auto& [x0, y0, x1, y1] : tiled.lines) {
+                    if (!segmentMeetsBox(x0, y0, x1, y1, tx - 1, ty - 1, tx + size + 1, ty + size + 1)) continue;
+                    lines.graphics.moveTo(x0 - tx, y0 - ty);
+                    lines.graphics.lineTo(x1 - tx, y1 - ty);
+                    anyLine = true;
+                }
+                if (anyLine) {
                     if (!pixels) pixels = std::make_shared<rt::BitmapData>(groundTileSize, groundTileSize, true, 0);
                     const rt::Rect clip{0, 0, size, size};
-                    pixels->draw(*tiled.lines, rt::Matrix::translation(-tx, -ty), nullptr, nullptr, &clip);
+                    pixels->draw(lines, {}, nullptr, nullptr, &clip);
                 }
                 std::shared_ptr<rt::Bitmap> tile;
-                if (pixels) tile = trimmedTile(*pixels, tx, ty);
+                if (const TrimmedPicture cut = trimToInk(pixels); cut.picture) {
+                    tile = std::make_shared<rt::Bitmap>(cut.picture);
+                    tile->x = tx + cut.dx;
+                    tile->y = ty + cut.dy;
+                }
                 found = tiled.tiles.emplace(key, tile).first;
             }
             if (found->second) {

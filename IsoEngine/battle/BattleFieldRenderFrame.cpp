@@ -179,19 +179,7 @@ void BattleField::collectObstaclesAndTransport() {
     for (const auto& unit : Transport) {
         if (unit->ownContainer && inView(*unit->ownContainer, unit->imageWidth(), unit->imageHeight())) {
             if (unit->frame != unit->prevFrame) {
-                const int frame = int(unit->frame);
-                for (const auto& [holder, atlas] :
-                     {std::pair{std::shared_ptr<rt::DisplayObject>(unit->ownContainer), std::string_view("Transport")},
-                      {unit->Shadow, std::string_view("TransportShadow")}}) {
-                    rt::Bitmap* picture = firstBitmap(holder);
-                    const SpriteBoundary* box =
-                        AnimationData::spriteBoundaries(atlas, unit->type, unit->direction, frame);
-                    if (!picture || !picture->bitmapData || !box) continue;
-                    const auto sprite = BattleArt::getSprite(atlas, unit->type, unit->direction, frame);
-                    if (!sprite) continue;
-                    picture->bitmapData->copyPixels(*sprite, sprite->rect(), {box->x, box->y});
-                    picture->bitmapData->changed();
-                }
+                drawTransportFrame(*unit);
                 unit->prevFrame = unit->frame;
             }
             unit->ownContainer->alpha = 1;
@@ -207,6 +195,33 @@ void BattleField::collectObstaclesAndTransport() {
         }
         transportStep(*unit);
     }
+}
+
+void BattleField::drawTransportFrame(TransportUnit& unit) {
+    const int frame = int(unit.frame);
+    const SpriteBoundary* box = AnimationData::spriteBoundaries("Transport", unit.type, unit.direction, frame);
+    rt::Bitmap* picture = firstBitmap(unit.ownContainer);
+    const auto sprite = box ? BattleArt::getSprite("Transport", unit.type, unit.direction, frame) : nullptr;
+    if (picture && picture->bitmapData && sprite) {
+        picture->bitmapData->copyPixels(*sprite, sprite->rect(), {box->x, box->y});
+        picture->bitmapData->changed();
+    }
+    // The shadow shows the sprite's ink alone, where the copy would have put it: a unit's
+    // frame box is its whole picture, so nothing of the last frame would have stayed.
+    const SpriteBoundary* shadowBox =
+        AnimationData::spriteBoundaries("TransportShadow", unit.type, unit.direction, frame);
+    auto* shadow = dynamic_cast<rt::Bitmap*>(unit.Shadow.get());
+    const auto shadowSprite =
+        shadowBox ? BattleArt::getSprite("TransportShadow", unit.type, unit.direction, frame) : nullptr;
+    if (!shadow || !shadowSprite) return;
+    auto found = trimmedShadows.find(shadowSprite.get());
+    if (found == trimmedShadows.end())
+        found = trimmedShadows.emplace(shadowSprite.get(), trimToInk(shadowSprite)).first;
+    const TrimmedPicture& cut = found->second;
+    shadow->bitmapData = cut.picture;
+    shadow->x = unit.ownContainer->x + shadowBox->x + cut.dx;
+    shadow->y = unit.ownContainer->y + shadowBox->y + cut.dy;
+    shadow->invalidate();
 }
 
 void BattleField::collectThingsInFlight() {
@@ -256,9 +271,11 @@ void BattleField::drawVisible() {
     collectThingsInFlight();
     Visible = deadList;
     for (Drawable& d : screenSort(livingList)) Visible.push_back(std::move(d));
-    for (const Drawable& d : Visible) {
+    for (Drawable& d : Visible) {
         if (d.character) {
             drawCharacter(*d.character);
+            d.ownContainer = d.character->ownContainer; // made on the first drawing
+            d.Shadow = d.character->Shadow;
             continue;
         }
         if (d.ownContainer) Interlacing->addChild(d.ownContainer);
@@ -274,6 +291,17 @@ void BattleField::drawCharacter(Character& person) {
     renderCharacter(person, std::max(0.0, figureSliceMs - (rt::clock() - figureSliceStart)));
     placeCharacterPicture(person);
     if (!person.ownContainer) return;
+    // drops nearer the back than the person go just below the picture, the others on top
+    const auto placeDrops = [&](bool behind) {
+        for (const auto& drop : person.bloodDrops) {
+            if (!drop->container || (drop->x + drop->y < person.x + person.y) != behind) continue;
+            const PointRecord p = map2Screen(drop->x, drop->y);
+            drop->container->x = p.x;
+            drop->container->y = p.y - drop->z;
+            Interlacing->addChild(drop->container);
+        }
+    };
+    placeDrops(true);
     Interlacing->addChild(person.ownContainer);
     if (person.burning > 0 && !person.dead && person.animationPhase != 4) {
         const int frame = std::clamp(int(person.burnFrame), 1, bodyBurnFrames);
@@ -289,15 +317,7 @@ void BattleField::drawCharacter(Character& person) {
         person.bodyFlame = nullptr;
     }
     if (person.Shadow) Shadows->addChild(person.Shadow);
-    for (const auto& drop : person.bloodDrops) {
-        if (!drop->container) continue;
-        const PointRecord p = map2Screen(drop->x, drop->y);
-        drop->container->x = p.x;
-        drop->container->y = p.y - drop->z;
-        if (drop->x + drop->y < person.x + person.y)
-            Interlacing->addChildAt(drop->container, Interlacing->getChildIndex(person.ownContainer.get()));
-        else Interlacing->addChild(drop->container);
-    }
+    placeDrops(false);
 }
 
 void BattleField::drawObstacleSmoke(Obstacle& obstacle) {
@@ -359,18 +379,25 @@ void BattleField::placeCharacterPicture(Character& person) {
         frame ? AnimationData::spriteBoundaries("Shadows", 1, direction, frame->shadow) : nullptr;
     if (box) {
         if (auto sprite = BattleArt::getSprite("Shadows", 1, direction, frame->shadow)) {
+            auto found = trimmedShadows.find(sprite.get());
+            if (found == trimmedShadows.end()) found = trimmedShadows.emplace(sprite.get(), trimToInk(sprite)).first;
+            const TrimmedPicture& cut = found->second;
             auto* shadow = dynamic_cast<rt::Bitmap*>(person.Shadow.get());
             if (!shadow) {
-                person.Shadow = std::make_shared<rt::Bitmap>(sprite);
+                person.Shadow = std::make_shared<rt::Bitmap>();
                 shadow = static_cast<rt::Bitmap*>(person.Shadow.get());
             }
-            shadow->bitmapData = sprite;
-            shadow->invalidate();
+            if (shadow->bitmapData != cut.picture) {
+                shadow->bitmapData = cut.picture;
+                shadow->invalidate();
+            }
+            shadowOffsets[&person] = {box->x + cut.dx, box->y + cut.dy};
         }
     }
     if (person.Shadow) {
-        person.Shadow->x = left + (box ? box->x : 0);
-        person.Shadow->y = top + (box ? box->y : 0);
+        const PointRecord shift = shadowOffsets[&person];
+        person.Shadow->x = left + shift.x;
+        person.Shadow->y = top + shift.y;
     }
 }
 

@@ -291,6 +291,7 @@ TEST_F(BattleRenderBoard, TheGroundIsHeldInTilesRoundTheViewAndBloodWhereItFell)
     board({them}, 100, {50, 45}, {50, 55});
     startUp();
     BattleField& f = *field;
+    f.centerViewOn(2 * 32, 98 * 32, true); // the west corner
     f.EF();
     const auto tilesNearView = [&] {
         std::set<std::pair<int, int>> shown;
@@ -299,17 +300,19 @@ TEST_F(BattleRenderBoard, TheGroundIsHeldInTilesRoundTheViewAndBloodWhereItFell)
             EXPECT_EQ(tile->parent(), f.UnderGrid.get());
             EXPECT_LE(tile->bitmapData->width(), BattleField::groundTileSize);
             const double left = tile->x + f.MobilePart->x, top = tile->y + f.MobilePart->y;
-            EXPECT_GT(left + BattleField::groundTileSize, -BattleField::groundTileSize);
-            EXPECT_LT(left, f.screenWidth + BattleField::groundTileSize);
-            EXPECT_GT(top + BattleField::groundTileSize, -BattleField::groundTileSize);
-            EXPECT_LT(top, f.screenHeight + BattleField::groundTileSize);
+            // within two tiles of the view: made half a tile out, kept a tile further
+            const double reach = 2 * BattleField::groundTileSize;
+            EXPECT_GT(left + BattleField::groundTileSize, -reach);
+            EXPECT_LT(left, f.screenWidth + reach);
+            EXPECT_GT(top + BattleField::groundTileSize, -reach);
+            EXPECT_LT(top, f.screenHeight + reach);
             shown.insert(key);
         }
         return shown;
     };
     const auto here = tilesNearView();
     EXPECT_FALSE(here.empty());
-    f.centerViewOn(5 * 32, 95 * 32, true);
+    f.centerViewOn(98 * 32, 2 * 32, true); // the east corner
     f.EF();
     const auto there = tilesNearView();
     for (const auto& key : here) EXPECT_FALSE(there.count(key)) << "tiles left behind are let go";
