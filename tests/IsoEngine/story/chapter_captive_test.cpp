@@ -477,15 +477,6 @@ protected:
         story.mainMissionAccepted = story.acceptedEmiliasQuest = story.enteredBunkerForTheFirstTime = true;
         story.acceptedQuests = {1, 2};
     }
-    void sayAll(std::initializer_list<const char*> words) {
-        for (const char* w : words) say(w);
-    }
-    // Back on the map and at the town, the towns behind left far behind.
-    void travelTo(int number) {
-        game->setMode(GameData::travelMode);
-        game->Caravans[0]->recentlyInteractedTowns.clear();
-        arriveAt(number);
-    }
     // Olaf's account in the yard, to his leaving with the caravan (event 40), and his return to
     // the empty vault, which ends Emilia's quest.
     void olafComesHome() {

@@ -432,6 +432,16 @@ TEST_F(ChapterLiberation, FirstLinesAsThePlayerSeesThem) {
     story().reportedToNikubanAboutCannibals = true;
     openAt(nikuban, 1516);
     ASSERT_TRUE(driver->save("chapter_menu_1516.png"));
+    // The commander's own story, one of the longest side lines, and the way back to his menu.
+    openAt(nikuban, 1517);
+    say("Tell me about the Column's people.");
+    say("Who are you, commander?");
+    ASSERT_TRUE(driver->save("chapter_side_nikuban.png"));
+    say("Where did they go?");
+    say("And your father?");
+    say("I won't.");
+    say("Back to my questions.");
+    EXPECT_EQ(driver->entry(), 1517);
     driver.reset();
     driver = std::make_unique<ConversationDriver>(*game, node, 1920, 1080);
     openAt(nikuban, 1517);

@@ -406,6 +406,13 @@ TEST_F(ChapterMerchants, FirstLinesAsThePlayerSeesThem) {
     driver = std::make_unique<ConversationDriver>(*game, node, 1920, 1080);
     openAt(truffle, 1283);
     ASSERT_TRUE(driver->save("chapter_first_27_1080.png"));
+    // The head's longest side line, at the large size.
+    openAt(truffle, 1292);
+    say("I have a few questions.");
+    say("What is Huli to you?");
+    ASSERT_TRUE(driver->save("chapter_side_truffle_1080.png"));
+    say("Something else.");
+    EXPECT_EQ(driver->entry(), 1291);
 }
 
 // The merchants' work played in a story game: the caravan goes from town to town by the map,
