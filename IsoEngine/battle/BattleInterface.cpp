@@ -103,8 +103,8 @@ rt::DisplayObjectPtr buttonSymbol(const std::string& name) {
 }
 
 std::shared_ptr<EngineText> buttonLabel(const std::string& text) {
-    auto t = std::make_shared<EngineText>(text, BattleInterface::symbolColor, 10, "center", 0, 0, 60, 15);
-    t->centreGlyphsOn(7.5);
+    auto t = std::make_shared<EngineText>("", BattleInterface::symbolColor, 10, "center", 0, 0, 60, 15);
+    BattleInterface::setButtonLabel(*t, text);
     t->alpha = 0.8;
     return t;
 }
@@ -392,6 +392,14 @@ void BattleInterface::openOptions() {
 
 void BattleInterface::clickPortraitExternal(rt::Event*) {
     if (onClickPortrait) onClickPortrait();
+}
+
+void BattleInterface::setButtonLabel(EngineText& label, const std::string& text) {
+    constexpr double fullSize = 10, leastSize = 6, room = 56;
+    label.setSize(fullSize);
+    label.setText(text);
+    for (double size = fullSize - 0.5; label.textWidth() > room && size >= leastSize; size -= 0.5) label.setSize(size);
+    label.centreGlyphsOn(7.5);
 }
 
 } // namespace q2

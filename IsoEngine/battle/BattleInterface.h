@@ -67,6 +67,8 @@ public:
     std::shared_ptr<rt::Container> portraitHolder;
     rt::DisplayObjectPtr portraitImage;
     std::shared_ptr<EngineText> reloadText, firstAidText, pickUpText;
+    // A 60 px button's caption, made smaller until it fits: some words are longer than the button.
+    static void setButtonLabel(EngineText& label, const std::string& text);
     rt::DisplayObjectPtr healingLight;
     std::shared_ptr<EngineText> yourGroup, allies, enemies;
 

@@ -100,22 +100,22 @@ void BattleInterface::fill(InterfaceData& data, GameData* game) {
     // 9
     if (data.hasFirstAid) {
         FirstAidName->setText(rt::toUpper(data.firstAidName));
-        firstAidText->setText(label(211));
+        setButtonLabel(*firstAidText, label(211));
         healAP = data.healAP;
     } else {
         FirstAidName->setText(upOr193(""));
-        firstAidText->setText(upOr193(""));
+        setButtonLabel(*firstAidText, upOr193(""));
         healAP.reset();
     }
     FirstAidAmount->setCounter(orZero(data.firstAidAmount));
     // 10
     if (!data.pickUpWeaponName.empty()) {
         PickUpItem->setText(rt::toUpper(data.pickUpWeaponName));
-        pickUpText->setText(label(196));
+        setButtonLabel(*pickUpText, label(196));
         pickUpAP = data.pickUpAP;
     } else {
         PickUpItem->setText(upOr193(""));
-        pickUpText->setText(upOr193(""));
+        setButtonLabel(*pickUpText, upOr193(""));
         pickUpAP.reset();
     }
     // 11
@@ -142,7 +142,7 @@ void BattleInterface::fill(InterfaceData& data, GameData* game) {
     // 14
     characterPointer = data.characterPointer;
     reloadAP = data.reloadAP;
-    reloadText->setText(data.reloadAP > 0 ? label(195) : upOr193(""));
+    setButtonLabel(*reloadText, data.reloadAP > 0 ? label(195) : upOr193(""));
     healingLight->visible = data.healingMode;
     // 15
     yourGroup->setText(std::to_string(data.yourPeople));

@@ -208,6 +208,7 @@ TEST_F(BattleHud, TheFillShowsTheRecordAsItsTableSays) {
          [](BattleHud&, BattleInterface& h) {
              EXPECT_EQ(h.FirstAidName->text(), up(193));
              EXPECT_EQ(h.firstAidText->text(), up(193));
+             EXPECT_LE(h.firstAidText->textWidth(), 56); // inside its 60 px button
              EXPECT_EQ(h.tooltipAt(265, 477), Texts::fetch(193));
          }},
         {"a kit", [](InterfaceData&) {},
