@@ -265,6 +265,21 @@ TEST_F(ChapterEndings, PoliticsAt299And300) {
     }
 }
 
+// Hovald's menu with as many topics on as can be at once, at the stage's size and at 1920x1080.
+TEST_F(ChapterEndings, HovaldsBusiestMenu) {
+    story().freedYourPeople = story().tookYourPeopleToQubba = story().leftBrassInQubba = true;
+    story().askedHovaldAboutJob = story().agreedToBecomeAPolitician = true;
+    openAt(hovald, menu);
+    EXPECT_EQ(driver->offered().size(), 5u) << offeredTexts();
+    ASSERT_TRUE(driver->save("endings_menu_1996.png"));
+    driver.reset();
+    driver = std::make_unique<ConversationDriver>(*game, node, 1920, 1080);
+    openAt(hovald, menu);
+    ASSERT_TRUE(driver->save("endings_menu_1996_1080.png"));
+    openAt(brassHeld, 1989);
+    ASSERT_TRUE(driver->save("endings_brass_held_first_1080.png"));
+}
+
 // Every kind of mission the draw gives is started and briefed with its towns; a draw equal
 // to the mission in progress is drawn again.
 TEST_F(ChapterEndings, EveryMissionKindIsDrawn) {
