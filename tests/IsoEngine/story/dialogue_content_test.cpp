@@ -179,5 +179,15 @@ TEST_F(ShippedWalk, TheColumnsStartsAndMenusOfferAWayOn) {
     for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
     EXPECT_GT(walk(starts, 12), 100);
 }
+
+// After the war: Nikuban, Hovald and his menu, Brass at Gavrelov and back in the vault, and Fiston.
+TEST_F(ShippedWalk, TheEndingsStartsAndMenusOfferAWayOn) {
+    const std::vector<std::pair<int, int>> starts{{25, 2062}, {32, 1985}, {32, 2019}, {32, 1988}, {32, 1996},
+                                                  {32, 2043}, {32, 2045}, {32, 2060}, {32, 2061}, {37, 1989},
+                                                  {37, 1993}, {37, 2005}, {37, 2007}, {1, 2023},  {1, 2025},
+                                                  {1, 2027},  {1, 2029},  {31, 1695}, {31, 2080}, {31, 2082}};
+    for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
+    EXPECT_GT(walk(starts, 12), 150);
+}
 } // namespace
 } // namespace q2::testing
