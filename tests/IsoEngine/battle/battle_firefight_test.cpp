@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -131,6 +132,8 @@ struct SpendBook {
 };
 
 TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
+    // A draw in which each of the weapons comes to be used before the raiders fall.
+    rt::Random::reseed(21);
     Character& leader = *player->People[0];
     grenades(leader, grenade, 3);
     hand(leader, rifle, 1, rifleRounds(), 40);
@@ -203,30 +206,36 @@ TEST_F(BattleFirefight, RiflemenUnderTheAIFightTheStandInOrdersToTheEnd) {
     EXPECT_TRUE(enemyActed);
 }
 
-// Two caravans of 20 on the hut field, the enemy under the AI, seeded twice: one turn log and
-// one save after the return to the map.
-class BattleDeterminism : public BattleFirefight {};
-
-TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
+// Two caravans of 20 on the hut field, the enemy under the AI, seeded: one turn log and one
+// save after the return to the map, however often it is played and however the AI's scoring
+// is sliced.
+class BattleDeterminism : public BattleFirefight {
+protected:
     struct Result {
         std::vector<std::string> log;
         std::vector<std::uint8_t> save;
+        int frames = 0;
     };
-    const auto play = [this] {
+    // Firearms and knives; or what stays in flight over frames: bolts, rockets, flames, grenades.
+    static constexpr int handGuns[] = {rifle, knife, shotgun, pistol};
+    static constexpr int slowShots[] = {rifle, crossbow, launcher, flamethrower, grenade};
+    // The battle with a clock that moves `msPerReading` at every reading: 0 never cuts a slice,
+    // 40 cuts each after its first square. The people are armed round the list.
+    Result play(double msPerReading, std::span<const int> arms = handGuns) {
         Result out;
         rt::Random::reseed(11);
         rt::SeededRandom::setSeed(11);
         rt::SeededRandom::setPosition(0);
         rebuild([](GameData&) {});
-        rt::setClock([] { return 0.0; }); // a clock that stands: no slice is ever cut
-        const auto arm = [](Character& p, std::size_t i) {
-            static constexpr int arms[] = {rifle, knife, shotgun, pistol};
-            const int weapon = arms[i % std::size(arms)];
-            const int ammo = weapon == rifle     ? rifleRounds()
-                             : weapon == shotgun ? rounds(6)
-                             : weapon == pistol  ? rounds(1)
-                                                 : 0;
-            hand(p, weapon, 0, ammo, 30);
+        rt::setClock([t = 0.0, msPerReading]() mutable { return t += msPerReading; });
+        const auto arm = [this, arms](Character& p, std::size_t i) {
+            const int weapon = arms[i % arms.size()];
+            if (weapon == grenade) return grenades(p, grenade, 3);
+            const std::map<int, int> ammo = {{rifle, rifleRounds()}, {shotgun, rounds(6)},
+                                             {pistol, rounds(1)},    {crossbow, rounds(11)},
+                                             {launcher, rounds(13)}, {flamethrower, rounds(12)}};
+            const auto it = ammo.find(weapon);
+            hand(p, weapon, 0, it == ammo.end() ? 0 : it->second, 30);
         };
         for (int i = 0; i < 19; ++i) addPersonTo(*player);
         for (std::size_t i = 0; i < player->People.size(); ++i) arm(*player->People[i], i);
@@ -238,27 +247,43 @@ TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
         layout->push_back({32, 36, 40}); // the hut
         for (const SceneryObstacle& row : BattleScenery::field("A")) layout->push_back({row.type, row.x, row.y});
         BattleDriver run(*game, runner);
-        run.frameBudget = 60000;
+        run.frameBudget = 400000;
         if (!enter({group}, settings, layout)) {
             ADD_FAILURE() << "no battle screen";
             return out;
         }
         EXPECT_TRUE(run.end(BattleDriver::End::fought)) << run.failure;
         EXPECT_NE(game->mode, GameData::battleMode);
+        rt::setClock([this] { return now; }); // the fixture's own again
         out.log = run.turnLog;
         out.save = game->generateSave();
+        out.frames = run.frames;
         return out;
-    };
-    // Sliced scoring (a clock moving 40 ms a reading) gives every plan unchanged (BattleAI
-    // tests), but the battle takes more frames and a bleeding person draws each frame, so a
-    // whole sliced battle is compared only up to that point: not here.
-    const Result first = play(), second = play();
-    rt::setClock([this] { return now; }); // the fixture's own again
+    }
+    // The first turn that differs is named.
+    static void expectSame(const Result& a, const Result& b, const char* what) {
+        for (std::size_t i = 0; i < std::min(a.log.size(), b.log.size()); ++i)
+            ASSERT_EQ(a.log[i], b.log[i]) << what << ": turn " << i << " differs";
+        EXPECT_EQ(a.log.size(), b.log.size()) << what;
+        EXPECT_TRUE(a.save == b.save) << what << ": the saves differ";
+    }
+};
+
+TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
+    const Result first = play(0), second = play(0);
     ASSERT_GT(first.log.size(), 40u);
-    for (std::size_t i = 0; i < std::min(first.log.size(), second.log.size()); ++i)
-        ASSERT_EQ(first.log[i], second.log[i]) << "turn " << i << " differs";
-    EXPECT_EQ(first.log.size(), second.log.size());
-    EXPECT_TRUE(first.save == second.save) << "the saves differ";
+    expectSame(first, second, "played again");
+}
+
+// Cut into slices the AI's scoring takes many more frames; what the people do is the same.
+TEST_F(BattleDeterminism, SlicedScoringPlaysTheSameBattle) {
+    for (const std::span<const int> arms : {std::span<const int>(handGuns), std::span<const int>(slowShots)}) {
+        SCOPED_TRACE(arms.size() == std::size(handGuns) ? "firearms and knives" : "bolts, rockets, flames, grenades");
+        const Result instant = play(0, arms), sliced = play(40, arms);
+        ASSERT_GT(instant.log.size(), 20u);
+        EXPECT_GT(sliced.frames, instant.frames) << "the slices were cut";
+        expectSame(instant, sliced, "sliced");
+    }
 }
 
 } // namespace
