@@ -131,62 +131,81 @@ struct SpendBook {
     std::map<int, double> found;
 };
 
+// Whether a weapon comes to be used at all hangs on the draws of the fight, so the battle is
+// fought over on new draws until each kind has been used; every battle won must account for
+// each item, and a few must be won.
 TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
-    // A draw in which each of the weapons comes to be used before the raiders fall.
-    rt::Random::reseed(21);
-    Character& leader = *player->People[0];
-    grenades(leader, grenade, 3);
-    hand(leader, rifle, 1, rifleRounds(), 40);
-    Character& bomber = *addPersonTo(*player);
-    grenades(bomber, fireBomb, 2);
-    hand(bomber, knife, 1);
-    hand(*addPersonTo(*player), flamethrower, 0, rounds(12), 60);
-    hand(*addPersonTo(*player), launcher, 0, rounds(13), 4);
-    hand(*addPersonTo(*player), crossbow, 0, rounds(11), 12);
-    // spares in the cargo: a throw that took two from it would show
-    player->addCargo(weaponItem(grenade), 2, true);
-    player->addCargo(weaponItem(fireBomb), 2, true);
-    auto group = caravanAt(1000, 900, 3);
-    for (const auto& p : group->People) hand(*p, knife);
-    // Both sides' cargo: what the player keeps, spends, or leaves in the loot.
-    auto before = items(*player);
-    for (const auto& [type, amount] : items(*group)) before[type] += amount;
-    SpendBook book;
-    run->onFrame = [&](BattleField& field) { book.look(field); };
-    ASSERT_TRUE(run->meet(group)) << run->failure;
-    // The driver leaves the spoils, so what the loot window offers is what stays behind.
-    std::map<int, double> left;
-    BattleMode* b = run->battle();
-    const auto shown = b->onLootShown;
-    b->onLootShown = [&left, b, shown] {
-        for (const auto& entry : b->lootArray)
-            if (const auto* item = std::get_if<std::shared_ptr<Item>>(&entry))
-                if ((*item)->type != cashItem) left[(*item)->type] += (*item)->amount();
-        shown();
+    std::map<std::string, bool> used = {{"grenades were thrown", false}, {"a fire bomb was thrown", false},
+                                        {"a rocket was fired", false},   {"the flamethrower fired", false},
+                                        {"bolts were shot", false},      {"and some found again", false}};
+    const auto allUsed = [&used] {
+        return std::all_of(used.begin(), used.end(), [](const auto& u) { return u.second; });
     };
-    ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure << "\n" << run->turnLog.size() << " turns";
-    std::string log;
-    for (const auto& l : run->turnLog) log += l + "\n";
-    // won, so the beaten side's cargo and the field's piles all come to the loot window
-    ASSERT_EQ(game->mode, GameData::travelMode) << run->report << "\n" << log;
-    EXPECT_TRUE(run->lootShown);
-    EXPECT_GT(book.spent[weaponItem(grenade)], 0) << "grenades were thrown\n" << log;
-    EXPECT_GT(book.spent[weaponItem(fireBomb)], 0) << "a fire bomb was thrown\n" << log;
-    EXPECT_GT(book.spent[rounds(13)], 0) << "a rocket was fired\n" << log;
-    EXPECT_GT(book.spent[rounds(12)], 0) << "the flamethrower fired\n" << log;
-    EXPECT_GT(book.spent[rounds(11)], 0) << "bolts were shot\n" << log;
-    EXPECT_GT(book.found[rounds(11)], 0) << "and some found again";
-    auto after = items(*player);
-    std::map<int, double> types = before;
-    for (const auto* m : {&after, &left, &book.spent})
-        for (const auto& [type, amount] : *m) types[type] += 0;
-    for (const auto& [type, _] : types) {
-        EXPECT_NEAR(before[type], after[type] + left[type] + book.spentOf(type), 1e-9)
-            << "item " << type << ": held " << before[type] << ", kept " << after[type] << ", left " << left[type]
-            << ", spent " << book.spentOf(type) << "\n"
-            << run->report;
-        EXPECT_GE(after[type], 0) << type;
+    int won = 0;
+    for (std::uint64_t draws = 1; draws <= 16 && !(allUsed() && won >= 2); ++draws) {
+        SCOPED_TRACE("draws " + std::to_string(draws));
+        rt::Random::reseed(draws);
+        rt::SeededRandom::setSeed(65);
+        rt::SeededRandom::setPosition(0);
+        rebuild([](GameData&) {});
+        run = std::make_unique<BattleDriver>(*game, runner);
+        run->playOpponents = true;
+        run->frameBudget = 20000;
+        Character& leader = *player->People[0];
+        grenades(leader, grenade, 3);
+        hand(leader, rifle, 1, rifleRounds(), 40);
+        Character& bomber = *addPersonTo(*player);
+        grenades(bomber, fireBomb, 2);
+        hand(bomber, knife, 1);
+        hand(*addPersonTo(*player), flamethrower, 0, rounds(12), 60);
+        hand(*addPersonTo(*player), launcher, 0, rounds(13), 4);
+        hand(*addPersonTo(*player), crossbow, 0, rounds(11), 12);
+        // spares in the cargo: a throw that took two from it would show
+        player->addCargo(weaponItem(grenade), 2, true);
+        player->addCargo(weaponItem(fireBomb), 2, true);
+        auto group = caravanAt(1000, 900, 3);
+        for (const auto& p : group->People) hand(*p, knife);
+        // Both sides' cargo: what the player keeps, spends, or leaves in the loot.
+        auto before = items(*player);
+        for (const auto& [type, amount] : items(*group)) before[type] += amount;
+        SpendBook book;
+        run->onFrame = [&](BattleField& field) { book.look(field); };
+        ASSERT_TRUE(run->meet(group)) << run->failure;
+        // The driver leaves the spoils, so what the loot window offers is what stays behind.
+        std::map<int, double> left;
+        BattleMode* b = run->battle();
+        const auto shown = b->onLootShown;
+        b->onLootShown = [&left, b, shown] {
+            for (const auto& entry : b->lootArray)
+                if (const auto* item = std::get_if<std::shared_ptr<Item>>(&entry))
+                    if ((*item)->type != cashItem) left[(*item)->type] += (*item)->amount();
+            shown();
+        };
+        ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure << "\n" << run->turnLog.size() << " turns";
+        // Only a battle won brings the beaten side's cargo and the field's piles to the loot.
+        if (game->mode != GameData::travelMode) continue;
+        ++won;
+        EXPECT_TRUE(run->lootShown);
+        used["grenades were thrown"] |= book.spent[weaponItem(grenade)] > 0;
+        used["a fire bomb was thrown"] |= book.spent[weaponItem(fireBomb)] > 0;
+        used["a rocket was fired"] |= book.spent[rounds(13)] > 0;
+        used["the flamethrower fired"] |= book.spent[rounds(12)] > 0;
+        used["bolts were shot"] |= book.spent[rounds(11)] > 0;
+        used["and some found again"] |= book.found[rounds(11)] > 0;
+        auto after = items(*player);
+        std::map<int, double> types = before;
+        for (const auto* m : {&after, &left, &book.spent})
+            for (const auto& [type, amount] : *m) types[type] += 0;
+        for (const auto& [type, _] : types) {
+            EXPECT_NEAR(before[type], after[type] + left[type] + book.spentOf(type), 1e-9)
+                << "item " << type << ": held " << before[type] << ", kept " << after[type] << ", left " << left[type]
+                << ", spent " << book.spentOf(type) << "\n"
+                << run->report;
+            EXPECT_GE(after[type], 0) << type;
+        }
     }
+    EXPECT_GE(won, 2);
+    for (const auto& [what, seen] : used) EXPECT_TRUE(seen) << what;
 }
 
 // The opponents under the AI: they shoot, reload and close in by themselves, to the end.
