@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -355,6 +356,15 @@ public:
     bool characterStep(Character& person);
     void flameSoundStep(Character& person);
     void bloodDropsStep(Character& person);
+    // Dripping is drawn from a source of its own: a bleeding person drips in every frame, and
+    // the rules' draws must not depend on how many frames a turn takes (the AI's scoring is
+    // cut by the wall clock). A real in [0, 1); tests put their own.
+    std::function<double()> dripRandom = [source = std::minstd_rand(1)]() mutable {
+        return double(source() - std::minstd_rand::min()) /
+               double(std::minstd_rand::max() - std::minstd_rand::min() + 1);
+    };
+    // A drop's picture with its transparency from a draw in [0, 1).
+    std::shared_ptr<rt::DisplayObject> generateBloodDrop(double draw);
     void walkingStep(Character& person);
     void attackingStep(Character& person);
     void hitReactionStep(Character& person);

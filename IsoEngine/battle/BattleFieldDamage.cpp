@@ -22,8 +22,10 @@ double round(double v) { return std::floor(v + 0.5); }
 
 } // namespace
 
-std::shared_ptr<rt::DisplayObject> BattleField::generateBloodDrop() {
-    const double alpha = 0.2 + rt::Random::real() * 0.2;
+std::shared_ptr<rt::DisplayObject> BattleField::generateBloodDrop() { return generateBloodDrop(rt::Random::real()); }
+
+std::shared_ptr<rt::DisplayObject> BattleField::generateBloodDrop(double draw) {
+    const double alpha = 0.2 + draw * 0.2;
     const auto a = std::uint32_t(round(alpha * 255));
     return std::make_shared<rt::Bitmap>(std::make_shared<rt::BitmapData>(1, 1, true, (a << 24) | 0x600000));
 }

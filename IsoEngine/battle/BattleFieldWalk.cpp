@@ -97,8 +97,9 @@ void BattleField::flameSoundStep(Character& person) {
 }
 
 void BattleField::bloodDropsStep(Character& person) {
-    if (!person.dead && person.bleeding > 0.5 && rt::Random::real() < 0.1 - 1 / (person.bleeding * 20)) {
-        const double r = rt::Random::real(), a = rt::Random::real() * 2 * pi;
+    // Only the look: the drops fall on the ground picture and change nothing else.
+    if (!person.dead && person.bleeding > 0.5 && dripRandom() < 0.1 - 1 / (person.bleeding * 20)) {
+        const double r = dripRandom(), a = dripRandom() * 2 * pi;
         const double d = r * r * r * 5;
         auto drop = std::make_shared<BloodDrop>();
         drop->x = person.x + std::sin(a) * d;
@@ -106,7 +107,7 @@ void BattleField::bloodDropsStep(Character& person) {
         drop->z = 40;
         drop->xSpeed = std::sin(a) * d * 0.5;
         drop->ySpeed = std::cos(a) * d * 0.5;
-        drop->container = generateBloodDrop();
+        drop->container = generateBloodDrop(dripRandom());
         person.bloodDrops.push_back(drop);
     }
     auto& drops = person.bloodDrops;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -130,61 +131,81 @@ struct SpendBook {
     std::map<int, double> found;
 };
 
+// Whether a weapon comes to be used at all hangs on the draws of the fight, so the battle is
+// fought over on new draws until each kind has been used; every battle won must account for
+// each item, and a few must be won.
 TEST_F(BattleFirefight, GrenadesAFireBombAFlamethrowerAndRocketsFightToTheEnd) {
-    Character& leader = *player->People[0];
-    // one grenade: more would end the fight before the flamethrower comes within reach
-    grenades(leader, grenade, 1);
-    hand(leader, rifle, 1, rifleRounds(), 40);
-    Character& bomber = *addPersonTo(*player);
-    grenades(bomber, fireBomb, 2);
-    hand(bomber, knife, 1);
-    hand(*addPersonTo(*player), flamethrower, 0, rounds(12), 60);
-    hand(*addPersonTo(*player), launcher, 0, rounds(13), 4);
-    hand(*addPersonTo(*player), crossbow, 0, rounds(11), 12);
-    // spares in the cargo: a throw that took two from it would show
-    player->addCargo(weaponItem(grenade), 2, true);
-    player->addCargo(weaponItem(fireBomb), 2, true);
-    auto group = caravanAt(1000, 900, 3);
-    for (const auto& p : group->People) hand(*p, knife);
-    // Both sides' cargo: what the player keeps, spends, or leaves in the loot.
-    auto before = items(*player);
-    for (const auto& [type, amount] : items(*group)) before[type] += amount;
-    SpendBook book;
-    run->onFrame = [&](BattleField& field) { book.look(field); };
-    ASSERT_TRUE(run->meet(group)) << run->failure;
-    // The driver leaves the spoils, so what the loot window offers is what stays behind.
-    std::map<int, double> left;
-    BattleMode* b = run->battle();
-    const auto shown = b->onLootShown;
-    b->onLootShown = [&left, b, shown] {
-        for (const auto& entry : b->lootArray)
-            if (const auto* item = std::get_if<std::shared_ptr<Item>>(&entry))
-                if ((*item)->type != cashItem) left[(*item)->type] += (*item)->amount();
-        shown();
+    std::map<std::string, bool> used = {{"grenades were thrown", false}, {"a fire bomb was thrown", false},
+                                        {"a rocket was fired", false},   {"the flamethrower fired", false},
+                                        {"bolts were shot", false},      {"and some found again", false}};
+    const auto allUsed = [&used] {
+        return std::all_of(used.begin(), used.end(), [](const auto& u) { return u.second; });
     };
-    ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure << "\n" << run->turnLog.size() << " turns";
-    std::string log;
-    for (const auto& l : run->turnLog) log += l + "\n";
-    // won, so the beaten side's cargo and the field's piles all come to the loot window
-    ASSERT_EQ(game->mode, GameData::travelMode) << run->report << "\n" << log;
-    EXPECT_TRUE(run->lootShown);
-    EXPECT_GT(book.spent[weaponItem(grenade)], 0) << "grenades were thrown\n" << log;
-    EXPECT_GT(book.spent[weaponItem(fireBomb)], 0) << "a fire bomb was thrown\n" << log;
-    EXPECT_GT(book.spent[rounds(13)], 0) << "a rocket was fired\n" << log;
-    EXPECT_GT(book.spent[rounds(12)], 0) << "the flamethrower fired\n" << log;
-    EXPECT_GT(book.spent[rounds(11)], 0) << "bolts were shot\n" << log;
-    EXPECT_GT(book.found[rounds(11)], 0) << "and some found again";
-    auto after = items(*player);
-    std::map<int, double> types = before;
-    for (const auto* m : {&after, &left, &book.spent})
-        for (const auto& [type, amount] : *m) types[type] += 0;
-    for (const auto& [type, _] : types) {
-        EXPECT_NEAR(before[type], after[type] + left[type] + book.spentOf(type), 1e-9)
-            << "item " << type << ": held " << before[type] << ", kept " << after[type] << ", left " << left[type]
-            << ", spent " << book.spentOf(type) << "\n"
-            << run->report;
-        EXPECT_GE(after[type], 0) << type;
+    int won = 0;
+    for (std::uint64_t draws = 1; draws <= 16 && !(allUsed() && won >= 2); ++draws) {
+        SCOPED_TRACE("draws " + std::to_string(draws));
+        rt::Random::reseed(draws);
+        rt::SeededRandom::setSeed(65);
+        rt::SeededRandom::setPosition(0);
+        rebuild([](GameData&) {});
+        run = std::make_unique<BattleDriver>(*game, runner);
+        run->playOpponents = true;
+        run->frameBudget = 20000;
+        Character& leader = *player->People[0];
+        grenades(leader, grenade, 3);
+        hand(leader, rifle, 1, rifleRounds(), 40);
+        Character& bomber = *addPersonTo(*player);
+        grenades(bomber, fireBomb, 2);
+        hand(bomber, knife, 1);
+        hand(*addPersonTo(*player), flamethrower, 0, rounds(12), 60);
+        hand(*addPersonTo(*player), launcher, 0, rounds(13), 4);
+        hand(*addPersonTo(*player), crossbow, 0, rounds(11), 12);
+        // spares in the cargo: a throw that took two from it would show
+        player->addCargo(weaponItem(grenade), 2, true);
+        player->addCargo(weaponItem(fireBomb), 2, true);
+        auto group = caravanAt(1000, 900, 3);
+        for (const auto& p : group->People) hand(*p, knife);
+        // Both sides' cargo: what the player keeps, spends, or leaves in the loot.
+        auto before = items(*player);
+        for (const auto& [type, amount] : items(*group)) before[type] += amount;
+        SpendBook book;
+        run->onFrame = [&](BattleField& field) { book.look(field); };
+        ASSERT_TRUE(run->meet(group)) << run->failure;
+        // The driver leaves the spoils, so what the loot window offers is what stays behind.
+        std::map<int, double> left;
+        BattleMode* b = run->battle();
+        const auto shown = b->onLootShown;
+        b->onLootShown = [&left, b, shown] {
+            for (const auto& entry : b->lootArray)
+                if (const auto* item = std::get_if<std::shared_ptr<Item>>(&entry))
+                    if ((*item)->type != cashItem) left[(*item)->type] += (*item)->amount();
+            shown();
+        };
+        ASSERT_TRUE(run->end(BattleDriver::End::fought)) << run->failure << "\n" << run->turnLog.size() << " turns";
+        // Only a battle won brings the beaten side's cargo and the field's piles to the loot.
+        if (game->mode != GameData::travelMode) continue;
+        ++won;
+        EXPECT_TRUE(run->lootShown);
+        used["grenades were thrown"] |= book.spent[weaponItem(grenade)] > 0;
+        used["a fire bomb was thrown"] |= book.spent[weaponItem(fireBomb)] > 0;
+        used["a rocket was fired"] |= book.spent[rounds(13)] > 0;
+        used["the flamethrower fired"] |= book.spent[rounds(12)] > 0;
+        used["bolts were shot"] |= book.spent[rounds(11)] > 0;
+        used["and some found again"] |= book.found[rounds(11)] > 0;
+        auto after = items(*player);
+        std::map<int, double> types = before;
+        for (const auto* m : {&after, &left, &book.spent})
+            for (const auto& [type, amount] : *m) types[type] += 0;
+        for (const auto& [type, _] : types) {
+            EXPECT_NEAR(before[type], after[type] + left[type] + book.spentOf(type), 1e-9)
+                << "item " << type << ": held " << before[type] << ", kept " << after[type] << ", left " << left[type]
+                << ", spent " << book.spentOf(type) << "\n"
+                << run->report;
+            EXPECT_GE(after[type], 0) << type;
+        }
     }
+    EXPECT_GE(won, 2);
+    for (const auto& [what, seen] : used) EXPECT_TRUE(seen) << what;
 }
 
 // The opponents under the AI: they shoot, reload and close in by themselves, to the end.
@@ -204,30 +225,36 @@ TEST_F(BattleFirefight, RiflemenUnderTheAIFightTheStandInOrdersToTheEnd) {
     EXPECT_TRUE(enemyActed);
 }
 
-// Two caravans of 20 on the hut field, the enemy under the AI, seeded twice: one turn log and
-// one save after the return to the map.
-class BattleDeterminism : public BattleFirefight {};
-
-TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
+// Two caravans of 20 on the hut field, the enemy under the AI, seeded: one turn log and one
+// save after the return to the map, however often it is played and however the AI's scoring
+// is sliced.
+class BattleDeterminism : public BattleFirefight {
+protected:
     struct Result {
         std::vector<std::string> log;
         std::vector<std::uint8_t> save;
+        int frames = 0;
     };
-    const auto play = [this] {
+    // Firearms and knives; or what stays in flight over frames: bolts, rockets, flames, grenades.
+    static constexpr int handGuns[] = {rifle, knife, shotgun, pistol};
+    static constexpr int slowShots[] = {rifle, crossbow, launcher, flamethrower, grenade};
+    // The battle with a clock that moves `msPerReading` at every reading: 0 never cuts a slice,
+    // 40 cuts each after its first square. The people are armed round the list.
+    Result play(double msPerReading, std::span<const int> arms = handGuns) {
         Result out;
         rt::Random::reseed(11);
         rt::SeededRandom::setSeed(11);
         rt::SeededRandom::setPosition(0);
         rebuild([](GameData&) {});
-        rt::setClock([] { return 0.0; }); // a clock that stands: no slice is ever cut
-        const auto arm = [](Character& p, std::size_t i) {
-            static constexpr int arms[] = {rifle, knife, shotgun, pistol};
-            const int weapon = arms[i % std::size(arms)];
-            const int ammo = weapon == rifle     ? rifleRounds()
-                             : weapon == shotgun ? rounds(6)
-                             : weapon == pistol  ? rounds(1)
-                                                 : 0;
-            hand(p, weapon, 0, ammo, 30);
+        rt::setClock([t = 0.0, msPerReading]() mutable { return t += msPerReading; });
+        const auto arm = [this, arms](Character& p, std::size_t i) {
+            const int weapon = arms[i % arms.size()];
+            if (weapon == grenade) return grenades(p, grenade, 3);
+            const std::map<int, int> ammo = {{rifle, rifleRounds()}, {shotgun, rounds(6)},
+                                             {pistol, rounds(1)},    {crossbow, rounds(11)},
+                                             {launcher, rounds(13)}, {flamethrower, rounds(12)}};
+            const auto it = ammo.find(weapon);
+            hand(p, weapon, 0, it == ammo.end() ? 0 : it->second, 30);
         };
         for (int i = 0; i < 19; ++i) addPersonTo(*player);
         for (std::size_t i = 0; i < player->People.size(); ++i) arm(*player->People[i], i);
@@ -239,27 +266,43 @@ TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
         layout->push_back({32, 36, 40}); // the hut
         for (const SceneryObstacle& row : BattleScenery::field("A")) layout->push_back({row.type, row.x, row.y});
         BattleDriver run(*game, runner);
-        run.frameBudget = 60000;
+        run.frameBudget = 400000;
         if (!enter({group}, settings, layout)) {
             ADD_FAILURE() << "no battle screen";
             return out;
         }
         EXPECT_TRUE(run.end(BattleDriver::End::fought)) << run.failure;
         EXPECT_NE(game->mode, GameData::battleMode);
+        rt::setClock([this] { return now; }); // the fixture's own again
         out.log = run.turnLog;
         out.save = game->generateSave();
+        out.frames = run.frames;
         return out;
-    };
-    // Sliced scoring (a clock moving 40 ms a reading) gives every plan unchanged (BattleAI
-    // tests), but the battle takes more frames and a bleeding person draws each frame, so a
-    // whole sliced battle is compared only up to that point: not here.
-    const Result first = play(), second = play();
-    rt::setClock([this] { return now; }); // the fixture's own again
+    }
+    // The first turn that differs is named.
+    static void expectSame(const Result& a, const Result& b, const char* what) {
+        for (std::size_t i = 0; i < std::min(a.log.size(), b.log.size()); ++i)
+            ASSERT_EQ(a.log[i], b.log[i]) << what << ": turn " << i << " differs";
+        EXPECT_EQ(a.log.size(), b.log.size()) << what;
+        EXPECT_TRUE(a.save == b.save) << what << ": the saves differ";
+    }
+};
+
+TEST_F(BattleDeterminism, ASeededBattleOnTheHutFieldPlaysTheSameTwice) {
+    const Result first = play(0), second = play(0);
     ASSERT_GT(first.log.size(), 40u);
-    for (std::size_t i = 0; i < std::min(first.log.size(), second.log.size()); ++i)
-        ASSERT_EQ(first.log[i], second.log[i]) << "turn " << i << " differs";
-    EXPECT_EQ(first.log.size(), second.log.size());
-    EXPECT_TRUE(first.save == second.save) << "the saves differ";
+    expectSame(first, second, "played again");
+}
+
+// Cut into slices the AI's scoring takes many more frames; what the people do is the same.
+TEST_F(BattleDeterminism, SlicedScoringPlaysTheSameBattle) {
+    for (const std::span<const int> arms : {std::span<const int>(handGuns), std::span<const int>(slowShots)}) {
+        SCOPED_TRACE(arms.size() == std::size(handGuns) ? "firearms and knives" : "bolts, rockets, flames, grenades");
+        const Result instant = play(0, arms), sliced = play(40, arms);
+        ASSERT_GT(instant.log.size(), 20u);
+        EXPECT_GT(sliced.frames, instant.frames) << "the slices were cut";
+        expectSame(instant, sliced, "sliced");
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Data/Presets.h"
 #include "IsoEngine/battle/battle_driver.h"
 #include "IsoEngine/battle/battle_fixture.h"
 #include "platform/core/SeededRandom.h"
@@ -237,10 +240,13 @@ TEST_F(BattleRun, SlavesOnlyAreWonAtTheFirstTurnChange) {
     EXPECT_EQ(game->mode, GameData::travelMode);
 }
 
-// Random groups under the AI against the start caravan, from the encounter menu: every
-// battle ends within its budget.
-TEST_F(BattleRun, SeededEncountersUnderTheAIAllEnd) {
-    constexpr int arms[] = {knife, rifle, 22, 20, 24};
+// Random groups as the map makes them, under the AI, against the start caravan (its leader
+// with a rifle), from the encounter menu: every battle ends within its budget.
+TEST_F(BattleRun, SeededEncountersWithRandomGroupsAllEnd) {
+    std::vector<int> types; // every kind of group the map's areas bring
+    for (const RandomGroupPreset& area : Presets::tables().RandomGroups)
+        if (std::find(types.begin(), types.end(), area.type) == types.end()) types.push_back(area.type);
+    ASSERT_FALSE(types.empty());
     for (int seed = 1; seed <= 10; ++seed) {
         rt::Random::reseed(std::uint64_t(seed));
         rt::SeededRandom::setSeed(seed);
@@ -248,18 +254,24 @@ TEST_F(BattleRun, SeededEncountersUnderTheAIAllEnd) {
         run = std::make_unique<BattleDriver>(*game, runner);
         run->frameBudget = 20000;
         hand(*player->People[0], rifle, 0, rifleRounds(), 60);
-        auto group = caravanAt(1000, 900, 1 + seed % 4);
-        for (std::size_t i = 0; i < group->People.size(); ++i) {
-            const int weapon = arms[(std::size_t(seed) + i) % std::size(arms)];
-            const int ammo = weapon == rifle ? rifleRounds()
-                             : weapon == 22  ? *Item::itemNumFromCatSubCat(3, 6)
-                             : weapon == 20  ? *Item::itemNumFromCatSubCat(3, 1)
-                             : weapon == 24  ? *Item::itemNumFromCatSubCat(3, 11)
-                                             : 0;
-            hand(*group->People[i], weapon, 0, ammo, 20);
-        }
-        ASSERT_TRUE(run->meet(group)) << "seed " << seed << ": " << run->failure;
-        ASSERT_TRUE(run->end(BattleDriver::End::fought)) << "seed " << seed << ": " << run->failure;
+        // Only this kind arises where the caravan stands, and the map's tick makes one.
+        const int type = types[std::size_t(seed - 1) % types.size()];
+        const int sx = int(std::floor(player->x / game->squareSize)),
+                  sy = int(std::floor(player->y / game->squareSize));
+        for (const int t : types) game->setSquareValue(sx, sy, "group", t, t == type ? 1 : 0);
+        game->gameSpeed = 3;
+        const std::size_t before = game->Caravans.size();
+        for (int i = 0; i < 100000 && game->Caravans.size() == before; ++i) map->randomGroups();
+        ASSERT_GT(game->Caravans.size(), before) << "seed " << seed << ": no group of type " << type;
+        game->gameSpeed = 0;
+        const std::shared_ptr<Caravan> group = game->Caravans.back();
+        ASSERT_EQ(group->type, type);
+        ASSERT_FALSE(group->People.empty());
+        std::string who = "seed " + std::to_string(seed) + ", type " + std::to_string(type) + ", " +
+                          std::to_string(group->People.size()) + " people";
+        ASSERT_TRUE(run->meet(group)) << who << ": " << run->failure;
+        ASSERT_TRUE(run->end(BattleDriver::End::fought)) << who << ": " << run->failure;
+        EXPECT_NE(game->mode, GameData::battleMode) << who;
     }
 }
 

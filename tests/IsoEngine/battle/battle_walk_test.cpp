@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "Data/AnimationData.h"
 #include "IsoEngine/battle/BloodDrop.h"
@@ -122,19 +123,23 @@ TEST_F(BattleWalk, ABleedingPersonDripsAndTheDropsStainTheGround) {
     startUp();
     Character& a = *player->People[0];
     a.bleeding = 1; // a drop with chance 0.1 - 1 / 20
-    rt::Random::injectDraws({0.049, 0.5, 0.25});
+    // The drips come from their own draws; the rules' stream is not touched.
+    std::vector<double> drips = {0.049, 0.5, 0.25, 0.5, 0.051};
+    std::size_t dripped = 0;
+    f.dripRandom = [&] { return drips.at(dripped++); };
+    const auto draws = rt::Random::draws();
     f.bloodDropsStep(a);
     ASSERT_EQ(a.bloodDrops.size(), 1u);
     const BloodDrop& drop = *a.bloodDrops[0];
     EXPECT_NEAR(drop.x, a.x + 0.625 + 0.3125, 1e-9) << "d = 0.5 cubed x 5 along +x, then one frame's flight";
     EXPECT_EQ(drop.z, 39);
-    rt::Random::injectDraws({0.051});
     f.bloodDropsStep(a);
     EXPECT_EQ(a.bloodDrops.size(), 1u);
+    EXPECT_EQ(dripped, 5u);
     a.bleeding = 0.5;
-    const auto draws = rt::Random::draws();
     f.bloodDropsStep(a);
-    EXPECT_EQ(rt::Random::draws(), draws) << "at 0.5 nothing drips";
+    EXPECT_EQ(dripped, 5u) << "at 0.5 nothing drips";
+    EXPECT_EQ(rt::Random::draws(), draws);
 
     for (int i = 0; i < 20 && !a.bloodDrops.empty(); ++i) f.bloodDropsStep(a);
     EXPECT_TRUE(a.bloodDrops.empty()) << "the drop has landed";
