@@ -90,11 +90,14 @@ TEST_F(ChapterFederation, TheSextantIsSoldForTwentyThousand) {
     }
 }
 
-// Pim's almanac stamps the project's start; the progress topic is read from that stamp.
+// Pim's workshop in Paxford; his almanac stamps the project's start, and the progress topic is read from that stamp.
 TEST_F(ChapterFederation, PimsAlmanacStartsTheProjectsClock) {
     game->Time = 1e8;
     story().lookingForNauticalAlmanac = true;
-    openAt(pim, 800);
+    inTown(48);
+    ASSERT_TRUE(town());
+    town()->clickOnLocationSign(4);
+    ASSERT_EQ(driver->entry(), 800);
     sayAll({"I need a nautical almanac.", "What's the difference?", "I have a sextant.", "What do you want?",
             "What are you building?", "I'll help if I can.", "Thank you, Pim."});
     EXPECT_EQ(carried(almanac), 1);
