@@ -68,6 +68,33 @@ TEST_F(ChapterFederation, NikubansMoneyOrHisGoodwill) {
     }
 }
 
+// Nikuban sends the player to Cogwend, and after Hovald's answer to Horvos; Sigurd's room in Sefadi opens
+// only once his job was taken and the Horn beaten.
+TEST_F(ChapterFederation, NikubanPointsToCogwendAndHorvos) {
+    for (bool sigurd : {false, true}) {
+        SCOPED_TRACE(sigurd);
+        reset();
+        story().knowWhereYourPeopleAre = true;
+        openAt(nikuban, 1516);
+        sayAll({"I know where my people are.", "Why not?", "Then how do I get them out?", "Why would Cogwend help?",
+                "Who is Hovald?", "And the Column would be one of them.", "Where do I find him?",
+                "I'll go to Cogwend."});
+        EXPECT_TRUE(townNumber(5).discovered);
+        EXPECT_TRUE(visible(5, 7));
+        story().talkedWithHovald = true;
+        story().acceptedSigurdsJob = story().drekarDefeated = sigurd;
+        townNumber(37).locations[10].visible = false; // Sigurd's room, unknown until Nikuban names it
+        openAt(nikuban, 1516);
+        EXPECT_FALSE(offers("I know where my people are."));
+        sayAll({"Hovald has given his answer.", "He wants proof from the archive", "Who can find it there?",
+                "I'll see him."});
+        EXPECT_TRUE(visible(12, 8));
+        EXPECT_EQ(driver->entry(), sigurd ? 1756 : 1757);
+        say(sigurd ? "I'll find him." : "I will.");
+        EXPECT_EQ(visible(37, 10), sigurd);
+    }
+}
+
 // The sextant costs 20,000; without it the player can only decline, and the seller waits at 1685.
 TEST_F(ChapterFederation, TheSextantIsSoldForTwentyThousand) {
     for (double money : {19999.0, 20000.0}) {
