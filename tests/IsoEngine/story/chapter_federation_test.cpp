@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "IsoEngine/economy/Town.h"
+#include "IsoEngine/map/MapMode.h"
 #include "IsoEngine/story/chapter_fixture.h"
 #include "IsoEngine/town/TownMode.h"
 
@@ -351,6 +352,27 @@ TEST_F(ChapterFederation, ThePiratesAnswerAtHovalds) {
     openAt(hovald, 1966);
     sayAll({"Tell me more about them.", "Does Cogwend have such vehicles?", "I'll take it.", "Goodbye, Hovald."});
     EXPECT_EQ(player->Transport.size(), 1u);
+}
+
+// Fafnir's word with the pirates comes back on the next day's tick: willing only with reputation 2
+// above 5, so at 5 of 5 Hovald hears they will fight against him.
+TEST_F(ChapterFederation, PiratesAnswerByReputationTwo) {
+    for (double rep : {5.0, 6.0}) {
+        SCOPED_TRACE(rep);
+        reset();
+        story().askedFafnirAboutTheFederation = story().hovaldAgreesToAttackTheFederation = true;
+        story().fafnirStartedTalkingWithPiratesAt = game->Time;
+        story().specificReputations[2] = rep;
+        game->setMode(GameData::travelMode);
+        ASSERT_TRUE(game->mapMode);
+        game->mapMode->dailyStoryTimers();
+        EXPECT_EQ(story().piratesWillAttack, rep > 5);
+        EXPECT_EQ(story().piratesWillBecomeHostile, rep <= 5);
+        openAt(hovald, 1796);
+        say("The pirates have given their answer.");
+        EXPECT_EQ(offers("They'll attack the Federation with us."), rep > 5);
+        EXPECT_EQ(offers("They'll fight against us."), rep <= 5);
+    }
 }
 
 // Lois joins only above relation 20; at exactly 20 she refuses at 1826, and can be asked again later.
