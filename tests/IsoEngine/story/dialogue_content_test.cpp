@@ -189,5 +189,14 @@ TEST_F(ShippedWalk, TheEndingsStartsAndMenusOfferAWayOn) {
     for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
     EXPECT_GT(walk(starts, 12), 150);
 }
+
+// The war on the Federation: Pim, Lipas, Cogwend and Horvos, and the merchants' head's news.
+TEST_F(ShippedWalk, TheFederationsStartsAndMenusOfferAWayOn) {
+    const std::vector<std::pair<int, int>> starts{{19, 800},  {32, 1701}, {32, 1746}, {32, 1788}, {32, 1796},
+                                                  {33, 1755}, {33, 1771}, {36, 1774}, {36, 1779}, {36, 1787},
+                                                  {28, 1671}, {28, 1685}, {25, 1691}, {25, 1692}, {27, 1308}};
+    for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
+    EXPECT_GT(walk(starts, 12), 100);
+}
 } // namespace
 } // namespace q2::testing
