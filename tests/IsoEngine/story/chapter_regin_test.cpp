@@ -292,6 +292,73 @@ TEST_F(ChapterRegin, ThePiratesAnswerByTheFlags) {
     }
 }
 
+// Sigurd after the raid: beaten, he offers to ride along; Udankar lost, the player answers for
+// its people. Both move his start entry to 1910.
+TEST_F(ChapterRegin, SigurdAfterTheRaidByItsOutcome) {
+    story().reginsMenDefeated = true;
+    openAt(sigurd, 1863);
+    EXPECT_FALSE(offers("I'm ready for your rifle now."));
+    EXPECT_FALSE(offers("Regin got to Udankar"));
+    say("Regin's band is beaten.");
+    EXPECT_EQ(relation(sigurd), 20);
+    EXPECT_EQ(reputation(6), 20);
+    EXPECT_EQ(story().dialogueDefaults[sigurd], 1910);
+    say("Ride with me, then.");
+    say("Pack your things.");
+    say("Let's go.");
+    EXPECT_TRUE(fired(69));
+    EXPECT_TRUE(driver->ended());
+
+    for (bool help : {true, false}) {
+        SCOPED_TRACE(help);
+        reset();
+        story().reginDestroyedPullid = true;
+        openAt(sigurd, 1863);
+        say("Regin got to Udankar before me.");
+        say("I know.");
+        say(help ? "Help them where I can." : "They should have armed themselves.");
+        if (help) say("Goodbye, Sigurd.");
+        EXPECT_TRUE(driver->ended());
+        EXPECT_EQ(reputation(6), -20);
+        EXPECT_EQ(reputation(1), help ? 10 : -10);
+        EXPECT_EQ(relation(sigurd), help ? 5 : -10);
+        EXPECT_EQ(story().dialogueDefaults[sigurd], 1910);
+        openAt(sigurd, 1910);
+        EXPECT_FALSE(offers("Ride with me, Sigurd.")) << "no ride after Udankar fell";
+    }
+}
+
+// Lois warned lends one of her fighters (event 71) once; after the raid her talk of the gold
+// tells of Fafnir's warehouse.
+TEST_F(ChapterRegin, LoisOnReginAndTheGold) {
+    story().heardAboutReginsPlan = true;
+    openAt(lois, 1080);
+    say("Regin of The Scar is coming for Udankar.");
+    say("Will you fight him?");
+    say("Lend me a fighter.");
+    say("I'll look after him.");
+    say("Thank you, Lois.");
+    EXPECT_TRUE(fired(71));
+    EXPECT_EQ(relation(lois), 2);
+    EXPECT_EQ(reputation(5), 5);
+    openAt(lois, 1080);
+    EXPECT_FALSE(offers("Regin of The Scar")) << "told once";
+
+    story().reginsMenDefeated = true;
+    openAt(lois, 1882);
+    say("Can we talk?");
+    EXPECT_EQ(driver->entry(), 1080);
+    EXPECT_EQ(story().dialogueDefaults[lois], 1177);
+    say("Regin's men were after something.");
+    say("What story?");
+    say("Tell me about the warehouse.");
+    EXPECT_TRUE(story().heardAboutFafnirsWarehouse);
+    say("Anything I find is mine.");
+    say("We will.");
+    EXPECT_EQ(relation(lois), -3);
+    EXPECT_EQ(reputation(2), -5);
+}
+
 // Sigurd's and Fafnir's first lines over their pictures, and Apis's busiest menu of the chapter.
 TEST_F(ChapterRegin, FirstLinesAsThePlayerSeesThem) {
     for (auto [character, entry] : {std::pair{sigurd, 1758}, {fafnir, 1759}}) {
