@@ -359,6 +359,53 @@ TEST_F(ChapterRegin, LoisOnReginAndTheGold) {
     EXPECT_EQ(reputation(2), -5);
 }
 
+// Apis warned of the raid: with Lois gone the town has only its wall; either way he waits at 1872.
+TEST_F(ChapterRegin, ApisWarnedByWhetherLoisStands) {
+    for (auto [menu, loisGone, entry] : {std::tuple{516, false, 1868}, {517, true, 1869}}) {
+        SCOPED_TRACE(menu);
+        reset();
+        story().heardAboutReginsPlan = true;
+        story().loisLeft = loisGone;
+        openAt(apis, menu);
+        say("Regin of The Scar means to raid Udankar.");
+        say("Sure enough. Get ready.");
+        EXPECT_EQ(driver->entry(), entry);
+        EXPECT_EQ(story().dialogueDefaults[apis], 1872);
+    }
+    story().reginsMenDefeated = true;
+    openAt(apis, 517);
+    EXPECT_FALSE(offers("Regin of The Scar")) << "no warning after the raid";
+}
+
+// Fafnir paid when the gold came home, and the war topic after it; his men's loss costs 40.
+TEST_F(ChapterRegin, FafnirWhenHisGoldArrivesOrIsLost) {
+    story().acceptedQuests = {36};
+    story().hovaldAgreesToAttackTheFederation = true;
+    game->Time = 8000000;
+    openAt(fafnir, 1958);
+    say("Thank you.");
+    EXPECT_EQ(player->money, 300000);
+    EXPECT_TRUE(completed(36));
+    EXPECT_TRUE(story().completedWarehouseMission);
+    say("There is: the war on the Federation.");
+    EXPECT_EQ(story().dialogueDefaults[fafnir], 1956);
+    say("Sound them out for me.");
+    EXPECT_TRUE(story().askedFafnirAboutTheFederation);
+    EXPECT_EQ(story().fafnirStartedTalkingWithPiratesAt, 8000000);
+    say("And then?");
+    say("I'll come back.");
+    EXPECT_TRUE(driver->ended());
+    openAt(fafnir, 1956);
+    EXPECT_FALSE(offers("The war on the Federation.")) << "asked once";
+
+    reset();
+    openAt(fafnir, 1960);
+    say("I had no part in it.");
+    say("Goodbye, Fafnir.");
+    EXPECT_EQ(relation(9), -40);
+    EXPECT_EQ(story().dialogueDefaults[fafnir], 1956);
+}
+
 // Sigurd's and Fafnir's first lines over their pictures, and Apis's busiest menu of the chapter.
 TEST_F(ChapterRegin, FirstLinesAsThePlayerSeesThem) {
     for (auto [character, entry] : {std::pair{sigurd, 1758}, {fafnir, 1759}}) {
