@@ -198,5 +198,14 @@ TEST_F(ShippedWalk, TheFederationsStartsAndMenusOfferAWayOn) {
     for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
     EXPECT_GT(walk(starts, 12), 100);
 }
+
+// Sigurd, Apis and Lois on Regin and the gold, Fafnir and Apis on the warehouse.
+TEST_F(ShippedWalk, ReginsChapterFromEveryStartAndMenu) {
+    const std::vector<std::pair<int, int>> starts{
+        {34, 1758}, {34, 1861}, {34, 1863}, {34, 1910}, {35, 1759}, {35, 1931}, {35, 1932}, {35, 1956}, {35, 1958},
+        {35, 1960}, {8, 1872},  {8, 1874},  {8, 1876},  {8, 1946},  {8, 516},   {8, 517},   {10, 1882}, {10, 1080}};
+    for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
+    EXPECT_GT(walk(starts, 16), 300);
+}
 } // namespace
 } // namespace q2::testing
