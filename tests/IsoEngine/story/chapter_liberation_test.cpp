@@ -507,6 +507,9 @@ protected:
 
 TEST_F(LiberationRun, TheColumnsThreeMissionsWithOneFailure) {
     Qavrelin2MainStory& story = *game->Story;
+    // The weeks on the road pass paydays; a purse too thin for the wages would stop the caravan
+    // with its message box, which is not this run's concern.
+    game->Caravans[0]->money = 1000000;
     travelTo(37);
     talkAt(0, nikuban, 1096);
     sayAll({"Kevin sent me.", "I'm proud to serve.", "I have questions.", "Back to my orders.", "I'm ready for orders.",
