@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "Data/DialogueVocabulary.h"
+#include "Data/Presets.h"
 #include "Data/Texts.h"
 #include "Interface/EngineText.h"
 #include "IsoEngine/story/conversation_fixture.h"
 #include "IsoEngine/town/HealingFacility.h"
 #include "IsoEngine/town/TradeWindow.h"
+#include "platform/media/Library.h"
 
 namespace q2::testing {
 namespace {
@@ -55,6 +63,157 @@ TEST(DialogueContent, TheShippedGraphKeepsItsRules) {
     for (int entry : DialogueScreen::entriesNamedByCode()) unwritten += !Dialogues::entry(entry);
     std::printf("shipped: %zu of the %zu entries the screen's own rules name not written yet\n", unwritten,
                 DialogueScreen::entriesNamedByCode().size());
+}
+
+namespace fs = std::filesystem;
+
+// What the game's C++ names in the graph, read from its sources so that a start set in code
+// later is checked without anyone listing it here: the start entries written by character
+// (plain numbers and both arms of a choice), and the characters whose talk the code opens.
+struct NamedByCode {
+    std::set<std::pair<int, int>> starts; // character, entry
+    std::set<int> opened;
+    std::set<int> compared; // a start read back, to see how far someone's story has come
+    std::size_t files = 0;
+};
+
+NamedByCode readTheCode() {
+    NamedByCode named;
+    const std::regex start(R"((?:startPoint\(|dialogueDefaults\[)\s*(\w+)\s*(?:,|\]\s*=)\s*([^;]*);)");
+    const std::regex opens(
+        R"((?:conversation\((?:map|\*this), (\w+)\))|(?:After::(?:enterAndTalk|talk), \d+, (\d+)\})|(?:conversationMode, (\d+)\)))");
+    const std::regex compare(R"((?:->second|dialogueDefault\(story, \d+\)|stored\(\d+\))\s*[!=]=\s*(\d+))");
+    const std::regex constant(R"(constexpr int ([^;]*);)"), assignment(R"((\w+) = (\d+))"), word(R"(\b\w+\b)");
+    for (const char* folder : {"IsoEngine", "shell"}) {
+        for (const auto& file : fs::recursive_directory_iterator(fs::path(Q2_ROOT_DIR) / folder)) {
+            const auto ext = file.path().extension();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::ifstream in(file.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string source = text.str();
+            ++named.files;
+            // A file's own named numbers, such as the character a loss sends back to.
+            std::map<std::string, int> constants;
+            for (std::sregex_iterator c(source.begin(), source.end(), constant), end; c != end; ++c) {
+                const std::string list = (*c)[1];
+                for (std::sregex_iterator a(list.begin(), list.end(), assignment); a != end; ++a)
+                    constants[(*a)[1]] = std::stoi((*a)[2]);
+            }
+            auto number = [&](const std::string& token) -> std::optional<int> {
+                if (std::isdigit(static_cast<unsigned char>(token[0]))) return std::stoi(token);
+                const auto it = constants.find(token);
+                return it == constants.end() ? std::nullopt : std::optional<int>(it->second);
+            };
+            for (std::sregex_iterator m(source.begin(), source.end(), start), end; m != end; ++m) {
+                const auto character = number((*m)[1]);
+                if (!character) continue; // the screen's own write, for whoever it talks to
+                const std::string value = (*m)[2];
+                for (std::sregex_iterator w(value.begin(), value.end(), word); w != end; ++w)
+                    if (const auto entry = number((*w)[0])) named.starts.emplace(*character, *entry);
+            }
+            for (std::sregex_iterator m(source.begin(), source.end(), opens), end; m != end; ++m)
+                for (std::size_t g = 1; g <= 3; ++g)
+                    if ((*m)[g].matched)
+                        if (const auto character = number((*m)[g])) named.opened.insert(*character);
+            for (std::sregex_iterator m(source.begin(), source.end(), compare), end; m != end; ++m)
+                named.compared.insert(std::stoi((*m)[1]));
+        }
+    }
+    // Written by a save's mend through an iterator, which the patterns above do not read.
+    named.starts.emplace(15, 604);
+    return named;
+}
+
+// The same from the chapters' actions: starts set for another character and talks opened.
+NamedByCode readTheChapters() {
+    NamedByCode named;
+    const std::regex start(R"(Story\.dialogueDefaults\[(\d+)\]\s*=\s*(\d+))");
+    const std::regex opens(R"(GD\.setMode\(\s*7\s*,\s*(\d+)\s*\))");
+    for (const auto& [id, r] : Dialogues::responses()) {
+        if (!r.actions) continue;
+        const std::string& source = r.actions.source;
+        for (std::sregex_iterator m(source.begin(), source.end(), start), end; m != end; ++m)
+            named.starts.emplace(std::stoi((*m)[1]), std::stoi((*m)[2]));
+        for (std::sregex_iterator m(source.begin(), source.end(), opens), end; m != end; ++m)
+            named.opened.insert(std::stoi((*m)[1]));
+    }
+    return named;
+}
+
+// Every place in the town presets where a character is met.
+std::set<int> charactersPlacedInTowns() {
+    std::set<int> placed;
+    for (const auto& [number, town] : Presets::tables().Towns())
+        for (const auto& location : town.locations)
+            if (location.category == 3 && !std::isnan(location.character)) placed.insert(int(location.character));
+    return placed;
+}
+
+TEST(DialogueContent, TheWholeStoryIsWrittenWithAPictureForEveryone) {
+    ASSERT_EQ(Dialogues::loadAll(Dialogues::defaultDirectory()), std::vector<std::string>{});
+    EXPECT_GE(Dialogues::entries().size(), 1820u);
+    EXPECT_GE(Dialogues::responses().size(), 2860u);
+
+    // One picture for each row of the names table, and only those.
+    std::set<int> characters, pictures;
+    for (const auto& [number, name] : Dialogues::characterNames()) characters.insert(number);
+    const std::regex pictureFile(R"(Dialogue(\d+)\.(svg|png))");
+    for (const auto& file : fs::recursive_directory_iterator(fs::path(Q2_ROOT_DIR) / "assets" / "art")) {
+        std::smatch m;
+        const std::string name = file.path().filename().string();
+        if (std::regex_match(name, m, pictureFile)) pictures.insert(std::stoi(m[1]));
+    }
+    EXPECT_EQ(pictures.size(), 34u);
+    EXPECT_EQ(pictures, characters);
+    // Drawn as the talk draws it, for everyone a talk can open with.
+    for (const auto& [character, entry] : Qavrelin2MainStory::defaultDefaults) {
+        EXPECT_TRUE(characters.count(character)) << "character " << character << " has no name";
+        EXPECT_TRUE(rt::Library::shared().hasPicture("Dialogue" + std::to_string(character) + ".png")) << character;
+    }
+}
+
+TEST(DialogueContent, EveryEntryTheGameNamesIsWritten) {
+    ASSERT_EQ(Dialogues::loadAll(Dialogues::defaultDirectory()), std::vector<std::string>{});
+    for (const auto& [character, entry] : Qavrelin2MainStory::defaultDefaults)
+        EXPECT_TRUE(Dialogues::entry(entry)) << "character " << character << "'s first start " << entry;
+    for (int entry : DialogueScreen::entriesNamedByCode()) EXPECT_TRUE(Dialogues::entry(entry)) << entry;
+    const NamedByCode code = readTheCode();
+    EXPECT_GT(code.files, 50u);
+    EXPECT_GT(code.starts.size(), 50u); // the patterns still read the code
+    for (const auto& [character, entry] : code.starts)
+        EXPECT_TRUE(Dialogues::entry(entry)) << "the code starts character " << character << " at " << entry;
+    EXPECT_GE(code.compared.size(), 5u);
+    for (int entry : code.compared) EXPECT_TRUE(Dialogues::entry(entry)) << "the code compares a start with " << entry;
+    for (const auto& [character, entry] : readTheChapters().starts)
+        EXPECT_TRUE(Dialogues::entry(entry)) << "a chapter starts character " << character << " at " << entry;
+    // Moves, fades and starts in the chapters' own actions.
+    std::size_t named = 0;
+    for (const auto& [id, r] : Dialogues::responses())
+        for (const DialogueLogic* logic : {&r.conditions, &r.actions})
+            if (*logic)
+                for (const auto& [how, entry] : DialogueVocabulary::scan(logic->source).entryArguments) {
+                    ++named;
+                    EXPECT_TRUE(Dialogues::entry(entry)) << "response " << id << ": " << how << " " << entry;
+                }
+    EXPECT_GT(named, 300u);
+}
+
+TEST(DialogueContent, EveryoneATalkOpensWithHasAStart) {
+    ASSERT_EQ(Dialogues::loadAll(Dialogues::defaultDirectory()), std::vector<std::string>{});
+    std::map<std::string, std::set<int>> openers{{"a town place", charactersPlacedInTowns()},
+                                                 {"the code", readTheCode().opened},
+                                                 {"a chapter", readTheChapters().opened}};
+    EXPECT_GT(openers["a town place"].size(), 25u);
+    EXPECT_GE(openers["the code"].size(), 5u);
+    for (const auto& [who, characters] : openers)
+        for (int character : characters) {
+            const auto start = Qavrelin2MainStory::defaultDefaults.find(character);
+            ASSERT_NE(start, Qavrelin2MainStory::defaultDefaults.end())
+                << who << " opens character " << character << ", who has no start entry";
+            EXPECT_TRUE(Dialogues::entry(start->second)) << who << " opens character " << character;
+            EXPECT_TRUE(Dialogues::characterNames().count(character)) << who << " opens character " << character;
+        }
 }
 
 class DialogueWalk : public Conversation {
@@ -197,6 +356,18 @@ TEST_F(ShippedWalk, TheFederationsStartsAndMenusOfferAWayOn) {
                                                   {28, 1671}, {28, 1685}, {25, 1691}, {25, 1692}, {27, 1308}};
     for (const auto& [character, entry] : starts) ASSERT_TRUE(Dialogues::entry(entry)) << entry;
     EXPECT_GT(walk(starts, 12), 100);
+}
+
+// Every start there is: each character's first, and every one the code and the chapters set.
+TEST_F(ShippedWalk, EveryStartEntryOffersAWayOn) {
+    std::set<std::pair<int, int>> starts(Qavrelin2MainStory::defaultDefaults.begin(),
+                                         Qavrelin2MainStory::defaultDefaults.end());
+    for (const NamedByCode& named : {readTheCode(), readTheChapters()})
+        starts.insert(named.starts.begin(), named.starts.end());
+    std::vector<std::pair<int, int>> all;
+    for (const auto& start : starts)
+        if (Dialogues::entry(start.second)) all.push_back(start); // the missing are the check above's
+    EXPECT_GT(walk(all, 8), 500);
 }
 
 // Sigurd, Apis and Lois on Regin and the gold, Fafnir and Apis on the warehouse.
