@@ -89,6 +89,14 @@ protected:
         std::filesystem::create_directories(dir);
         return (dir / name).string();
     }
+    // The stage as shown, saved at the game's size and again in a 1920 x 1080 window.
+    void shoot(const std::string& name) {
+        runner.renderNow();
+        runner.save(battleOut(name + ".png"));
+        rt::Headless big(runner.stage(), 1920, 1080);
+        big.renderNow();
+        big.save(battleOut(name + "_1080.png"));
+    }
     // The minimap four times as large, on a dark ground, as the HUD will frame it.
     void saveMiniMap(BattleField& field, const std::string& name) {
         rt::Stage s;

@@ -52,13 +52,6 @@ protected:
         f.centerViewOn(x, y, true);
         runner.step();
     }
-    void shoot(const std::string& name) {
-        runner.renderNow();
-        runner.save(battleOut(name + ".png"));
-        rt::Headless big(runner.stage(), 1920, 1080);
-        big.renderNow();
-        big.save(battleOut(name + "_1080.png"));
-    }
 };
 
 TEST_F(BattleScreenshot, TheWaitScreenCoversTheFieldUntilItIsDrawn) {

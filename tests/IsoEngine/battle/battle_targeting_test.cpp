@@ -581,13 +581,6 @@ protected:
         runner.move(at.x, at.y);
         runner.step(2);
     }
-    void shoot(const std::string& name) {
-        runner.renderNow();
-        runner.save(battleOut(name + ".png"));
-        rt::Headless big(runner.stage(), 1920, 1080);
-        big.renderNow();
-        big.save(battleOut(name + "_1080.png"));
-    }
     BattleField* f = nullptr;
     std::shared_ptr<Caravan> them;
 };
