@@ -120,7 +120,7 @@ protected:
 
     void talk(const nlohmann::json& step) {
         talkAt(step["location"], step["character"], step["entry"]);
-        if (HasFailure()) return;
+        if (HasFatalFailure()) return;
         for (int response : step["answers"]) {
             const std::vector<int> offered = driver->offered();
             ASSERT_TRUE(driver->choose(response)) << "answer " << response << " not offered at " << driver->entry()
@@ -159,6 +159,12 @@ protected:
     void set(const nlohmann::json& step) {
         for (const std::string flag : step.value("flags", nlohmann::json::array()))
             ASSERT_TRUE(game->Story->set(flag, true)) << flag;
+        for (int number : step.value("discovered", nlohmann::json::array())) game->Towns.at(number)->discovered = true;
+        for (const auto& at : step.value("visible", nlohmann::json::array()))
+            game->Towns.at(at[0].get<int>())->locations.at(at[1].get<int>()).visible = true;
+        const nlohmann::json starts = step.value("start", nlohmann::json::object());
+        for (const auto& [character, entry] : starts.items())
+            game->Story->dialogueDefaults[std::stoi(character)] = entry.get<double>();
         if (step.contains("quest")) game->storyInterface.acceptQuest(step["quest"]);
         if (step.contains("money")) game->Caravans[0]->money = step["money"];
         if (step.contains("event")) game->storyInterface.executeMajorEvent(step["event"]);
@@ -202,10 +208,18 @@ protected:
         const nlohmann::json relations = step.value("relation", nlohmann::json::object());
         for (const auto& [character, entry] : starts.items())
             EXPECT_EQ(s.dialogueDefaults[std::stoi(character)], entry.get<double>()) << "start of " << character;
+        const nlohmann::json least = step.value("relationAtLeast", nlohmann::json::object());
         for (const auto& [faction, value] : relations.items())
             EXPECT_EQ(game->getFactionRelations(0, std::stoi(faction)), value.get<double>()) << "faction " << faction;
+        for (const auto& [faction, value] : least.items())
+            EXPECT_GE(game->getFactionRelations(0, std::stoi(faction)), value.get<double>()) << "faction " << faction;
         for (const auto& at : step.value("visible", nlohmann::json::array()))
             EXPECT_TRUE(game->Towns.at(at[0].get<int>())->locations.at(at[1].get<int>()).visible) << at.dump();
+        const nlohmann::json active = step.value("townActive", nlohmann::json::object());
+        for (const auto& [number, on] : active.items())
+            EXPECT_EQ(game->Towns.at(std::stoi(number))->active, on.get<bool>()) << "town " << number;
+        for (int type : step.value("carried", nlohmann::json::array()))
+            EXPECT_TRUE(game->Caravans[0]->findCargo(type)) << "item " << type;
         if (step.contains("popUp")) {
             EXPECT_TRUE(popUpOpen(step["popUp"])) << "pop-up " << step["popUp"];
         }
