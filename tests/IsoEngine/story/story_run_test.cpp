@@ -134,11 +134,11 @@ protected:
     void wait(int days, int until) {
         WorldDriver world(*game);
         if (!until) {
-            ASSERT_TRUE(world.run(days)) << world.failure;
+            ASSERT_TRUE(world.run(days)) << world.failure << " " << gameOverText();
             return;
         }
         const double end = game->Time + days * 86400.0;
-        while (game->Time < end && !popUpOpen(until)) ASSERT_TRUE(world.frame()) << world.failure;
+        while (game->Time < end && !popUpOpen(until)) ASSERT_TRUE(world.frame()) << world.failure << " " << gameOverText();
         ASSERT_TRUE(popUpOpen(until)) << "no pop-up " << until;
     }
 
