@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -60,7 +59,8 @@ protected:
             }
             if (HasFatalFailure()) return;
         }
-        if (route.contains("saveAs")) {
+        // A road that went wrong is not kept for the endings after it.
+        if (route.contains("saveAs") && !HasFailure()) {
             const std::vector<std::uint8_t> bytes = game->generateSave();
             ASSERT_FALSE(bytes.empty());
             saves()[route["saveAs"].get<std::string>()] = bytes;
@@ -138,7 +138,8 @@ protected:
             return;
         }
         const double end = game->Time + days * 86400.0;
-        while (game->Time < end && !popUpOpen(until)) ASSERT_TRUE(world.frame()) << world.failure << " " << gameOverText();
+        while (game->Time < end && !popUpOpen(until))
+            ASSERT_TRUE(world.frame()) << world.failure << " " << gameOverText();
         ASSERT_TRUE(popUpOpen(until)) << "no pop-up " << until;
     }
 
@@ -225,8 +226,10 @@ protected:
         }
         if (step.contains("mode")) {
             const std::string mode = step["mode"];
-            const int expected = mode == "travel" ? GameData::travelMode : GameData::gameOverMode;
-            EXPECT_EQ(game->mode, expected) << mode;
+            const std::map<std::string, int> modes = {
+                {"travel", GameData::travelMode}, {"town", GameData::townMode}, {"gameOver", GameData::gameOverMode}};
+            ASSERT_TRUE(modes.count(mode)) << "no mode " << mode;
+            EXPECT_EQ(game->mode, modes.at(mode)) << mode;
         }
         const int gender = game->Caravans[0]->People[0]->gender;
         if (step.contains("gameOverText")) {
