@@ -20,7 +20,6 @@ namespace {
 
 constexpr int enoughTravelFrames = 400;
 constexpr double offTheTown = 30;
-constexpr int smugglingQuestion = 18;
 
 nlohmann::json readRoute(const std::string& name) {
     std::ifstream in(rt::resourceRoot() + "/tests/fixtures/story_routes/" + name + ".json");
@@ -86,7 +85,7 @@ protected:
 
     void perform(const nlohmann::json& step) {
         const std::string what = step["do"];
-        if (what == "travel") return travel(step["town"], step.value("smuggle", false));
+        if (what == "travel") return travel(step["town"]);
         if (what == "talk") return talk(step);
         if (what == "wait") return wait(step["days"], step.value("until", 0));
         if (what == "place") return place(step["location"]);
@@ -97,8 +96,7 @@ protected:
     }
 
     // Set down off the town on the map and driven there by the map's own frames.
-    // With `smuggle`, the gate's question about banned goods is answered yes.
-    void travel(int number, bool smuggle) {
+    void travel(int number) {
         game->setMode(GameData::travelMode);
         ASSERT_EQ(game->mode, GameData::travelMode);
         Caravan& you = *game->Caravans.front();
@@ -107,10 +105,7 @@ protected:
         you.x = town.x() + offTheTown;
         you.y = town.y();
         game->directCaravanToTown(you, number);
-        for (int n = 0; n < enoughTravelFrames && game->mode != GameData::townMode; ++n) {
-            runner.step();
-            if (smuggle && popUpOpen(smugglingQuestion)) approve();
-        }
+        for (int n = 0; n < enoughTravelFrames && game->mode != GameData::townMode; ++n) runner.step();
         ASSERT_EQ(game->mode, GameData::townMode)
             << "not arrived at " << number << ": at " << you.x - town.x() << ", " << you.y - town.y()
             << (you.moving ? " moving" : " standing") << ", pop-ups " << game->mapMode->openDialoguesData.size()
