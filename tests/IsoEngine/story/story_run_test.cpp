@@ -230,8 +230,9 @@ protected:
         if (step.contains("gameOverText")) {
             EXPECT_EQ(gameOverText(), Texts::fetch(step["gameOverText"], gender));
         }
-        if (step.value("verdict", false)) {
-            EXPECT_EQ(gameOverText().rfind(Texts::fetch(6678, gender) + " ", 0), 0u) << gameOverText();
+        // The epilogue of a career: the common opening, then the verdict's own text.
+        if (step.contains("verdict")) {
+            EXPECT_EQ(gameOverText(), Texts::fetch(6678, gender) + " " + Texts::fetch(step["verdict"], gender));
         }
     }
 };
