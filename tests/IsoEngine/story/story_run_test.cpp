@@ -89,7 +89,7 @@ protected:
         if (what == "talk") return talk(step);
         if (what == "wait") return wait(step["days"], step.value("until", 0));
         if (what == "place") return place(step["location"]);
-        if (what == "approve") return approve();
+        if (what == "approve") return step.value("all", false) ? approveAll() : approve();
         if (what == "set") return set(step);
         if (what == "check") return check(step);
         FAIL() << "unknown step " << what;
@@ -162,6 +162,14 @@ protected:
         auto box = game->mapMode->newestBox();
         ASSERT_TRUE(box && box->approveButton);
         press(*box->approveButton, 10, 10);
+    }
+
+    // Back on the map, waits for its news boxes to come up, then reads and closes each of them.
+    void approveAll() {
+        game->setMode(GameData::travelMode);
+        ASSERT_NE(framesUntilADialogue(), 0) << "no pop-up came";
+        for (int n = 0; n < enoughFrames && !game->mapMode->openDialoguesData.empty(); ++n) approve();
+        ASSERT_TRUE(game->mapMode->openDialoguesData.empty());
     }
 
     // The few story facts a route cannot reach in a test's time; each route names why.
