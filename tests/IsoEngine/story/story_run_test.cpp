@@ -85,18 +85,19 @@ protected:
 
     void perform(const nlohmann::json& step) {
         const std::string what = step["do"];
-        if (what == "travel") return travel(step["town"]);
+        if (what == "travel") return travel(step["town"], step.value("popUp", 0));
         if (what == "talk") return talk(step);
         if (what == "wait") return wait(step["days"], step.value("until", 0));
         if (what == "place") return place(step["location"]);
-        if (what == "approve") return approve();
+        if (what == "approve") return step.value("all", false) ? approveAll() : approve();
         if (what == "set") return set(step);
         if (what == "check") return check(step);
         FAIL() << "unknown step " << what;
     }
 
-    // Set down off the town on the map and driven there by the map's own frames.
-    void travel(int number) {
+    // Set down off the town on the map and driven there by the map's own frames; with `popUp`,
+    // the town's pop-up meets the caravan on arrival and is left open.
+    void travel(int number, int popUp) {
         game->setMode(GameData::travelMode);
         ASSERT_EQ(game->mode, GameData::travelMode);
         Caravan& you = *game->Caravans.front();
@@ -105,6 +106,11 @@ protected:
         you.x = town.x() + offTheTown;
         you.y = town.y();
         game->directCaravanToTown(you, number);
+        if (popUp) {
+            for (int n = 0; n < enoughTravelFrames && !popUpOpen(popUp); ++n) runner.step();
+            ASSERT_TRUE(popUpOpen(popUp)) << "no pop-up " << popUp << " at " << number;
+            return;
+        }
         for (int n = 0; n < enoughTravelFrames && game->mode != GameData::townMode; ++n) runner.step();
         ASSERT_EQ(game->mode, GameData::townMode)
             << "not arrived at " << number << ": at " << you.x - town.x() << ", " << you.y - town.y()
@@ -113,8 +119,15 @@ protected:
         ASSERT_EQ(this->town()->town, number);
     }
 
+    // At a place of the town; without `location`, the talk a pop-up has just opened.
     void talk(const nlohmann::json& step) {
-        talkAt(step["location"], step["character"], step["entry"]);
+        if (step.contains("location")) {
+            talkAt(step["location"], step["character"], step["entry"]);
+        } else {
+            ASSERT_EQ(game->mode, GameData::conversationMode) << "no talk open";
+            EXPECT_EQ(driver->screen()->character, step["character"].get<int>());
+            EXPECT_EQ(driver->entry(), step["entry"].get<int>());
+        }
         if (HasFatalFailure()) return;
         for (int response : step["answers"]) {
             const std::vector<int> offered = driver->offered();
@@ -149,6 +162,14 @@ protected:
         auto box = game->mapMode->newestBox();
         ASSERT_TRUE(box && box->approveButton);
         press(*box->approveButton, 10, 10);
+    }
+
+    // Back on the map, waits for its news boxes to come up, then reads and closes each of them.
+    void approveAll() {
+        game->setMode(GameData::travelMode);
+        ASSERT_NE(framesUntilADialogue(), 0) << "no pop-up came";
+        for (int n = 0; n < enoughFrames && !game->mapMode->openDialoguesData.empty(); ++n) approve();
+        ASSERT_TRUE(game->mapMode->openDialoguesData.empty());
     }
 
     // The few story facts a route cannot reach in a test's time; each route names why.
