@@ -203,9 +203,11 @@ TEST(ScriptSandbox, LimitsHoldInsideLibraryAndHostCalls) {
         {"the same sort under pcall",
          big + "local t = {} for i = 1, 20000 do t[i] = s end while true do pcall(table.sort, t) end",
          ScriptFailure::OutOfBudget, "instruction budget"},
+        // Sorted again and again: a fast machine finishes one sort inside a sanitized build's
+        // wider clock.
         {"sorting by an order function",
          big + "local t = {} for i = 1, 20000 do t[i] = s end "
-               "table.sort(t, function(a, b) return a < b end)",
+               "while true do table.sort(t, function(a, b) return a < b end) end",
          ScriptFailure::OutOfBudget, "out of"},
         {"turning a long string into a number over and over",
          "local s = '1' for i = 1, 22 do s = s .. s end for i = 1, 1e9 do local _ = s + 0 end",
