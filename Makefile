@@ -34,7 +34,9 @@ test: build
 
 asan: bootstrap
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DQ2_SANITIZE=ON
-	cmake --build $(ASAN) -j $(JOBS)
+	# Sanitized test programs take gigabytes each to link: if the parallel pass runs out of
+	# memory, what is left links two at a time.
+	cmake --build $(ASAN) -j $(JOBS) || cmake --build $(ASAN) -j 2
 	mkdir -p $(ASAN)/test-out
 	cd $(ASAN) && $(HEADLESS_ENV) ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) --timeout 600
 
@@ -43,7 +45,7 @@ asan: bootstrap
 clang:
 	@bash tools/bootstrap.sh fuzz
 	cmake -S . -B $(CLANG) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14
-	cmake --build $(CLANG) -j $(JOBS)
+	cmake --build $(CLANG) -j $(JOBS) || cmake --build $(CLANG) -j 2
 
 # libFuzzer over every loader of outside input, FUZZ_SECONDS each (FUZZ_TARGETS picks some).
 fuzz:
