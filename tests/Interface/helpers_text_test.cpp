@@ -92,6 +92,27 @@ TEST(HelpersBreakToLines, WrapsAtBlanks) {
     for (const Case& c : cases) EXPECT_EQ(OtherFunctions::breakToLines(c.text, c.n), c.lines) << c.text;
 }
 
+TEST(HelpersBreakToLines, ChineseBreaksBetweenCharactersAndKeepsPlaceholdersAndPunctuation) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        int n;
+        Lines lines;
+    };
+    // A Chinese character takes two columns.
+    const Case cases[] = {
+        {"這是一個很長的句子", 8, {"這是一個", "很長的句", "子"}},
+        {"一二三，四五", 6, {"一二", "三，四", "五"}}, // a comma never starts a line
+        {"他說了「走」", 8, {"他說了", "「走」"}}, // an opening mark never ends one
+        {"請把@name@帶來", 8, {"請把", "@name@帶", "來"}}, // the placeholder stays whole
+        {"共@amount@公斤", 10, {"共@amount@", "公斤"}},
+        {"水 water 水", 8, {"水 water", "水"}},
+        {"abc水def", 5, {"abc水", "def"}}, // a break next to a wide character needs no blank
+        {"@x@@y@", 3, {"@x@", "@y@"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OtherFunctions::breakToLines(c.text, c.n), c.lines) << c.text;
+}
+
 TEST(HelpersBreakToLines, NoLineIsLongerThanN) {
     const std::string text = "the wind took  the last of the water skins and   a  goat";
     for (int n = 1; n <= 20; ++n)
