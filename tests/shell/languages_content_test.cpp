@@ -110,7 +110,9 @@ TEST_F(LanguagesContent, KnownTextsReadBackInEachLanguage) {
         const std::string he = Texts::fetch(1282, 1), she = Texts::fetch(1282, 2);
         EXPECT_EQ(he, Texts::row(1282)[c.language].text);
         EXPECT_NE(she, Texts::row(1282)[Texts::english].female) << c.language;
-        if (c.gendered) EXPECT_NE(he, she) << c.language;
+        if (c.gendered) {
+            EXPECT_NE(he, she) << c.language;
+        }
     }
     Texts::language = Texts::english;
 }
