@@ -21,6 +21,8 @@
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
 #include "IsoEngine/map/MapMode.h"
+#include "IsoEngine/town/TownMode.h"
+#include "IsoEngine/town/TradeWindow.h"
 #include "shell/CharacterSetupScreen.h"
 #include "shell/GameDataSession.h"
 #include "shell_fixture.h"
@@ -72,7 +74,10 @@ protected:
     void tour(int lang, const std::string& prefix = "") {
         language = lang;
         auto picture = [&](const std::string& name) {
-            if (!prefix.empty()) shoot(prefix + "_" + name);
+            if (prefix.empty()) return;
+            // A tutorial's captions were checked with the screen; the picture shows the screen.
+            for (GameData* g = main->GD ? main->GD->game() : nullptr; g && g->tutorialOn;) g->tutorialProceed();
+            shoot(prefix + "_" + name);
         };
         main = std::make_shared<q2::Qavrelin2>(); // takes the language of the config store
         stage.addChild(main);
@@ -121,10 +126,23 @@ protected:
             h.click(r.x + r.width / 2, r.y + r.height / 2);
             check("caravan menu, page " + std::to_string(tab));
         }
-        g.setMode(GameData::townMode, 15, 1);
+        g.setMode(GameData::townMode, 16, 1);
         h.step(3);
-        check("town");
+        auto* town = dynamic_cast<q2::TownMode*>(g.currentScreenContainer.get());
+        ASSERT_NE(town, nullptr);
+        for (int page = 1; page <= q2::TownMode::pages; ++page) {
+            town->setScreen(page);
+            check("town, page " + std::to_string(page));
+        }
+        town->setScreen(1);
         picture("town");
+        for (int place = 0; place < 12; ++place) {
+            town->openTradeLocation(place);
+            if (!town->tradeWindow->visible) continue;
+            check("trade window, place " + std::to_string(place));
+            if (place == 0 || !prefix.empty()) picture("trade");
+            town->tradeWindow->visible = false;
+        }
         main->remove();
         main.reset();
         Texts::language = Texts::english;
