@@ -79,15 +79,26 @@ protected:
             for (GameData* g = main->GD ? main->GD->game() : nullptr; g && g->tutorialOn;) g->tutorialProceed();
             shoot(prefix + "_" + name);
         };
-        main = std::make_shared<q2::Qavrelin2>(); // takes the language of the config store
+        {
+            rt::LocalStore config("config", dir.string()); // a start after the language was chosen
+            config.set("language", lang);
+            ASSERT_TRUE(config.flush().ok);
+        }
+        main = std::make_shared<q2::Qavrelin2>();
         stage.addChild(main);
-        Texts::language = lang;
+        ASSERT_EQ(Texts::language, lang);
         main->setScreen(1);
         check("language choice");
         picture("language_choice");
         main->setScreen(2);
         check("title");
         picture("title");
+        if (!prefix.empty()) {
+            main->setScreen(10); // the credits, rolled up to their translators
+            h.step(190);
+            picture("credits");
+            main->setScreen(2);
+        }
         h.click(175, 64 + 60 + 15); // new game
         ASSERT_EQ(screen(), 6);
         check("hero creation");
