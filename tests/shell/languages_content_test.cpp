@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Data/Texts.h"
 #include "IsoEngine/game/GameData.h"
+#include "platform/text/TextField.h"
 
 namespace {
 
@@ -90,6 +92,30 @@ TEST_F(LanguagesContent, EveryEnabledLanguageHasEveryEnglishTextInTheSameShape) 
         }
     }
     for (const auto& [lang, count] : faults) ADD_FAILURE() << "language " << lang << ": " << count << " faults";
+}
+
+// Every character any language writes has a glyph in the shipped faces: Romanian, Polish
+// and Dutch letters in the Latin face, Chinese in its own.
+TEST_F(LanguagesContent, EveryCharacterOfEveryLanguageHasAGlyph) {
+    Texts::unload();
+    std::map<int, std::set<std::string>> characters; // language -> its distinct characters
+    for (int id : Texts::ids())
+        for (const auto& [lang, entry] : Texts::row(id))
+            for (const std::string* text : {&entry.text, &entry.female, &entry.abbr})
+                for (std::size_t i = 0; i < text->size();) {
+                    std::size_t n = 1;
+                    while (i + n < text->size() && (static_cast<unsigned char>((*text)[i + n]) & 0xC0) == 0x80) ++n;
+                    if ((*text)[i] != '\n') characters[lang].insert(text->substr(i, n));
+                    i += n;
+                }
+    for (const auto& [lang, set] : characters) {
+        std::string all;
+        for (const std::string& c : set) all += c;
+        rt::TextField field;
+        field.setText(all);
+        EXPECT_EQ(field.unknownGlyphs(), 0) << "language " << lang << ": " << all;
+    }
+    EXPECT_GE(characters[19].size(), 1500u); // the Chinese texts were read
 }
 
 TEST_F(LanguagesContent, KnownTextsReadBackInEachLanguage) {
