@@ -27,8 +27,11 @@ using Entry = Texts::Entry;
 
 struct State {
     bool loaded = false;
+    bool report = false; // problems of languages read later go to the log too
+    fs::path root;
     std::map<int, std::map<int, Entry>> tables; // language -> id -> entry
     std::map<int, std::string> folders; // language -> folder name
+    std::set<int> read; // languages whose folder has been read
     std::vector<std::string> problems;
 };
 
@@ -41,6 +44,32 @@ void ensureLoaded() {
     State& s = state();
     if (s.loaded) return;
     for (const std::string& problem : Texts::load(Texts::defaultDirectory())) std::cerr << "texts: " << problem << '\n';
+    s.report = true;
+}
+
+void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems);
+
+// A language's folder is read on its first text: ten languages of the whole story are
+// 4 MB of JSON, which the start-up should not wait for.
+void ensureLanguage(int language) {
+    State& s = state();
+    if (s.read.count(language)) return;
+    s.read.insert(language);
+    const auto folder = s.folders.find(language);
+    if (folder == s.folders.end()) return;
+    std::vector<std::string> problems;
+    loadLanguageFolder(language, s.root / folder->second, problems);
+    for (const std::string& problem : problems) {
+        if (s.report) std::cerr << "texts: " << problem << '\n';
+        s.problems.push_back(problem);
+    }
+}
+
+void ensureAllLanguages() {
+    ensureLoaded();
+    std::vector<int> languages;
+    for (const auto& [lang, folder] : state().folders) languages.push_back(lang);
+    for (int lang : languages) ensureLanguage(lang);
 }
 
 std::string where(const std::string& file, int line) { return line > 0 ? file + ":" + std::to_string(line) : file; }
@@ -170,6 +199,7 @@ const Entry* find(int language, int id) {
     ensureLoaded();
     const State& s = state();
     for (int lang : {language, Texts::english}) {
+        ensureLanguage(lang);
         auto table = s.tables.find(lang);
         if (table == s.tables.end()) continue;
         auto entry = table->second.find(id);
@@ -277,7 +307,18 @@ std::vector<std::string> Texts::load(const std::string& directory) {
         problems.push_back(languagesFile + ": language 1 (English) has no folder; using \"en\"");
         s.folders[english] = "en";
     }
-    for (const auto& [lang, folder] : s.folders) loadLanguageFolder(lang, root / folder, problems);
+    s.root = root;
+    // English now, every other language on its first text; a missing folder is told at once.
+    for (const auto& [lang, folder] : s.folders) {
+        std::error_code error;
+        if (lang == english) {
+            s.read.insert(lang);
+            loadLanguageFolder(lang, root / folder, problems);
+        } else if (!fs::is_directory(root / folder, error)) {
+            s.read.insert(lang);
+            problems.push_back((root / folder).string() + ": missing texts folder of language " + std::to_string(lang));
+        }
+    }
 
     s.problems = problems;
     return problems;
@@ -286,7 +327,7 @@ std::vector<std::string> Texts::load(const std::string& directory) {
 std::string Texts::defaultDirectory() { return rt::resourceRoot() + "/content/texts"; }
 
 std::vector<std::string> Texts::check() {
-    ensureLoaded();
+    ensureAllLanguages();
     const State& s = state();
     std::vector<std::string> problems = s.problems;
     const auto englishTable = s.tables.find(english);
@@ -311,7 +352,7 @@ std::vector<std::string> Texts::check() {
 }
 
 Texts::Row Texts::row(int id) {
-    ensureLoaded();
+    ensureAllLanguages();
     Row row;
     for (const auto& [lang, table] : state().tables)
         if (const auto it = table.find(id); it != table.end()) row.emplace(lang, it->second);
@@ -319,7 +360,7 @@ Texts::Row Texts::row(int id) {
 }
 
 std::vector<int> Texts::ids() {
-    ensureLoaded();
+    ensureAllLanguages();
     std::set<int> all;
     for (const auto& [lang, table] : state().tables)
         for (const auto& [id, entry] : table) all.insert(id);
@@ -327,7 +368,7 @@ std::vector<int> Texts::ids() {
 }
 
 void Texts::setRow(int id, const Row& row) {
-    ensureLoaded();
+    ensureAllLanguages();
     for (auto& [lang, table] : state().tables) table.erase(id);
     for (const auto& [lang, entry] : row) state().tables[lang][id] = entry;
 }
@@ -335,8 +376,10 @@ void Texts::setRow(int id, const Row& row) {
 void Texts::unload() {
     State& s = state();
     s.loaded = false;
+    s.report = false;
     s.tables.clear();
     s.folders.clear();
+    s.read.clear();
     s.problems.clear();
 }
 

@@ -62,7 +62,7 @@ public:
     // English lacks, placeholders that differ between a text and its variants or its
     // English original. Loads the default table first when nothing is loaded.
     static std::vector<std::string> check();
-    // The id's entries in every language (loads the default table first); empty for none.
+    // The id's entries in every language (loads the default table first, every language of it); empty for none.
     static Row row(int id);
     // Every id with a text in some language, ascending.
     static std::vector<int> ids();

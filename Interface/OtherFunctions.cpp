@@ -1,29 +1,15 @@
 #include "Interface/OtherFunctions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
+#include <string>
 
 namespace q2 {
 
 namespace {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::size_t codePoints(const std::string& s) {
-    return std::size_t(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuationByte(c); }));
-}
-
-// Byte offset of the first `count` code points.
-std::size_t bytesOf(const std::string& s, std::size_t count) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < s.size(); ++i) {
-        if (!isContinuationByte(s[i])) {
-            if (seen == count) break;
-            ++seen;
-        }
-    }
-    return i;
-}
 
 std::vector<std::string> splitAtBlanks(const std::string& text) {
     std::vector<std::string> words;
@@ -38,6 +24,91 @@ std::vector<std::string> splitAtBlanks(const std::string& text) {
     return words;
 }
 
+// Code point at byte i (which starts one) and its length in bytes; a broken sequence counts as
+// one byte of its own value.
+char32_t decodeAt(const std::string& s, std::size_t i, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > s.size()) length = 1;
+    if (length == 1) return lead;
+    char32_t c = lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if (!isContinuationByte(s[i + k])) {
+            length = 1;
+            return lead;
+        }
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    return c;
+}
+
+// Chinese, Japanese and Korean characters take two columns of a monospaced line, and a line
+// of them may break between any two.
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// Punctuation that may not start a line, and that may not end one.
+bool closes(char32_t c) {
+    static const std::u32string marks = U"，。、；：？！）」』》〉】〕｝〙〗．・…‥ー～’”,.;:?!)]}%";
+    return marks.find(c) != std::u32string::npos;
+}
+bool opens(char32_t c) {
+    static const std::u32string marks = U"（「『《〈【〔｛〘〖‘“([{";
+    return marks.find(c) != std::u32string::npos;
+}
+
+std::size_t columns(const std::string& s) {
+    std::size_t width = 0;
+    for (std::size_t i = 0, length = 0; i < s.size(); i += length) width += isWide(decodeAt(s, i, length)) ? 2 : 1;
+    return width;
+}
+
+// Byte offset of the longest start of s that fits `limit` columns, at least one code point.
+std::size_t bytesWithin(const std::string& s, std::size_t limit) {
+    std::size_t width = 0, i = 0;
+    for (std::size_t length = 0; i < s.size(); i += length) {
+        const std::size_t w = isWide(decodeAt(s, i, length)) ? 2 : 1;
+        if (i > 0 && width + w > limit) break;
+        width += w;
+    }
+    return i;
+}
+
+struct Piece {
+    std::string text;
+    std::size_t width = 0;
+    bool blankBefore = false;
+};
+
+// A word (no blanks) cut where a line may break without a blank: between wide characters,
+// never inside a placeholder such as @name@, never before closing or after opening punctuation.
+std::vector<Piece> splitAtCharacterBreaks(const std::string& word) {
+    std::vector<bool> inPlaceholder(word.size() + 1, false);
+    for (std::size_t at = word.find('@'); at != std::string::npos;) {
+        std::size_t end = at + 1;
+        while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '_')) ++end;
+        if (end < word.size() && word[end] == '@' && end > at + 1) {
+            for (std::size_t k = at + 1; k <= end; ++k) inPlaceholder[k] = true;
+            at = word.find('@', end + 1);
+        } else {
+            at = word.find('@', at + 1);
+        }
+    }
+    std::vector<Piece> pieces(1);
+    char32_t previous = 0;
+    for (std::size_t i = 0, length = 0; i < word.size(); i += length) {
+        const char32_t c = decodeAt(word, i, length);
+        if (i > 0 && (isWide(previous) || isWide(c)) && !closes(c) && !opens(previous) && !inPlaceholder[i])
+            pieces.emplace_back();
+        pieces.back().text.append(word, i, length);
+        pieces.back().width += isWide(c) ? 2 : 1;
+        previous = c;
+    }
+    return pieces;
+}
 } // namespace
 
 std::string OtherFunctions::fullReplace(const std::string& text, const std::string& searched,
@@ -62,31 +133,39 @@ std::string OtherFunctions::fullReplace(const std::string& text, const std::stri
 
 std::vector<std::string> OtherFunctions::breakToLines(const std::string& text, int n) {
     const std::size_t limit = std::size_t(std::max(n, 1));
-    std::vector<std::string> words = splitAtBlanks(text);
+    std::vector<Piece> pieces;
+    bool firstWord = true;
+    for (const std::string& word : splitAtBlanks(text)) {
+        std::vector<Piece> parts = splitAtCharacterBreaks(word);
+        parts.front().blankBefore = !firstWord;
+        pieces.insert(pieces.end(), parts.begin(), parts.end());
+        firstWord = false;
+    }
     std::vector<std::string> lines(1);
     std::size_t lineLength = 0;
 
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string word = words[i];
-        std::size_t wordLength = codePoints(word);
-        if (lineLength + wordLength + 1 > limit) {
-            if (wordLength > limit) {
-                const std::size_t cut = bytesOf(word, limit);
-                words.insert(words.begin() + std::ptrdiff_t(i) + 1, word.substr(cut));
-                word.resize(cut);
-                wordLength = limit;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Piece piece = pieces[i];
+        const std::size_t blank = piece.blankBefore ? 1 : 0;
+        if (lineLength + piece.width + blank > limit && (blank || lineLength + piece.width > limit)) {
+            if (piece.width > limit) {
+                const std::size_t cut = bytesWithin(piece.text, limit);
+                pieces.insert(pieces.begin() + std::ptrdiff_t(i) + 1,
+                              Piece{piece.text.substr(cut), columns(piece.text.substr(cut)), false});
+                piece.text.resize(cut);
+                piece.width = columns(piece.text);
             }
             if (lineLength > 0) {
                 lines.emplace_back();
                 lineLength = 0;
             }
         }
-        if (lineLength > 0) {
+        if (lineLength > 0 && piece.blankBefore) {
             lines.back() += ' ';
             ++lineLength;
         }
-        lines.back() += word;
-        lineLength += wordLength;
+        lines.back() += piece.text;
+        lineLength += piece.width;
     }
     return lines;
 }

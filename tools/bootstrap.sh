@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, run and test.
 # Idempotent: when everything is present it does nothing.
-# `bootstrap.sh fuzz` also installs what `make fuzz` needs (clang and libFuzzer).
+# `bootstrap.sh fuzz` also installs what `make fuzz` needs (clang and libFuzzer);
+# `bootstrap.sh fonts` what tools/subset_cjk_font.py cuts the shipped Chinese face from.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,9 @@ packages=(
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)
+fi
+if [ "${1:-}" = fonts ]; then
+  packages+=(fonts-noto-cjk python3-fonttools)
 fi
 
 missing=()

@@ -28,14 +28,14 @@ Flipper::Flipper(int signs) : rt::MovieClip(flipFrames), cardWidth(windowWidth(s
 
 void Flipper::setOld(const std::string& value) {
     if (!OldUpper) return;
-    OldUpper->TF->setText(value);
-    OldLower->TF->setText(value);
+    OldUpper->setSign(value);
+    OldLower->setSign(value);
 }
 
 void Flipper::setNew(const std::string& value) {
     if (!NewUpper) return;
-    NewUpper->TF->setText(value);
-    NewLower->TF->setText(value);
+    NewUpper->setSign(value);
+    NewLower->setSign(value);
 }
 
 void Flipper::empty() {

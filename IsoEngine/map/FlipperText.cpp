@@ -1,5 +1,8 @@
 #include "IsoEngine/map/FlipperText.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Interface/EngineText.h"
 
 namespace q2 {
@@ -8,7 +11,7 @@ namespace {
 constexpr unsigned upperCard = 0x322A21, lowerCard = 0x2A231B, hinge = 0x120D09, edgeLight = 0x4A4033;
 } // namespace
 
-FlipperText::FlipperText(double cardWidth, double cardHeight, bool upper) {
+FlipperText::FlipperText(double cardWidth, double cardHeight, bool upper) : cardWidth_(cardWidth) {
     const double half = cardHeight / 2;
     const double top = upper ? -half : 0;
 
@@ -37,6 +40,17 @@ FlipperText::FlipperText(double cardWidth, double cardHeight, bool upper) {
     halfMask->graphics.drawRect(0, top, cardWidth, half);
     halfMask->graphics.endFill();
     TF->setMask(halfMask);
+}
+
+void FlipperText::setSign(const std::string& value) {
+    TF->setText(value);
+    const double room = cardWidth_ - 2;
+    double size = textSize;
+    if (TF->textWidth() > room) size = std::max(6.0, std::floor(textSize * room / TF->textWidth()));
+    if (size != TF->size()) {
+        TF->setSize(size);
+        TF->centreGlyphsOn(0);
+    }
 }
 
 } // namespace q2

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/display/Container.h"
 
@@ -16,10 +17,16 @@ public:
     static constexpr double textSize = 15;
 
     FlipperText(double cardWidth, double cardHeight, bool upper);
+    // Shows a sign; one wider than the card (a month of three Chinese characters) is set
+    // smaller until it fits.
+    void setSign(const std::string& value);
 
     std::shared_ptr<EngineText> TF;
     rt::ShapePtr card;
     rt::ShapePtr halfMask;
+
+private:
+    double cardWidth_;
 };
 
 } // namespace q2

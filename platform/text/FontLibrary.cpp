@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include "platform/core/Paths.h"
 
@@ -14,17 +15,47 @@ namespace {
 
 constexpr const char* bundledFamily = "Noto Sans Mono";
 constexpr const char* bundledFiles[] = {"NotoSansMono-Regular.ttf", "NotoSansMono-Bold.ttf"};
+// The Chinese face: 7 MB that only a Chinese text needs, so it is added on the first one.
+constexpr const char* wideFiles[] = {"NotoSansCJKtc-Regular.otf", "NotoSansCJKtc-Bold.otf"};
+
+// Chinese, Japanese and Korean scripts and their punctuation and full-width forms.
+bool hasWideCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0xE2 || lead > 0xF0 || i + 2 >= text.size()) continue;
+        if (lead == 0xE2) {
+            if (static_cast<unsigned char>(text[i + 1]) >= 0xBA) return true; // U+2E80 and up
+        } else {
+            return true; // U+3000 and up: the odd symbol past the Chinese blocks only loads the face early
+        }
+    }
+    return false;
+}
 
 struct Library {
     PangoContext* context = nullptr;
     bool bundledLoaded = true;
+    bool wideLoaded = false;
+    std::string dir;
+
+    void addWideFaces() {
+        wideLoaded = true;
+        for (const char* file : wideFiles) {
+            std::string path = dir + file;
+            FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()));
+        }
+        // The font map caches what fontconfig offered; it must look again.
+        PangoFontMap* map = pango_context_get_font_map(context);
+        if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+        pango_context_changed(context);
+    }
 
     Library() {
         // Every text is set in the fonts we ship, so fontconfig gets a setup holding only them:
         // the system's (dozens of rule files, every installed font's cache) took longer to read
         // than the whole first frame takes to draw. It becomes the current one before any font
         // map exists, so Pango and Cairo both look fonts up in it.
-        const std::string dir = resourceRoot() + "/assets/fonts/";
+        dir = resourceRoot() + "/assets/fonts/";
         auto addBundled = [&](FcConfig* config) {
             bool all = true;
             for (const char* file : bundledFiles) {
@@ -68,6 +99,14 @@ Library& library() {
 } // namespace
 
 PangoContext* FontLibrary::context() { return library().context; }
+
+PangoContext* FontLibrary::contextFor(std::string_view text) {
+    Library& lib = library();
+    if (!lib.wideLoaded && hasWideCharacter(text)) lib.addWideFaces();
+    return lib.context;
+}
+
+bool FontLibrary::wideFacesLoaded() { return library().wideLoaded; }
 
 bool FontLibrary::bundledFontsLoaded() { return library().bundledLoaded; }
 

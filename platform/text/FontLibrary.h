@@ -4,6 +4,7 @@
 // game code.
 
 #include <string>
+#include <string_view>
 
 #include <pango/pango.h>
 
@@ -15,6 +16,10 @@ public:
     // antialiasing, no hinting, unhinted metrics, unrounded glyph positions), so text lays
     // out and draws the same on every machine and at every scale.
     static PangoContext* context();
+    // The same context, once the faces that `text` needs beyond the Latin one are registered
+    // (Chinese falls back to the bundled Traditional Chinese face; Latin keeps its own).
+    static PangoContext* contextFor(std::string_view text);
+    static bool wideFacesLoaded();
     // The family to ask fontconfig for: the game's font name maps to the bundled face of
     // the same design; other names (system fonts) pass through.
     static std::string familyFor(const std::string& fontName);

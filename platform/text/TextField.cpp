@@ -227,7 +227,7 @@ void TextField::changed(bool relayout) {
 const TextField::Layout& TextField::layout() const {
     if (layout_) return *layout_;
     auto lay = std::make_unique<Layout>();
-    lay->pango = pango_layout_new(FontLibrary::context());
+    lay->pango = pango_layout_new(FontLibrary::contextFor(text_));
     PangoLayout* pl = lay->pango;
 
     const TextFormat& lead = text_.empty() ? defaultFormat_ : spans_[static_cast<std::size_t>(formatOfByte_[0])].format;
@@ -335,6 +335,15 @@ void TextField::fitBox() const {
 double TextField::textWidth() const { return layout().textWidth; }
 double TextField::textHeight() const { return layout().textHeight; }
 int TextField::numLines() const { return static_cast<int>(layout().lines.size()); }
+
+std::string TextField::lineText(int line) const {
+    const Layout& lay = layout();
+    if (line < 0 || line >= static_cast<int>(lay.lines.size())) return {};
+    const Layout::Line& l = lay.lines[static_cast<std::size_t>(line)];
+    return text_.substr(static_cast<std::size_t>(l.startByte), static_cast<std::size_t>(l.endByte - l.startByte));
+}
+
+int TextField::unknownGlyphs() const { return pango_layout_get_unknown_glyphs_count(layout().pango); }
 
 // --- indices ------------------------------------------------------------------------------
 

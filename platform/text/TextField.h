@@ -69,6 +69,8 @@ public:
     double textWidth() const; // widest line, gutter not included
     double textHeight() const; // all lines
     int numLines() const;
+    std::string lineText(int line) const; // the text of a laid-out line, without its break
+    int unknownGlyphs() const; // characters that no registered face can show
     // Index of the character under a point in the field's space, -1 when none.
     int getCharIndexAtPoint(double x, double y) const;
     // Box of a character in the field's space (empty when out of range).

@@ -67,14 +67,19 @@ TEST(HelpersFullReplace, ReplacesUntilNoneIsLeft) {
             << c.text << " / " << c.searched;
 }
 
+// A text, a line length and the lines it breaks into.
+struct LinesCase {
+    const char* text;
+    int n;
+    std::vector<std::string> lines;
+};
+
+void expectLines(const std::vector<LinesCase>& cases) {
+    for (const LinesCase& c : cases) EXPECT_EQ(OtherFunctions::breakToLines(c.text, c.n), c.lines) << c.text;
+}
+
 TEST(HelpersBreakToLines, WrapsAtBlanks) {
-    using Lines = std::vector<std::string>;
-    struct Case {
-        const char* text;
-        int n;
-        Lines lines;
-    };
-    const Case cases[] = {
+    expectLines({
         {"aaaa bbbb cccc dddd", 10, {"aaaa bbbb", "cccc dddd"}},
         {"abcdefghijklmnopqrstuvwxyz", 10, {"abcdefghij", "klmnopqrst", "uvwxyz"}},
         {"a  b", 10, {"a  b"}}, // inner blanks stay
@@ -88,8 +93,21 @@ TEST(HelpersBreakToLines, WrapsAtBlanks) {
         {"a b c", 1, {"a", "b", "c"}},
         {"ab", 0, {"a", "b"}}, // n below 1 counts as 1
         {"\xC3\xA4\xC3\xA4\xC3\xA4 x", 4, {"\xC3\xA4\xC3\xA4\xC3\xA4", "x"}}, // characters, not bytes
-    };
-    for (const Case& c : cases) EXPECT_EQ(OtherFunctions::breakToLines(c.text, c.n), c.lines) << c.text;
+    });
+}
+
+TEST(HelpersBreakToLines, ChineseBreaksBetweenCharactersAndKeepsPlaceholdersAndPunctuation) {
+    // A Chinese character takes two columns.
+    expectLines({
+        {"這是一個很長的句子", 8, {"這是一個", "很長的句", "子"}},
+        {"一二三，四五", 6, {"一二", "三，四", "五"}}, // a comma never starts a line
+        {"他說了「走」", 8, {"他說了", "「走」"}}, // an opening mark never ends one
+        {"請把@name@帶來", 8, {"請把", "@name@帶", "來"}}, // the placeholder stays whole
+        {"共@amount@公斤", 10, {"共@amount@", "公斤"}},
+        {"水 water 水", 8, {"水 water", "水"}},
+        {"abc水def", 5, {"abc水", "def"}}, // a break next to a wide character needs no blank
+        {"@x@@y@", 3, {"@x@", "@y@"}},
+    });
 }
 
 TEST(HelpersBreakToLines, NoLineIsLongerThanN) {

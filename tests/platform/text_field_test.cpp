@@ -159,6 +159,29 @@ TEST(TextFieldWrap, BreaksAtTheFieldWidth) {
     EXPECT_EQ(f->text(), "one\ntwo\nthree\nfour");
 }
 
+TEST(TextFieldWrap, ChineseFallsBackToItsFaceAndBreaksBetweenCharacters) {
+    // Latin keeps the monospaced face; the Chinese characters come from the bundled fallback.
+    auto latin = makeField("water");
+    EXPECT_NEAR(latin->textWidth(), 5 * advance12, 0.01);
+    auto f = makeField("商隊在沙漠裡走了三天，水快要喝完了。駱駝很累，人也很累。");
+    EXPECT_EQ(f->unknownGlyphs(), 0);
+    EXPECT_NEAR(f->textWidth(), 28 * 12, 1.0); // one em a character
+    f->setWidth(100);
+    f->setMultiline(true);
+    f->setWordWrap(true);
+    ASSERT_GT(f->numLines(), 3);
+    std::string joined;
+    for (int i = 0; i < f->numLines(); ++i) {
+        const std::string line = f->lineText(i);
+        EXPECT_NE(line.rfind("，", 0), 0u) << "line " << i << " starts with a comma";
+        EXPECT_NE(line.rfind("。", 0), 0u) << "line " << i << " starts with a full stop";
+        joined += line;
+    }
+    EXPECT_EQ(joined, f->text()); // broken between characters, nothing dropped or added
+    EXPECT_LE(f->textWidth(), 96.01);
+    EXPECT_EQ(makeField("水 water 井 「走」")->unknownGlyphs(), 0);
+}
+
 TEST(TextFieldWrap, AutoSizedWrappingFieldKeepsWidthAndGrowsDown) {
     auto f = makeField("aaaa bbbb cccc dddd");
     f->setWidth(100);

@@ -22,7 +22,7 @@ TEST_F(ShellStores, DamagedStoresStartWithANoticeAndTheBackupsData) {
     writeFile("config.store", "not a store at all, just noise");
     start();
     EXPECT_EQ(q2::Texts::language, 8) << "the backup's language";
-    EXPECT_TRUE(shows("Your saved data was damaged. The copy"));
+    EXPECT_TRUE(shows(q2::Texts::fetch(9502))) << "told in that language";
     stop();
 
     writeFile("config.store", "noise");

@@ -181,6 +181,21 @@ TEST_F(MapHud, FlipCardsTurnOnlyForANewValue) {
     EXPECT_EQ(day.OldLower->TF->text(), "01");
 }
 
+// A month wider than its card, such as three Chinese characters, is set smaller to fit; the
+// next one that fits takes the card's own size again.
+TEST_F(MapHud, ASignWiderThanItsCardIsSetSmaller) {
+    runner.step();
+    Flipper& month = *map->flippers[1];
+    map->setFlipper(month, "11\u6708", true);
+    const EngineText& wide = *month.OldUpper->TF;
+    EXPECT_LT(wide.size(), FlipperText::textSize);
+    EXPECT_LE(wide.textWidth(), month.cardWidth - 2);
+    EXPECT_EQ(month.OldLower->TF->size(), wide.size());
+    map->setFlipper(month, "JUL", true);
+    EXPECT_EQ(month.OldUpper->TF->size(), FlipperText::textSize);
+    EXPECT_EQ(month.OldLower->TF->size(), FlipperText::textSize);
+}
+
 // The date's cards fill their windows in the panel (y 386 to 416), and their signs stand in
 // the middle, the hinge through them.
 TEST_F(MapHud, TheFlipCardsCentreTheirSigns) {
