@@ -367,6 +367,8 @@ std::vector<int> Texts::ids() {
     return {all.begin(), all.end()};
 }
 
+void Texts::loadEveryLanguage() { ensureAllLanguages(); }
+
 void Texts::setRow(int id, const Row& row) {
     ensureAllLanguages();
     for (auto& [lang, table] : state().tables) table.erase(id);

@@ -66,6 +66,9 @@ public:
     static Row row(int id);
     // Every id with a text in some language, ascending.
     static std::vector<int> ids();
+    // Reads every language's folder now rather than on its first text: an extension edits
+    // whole rows, and its script's time limits should not pay for the reading.
+    static void loadEveryLanguage();
     // Replaces the id's entries in every language with the row's; an empty row deletes the id.
     static void setRow(int id, const Row& row);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Data/Texts.h"
 #include "IsoEngine/entities/Caravan.h"
 #include "IsoEngine/entities/Character.h"
 #include "IsoEngine/game/GameData.h"
@@ -93,6 +94,7 @@ std::string ExtensionHost::load(std::string_view bytes) {
 // Runs the script and its initialize; the module's puts land in its own layers meanwhile.
 std::string ExtensionHost::start(const std::shared_ptr<Module>& module, const std::string& script) {
     if (script.empty()) return {};
+    Texts::loadEveryLanguage();
     module->script = std::make_unique<rt::ScriptState>(moduleLimits(), [label = module->label](std::string_view line) {
         logProblem(label + ": " + std::string(line));
     });
