@@ -31,7 +31,7 @@ struct State {
     fs::path root;
     std::map<int, std::map<int, Entry>> tables; // language -> id -> entry
     std::map<int, std::string> folders; // language -> folder name
-    std::set<int> read; // languages whose folder has been read
+    std::map<int, int> read; // language -> the halves of it read so far (Half)
     std::vector<std::string> problems;
 };
 
@@ -47,18 +47,23 @@ void ensureLoaded() {
     s.report = true;
 }
 
-void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems);
+// A language is read in two halves, each on the first text that needs it: the screens' texts,
+// then the conversations' lines (the dialogue_*.json files, two thirds of the bytes). Ten
+// languages of the whole story are 4 MB of JSON, which the start-up should not wait for.
+enum Half { screens = 1, conversations = 2 };
 
-// A language's folder is read on its first text: ten languages of the whole story are
-// 4 MB of JSON, which the start-up should not wait for.
-void ensureLanguage(int language) {
+void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems, Half part);
+
+void ensureLanguage(int language, Half part) {
     State& s = state();
-    if (s.read.count(language)) return;
-    s.read.insert(language);
+    int& read = s.read[language];
+    if (read >= part) return;
+    const int from = read + 1;
+    read = part;
     const auto folder = s.folders.find(language);
     if (folder == s.folders.end()) return;
     std::vector<std::string> problems;
-    loadLanguageFolder(language, s.root / folder->second, problems);
+    for (int p = from; p <= part; ++p) loadLanguageFolder(language, s.root / folder->second, problems, Half(p));
     for (const std::string& problem : problems) {
         if (s.report) std::cerr << "texts: " << problem << '\n';
         s.problems.push_back(problem);
@@ -69,7 +74,7 @@ void ensureAllLanguages() {
     ensureLoaded();
     std::vector<int> languages;
     for (const auto& [lang, folder] : state().folders) languages.push_back(lang);
-    for (int lang : languages) ensureLanguage(lang);
+    for (int lang : languages) ensureLanguage(lang, conversations);
 }
 
 std::string where(const std::string& file, int line) { return line > 0 ? file + ":" + std::to_string(line) : file; }
@@ -148,17 +153,20 @@ bool readEntry(const json& value, Entry& entry, std::string& problem) {
     return true;
 }
 
-void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems) {
+void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::string>& problems, Half part) {
     State& s = state();
     std::map<int, Entry>& table = s.tables[language];
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
-        problems.push_back(folder.string() + ": missing texts folder of language " + std::to_string(language));
+        if (part == screens)
+            problems.push_back(folder.string() + ": missing texts folder of language " + std::to_string(language));
         return;
     }
     std::vector<fs::path> files;
     for (const auto& item : fs::directory_iterator(folder, error))
-        if (item.is_regular_file() && item.path().extension() == ".json") files.push_back(item.path());
+        if (item.is_regular_file() && item.path().extension() == ".json" &&
+            (item.path().filename().string().rfind("dialogue_", 0) == 0) == (part == conversations))
+            files.push_back(item.path());
     std::sort(files.begin(), files.end());
 
     for (const fs::path& path : files) {
@@ -198,13 +206,14 @@ void loadLanguageFolder(int language, const fs::path& folder, std::vector<std::s
 const Entry* find(int language, int id) {
     ensureLoaded();
     const State& s = state();
-    for (int lang : {language, Texts::english}) {
-        ensureLanguage(lang);
-        auto table = s.tables.find(lang);
-        if (table == s.tables.end()) continue;
-        auto entry = table->second.find(id);
-        if (entry != table->second.end()) return &entry->second;
-    }
+    for (int lang : {language, Texts::english})
+        for (Half part : {screens, conversations}) {
+            ensureLanguage(lang, part);
+            auto table = s.tables.find(lang);
+            if (table == s.tables.end()) continue;
+            auto entry = table->second.find(id);
+            if (entry != table->second.end()) return &entry->second;
+        }
     return nullptr;
 }
 
@@ -308,14 +317,14 @@ std::vector<std::string> Texts::load(const std::string& directory) {
         s.folders[english] = "en";
     }
     s.root = root;
-    // English now, every other language on its first text; a missing folder is told at once.
+    // English's screens now, everything else on its first text; a missing folder is told at once.
     for (const auto& [lang, folder] : s.folders) {
         std::error_code error;
         if (lang == english) {
-            s.read.insert(lang);
-            loadLanguageFolder(lang, root / folder, problems);
+            s.read[lang] = screens;
+            loadLanguageFolder(lang, root / folder, problems, screens);
         } else if (!fs::is_directory(root / folder, error)) {
-            s.read.insert(lang);
+            s.read[lang] = conversations;
             problems.push_back((root / folder).string() + ": missing texts folder of language " + std::to_string(lang));
         }
     }

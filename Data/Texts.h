@@ -9,8 +9,9 @@ namespace q2 {
 // Every visible text is a number resolved here, in the current language. The table is
 // content: content/texts/languages.json maps language numbers to folders, and every
 // .json file of a language's folder is merged into that language's table. It loads by
-// itself on the first fetch; a text missing from a language falls back to English, and an
-// id nobody wrote shows as "#<id>" so the gap is visible on screen.
+// itself on the first fetch, each language in two halves as texts need them (the screens'
+// files, then the conversations' dialogue_*.json); a text missing from a language falls back
+// to English, and an id nobody wrote shows as "#<id>" so the gap is visible on screen.
 class Texts {
 public:
     Texts() = delete;

@@ -202,6 +202,24 @@ TEST_F(TextsFixture, MissingFoldersAreReported) {
     EXPECT_EQ(Texts::fetch(1), "Water");
 }
 
+// Other languages, and every language's conversation lines, are read on their first text;
+// a text falls back to English only when neither half of its language has it.
+TEST_F(TextsFixture, LanguagesAndTheirConversationsAreReadWhenFirstNeeded) {
+    write({{"languages.json", R"({"1": "en", "3": "es"})"},
+           {"en/a.json", R"({"1": "Water", "2": "Two", "3": "Three"})"},
+           {"en/dialogue_x.json", R"({"100001": "Hello"})"},
+           {"es/a.json", R"({"1": "Agua"})"},
+           {"es/dialogue_x.json", R"({"100001": "Hola", "2": "Dos", "7": {"txt": "bad"}})"}});
+    ASSERT_TRUE(load().empty()); // neither Spanish nor any conversation read yet
+    EXPECT_EQ(Texts::fetch(100001), "Hello");
+    Texts::language = 3;
+    EXPECT_EQ(Texts::fetch(1), "Agua");
+    EXPECT_EQ(Texts::fetch(2), "Dos") << "in the other half of the language";
+    EXPECT_EQ(Texts::fetch(3), "Three") << "in neither: English";
+    EXPECT_EQ(Texts::fetch(100001), "Hola");
+    EXPECT_TRUE(anyContains(Texts::check(), {"dialogue_x.json", "text 7"}));
+}
+
 TEST(TextsReplace, FirstOccurrenceOnly) {
     EXPECT_EQ(Texts::replace("@name@ and @name@", "@name@", "Osk"), "Osk and @name@");
     EXPECT_EQ(Texts::replace("no placeholder", "@name@", "Osk"), "no placeholder");
