@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/text/TextUtil.h"
+
 namespace q2 {
 
 namespace {
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::vector<std::string> splitAtBlanks(const std::string& text) {
     std::vector<std::string> words;
@@ -24,32 +24,6 @@ std::vector<std::string> splitAtBlanks(const std::string& text) {
     return words;
 }
 
-// Code point at byte i (which starts one) and its length in bytes; a broken sequence counts as
-// one byte of its own value.
-char32_t decodeAt(const std::string& s, std::size_t i, std::size_t& length) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + length > s.size()) length = 1;
-    if (length == 1) return lead;
-    char32_t c = lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        if (!isContinuationByte(s[i + k])) {
-            length = 1;
-            return lead;
-        }
-        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    return c;
-}
-
-// Chinese, Japanese and Korean characters take two columns of a monospaced line, and a line
-// of them may break between any two.
-bool isWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
 // Punctuation that may not start a line, and that may not end one.
 bool closes(char32_t c) {
     static const std::u32string marks = U"，。、；：？！）」』》〉】〕｝〙〗．・…‥ー～’”,.;:?!)]}%";
@@ -62,7 +36,8 @@ bool opens(char32_t c) {
 
 std::size_t columns(const std::string& s) {
     std::size_t width = 0;
-    for (std::size_t i = 0, length = 0; i < s.size(); i += length) width += isWide(decodeAt(s, i, length)) ? 2 : 1;
+    for (std::size_t i = 0, length = 0; i < s.size(); i += length)
+        width += rt::isWideCharacter(rt::decodeUtf8(s, i, length)) ? 2 : 1;
     return width;
 }
 
@@ -70,7 +45,7 @@ std::size_t columns(const std::string& s) {
 std::size_t bytesWithin(const std::string& s, std::size_t limit) {
     std::size_t width = 0, i = 0;
     for (std::size_t length = 0; i < s.size(); i += length) {
-        const std::size_t w = isWide(decodeAt(s, i, length)) ? 2 : 1;
+        const std::size_t w = rt::isWideCharacter(rt::decodeUtf8(s, i, length)) ? 2 : 1;
         if (i > 0 && width + w > limit) break;
         width += w;
     }
@@ -100,11 +75,12 @@ std::vector<Piece> splitAtCharacterBreaks(const std::string& word) {
     std::vector<Piece> pieces(1);
     char32_t previous = 0;
     for (std::size_t i = 0, length = 0; i < word.size(); i += length) {
-        const char32_t c = decodeAt(word, i, length);
-        if (i > 0 && (isWide(previous) || isWide(c)) && !closes(c) && !opens(previous) && !inPlaceholder[i])
+        const char32_t c = rt::decodeUtf8(word, i, length);
+        if (i > 0 && (rt::isWideCharacter(previous) || rt::isWideCharacter(c)) && !closes(c) && !opens(previous) &&
+            !inPlaceholder[i])
             pieces.emplace_back();
         pieces.back().text.append(word, i, length);
-        pieces.back().width += isWide(c) ? 2 : 1;
+        pieces.back().width += rt::isWideCharacter(c) ? 2 : 1;
         previous = c;
     }
     return pieces;

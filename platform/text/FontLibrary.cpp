@@ -8,6 +8,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include "platform/core/Paths.h"
+#include "platform/text/TextUtil.h"
 
 namespace rt {
 
@@ -17,20 +18,6 @@ constexpr const char* bundledFamily = "Noto Sans Mono";
 constexpr const char* bundledFiles[] = {"NotoSansMono-Regular.ttf", "NotoSansMono-Bold.ttf"};
 // The Chinese face: 7 MB that only a Chinese text needs, so it is added on the first one.
 constexpr const char* wideFiles[] = {"NotoSansCJKtc-Regular.otf", "NotoSansCJKtc-Bold.otf"};
-
-// Chinese, Japanese and Korean scripts and their punctuation and full-width forms.
-bool hasWideCharacter(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0xE2 || lead > 0xF0 || i + 2 >= text.size()) continue;
-        if (lead == 0xE2) {
-            if (static_cast<unsigned char>(text[i + 1]) >= 0xBA) return true; // U+2E80 and up
-        } else {
-            return true; // U+3000 and up: the odd symbol past the Chinese blocks only loads the face early
-        }
-    }
-    return false;
-}
 
 struct Library {
     PangoContext* context = nullptr;
@@ -102,7 +89,7 @@ PangoContext* FontLibrary::context() { return library().context; }
 
 PangoContext* FontLibrary::contextFor(std::string_view text) {
     Library& lib = library();
-    if (!lib.wideLoaded && hasWideCharacter(text)) lib.addWideFaces();
+    if (!lib.wideLoaded && rt::hasWideCharacter(text)) lib.addWideFaces();
     return lib.context;
 }
 

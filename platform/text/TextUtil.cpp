@@ -215,4 +215,32 @@ std::string toLower(std::string_view utf8) {
         utf8, [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }, g_utf8_strdown);
 }
 
+char32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > s.size()) length = 1;
+    if (length == 1) return lead;
+    char32_t c = lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+            length = 1;
+            return lead;
+        }
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    return c;
+}
+
+bool isWideCharacter(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool hasWideCharacter(std::string_view utf8) {
+    for (std::size_t i = 0, length = 0; i < utf8.size(); i += length)
+        if (isWideCharacter(decodeUtf8(utf8, i, length))) return true;
+    return false;
+}
+
 } // namespace rt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,15 @@ double parseFloat(std::string_view text);
 // ("straße" -> "STRASSE", "é" -> "É"). Invalid UTF-8 bytes become U+FFFD.
 std::string toUpper(std::string_view utf8);
 std::string toLower(std::string_view utf8);
+
+// The code point starting at byte i of UTF-8 text, and its length in bytes; a broken
+// sequence counts as one byte standing for its own value.
+char32_t decodeUtf8(std::string_view utf8, std::size_t i, std::size_t& length);
+
+// Chinese, Japanese and Korean characters with their punctuation and full-width forms: they
+// take two columns of a monospaced line, a line of them may break between any two, and
+// they are set in the bundled Chinese face.
+bool isWideCharacter(char32_t c);
+bool hasWideCharacter(std::string_view utf8);
 
 } // namespace rt

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,23 @@ TEST(Casing, ReplacesInvalidBytesInsteadOfFailing) {
               "B");
     EXPECT_EQ(rt::toLower("\xC3"), "\xEF\xBF\xBD");
     EXPECT_EQ(rt::toUpper(""), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WideCharacters, ChineseAndItsPunctuationButNotLatinLetters) {
+    const std::pair<const char*, bool> cases[] = {
+        {"water", false}, {"ä ș ł ĳ é", false}, {"\u6c34", true},         {"a\u3001b", true},
+        {"\uff0c", true}, {"\xe6\xb0", false},  {"\u2026 \u00ab", false}, // ellipsis and guillemet are Latin's
+    };
+    for (const auto& [text, wide] : cases) EXPECT_EQ(rt::hasWideCharacter(text), wide) << text;
+    std::size_t n = 0;
+    EXPECT_EQ(rt::decodeUtf8("\u6c34", 0, n), U'\u6c34');
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(rt::decodeUtf8("\xe6x", 0, n), char32_t(0xe6)); // broken: one byte
+    EXPECT_EQ(n, 1u);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Data/Texts.h"
 #include "IsoEngine/game/GameData.h"
 #include "platform/text/TextField.h"
+#include "platform/text/TextUtil.h"
 
 namespace {
 
@@ -102,12 +103,8 @@ TEST_F(LanguagesContent, EveryCharacterOfEveryLanguageHasAGlyph) {
     for (int id : Texts::ids())
         for (const auto& [lang, entry] : Texts::row(id))
             for (const std::string* text : {&entry.text, &entry.female, &entry.abbr})
-                for (std::size_t i = 0; i < text->size();) {
-                    std::size_t n = 1;
-                    while (i + n < text->size() && (static_cast<unsigned char>((*text)[i + n]) & 0xC0) == 0x80) ++n;
-                    if ((*text)[i] != '\n') characters[lang].insert(text->substr(i, n));
-                    i += n;
-                }
+                for (std::size_t i = 0, n = 0; i < text->size(); i += n)
+                    if (rt::decodeUtf8(*text, i, n) != '\n') characters[lang].insert(text->substr(i, n));
     for (const auto& [lang, set] : characters) {
         std::string all;
         for (const std::string& c : set) all += c;
